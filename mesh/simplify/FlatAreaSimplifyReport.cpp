@@ -1,0 +1,57 @@
+// The no-movement check and the log line of the flat-area simplification.
+#include <algorithm>
+#include <cmath>
+#include <locale>
+#include <sstream>
+
+#include "mesh/simplify/SimplifyFlatAreas.h"
+
+#include "text/NumberText.h"
+
+namespace ridgeforge::mesh {
+namespace {
+
+double RelativeDrift(double after, double before) {
+    return std::fabs(after - before) / std::max(1.0, std::fabs(before));
+}
+
+std::string Scientific(double value) {
+    return procedural::FormatScientific(value, 2);
+}
+
+}  // namespace
+
+bool FlatAreaSimplifyReport::GuaranteeHeld() const {
+    if (survivingVerticesMoved != 0) return false;
+    if (verticesBefore - verticesAfter != collapses) return false;
+    if (trianglesBefore - trianglesAfter != 2 * collapses) return false;
+    for (int i = 0; i < 6; ++i) {
+        if (!(boundsBefore[i] == boundsAfter[i])) return false;
+    }
+    return RelativeDrift(volumeAfter, volumeBefore) <= 1e-5 && RelativeDrift(areaAfter, areaBefore) <= 1e-7;
+}
+
+std::string FormatFlatAreaSimplifyReport(const FlatAreaSimplifyReport& report) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << (report.cancelled ? "Simplify cancelled: " : "Simplified ");
+    const std::uint64_t removed = report.trianglesBefore - report.trianglesAfter;
+    out << report.trianglesBefore << " -> " << report.trianglesAfter << " triangles in " << report.sweeps << " sweep"
+        << (report.sweeps == 1 ? "" : "s") << " over " << report.planarRegions << " planar regions, "
+        << removed * 50 / 1024 << " KB saved";
+    if (report.facesKeptForTexture != 0) out << ", " << report.facesKeptForTexture << " faces kept for the texture";
+    float moved = 0.0f;
+    for (int i = 0; i < 6; ++i) moved = std::max(moved, std::fabs(report.boundsAfter[i] - report.boundsBefore[i]));
+    out << ", bounding box moved " << procedural::FormatFixed(moved, 4) << " mm";
+    if (report.survivingVerticesMoved != 0) out << ", " << report.survivingVerticesMoved << " surviving vertices moved";
+    if (!report.GuaranteeHeld()) {
+        out << " -- WARNING: the no-movement guarantee did not hold (volume drift "
+            << Scientific(RelativeDrift(report.volumeAfter, report.volumeBefore)) << " of 1e-5, area drift "
+            << Scientific(RelativeDrift(report.areaAfter, report.areaBefore)) << " of 1e-7, "
+            << report.verticesBefore - report.verticesAfter << " vertices gone for " << report.collapses
+            << " collapses, " << removed << " triangles gone)";
+    }
+    return out.str();
+}
+
+}  // namespace ridgeforge::mesh
