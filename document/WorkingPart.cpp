@@ -1,0 +1,86 @@
+// What the document derives from the working part: the print-check
+// occupancy grid with its cached outward-face flags, the part's surfaces for
+// the view, and rebuilding all of it when the part as loaded or its
+// orientation changed.
+#include "document/CommandIds.h"
+#include "document/RidgeforgeDoc.h"
+#include "document/internal/DocumentInternals.h"
+#include "mesh/validation/ValidateMesh.h"
+
+namespace ridgeforge {
+
+namespace {
+
+std::int32_t CellsForCommand(CommandId id) {
+    if (id == ID_OCCUPANCY_128) return 128;
+    if (id == ID_OCCUPANCY_512) return 512;
+    return 256;
+}
+
+}  // namespace
+
+void CRidgeforgeDoc::RecomputePrintCheck() {
+    occupancyGrid.Build(workingPart, occupancyCells);
+    printCheckCache.valid = false;
+    if (!occupancyGrid.IsEmpty() && DetailedLog()) LogText(mesh::FormatOccupancyGridReport(occupancyGrid));
+}
+
+const std::vector<std::uint8_t>& CRidgeforgeDoc::OutwardFaceFlags() {
+    PrintCheckCache& cache = printCheckCache;
+    if (HasPart() && !occupancyGrid.IsEmpty()) {
+        if (cache.valid && cache.occupancyCells == occupancyCells) return cache.outwardFlags;
+        cache.outwardFlags = mesh::ClassifyOutwardFaces(occupancyGrid, workingPart, &cache.counts);
+        cache.occupancyCells = occupancyCells;
+        cache.valid = true;
+        return cache.outwardFlags;
+    }
+    cache.outwardFlags.clear();
+    cache.valid = false;
+    return cache.outwardFlags;
+}
+
+void CRidgeforgeDoc::SetOccupancyCells(std::int32_t cells) {
+    if (cells == occupancyCells) return;
+    occupancyCells = cells;
+    if (!HasPart()) return;
+    document_internal::WaitCursor wait(Host());
+    RecomputePrintCheck();
+    OnSettingsChanged();
+}
+
+void CRidgeforgeDoc::OnOccupancyCells(CommandId id) { SetOccupancyCells(CellsForCommand(id)); }
+
+void CRidgeforgeDoc::OnUpdateOccupancyCells(CommandId id, CommandState& state) const {
+    state.radio = true;
+    state.checked = CellsForCommand(id) == occupancyCells;
+    state.enabled = HasPart();
+}
+
+void CRidgeforgeDoc::BuildComponents() {
+    components.clear();
+    if (HasPart()) components = mesh::SegmentSurfaces(workingPart, mesh::SurfaceSearchSettings{1.0f, 1.0f, 0.05f});
+}
+
+void CRidgeforgeDoc::ReplaceInputMesh() {
+    workingPart = partAsLoaded;
+    mesh::ApplyTransform(workingPart, orientation);
+    pipeline.SetSourceMesh(workingPart);
+    printability = mesh::PrintabilityReport{};
+    // The shown coverage described the old working part.
+    shownCoverage = ShownCoverageCache{};
+    RecomputePrintCheck();
+    FitPlacementToPart();
+    if (HasPart()) {
+        mesh::DisplacementBase& base = displacementSettings.base;
+        base.enabled = true;
+        base.axis = 2;
+        base.protectBelow = true;
+        base.planeMillimetres = workingPart.boundsMin.z;
+    }
+    BuildComponents();
+    partValidation = mesh::ValidateMesh(workingPart, mesh::ValidationOptions{0.001f, false, false, 40'000'000});
+    OnSettingsChanged();
+    UpdateAllViews(nullptr, ViewUpdateHint::FullRefresh);
+}
+
+}  // namespace ridgeforge
