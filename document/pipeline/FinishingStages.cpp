@@ -1,12 +1,16 @@
 // The stages after the relief: simplify (flat areas, then the whole mesh)
 // and the cleanup, each carrying the texture coverage along through its
-// new-to-old vertex and face maps. A stop inside either simplification puts
-// the displaced mesh back and ends the run as stopped.
+// new-to-old vertex and face maps. A simplification pass that left the
+// surface crossing or folding where its input did not is run again with
+// those places held. A stop inside either simplification puts the displaced
+// mesh back and ends the run as stopped.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 
 #include "relief/mapping/TextureWeights.h"
+#include "relief/repair/SimplifyDamage.h"
 #include "mesh/simplify/SimplifyFlatAreas.h"
 #include "mesh/simplify/SimplifyMesh.h"
 #include "document/pipeline/PipelineStages.h"
@@ -38,6 +42,53 @@ void KeepDisplaced(PipelineStageCache& cache) {
     cache.runState.resultTriangles = cache.finalMesh.TriangleCount();
 }
 
+// One simplification pass's result with its maps back to the pass's input.
+struct PassResult {
+    TriangleMesh mesh;
+    std::vector<std::uint32_t> vertexMap;
+    std::vector<std::uint32_t> faceMap;
+    bool stopped = false;
+};
+
+// The held bytes and the caller's own (may be null), together.
+std::vector<std::uint8_t> Held(const std::vector<std::uint8_t>& hold, const std::vector<std::uint8_t>* own) {
+    std::vector<std::uint8_t> held = hold;
+    if (own && own->size() == held.size()) {
+        for (std::size_t t = 0; t < held.size(); ++t) held[t] = held[t] || (*own)[t] ? 1 : 0;
+    }
+    return held;
+}
+
+// For each further run, whether it holds the input around the damaged
+// triangles' corners too, or only under the triangles themselves.
+constexpr bool kHoldAroundCorners[] = {false, false, true, true};
+
+// A simplification pass tests each collapse only against the surface near
+// it, so it can still push a triangle through surface further away or tip
+// the save check's fold test on a neighbour. Runs the pass, and while its
+// result crosses or folds where `input` did not, runs it again from the
+// input with those places held, a little wider each time; when that has not
+// helped, a last run holds the whole input, so the pass changes nothing.
+// `pass` (hold bytes per input triangle or null, result) runs the pass once.
+// Returns false when the pass was stopped.
+template <typename Pass>
+bool RunWithoutDamage(const TriangleMesh& input, const Pass& pass, PassResult& out) {
+    std::vector<std::uint8_t> hold;
+    for (std::size_t round = 0;; ++round) {
+        pass(round == 0 ? nullptr : &hold, out);
+        if (out.stopped) return false;
+        if (round > std::size(kHoldAroundCorners)) return true;
+        const std::vector<std::uint32_t> damaged = FindSimplifyDamage(input, out.mesh, out.vertexMap, out.faceMap);
+        if (damaged.empty()) return true;
+        if (round == std::size(kHoldAroundCorners)) {
+            hold.assign(input.TriangleCount(), 1);
+            continue;
+        }
+        const std::vector<std::uint8_t> more = HoldAroundDamage(input, out.mesh, damaged, kHoldAroundCorners[round]);
+        hold = Held(more, hold.empty() ? nullptr : &hold);
+    }
+}
+
 }  // namespace
 
 StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback& progress) {
@@ -51,45 +102,82 @@ StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback&
         KeepDisplaced(cache);
         return StageOutcome::Done;
     }
-    cache.finalMesh = cache.displacedMesh;
     const bool protect = settings.simplify.protectTexturedFaces &&
                          cache.displacedCoverage.texturedFaces.size() == cache.displacedMesh.TriangleCount();
     std::vector<std::uint32_t> vertexMap;
     std::vector<std::uint32_t> faceMap;
     if (settings.simplify.flatAreas) {
-        state.flatAreaReport = SimplifyFlatAreas(cache.finalMesh, protect ? &cache.displacedCoverage : nullptr,
-                                                 settings.simplify, progress);
+        const std::vector<std::uint8_t>* textured = protect ? &cache.displacedCoverage.texturedFaces : nullptr;
+        const std::uint64_t kept = textured
+                                       ? static_cast<std::uint64_t>(std::count_if(
+                                             textured->begin(), textured->end(), [](std::uint8_t b) { return b != 0; }))
+                                       : 0;
+        const auto flatAreas = [&](const std::vector<std::uint8_t>* hold, PassResult& out) {
+            out.mesh = cache.displacedMesh;
+            TextureCoverage keep;
+            if (hold) keep.texturedFaces = Held(*hold, textured);
+            state.flatAreaReport = SimplifyFlatAreas(out.mesh,
+                                                     hold       ? &keep
+                                                     : textured ? &cache.displacedCoverage
+                                                                : nullptr,
+                                                     settings.simplify, progress);
+            // The faces held against damage are not the texture's.
+            if (hold) state.flatAreaReport.facesKeptForTexture = kept;
+            out.stopped = state.flatAreaReport.cancelled;
+            out.vertexMap = state.flatAreaReport.vertexMap;
+            out.faceMap = state.flatAreaReport.faceMap;
+        };
+        PassResult flat;
         state.flatAreasRan = true;
-        if (state.flatAreaReport.cancelled) {
+        if (!RunWithoutDamage(cache.displacedMesh, flatAreas, flat)) {
             KeepDisplaced(cache);
             return StageOutcome::Stopped;
         }
-        vertexMap = state.flatAreaReport.vertexMap;
-        faceMap = state.flatAreaReport.faceMap;
+        cache.finalMesh = std::move(flat.mesh);
+        vertexMap = std::move(flat.vertexMap);
+        faceMap = std::move(flat.faceMap);
+    } else {
+        cache.finalMesh = cache.displacedMesh;
     }
     if (settings.simplify.wholeMesh) {
         // The textured faces, carried through the flat-area face map.
-        std::vector<std::uint8_t> held;
+        std::vector<std::uint8_t> textured;
         if (protect) {
             const std::vector<std::uint8_t>& bytes = cache.displacedCoverage.texturedFaces;
-            held.resize(cache.finalMesh.TriangleCount());
-            for (std::size_t t = 0; t < held.size(); ++t) {
+            textured.resize(cache.finalMesh.TriangleCount());
+            for (std::size_t t = 0; t < textured.size(); ++t) {
                 const std::size_t from = faceMap.empty() ? t : faceMap[t];
-                held[t] = from < bytes.size() ? bytes[from] : 0;
+                textured[t] = from < bytes.size() ? bytes[from] : 0;
             }
         }
         const DisplacementBase& base = settings.displacement.base;
-        MeshSimplifyOptions options{
-            settings.simplify.meshDetailError, 0,   base.enabled ? std::clamp(base.axis, 0, 2) : 2, 78.0f, true,
-            protect ? &held : nullptr,         0.0f};
-        state.simplifyReport = SimplifyMesh(cache.finalMesh, options, progress);
+        const TriangleMesh& input = cache.finalMesh;
+        std::vector<std::uint8_t> held;
+        const auto wholeMesh = [&](const std::vector<std::uint8_t>* hold, PassResult& out) {
+            if (hold) held = Held(*hold, protect ? &textured : nullptr);
+            const std::vector<std::uint8_t>* heldTriangles = hold ? &held : protect ? &textured : nullptr;
+            MeshSimplifyOptions options{settings.simplify.meshDetailError,
+                                        0,
+                                        base.enabled ? std::clamp(base.axis, 0, 2) : 2,
+                                        78.0f,
+                                        true,
+                                        heldTriangles,
+                                        0.0f};
+            out.mesh = input;
+            state.simplifyReport = SimplifyMesh(out.mesh, options, progress);
+            out.stopped = state.simplifyReport.stopped;
+            out.vertexMap = state.simplifyReport.sourceVertex;
+            out.faceMap = state.simplifyReport.sourceTriangle;
+        };
+        PassResult whole;
         state.simplifyRan = true;
-        if (state.simplifyReport.stopped) {
+        if (!RunWithoutDamage(input, wholeMesh, whole)) {
             KeepDisplaced(cache);
             return StageOutcome::Stopped;
         }
-        vertexMap = Compose(vertexMap, state.simplifyReport.sourceVertex);
-        faceMap = Compose(faceMap, state.simplifyReport.sourceTriangle);
+        cache.finalMesh = std::move(whole.mesh);
+        vertexMap = Compose(vertexMap, whole.vertexMap);
+        faceMap = Compose(faceMap, whole.faceMap);
     }
     if (vertexMap.empty()) vertexMap = Identity(cache.finalMesh.vertices.size());
     if (faceMap.empty()) faceMap = Identity(cache.finalMesh.TriangleCount());
