@@ -1,7 +1,8 @@
-// The first further runs hold the input under the damaged triangles' boxes,
-// the later ones around their corners too; holds add up from run to run, so
-// each run changes less than the one before, and the last one changes
-// nothing at all.
+// The first further runs hold only the input around the damaged triangles'
+// own corners, which refuses the collapses that made them and little else;
+// the next hold the input under the damaged triangles' boxes, the later ones
+// around their corners' triangles too. Holds add up from run to run, so each
+// run changes less than the one before, and the last one changes nothing.
 #include "relief/repair/SimplifyWithoutDamage.h"
 
 #include <iterator>
@@ -12,9 +13,27 @@
 namespace ridgeforge::mesh {
 namespace {
 
-// For each further run, whether it holds the input around the damaged
-// triangles' corners too, or only under the triangles themselves.
-constexpr bool kHoldAroundCorners[] = {false, false, true, true};
+// What each further run holds of the input: the triangles at the damaged
+// triangles' own corners, those under the triangles' boxes, or those under
+// the boxes of the triangles and of every triangle at their corners.
+enum class Hold { kCorners, kUnder, kAroundCorners };
+constexpr Hold kHolds[] = {Hold::kCorners, Hold::kCorners,       Hold::kUnder,
+                           Hold::kUnder,   Hold::kAroundCorners, Hold::kAroundCorners};
+
+// Every input triangle with a corner that is a damaged triangle's corner.
+std::vector<std::uint8_t> HoldAtCorners(const TriangleMesh& input, const TriangleMesh& result,
+                                        const std::vector<std::uint32_t>& vertexMap,
+                                        const std::vector<std::uint32_t>& damaged) {
+    std::vector<std::uint8_t> corner(input.vertices.size(), 0);
+    for (const std::uint32_t t : damaged) {
+        for (int k = 0; k < 3; ++k) corner[vertexMap[result.indices[3 * std::size_t{t} + k]]] = 1;
+    }
+    std::vector<std::uint8_t> held(input.TriangleCount(), 0);
+    for (std::size_t t = 0; t < held.size(); ++t) {
+        held[t] = corner[input.indices[3 * t]] || corner[input.indices[3 * t + 1]] || corner[input.indices[3 * t + 2]];
+    }
+    return held;
+}
 
 }  // namespace
 
@@ -32,7 +51,7 @@ bool SimplifyWithoutNewDamage(const TriangleMesh& input, const SimplifyPass& pas
     for (std::size_t round = 0;; ++round) {
         pass(round == 0 ? nullptr : &hold, out);
         if (out.stopped) return false;
-        if (round > std::size(kHoldAroundCorners)) return true;
+        if (round > std::size(kHolds)) return true;
         CancelContext cancel;
         cancel.callback = &progress;
         cancel.stageName = stage;
@@ -49,11 +68,14 @@ bool SimplifyWithoutNewDamage(const TriangleMesh& input, const SimplifyPass& pas
             return false;
         }
         if (damaged.empty()) return true;
-        if (round == std::size(kHoldAroundCorners)) {
+        if (round == std::size(kHolds)) {
             hold.assign(input.TriangleCount(), 1);
             continue;
         }
-        const std::vector<std::uint8_t> more = HoldAroundDamage(input, out.mesh, damaged, kHoldAroundCorners[round]);
+        const std::vector<std::uint8_t> more =
+            kHolds[round] == Hold::kCorners
+                ? HoldAtCorners(input, out.mesh, out.vertexMap, damaged)
+                : HoldAroundDamage(input, out.mesh, damaged, kHolds[round] == Hold::kAroundCorners);
         hold = CombineHeld(more, hold.empty() ? nullptr : &hold);
     }
 }
