@@ -19,6 +19,7 @@
 #include "document/internal/DocumentInternals.h"
 #include "mesh/remesh/Remesh.h"
 #include "relief/repair/Repair.h"
+#include "relief/repair/SimplifyWithoutDamage.h"
 #include "relief/repair/WindowsRepair.h"
 #include "mesh/simplify/SimplifyMesh.h"
 #include "relief/validation/ValidateMesh.h"
@@ -324,7 +325,7 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
     const bool ran = RunToolJob(
         L"Simplify Input Mesh",
         [&copy, &report, &options](const std::atomic<bool>& stop) {
-            report = mesh::SimplifyMesh(copy, options, StopFlagProgress(stop));
+            report = mesh::SimplifyMeshWithoutNewDamage(copy, options, StopFlagProgress(stop));
         },
         &stopAsked);
     // A failed job has cleared the progress line and said why.

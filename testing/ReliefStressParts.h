@@ -6,6 +6,7 @@
 // stays quick.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -172,6 +173,49 @@ inline mesh::TriangleMesh MakeBedPlate(float size) {
         }
     }
     return stress::ColumnBlock(cell, 2).Build(heights, holes, 1.0f);
+}
+
+// The lettered plate `across` mm long with a flat channel inside it, 38 x 3
+// mm and 1.4 mm high, between the lettering and the holes, roofed by 0.1 of
+// the plate's 2 mm: two surfaces facing each other across a skin much
+// thinner than the detail a simplification may drop, as in a bed plate with
+// hollow ribs. Two shells, each closed; they do not meet.
+inline mesh::TriangleMesh MakeChannelledPlate(float across) {
+    mesh::TriangleMesh channel = MakeGridBox({1, 14.5f, 0.5f}, {39, 17.5f, 1.9f}, 6);
+    for (std::size_t t = 0; t < channel.indices.size(); t += 3)
+        std::swap(channel.indices[t + 1], channel.indices[t + 2]);
+    mesh::TriangleMesh m = stress::Joined(MakeLetteredPlate(), channel);
+    for (mesh::Vertex& v : m.vertices) v.position = v.position * (across / 40.0f);
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+// A hollow lump `across` mm wide of about 50,000 triangles: the organic
+// lump's swelling surface around a cavity of the same shape 0.97 of its size,
+// a skin 3% of its radius thick. Every vertex of both shells lies on its own
+// ray from the centre, so neither shell passes through itself or the other.
+inline mesh::TriangleMesh MakeHollowLump(float across) {
+    mesh::TriangleMesh outer = MakeRingSphereOf(25000, 1.0f);
+    for (mesh::Vertex& v : outer.vertices) {
+        const mesh::Vec3f p = v.position;
+        const float a = std::atan2(p.y, p.x), up = std::asin(std::fmax(-1.0f, std::fmin(1.0f, p.z)));
+        const float r = 1.0f + 0.18f * std::sin(3.0f * a) * std::cos(2.0f * up) +
+                        0.1f * std::sin(5.0f * up + 2.0f * a) + 0.06f * std::cos(7.0f * a + up);
+        v.position = p * r;
+    }
+    mesh::TriangleMesh inner = outer;
+    for (mesh::Vertex& v : inner.vertices) v.position = v.position * 0.97f;
+    for (std::size_t t = 0; t < inner.indices.size(); t += 3) std::swap(inner.indices[t + 1], inner.indices[t + 2]);
+    mesh::TriangleMesh m = stress::Joined(outer, inner);
+    const float width =
+        std::max({m.boundsMax.x - m.boundsMin.x, m.boundsMax.y - m.boundsMin.y, m.boundsMax.z - m.boundsMin.z});
+    for (mesh::Vertex& v : m.vertices) v.position = v.position * (across / width);
+    m.RecomputeBounds();
+    for (mesh::Vertex& v : m.vertices) v.position.z -= m.boundsMin.z;
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
 }
 
 inline std::vector<StressPart> MakeReliefStressParts() {

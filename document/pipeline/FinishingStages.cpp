@@ -6,11 +6,10 @@
 // mesh back and ends the run as stopped.
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <numeric>
 
 #include "relief/mapping/TextureWeights.h"
-#include "relief/repair/SimplifyDamage.h"
+#include "relief/repair/SimplifyWithoutDamage.h"
 #include "mesh/simplify/SimplifyFlatAreas.h"
 #include "mesh/simplify/SimplifyMesh.h"
 #include "document/pipeline/PipelineStages.h"
@@ -42,69 +41,6 @@ void KeepDisplaced(PipelineStageCache& cache) {
     cache.runState.resultTriangles = cache.finalMesh.TriangleCount();
 }
 
-// One simplification pass's result with its maps back to the pass's input.
-struct PassResult {
-    TriangleMesh mesh;
-    std::vector<std::uint32_t> vertexMap;
-    std::vector<std::uint32_t> faceMap;
-    bool stopped = false;
-};
-
-// The held bytes and the caller's own (may be null), together.
-std::vector<std::uint8_t> Held(const std::vector<std::uint8_t>& hold, const std::vector<std::uint8_t>* own) {
-    std::vector<std::uint8_t> held = hold;
-    if (own && own->size() == held.size()) {
-        for (std::size_t t = 0; t < held.size(); ++t) held[t] = held[t] || (*own)[t] ? 1 : 0;
-    }
-    return held;
-}
-
-// For each further run, whether it holds the input around the damaged
-// triangles' corners too, or only under the triangles themselves.
-constexpr bool kHoldAroundCorners[] = {false, false, true, true};
-
-// A simplification pass tests each collapse only against the surface near
-// it, so it can still push a triangle through surface further away or tip
-// the save check's fold test on a neighbour. Runs the pass, and while its
-// result crosses or folds where `input` did not, runs it again from the
-// input with those places held, a little wider each time; when that has not
-// helped, a last run holds the whole input, so the pass changes nothing.
-// `pass` (hold bytes per input triangle or null, result) runs the pass once.
-// Returns false when the pass was stopped, or the callback said stop during
-// or after the search for damage (seconds on a part of millions of triangles).
-template <typename Pass>
-bool RunWithoutDamage(const TriangleMesh& input, const Pass& pass, const ProgressCallback& progress, const char* stage,
-                      PassResult& out) {
-    std::vector<std::uint8_t> hold;
-    for (std::size_t round = 0;; ++round) {
-        pass(round == 0 ? nullptr : &hold, out);
-        if (out.stopped) return false;
-        if (round > std::size(kHoldAroundCorners)) return true;
-        CancelContext cancel;
-        cancel.callback = &progress;
-        cancel.stageName = stage;
-        cancel.fraction = 1.0f;
-        std::vector<std::uint32_t> damaged;
-        try {
-            damaged = FindSimplifyDamage(input, out.mesh, out.vertexMap, out.faceMap, &cancel);
-        } catch (const Stopped&) {
-            out.stopped = true;
-            return false;
-        }
-        if (!ReportProgress(progress, stage, 1.0f)) {
-            out.stopped = true;
-            return false;
-        }
-        if (damaged.empty()) return true;
-        if (round == std::size(kHoldAroundCorners)) {
-            hold.assign(input.TriangleCount(), 1);
-            continue;
-        }
-        const std::vector<std::uint8_t> more = HoldAroundDamage(input, out.mesh, damaged, kHoldAroundCorners[round]);
-        hold = Held(more, hold.empty() ? nullptr : &hold);
-    }
-}
-
 }  // namespace
 
 StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback& progress) {
@@ -128,10 +64,10 @@ StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback&
                                        ? static_cast<std::uint64_t>(std::count_if(
                                              textured->begin(), textured->end(), [](std::uint8_t b) { return b != 0; }))
                                        : 0;
-        const auto flatAreas = [&](const std::vector<std::uint8_t>* hold, PassResult& out) {
+        const auto flatAreas = [&](const std::vector<std::uint8_t>* hold, SimplifyPassResult& out) {
             out.mesh = cache.displacedMesh;
             TextureCoverage keep;
-            if (hold) keep.texturedFaces = Held(*hold, textured);
+            if (hold) keep.texturedFaces = CombineHeld(*hold, textured);
             state.flatAreaReport = SimplifyFlatAreas(out.mesh,
                                                      hold       ? &keep
                                                      : textured ? &cache.displacedCoverage
@@ -143,9 +79,9 @@ StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback&
             out.vertexMap = state.flatAreaReport.vertexMap;
             out.faceMap = state.flatAreaReport.faceMap;
         };
-        PassResult flat;
+        SimplifyPassResult flat;
         state.flatAreasRan = true;
-        if (!RunWithoutDamage(cache.displacedMesh, flatAreas, progress, "Simplifying flat areas", flat)) {
+        if (!SimplifyWithoutNewDamage(cache.displacedMesh, flatAreas, progress, "Simplifying flat areas", flat)) {
             KeepDisplaced(cache);
             return StageOutcome::Stopped;
         }
@@ -167,33 +103,21 @@ StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback&
             }
         }
         const DisplacementBase& base = settings.displacement.base;
-        const TriangleMesh& input = cache.finalMesh;
-        std::vector<std::uint8_t> held;
-        const auto wholeMesh = [&](const std::vector<std::uint8_t>* hold, PassResult& out) {
-            if (hold) held = Held(*hold, protect ? &textured : nullptr);
-            const std::vector<std::uint8_t>* heldTriangles = hold ? &held : protect ? &textured : nullptr;
-            MeshSimplifyOptions options{settings.simplify.meshDetailError,
-                                        0,
-                                        base.enabled ? std::clamp(base.axis, 0, 2) : 2,
-                                        78.0f,
-                                        true,
-                                        heldTriangles,
-                                        0.0f};
-            out.mesh = input;
-            state.simplifyReport = SimplifyMesh(out.mesh, options, progress);
-            out.stopped = state.simplifyReport.stopped;
-            out.vertexMap = state.simplifyReport.sourceVertex;
-            out.faceMap = state.simplifyReport.sourceTriangle;
-        };
-        PassResult whole;
+        const MeshSimplifyOptions options{settings.simplify.meshDetailError,
+                                          0,
+                                          base.enabled ? std::clamp(base.axis, 0, 2) : 2,
+                                          78.0f,
+                                          true,
+                                          protect ? &textured : nullptr,
+                                          0.0f};
         state.simplifyRan = true;
-        if (!RunWithoutDamage(input, wholeMesh, progress, "Simplifying the mesh", whole)) {
+        state.simplifyReport = SimplifyMeshWithoutNewDamage(cache.finalMesh, options, progress);
+        if (state.simplifyReport.stopped) {
             KeepDisplaced(cache);
             return StageOutcome::Stopped;
         }
-        cache.finalMesh = std::move(whole.mesh);
-        vertexMap = Compose(vertexMap, whole.vertexMap);
-        faceMap = Compose(faceMap, whole.faceMap);
+        vertexMap = Compose(vertexMap, state.simplifyReport.sourceVertex);
+        faceMap = Compose(faceMap, state.simplifyReport.sourceTriangle);
     }
     if (vertexMap.empty()) vertexMap = Identity(cache.finalMesh.vertices.size());
     if (faceMap.empty()) faceMap = Identity(cache.finalMesh.TriangleCount());

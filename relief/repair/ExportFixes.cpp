@@ -4,7 +4,8 @@
 // fold stage undoes itself when it put more surface through itself, and the
 // resolving stage keeps the best state it saw. What relaxing leaves is
 // collapsed by the quadric simplifier restricted to the region around it, on a
-// copy that is kept only when it helps.
+// copy that is kept only when it helps and never with a crossing or fold the
+// mesh did not have before.
 #include "relief/repair/ExportFixes.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "mesh/SortUnique.h"
 #include "relief/repair/FixBuildingBlocks.h"
 #include "relief/repair/NonManifoldEdges.h"
+#include "relief/repair/SimplifyWithoutDamage.h"
 #include "relief/validation/KnownCrossings.h"
 #include "relief/validation/SelfIntersections.h"
 
@@ -239,7 +241,9 @@ LocalCollapse CollapseRegion(const TriangleMesh& mesh, const std::vector<std::ui
     options.heldTriangles = &c.held;
     options.maxEdgeLength = 3.0f * edgeLength;
     c.copy = mesh;
-    c.simplify = SimplifyMesh(c.copy, options, ProgressCallback{});
+    // Checked as a whole afterwards: a collapse can still push surface through
+    // surface further away, which the local tests do not see.
+    c.simplify = SimplifyMeshWithoutNewDamage(c.copy, options, ProgressCallback{});
     return c;
 }
 

@@ -6,6 +6,8 @@
 
 #include "document/RidgeforgeDoc.h"
 #include "tests/document/ToolHost.h"
+#include "tests/support/SelfIntersections.h"
+#include "testing/ReliefStressParts.h"
 #include "testing/Shapes.h"
 
 namespace ridgeforge {
@@ -117,6 +119,27 @@ TEST(InputMeshTools, AStopDuringSimplifyLeavesThePartByteForByte) {
     EXPECT_TRUE(d.doc.SimplifyInputMesh());
     EXPECT_LT(d.doc.partAsLoaded.TriangleCount(), before.TriangleCount());
     EXPECT_TRUE(d.doc.partChanged);
+}
+
+// Parts with a skin far thinner than the detail the level lets go: the
+// collapses alone push one surface through the other.
+TEST(InputMeshTools, SimplifyLeavesAThinSkinnedPartWithoutCrossingsOrFolds) {
+    const struct {
+        mesh::TriangleMesh part;
+        float level;
+    } cases[] = {{test::MakeChannelledPlate(4.0f), 0.1f}, {test::MakeHollowLump(0.156f), 0.01f}};
+    for (const auto& c : cases) {
+        ToolDocument d;
+        AdoptPart(d.doc, c.part, L"/parts/thin.stl");
+        ASSERT_EQ(test::CountSelfIntersections(d.doc.partAsLoaded).intersectingPairs, 0u);
+        d.doc.simplifySettings.meshDetailError = c.level;
+        ASSERT_TRUE(d.doc.SimplifyInputMesh());
+        const test::SelfIntersectionCount after = test::CountSelfIntersections(d.doc.partAsLoaded);
+        EXPECT_EQ(after.intersectingPairs, 0u);
+        EXPECT_EQ(after.foldedEdges, 0u);
+        EXPECT_LT(d.doc.partAsLoaded.TriangleCount(), c.part.TriangleCount());
+        EXPECT_EQ(d.doc.partValidation.selfIntersectingTriangles, 0u);
+    }
 }
 
 TEST(InputMeshTools, ARotatedPartIsSimplifiedAsItStandsAndStoredBackAsLoaded) {

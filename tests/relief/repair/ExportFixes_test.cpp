@@ -9,7 +9,9 @@
 #include "relief/repair/FixBuildingBlocks.h"
 #include "relief/repair/NonManifoldEdges.h"
 #include "relief/validation/SelfIntersections.h"
+#include "testing/ReliefStressParts.h"
 #include "testing/Shapes.h"
+#include "tests/support/SelfIntersections.h"
 #include "tests/support/TestSupport.h"
 
 using namespace ridgeforge::mesh;
@@ -303,6 +305,37 @@ TEST(ExportFixes, MostlyNoAreaMeshesStillGetACollapseTarget) {
     EXPECT_GE(r.trianglesCollapsed, 8u);
     EXPECT_EQ(fixes::CountZeroAreaTriangles(m), r.noAreaLeft);
     EXPECT_EQ(EdgeStatistics(m).nonManifoldEdges, 0u);
+}
+
+TEST(ExportFixes, CollapsingACrossingPutsNoOtherSurfaceThroughAThinSkin) {
+    // The hollow lump, its skin 0.0023 mm thick, with a loose triangle 0.04
+    // mm across stuck through its top. Without moves to relax it apart, the
+    // crossing goes to the collapsing stage, whose collapses around it must
+    // not push the lump's outer surface through its cavity's.
+    const TriangleMesh lump = ridgeforge::test::MakeHollowLump(0.156f);
+    const Vec3f top{(lump.boundsMin.x + lump.boundsMax.x) / 2, (lump.boundsMin.y + lump.boundsMax.y) / 2,
+                    lump.boundsMax.z};
+    TriangleMesh m = lump;
+    const float s = 0.02f;
+    AddLooseTriangle(m, top + Vec3f{-s, -s, -s}, top + Vec3f{s, -s, s}, top + Vec3f{0, s, 0});
+    m.RecomputeBounds();
+    ASSERT_EQ(ridgeforge::test::CountSelfIntersections(lump).intersectingPairs, 0u);
+    ASSERT_GT(DistinctCrossings(m), 0u);
+    const ExportFixReport report = FixMeshForExport(m, Options(false, false, true, false, 5, 0.0f), {}, 0);
+    EXPECT_GE(report.collapseAttempts, 1);
+    // The loose triangle keeps its corners (nothing moves, and its open
+    // edges are never collapsed): the lump is what is left without it.
+    ASSERT_GE(m.TriangleCount(), 1u);
+    std::size_t loose = m.TriangleCount();
+    for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
+        if (m.vertices[m.indices[3 * t]].position == top + Vec3f{-s, -s, -s}) loose = t;
+    }
+    ASSERT_LT(loose, m.TriangleCount());
+    m.indices.erase(m.indices.begin() + static_cast<std::ptrdiff_t>(3 * loose),
+                    m.indices.begin() + static_cast<std::ptrdiff_t>(3 * loose + 3));
+    const ridgeforge::test::SelfIntersectionCount after = ridgeforge::test::CountSelfIntersections(m);
+    EXPECT_EQ(after.intersectingPairs, 0u);
+    EXPECT_EQ(after.foldedEdges, 0u);
 }
 
 TEST(ExportFixes, ReportText) {

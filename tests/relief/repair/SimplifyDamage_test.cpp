@@ -70,6 +70,61 @@ TEST(SimplifyDamage, NewCrossingsCountAndOldOnesAreExcused) {
     EXPECT_TRUE(FindSimplifyDamage(input, pushed, Identity(3), faces).empty());
 }
 
+// `tail` appended to `head`, its vertices and triangles numbered after head's.
+TriangleMesh Appended(TriangleMesh head, const TriangleMesh& tail, Vec3f shift) {
+    const auto offset = static_cast<std::uint32_t>(head.vertices.size());
+    for (Vertex v : tail.vertices) {
+        v.position = v.position + shift;
+        head.vertices.push_back(v);
+    }
+    for (const std::uint32_t i : tail.indices) head.indices.push_back(i + offset);
+    head.RecomputeBounds();
+    return head;
+}
+
+TEST(SimplifyDamage, OldCrossingsAreKnownByTheInputsNumbersNotTheResults) {
+    // A box far off first (triangles 0..11), then the two overlapping boxes
+    // (12..23 and 24..35). The result drops the far box's first two
+    // triangles, so the overlapping ones come two numbers earlier, and moves
+    // the first overlapping box's corner (0, 0, 0) along x within its faces:
+    // the changed triangles cross what they crossed before.
+    const TriangleMesh input = Appended(test::MakeBox({10, 0, 0}, {11, 1, 1}), TwoBoxes(0.5f), {0, 0, 0});
+    TriangleMesh result = input;
+    result.indices.erase(result.indices.begin(), result.indices.begin() + 6);
+    const std::uint32_t corner = VertexAt(input, {0, 0, 0});
+    ASSERT_EQ(corner, 8u);
+    result.vertices[corner].position = {-0.1f, 0.0f, 0.0f};
+    std::vector<std::uint32_t> faces(result.TriangleCount());
+    std::iota(faces.begin(), faces.end(), 2u);
+    EXPECT_TRUE(FindSimplifyDamage(input, result, Identity(input.vertices.size()), faces).empty());
+
+    // The two overlapping boxes again (0..23), then copies of them 20 mm
+    // away along x, the second copy 5 mm off along y so that the copies do
+    // not meet (24..35 and 36..47). The result keeps only the copies, the
+    // second moved back onto the first: its triangles now carry the numbers
+    // 0..23 of the input's crossing boxes, and cross each other exactly as
+    // those did, but their own input triangles never crossed: all new.
+    const TriangleMesh pair = TwoBoxes(0.5f);
+    TriangleMesh copies = test::MakeBox({20, 0, 0}, {21, 1, 1});
+    copies = Appended(copies, test::MakeBox({20.5f, 5, 0}, {21.5f, 6, 1}), {0, 0, 0});
+    const TriangleMesh apart = Appended(pair, copies, {0, 0, 0});
+    TriangleMesh together = copies;
+    for (std::size_t v = 8; v < 16; ++v) together.vertices[v].position.y -= 5.0f;
+    std::vector<std::uint32_t> fromVertices(16), fromFaces(24);
+    std::iota(fromVertices.begin(), fromVertices.end(), 16u);
+    std::iota(fromFaces.begin(), fromFaces.end(), 24u);
+    const std::vector<std::uint32_t> damaged = FindSimplifyDamage(apart, together, fromVertices, fromFaces);
+    // The first box's triangles that meet the second beyond a shared plane:
+    // those of its faces at y = 0, y = 1, z = 0 and z = 1 (two each) cross
+    // the second box's face at x = 20.5, and its face at x = 21 lies inside
+    // the second box with its edges on the second's faces: 10 triangles, and
+    // likewise 10 of the second box.
+    std::size_t first = 0, second = 0;
+    for (const std::uint32_t t : damaged) (t < 12 ? first : second) += 1;
+    EXPECT_EQ(first, 10u);
+    EXPECT_EQ(second, 10u);
+}
+
 TEST(SimplifyDamage, HoldsTheInputUnderADamagedTriangle) {
     const TriangleMesh box = test::MakeBox({0, 0, 0}, {1, 1, 1});
     // A triangle of the top face: its box spans the whole top face, so every

@@ -1,0 +1,90 @@
+// A simplification with the guarantee leaves no crossing or fold its input
+// did not have, on parts where the collapses alone put surface through a thin
+// skin; and a stop during its check ends it with the mesh as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "relief/repair/FixBuildingBlocks.h"
+#include "relief/repair/SimplifyWithoutDamage.h"
+#include "tests/support/SelfIntersections.h"
+#include "testing/ReliefStressParts.h"
+
+namespace ridgeforge::mesh {
+namespace {
+
+std::uint64_t FoldedTriangles(const TriangleMesh& m) {
+    const VertexAdjacency adjacency = BuildVertexAdjacency(m);
+    std::uint64_t folded = 0;
+    for (std::uint32_t t = 0; t < m.TriangleCount(); ++t) folded += IsFoldedTriangle(m, adjacency, t) ? 1 : 0;
+    return folded;
+}
+
+struct Case {
+    std::string name;
+    TriangleMesh part;
+    float level;
+};
+
+// The channelled plate 4 mm long at the Medium level (0.32 mm may go, its
+// channel's roof is 0.01 mm) and the hollow lump 0.156 mm across at the
+// High level.
+std::vector<Case> ThinSkinnedParts() {
+    return {{"channelled plate", test::MakeChannelledPlate(4.0f), 0.1f},
+            {"hollow lump", test::MakeHollowLump(0.156f), 0.01f}};
+}
+
+TEST(SimplifyWithoutDamage, ThinSkinnedPartsGainNoCrossingOrFold) {
+    for (const Case& c : ThinSkinnedParts()) {
+        SCOPED_TRACE(c.name);
+        const test::SelfIntersectionCount before = test::CountSelfIntersections(c.part);
+        ASSERT_EQ(before.intersectingPairs, 0u);
+        ASSERT_EQ(before.foldedEdges, 0u);
+        ASSERT_EQ(FoldedTriangles(c.part), 0u);
+        const MeshSimplifyOptions options{c.level, 0, 2, 78.0f, true, nullptr, 0.0f};
+        // The collapses alone, judged only around each, cross the skin.
+        TriangleMesh plain = c.part;
+        SimplifyMesh(plain, options, {});
+        EXPECT_GT(test::CountSelfIntersections(plain).intersectingPairs, 0u);
+
+        TriangleMesh mesh = c.part;
+        const SimplifyReport report = SimplifyMeshWithoutNewDamage(mesh, options, {});
+        EXPECT_FALSE(report.stopped);
+        const test::SelfIntersectionCount after = test::CountSelfIntersections(mesh);
+        EXPECT_EQ(after.intersectingPairs, 0u);
+        EXPECT_EQ(after.foldedEdges, 0u);
+        EXPECT_EQ(FoldedTriangles(mesh), 0u);
+        // Still simplified, and the report is that of the run kept.
+        EXPECT_LT(mesh.TriangleCount(), c.part.TriangleCount());
+        EXPECT_EQ(report.trianglesAfter, mesh.TriangleCount());
+        EXPECT_EQ(report.sourceTriangle.size(), mesh.TriangleCount());
+    }
+}
+
+TEST(SimplifyWithoutDamage, AStopDuringTheCheckLeavesTheMeshAsItWas) {
+    const TriangleMesh part = test::MakeHollowLump(0.156f);
+    const MeshSimplifyOptions options{0.01f, 0, 2, 78.0f, true, nullptr, 0.0f};
+    // The check of the first run's result asks with the whole run done.
+    int asked = 0, afterStop = 0;
+    bool stopped = false;
+    const ProgressCallback progress = [&](const std::string& stage, float fraction) {
+        ++asked;
+        if (stopped) ++afterStop;
+        if (stage == "Simplifying the mesh" && fraction == 1.0f) stopped = true;
+        return !stopped;
+    };
+    TriangleMesh mesh = part;
+    const SimplifyReport report = SimplifyMeshWithoutNewDamage(mesh, options, progress);
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(afterStop, 0);
+    EXPECT_EQ(report.trianglesAfter, part.TriangleCount());
+    EXPECT_TRUE(report.sourceTriangle.empty());
+    EXPECT_EQ(mesh.indices, part.indices);
+    ASSERT_EQ(mesh.vertices.size(), part.vertices.size());
+    for (std::size_t v = 0; v < mesh.vertices.size(); ++v)
+        ASSERT_EQ(mesh.vertices[v].position, part.vertices[v].position);
+}
+
+}  // namespace
+}  // namespace ridgeforge::mesh
