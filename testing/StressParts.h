@@ -583,12 +583,34 @@ inline mesh::TriangleMesh MakeCornerFannedCube(float size, std::uint32_t segment
     return m;
 }
 
+// A flat square of `size` mm standing upright on z = 0 at y = 5, split along
+// a diagonal into two fans of `segments` slivers each, from the two opposite
+// corners to points along that diagonal; its outline is left open. Each
+// collapse of a point on the diagonal into a fan's corner keeps that corner
+// where it is.
+inline mesh::TriangleMesh MakeOpposedFanSquare(float size, std::uint32_t segments) {
+    mesh::TriangleMesh m;
+    const std::uint32_t low = stress::AddVertex(m, 0, 5, 0), high = stress::AddVertex(m, size, 5, size);
+    std::vector<std::uint32_t> diagonal;
+    for (std::uint32_t i = 0; i <= segments; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(segments);
+        diagonal.push_back(stress::AddVertex(m, size * (1.0f - t), 5, size * t));
+    }
+    for (std::uint32_t i = 0; i < segments; ++i) {
+        m.indices.insert(m.indices.end(), {low, diagonal[i], diagonal[i + 1]});
+        m.indices.insert(m.indices.end(), {high, diagonal[i + 1], diagonal[i]});
+    }
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
 // Parts whose triangles crowd round one corner or run long across the grid,
 // for the benchmarks that set each beside a sphere of radius 10 mm and as
 // many triangles: size is the segments around, the copies, or the sphere's
 // triangles.
 namespace crowded {
-enum Part : int { kUprightRod, kDiagonalRod, kCone, kFanCylinder, kCopies, kSphere, kCornerFannedCube };
+enum Part : int { kUprightRod, kDiagonalRod, kCone, kFanCylinder, kCopies, kSphere, kCornerFannedCube, kOpposedFans };
 }  // namespace crowded
 
 inline mesh::TriangleMesh MakeCrowdedPart(std::int64_t part, std::int64_t count) {
@@ -608,6 +630,8 @@ inline mesh::TriangleMesh MakeCrowdedPart(std::int64_t part, std::int64_t count)
             return MakeRingSphereOf(size, 10.0f);
         case crowded::kCornerFannedCube:
             return MakeCornerFannedCube(20.0f, std::max<std::uint32_t>(1, size / 12));
+        case crowded::kOpposedFans:
+            return MakeOpposedFanSquare(20.0f, std::max<std::uint32_t>(1, size / 2));
     }
     return {};
 }

@@ -132,11 +132,14 @@ BENCHMARK(BM_SimplifyInputCrowded)
     ->UseRealTime();
 
 // A cube whose faces are fans of slivers from one corner, open along its
-// edges, beside the sphere at each size.
+// edges, beside the sphere at each size; and a square of two fans whose
+// corners stay put as the points between them collapse into them.
 BENCHMARK(BM_SimplifyInputCrowded)
     ->Name("BM_SimplifyInputFannedCube")
     ->ArgNames({"shape", "size"})
     ->ArgsProduct({{crowded::kCornerFannedCube, crowded::kSphere}, {3000, 6000, 12000, 24000, 48000, 96000}})
+    ->Args({crowded::kOpposedFans, 8000})
+    ->Args({crowded::kOpposedFans, 32000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -176,7 +176,7 @@ private:
     };
     std::vector<FanTriangle> fan_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> fanCorners_;  // (outer corner, fan triangle)
-    std::vector<std::size_t> turned_;                                  // the fan triangles that turn, by index
+    std::vector<std::size_t> turned_;  // the fan triangles that turn, by index
     CollapseHeap heap_;
     std::size_t keptAtPurge_ = 0;
     std::vector<std::uint32_t> scratch_;
