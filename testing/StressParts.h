@@ -521,12 +521,96 @@ inline mesh::TriangleMesh MakeRingSphereOf(std::uint64_t triangles, float radius
     return MakeRingSphere(radius, rings);
 }
 
+// A cube of `size` mm whose six faces are each a fan of 2 x `segments`
+// slivers from one corner to points spread along the face's two far edges,
+// as some exporters write a flat face. The fan corners are chosen so that
+// every cube edge is a far edge of one of its faces and not of the other:
+// along all twelve edges the faces meet in T-junctions, left open as an
+// import leaves them, and each fan's corner lies on that open border.
+inline mesh::TriangleMesh MakeCornerFannedCube(float size, std::uint32_t segments) {
+    mesh::TriangleMesh m;
+    std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::uint32_t> ids;
+    // Points on a lattice of `segments` steps a side, welded where faces meet.
+    const auto vertex = [&](const std::uint32_t(&at)[3]) {
+        const auto [it, added] = ids.try_emplace({at[0], at[1], at[2]}, static_cast<std::uint32_t>(m.vertices.size()));
+        if (added) {
+            const float step = size / static_cast<float>(segments);
+            stress::AddVertex(m, step * static_cast<float>(at[0]), step * static_cast<float>(at[1]),
+                              step * static_cast<float>(at[2]));
+        }
+        return it->second;
+    };
+    struct Face {
+        int axis;
+        std::uint32_t side;    // 0 or 1: the low or the high face
+        std::uint32_t fan[3];  // the fan's corner, in cube corners
+    };
+    const Face faces[] = {{0, 0, {0, 0, 0}}, {0, 1, {1, 1, 1}}, {1, 0, {1, 0, 0}},
+                          {1, 1, {0, 1, 1}}, {2, 0, {1, 1, 0}}, {2, 1, {0, 0, 1}}};
+    for (const Face& f : faces) {
+        const int u = (f.axis + 1) % 3, w = (f.axis + 2) % 3;
+        std::uint32_t corner[3];
+        for (int k = 0; k < 3; ++k) corner[k] = f.fan[k] * segments;
+        // The rim: from the corner's neighbour across u along w to the far
+        // corner, then along u to the corner's neighbour across w.
+        const std::uint32_t farU = segments - corner[u], farW = segments - corner[w];
+        const auto toward = [](std::uint32_t from, std::uint32_t to, std::uint32_t i) {
+            return from < to ? from + i : from - i;
+        };
+        std::vector<std::uint32_t> rim;
+        for (std::uint32_t i = 0; i <= 2 * segments; ++i) {
+            std::uint32_t at[3];
+            at[f.axis] = corner[f.axis];
+            at[u] = i <= segments ? farU : toward(farU, corner[u], i - segments);
+            at[w] = i <= segments ? toward(corner[w], farW, i) : farW;
+            rim.push_back(vertex(at));
+        }
+        const std::uint32_t hub = vertex(corner);
+        // Outward: the face's normal points away from the cube's middle.
+        const mesh::Vec3f a = m.vertices[hub].position, b = m.vertices[rim[0]].position,
+                          c = m.vertices[rim[1]].position;
+        const float facing = mesh::Cross(b - a, c - a)[f.axis] * (f.side == 0 ? -1.0f : 1.0f);
+        for (std::uint32_t i = 0; i < 2 * segments; ++i) {
+            if (facing > 0.0f) {
+                m.indices.insert(m.indices.end(), {hub, rim[i], rim[i + 1]});
+            } else {
+                m.indices.insert(m.indices.end(), {hub, rim[i + 1], rim[i]});
+            }
+        }
+    }
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+// A flat square of `size` mm standing upright on z = 0 at y = 5, split along
+// a diagonal into two fans of `segments` slivers each, from the two opposite
+// corners to points along that diagonal; its outline is left open. Each
+// collapse of a point on the diagonal into a fan's corner keeps that corner
+// where it is.
+inline mesh::TriangleMesh MakeOpposedFanSquare(float size, std::uint32_t segments) {
+    mesh::TriangleMesh m;
+    const std::uint32_t low = stress::AddVertex(m, 0, 5, 0), high = stress::AddVertex(m, size, 5, size);
+    std::vector<std::uint32_t> diagonal;
+    for (std::uint32_t i = 0; i <= segments; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(segments);
+        diagonal.push_back(stress::AddVertex(m, size * (1.0f - t), 5, size * t));
+    }
+    for (std::uint32_t i = 0; i < segments; ++i) {
+        m.indices.insert(m.indices.end(), {low, diagonal[i], diagonal[i + 1]});
+        m.indices.insert(m.indices.end(), {high, diagonal[i + 1], diagonal[i]});
+    }
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
 // Parts whose triangles crowd round one corner or run long across the grid,
 // for the benchmarks that set each beside a sphere of radius 10 mm and as
 // many triangles: size is the segments around, the copies, or the sphere's
 // triangles.
 namespace crowded {
-enum Part : int { kUprightRod, kDiagonalRod, kCone, kFanCylinder, kCopies, kSphere };
+enum Part : int { kUprightRod, kDiagonalRod, kCone, kFanCylinder, kCopies, kSphere, kCornerFannedCube, kOpposedFans };
 }  // namespace crowded
 
 inline mesh::TriangleMesh MakeCrowdedPart(std::int64_t part, std::int64_t count) {
@@ -544,6 +628,10 @@ inline mesh::TriangleMesh MakeCrowdedPart(std::int64_t part, std::int64_t count)
             return MakeCopiedTriangle(size, 20.0f);
         case crowded::kSphere:
             return MakeRingSphereOf(size, 10.0f);
+        case crowded::kCornerFannedCube:
+            return MakeCornerFannedCube(20.0f, std::max<std::uint32_t>(1, size / 12));
+        case crowded::kOpposedFans:
+            return MakeOpposedFanSquare(20.0f, std::max<std::uint32_t>(1, size / 2));
     }
     return {};
 }

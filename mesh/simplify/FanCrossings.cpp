@@ -122,6 +122,7 @@ bool MeshSimplifier::BeyondFanFails(std::uint32_t keep, std::uint32_t remove, co
             if (vertices_[link].mark == mark) continue;
             vertices_[link].mark = mark;
             const VertexState& around = vertices_[link];
+            report_.collapseWork += around.incidenceCount;
             for (std::uint32_t r = 0; r < around.incidenceCount; ++r) {
                 const TriangleState& tri = triangles_[incidence_[around.incidenceOffset + r]];
                 if (!tri.live) continue;

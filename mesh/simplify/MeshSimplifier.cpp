@@ -84,6 +84,8 @@ bool MeshSimplifier::SetUp(ProgressPoll& poll) {
     RebuildIncidence();
     initialIncidence_ = incidence_.size();
     if (!poll.Check(0.0f)) return false;
+    FindBorders();
+    if (!poll.Check(0.0f)) return false;
 
     // Unweighted plane quadrics: every plane counts the same whatever the
     // triangle's area, so slivers still pin the sharp edges they sit on.
@@ -233,6 +235,29 @@ void MeshSimplifier::RebuildIncidence() {
     });
 }
 
+// A vertex's neighbours, one for each triangle edge at it, sorted: a
+// neighbour listed once shares an edge with one triangle only.
+void MeshSimplifier::FindBorders() {
+    ForEachChunk(vertices_.size(), 16384, [this](std::size_t begin, std::size_t end) {
+        std::vector<std::uint32_t> neighbours;
+        for (std::size_t v = begin; v < end; ++v) {
+            VertexState& vertex = vertices_[v];
+            neighbours.clear();
+            for (std::uint32_t i = 0; i < vertex.incidenceCount; ++i) {
+                for (const std::uint32_t c : triangles_[incidence_[vertex.incidenceOffset + i]].corners) {
+                    if (c != v) neighbours.push_back(c);
+                }
+            }
+            std::sort(neighbours.begin(), neighbours.end());
+            for (std::size_t i = 0; i < neighbours.size() && !vertex.border; ++i) {
+                const bool repeated = (i > 0 && neighbours[i - 1] == neighbours[i]) ||
+                                      (i + 1 < neighbours.size() && neighbours[i + 1] == neighbours[i]);
+                vertex.border = repeated ? 0 : 1;
+            }
+        }
+    });
+}
+
 bool MeshSimplifier::MakeCandidate(std::uint32_t a, std::uint32_t b, CollapseCandidate& candidate) const {
     return Offerable(a, b, CollapseCost(a, b), candidate);
 }
@@ -254,6 +279,7 @@ void MeshSimplifier::PushCandidate(std::uint32_t a, std::uint32_t b) {
 }
 
 void MeshSimplifier::PushCandidates(std::uint32_t keep, const std::vector<std::uint32_t>& others) {
+    report_.collapseWork += others.size();
     std::size_t i = 0;
     for (; i + 1 < others.size(); i += 2) {
         Placement placements[2];
@@ -327,6 +353,7 @@ void MeshSimplifier::GatherRing(std::uint32_t keep, std::uint32_t remove) {
                 __builtin_prefetch(reinterpret_cast<const char*>(&vertices_[c]) + 64);
             }
         }
+        report_.collapseWork += around.incidenceCount;
         if (v == keep) ringKeepCount_ = ring_.size();
     }
 }
@@ -462,6 +489,8 @@ void MeshSimplifier::Apply(std::uint32_t keep, std::uint32_t remove, const Place
     }
     VertexState& k = vertices_[keep];
     VertexState& r = vertices_[remove];
+    // With one end inside the surface, keep takes remove's border edges.
+    k.border |= r.border;
     k.incidenceOffset = start;
     k.incidenceCount = static_cast<std::uint32_t>(incidence_.size()) - start;
     k.liveTriangles = k.incidenceCount;
@@ -506,20 +535,34 @@ void MeshSimplifier::TryUnlessRefused(const CollapseCandidate& entry) {
 }
 
 bool MeshSimplifier::TryCollapseEdge(std::uint32_t a, std::uint32_t b) {
+    ++report_.collapseWork;
     const bool swap = vertices_[b].held && !vertices_[a].held;
     const std::uint32_t keep = swap ? b : a;
     const std::uint32_t remove = swap ? a : b;
-    // Start fetching the triangles around both ends; the cost is worked out
-    // meanwhile, and the topology and shape tests read them next.
-    for (const std::uint32_t v : {keep, remove}) {
-        const VertexState& around = vertices_[v];
-        for (std::uint32_t i = 0; i < around.incidenceCount; ++i) {
-            __builtin_prefetch(&triangles_[incidence_[around.incidenceOffset + i]]);
+    // With both ends on an open border, the edge either runs along it,
+    // which the topology test refuses, or crosses the surface from border to
+    // border, and then the collapse pinches the surface into two sheets
+    // meeting at one vertex, or drops the triangles between (a fan of
+    // slivers from a corner of its border vanishes a pair at a time). Told
+    // from two flags, before anything reads a hub's thousands of triangles.
+    const bool pinches = vertices_[keep].border && vertices_[remove].border;
+    if (!pinches) {
+        // Start fetching the triangles around both ends; the cost is worked
+        // out meanwhile, and the topology and shape tests read them next.
+        for (const std::uint32_t v : {keep, remove}) {
+            const VertexState& around = vertices_[v];
+            for (std::uint32_t i = 0; i < around.incidenceCount; ++i) {
+                __builtin_prefetch(&triangles_[incidence_[around.incidenceOffset + i]]);
+            }
         }
     }
     const Placement placement = CollapseCost(keep, remove);
     if (!placement.admissible) {
         ++report_.refusedOther;
+        return false;
+    }
+    if (pinches) {
+        ++report_.refusedPinch;
         return false;
     }
     GatherRing(keep, remove);

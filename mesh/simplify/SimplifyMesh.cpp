@@ -20,9 +20,18 @@ constexpr char kMeasuring[] = "Measuring how far the surface moved";
 
 // Distance from every input position to the simplified surface; false when
 // the callback, asked now and then, said stop (millions of queries take
-// seconds).
+// seconds). A vertex that kept its place is a corner of the result, at no
+// distance, and is not looked up: around a corner shared by thousands of
+// slivers, whose boxes all reach over it, one lookup can visit them all.
 bool MeasureMovement(const std::vector<Vertex>& input, const TriangleMesh& result, SimplifyReport& report,
                      const ProgressCallback& progress) {
+    std::vector<std::uint8_t> inPlace(input.size(), 0);
+    for (std::size_t v = 0; v < report.sourceVertex.size(); ++v) {
+        const std::uint32_t source = report.sourceVertex[v];
+        const Vec3f& at = result.vertices[v].position;
+        const Vec3f& was = input[source].position;
+        inPlace[source] = at.x == was.x && at.y == was.y && at.z == was.z ? 1 : 0;
+    }
     AabbTree tree;
     tree.Build(result);
     CancelContext cancel;
@@ -33,6 +42,7 @@ bool MeasureMovement(const std::vector<Vertex>& input, const TriangleMesh& resul
     ForEachChunk(input.size(), 4096, [&](std::size_t begin, std::size_t end) {
         WorkPoll poll(&cancel);
         for (std::size_t i = begin; i < end && !poll.Add(16); ++i) {
+            if (inPlace[i]) continue;
             const ClosestHit hit = tree.ClosestPoint(result, input[i].position, nullptr, 0, {}, 3e38f);
             distances[i] = hit.found ? hit.distance : 0.0f;
         }

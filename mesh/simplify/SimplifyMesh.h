@@ -51,6 +51,10 @@ struct SimplifyReport {
     float maxMovedMillimetres = 0.0f;
     float meanMovedMillimetres = 0.0f;
     double seconds = 0.0;
+    // The work of the collapse loop: one for each trial, each triangle a
+    // trial reads from the vertices' rows and each edge offered again. It
+    // grows with the mesh, not with the triangles around one corner.
+    std::uint64_t collapseWork = 0;
     std::vector<std::uint32_t> sourceVertex;    // per result vertex: its input index
     std::vector<std::uint32_t> sourceTriangle;  // per result triangle: its input index
 };

@@ -106,9 +106,10 @@ Vec3d MeshSimplifier::NormalOf(const std::uint32_t (&corners)[3]) const {
 }
 
 // In the order of the vertex's row, so that the same triangles give the same bits.
-Vec3d MeshSimplifier::FreshSum(std::uint32_t v) const {
+Vec3d MeshSimplifier::FreshSum(std::uint32_t v) {
     Vec3d sum;
     const VertexState& around = vertices_[v];
+    report_.collapseWork += around.incidenceCount;
     for (std::uint32_t j = 0; j < around.incidenceCount; ++j) {
         const TriangleState& tri = triangles_[incidence_[around.incidenceOffset + j]];
         if (tri.live) sum += NormalOf(tri.corners);
@@ -164,6 +165,7 @@ void MeshSimplifier::TakeHubMargins(std::uint32_t hub) {
     margins.clear();
     double scale = 0.0;
     const VertexState& around = vertices_[hub];
+    report_.collapseWork += around.incidenceCount;
     for (std::uint32_t j = 0; j < around.incidenceCount; ++j) {
         const std::uint32_t t = incidence_[around.incidenceOffset + j];
         const TriangleState& tri = triangles_[t];
@@ -289,6 +291,7 @@ bool MeshSimplifier::FoldsAround(std::uint32_t keep, std::uint32_t remove) {
                 AddHubCandidates(link, change, keep, remove);
                 continue;
             }
+            report_.collapseWork += around.incidenceCount;
             for (std::uint32_t j = 0; j < around.incidenceCount; ++j) {
                 const std::uint32_t t = incidence_[around.incidenceOffset + j];
                 const TriangleState& tri = triangles_[t];

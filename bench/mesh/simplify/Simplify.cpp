@@ -2,9 +2,9 @@
 // of contoured cubes of growing size (large flat faces, where every collapse
 // costs exactly zero), flat-area simplification of a million-triangle box,
 // and Simplify Input Mesh on parts whose triangles crowd round one corner (a
-// cylinder closed by fans from its axis, a cone, copies of one triangle),
-// each beside a sphere of as many triangles, and on a fan with a flap nearly
-// folded at its hub.
+// cylinder closed by fans from its axis, a cone, copies of one triangle, a
+// cube of corner fans open along its edges), each beside a sphere of as many
+// triangles, and on a fan with a flap nearly folded at its hub.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -127,6 +127,19 @@ BENCHMARK(BM_SimplifyInputCrowded)
     ->Args({crowded::kSphere, 8000})
     ->Args({crowded::kSphere, 40000})
     ->Args({crowded::kSphere, 160000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A cube whose faces are fans of slivers from one corner, open along its
+// edges, beside the sphere at each size; and a square of two fans whose
+// corners stay put as the points between them collapse into them.
+BENCHMARK(BM_SimplifyInputCrowded)
+    ->Name("BM_SimplifyInputFannedCube")
+    ->ArgNames({"shape", "size"})
+    ->ArgsProduct({{crowded::kCornerFannedCube, crowded::kSphere}, {3000, 6000, 12000, 24000, 48000, 96000}})
+    ->Args({crowded::kOpposedFans, 8000})
+    ->Args({crowded::kOpposedFans, 32000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -59,6 +59,7 @@ private:
     // False when the poll said stop.
     bool SetUp(ProgressPoll& poll);
     void RebuildIncidence();
+    void FindBorders();
     Placement CollapseCost(std::uint32_t a, std::uint32_t b) const {
         return mesh::CollapseCost(vertices_[a], vertices_[b], bed_);
     }
@@ -98,7 +99,7 @@ private:
     bool FoldsAround(std::uint32_t keep, std::uint32_t remove);
     void PrefetchSums();
     Vec3d NormalOf(const std::uint32_t (&corners)[3]) const;
-    Vec3d FreshSum(std::uint32_t v) const;
+    Vec3d FreshSum(std::uint32_t v);
     Vec3d SumAt(std::uint32_t v);
     double OuterChange(std::uint32_t keep, std::uint32_t remove);
     void AddHubCandidates(std::uint32_t hub, double change, std::uint32_t keep, std::uint32_t remove);
@@ -123,6 +124,9 @@ private:
         std::uint32_t incidenceCount = 0;
         std::uint32_t mark = 0;
         std::uint8_t held = 0;
+        // An edge at the vertex has one live triangle: it lies on an open
+        // border, where the surface ends.
+        std::uint8_t border = 0;
         // At least the angle, in degrees, between the normals of the two
         // triangles on any edge at the vertex: how near to folded its
         // sharpest crease may be.

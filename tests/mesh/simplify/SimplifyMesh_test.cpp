@@ -550,3 +550,38 @@ TEST(SimplifyMesh, AFlapNearlyFoldedAtAHubHoldsEveryCollapseBesideIt) {
         EXPECT_EQ(ResultHash(mesh, r), c.hash);
     }
 }
+
+TEST(SimplifyMesh, OpenBordersAreNotPinchedAndFannedCornersCostTheirShare) {
+    // Segments per far edge: the cube has 12 x segments triangles, its
+    // corners and the points along its edges (8 + 12 x (segments - 1)
+    // vertices) all lie on an open border: one face of each cube edge has
+    // points along it, the other a single long edge, so 12 x (segments + 1)
+    // edges are open.
+    const auto cube = [](std::uint32_t segments) { return ridgeforge::test::MakeCornerFannedCube(20.0f, segments); };
+    const TriangleMesh small = cube(100);
+    ASSERT_EQ(small.TriangleCount(), 1200u);
+    ASSERT_EQ(small.vertices.size(), 8u + 12u * 99u);
+    EXPECT_EQ(EdgeStatistics(small).openBoundaryEdges, 12u * 101u);
+
+    // A collapse joining two border vertices across the surface pinches it,
+    // and a sliver's rim vertex merged into the fan's corner takes both its
+    // triangles with it; with every vertex on a border no collapse is sound.
+    const MeshSimplifyOptions asTheCommand{0.01f, 0, 2, 78.0f, true, nullptr, 0.0f};
+    std::uint64_t work[2] = {0, 0};
+    for (const std::uint32_t segments : {50u, 200u}) {
+        SCOPED_TRACE(segments);
+        TriangleMesh mesh = cube(segments);
+        const auto before = ridgeforge::test::CountWithinBodies(mesh);
+        const SimplifyReport r = SimplifyMesh(mesh, asTheCommand, {});
+        EXPECT_EQ(r.collapses, 0u);
+        EXPECT_EQ(r.trianglesAfter, 12u * segments);
+        EXPECT_EQ(r.maxMovedMillimetres, 0.0f);
+        const auto after = ridgeforge::test::CountWithinBodies(mesh);
+        EXPECT_LE(after.intersectingPairs, before.intersectingPairs);
+        EXPECT_LE(after.foldedEdges, before.foldedEdges);
+        work[segments == 50u ? 0 : 1] = r.collapseWork;
+    }
+    // Four times the triangles: about four times the work, not sixteen.
+    EXPECT_GT(work[0], 0u);
+    EXPECT_LE(work[1], 5 * work[0]);
+}
