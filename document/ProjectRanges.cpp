@@ -10,12 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <optional>
 
 #include "text/Format.h"
 #include "text/NumberText.h"
-#include "textures/procedural/ParameterSet.h"
 
 namespace ridgeforge {
 
@@ -221,22 +218,6 @@ void HoldExport(ProjectFileData& r, Holder& h) {
     h.Within(r.exportFixes.maximumMoveMillimetres, 0.0f, kLargestFieldMillimetres, 0.0f, "largest fix move (mm)");
 }
 
-std::string Allowed(const mesh::procedural::ParameterDefinition& d) {
-    using mesh::procedural::ParameterKind;
-    const std::string span = Number(d.minimum) + " to " + Number(d.maximum);
-    switch (d.kind) {
-        case ParameterKind::Integer:
-            return "whole numbers " + span;
-        case ParameterKind::Choice:
-            return "choices " + span;
-        case ParameterKind::Toggle:
-            return "0 or 1";
-        case ParameterKind::Float:
-            break;
-    }
-    return span;
-}
-
 }  // namespace
 
 std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
@@ -250,26 +231,6 @@ std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
     return held;
 }
 
-std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet& set, std::string_view text) {
-    // The last value of each key, read as the set reads it.
-    std::map<std::string, float, std::less<>> last;
-    mesh::procedural::ForEachValueLine(
-        text, [&last](std::string_view key, double value) { last[std::string(key)] = static_cast<float>(value); });
-    std::vector<HeldValue> held;
-    for (const mesh::procedural::ParameterDefinition& definition : set.Parameters()) {
-        const auto found = last.find(definition.key);
-        if (found == last.end()) continue;
-        const float read = found->second;
-        const float used = definition.Clamp(read);
-        if (used == read) continue;
-        held.push_back({definition.label + " of " + set.Name(), Number(read), Number(used), Allowed(definition)});
-    }
-    return held;
-}
-
-std::string DescribeHeldValue(const HeldValue& held) {
-    return "The project's " + held.name + " " + held.read + " is outside what the program allows (" + held.allowed +
-           "), so " + held.used + " is used.";
-}
+std::string DescribeHeldValue(const HeldValue& held) { return DescribeHeldValue(held, "project's"); }
 
 }  // namespace ridgeforge
