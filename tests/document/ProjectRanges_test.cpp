@@ -106,38 +106,10 @@ std::vector<FloatRow> FloatRows() {
         {"output white level",
          [](ProjectFileData& p) -> float& { return p.textureSettings.outputWhiteLevel; },
          {Rule::Clamp, 0.0f, 1.0f, 0.0f}},
-        {"cage centre X (mm)", [](ProjectFileData& p) -> float& { return p.projection.cage.center.x; }, position},
-        {"cage centre Z (mm)", [](ProjectFileData& p) -> float& { return p.projection.cage.center.z; }, position},
-        {"cage rotation Y (degrees)", [](ProjectFileData& p) -> float& { return p.projection.cage.rotationDegrees.y; },
-         angle},
-        {"cage size X (mm)",
-         [](ProjectFileData& p) -> float& { return p.projection.cage.size.x; },
-         {Rule::Clamp, 0.001f, 1e7f, 1.0f}},
-        {"cage size Z (mm)",
-         [](ProjectFileData& p) -> float& { return p.projection.cage.size.z; },
-         {Rule::Clamp, 0.001f, 1e7f, 1.0f}},
         {"blend sharpness",
          [](ProjectFileData& p) -> float& { return p.projection.box.blendSharpness; },
          {Rule::Clamp, 1.0f, 16.0f, 1.0f}},
         {"seam angle (degrees)", [](ProjectFileData& p) -> float& { return p.projection.cylinder.seamDegrees; }, angle},
-        {"texture origin X (mm) on the -Y side",
-         [](ProjectFileData& p) -> float& { return p.projection.layer[3].originMillimetres[0]; }, position},
-        {"texture origin Y (mm) on the +Z side",
-         [](ProjectFileData& p) -> float& { return p.projection.layer[4].originMillimetres[1]; }, position},
-        {"texture rotation (degrees) on the -Z side",
-         [](ProjectFileData& p) -> float& { return p.projection.layer[5].rotationDegrees; }, angle},
-        {"texture zoom on the +X side",
-         [](ProjectFileData& p) -> float& { return p.projection.layer[0].zoom; },
-         {Rule::PositiveClamp, 0.05f, 20.0f, 1.0f}},
-        {"centre Y (mm) of mask \"M\"", [](ProjectFileData& p) -> float& { return p.masks[0].center.y; }, position},
-        {"rotation Z (degrees) of mask \"M\"",
-         [](ProjectFileData& p) -> float& { return p.masks[0].rotationDegrees.z; }, angle},
-        {"size X (mm) of mask \"M\"",
-         [](ProjectFileData& p) -> float& { return p.masks[0].size.x; },
-         {Rule::Clamp, 0.5f, 1e7f, 0.5f}},
-        {"size Z (mm) of mask \"M\"",
-         [](ProjectFileData& p) -> float& { return p.masks[0].size.z; },
-         {Rule::Clamp, 0.5f, 1e7f, 0.5f}},
         {"feather (mm) of mask \"M\"", [](ProjectFileData& p) -> float& { return p.masks[0].featherMillimetres; },
          length},
         {"triangle size (mm)",
@@ -192,19 +164,58 @@ std::vector<FloatRow> FloatRows() {
         {"largest fix move (mm)", [](ProjectFileData& p) -> float& { return p.exportFixes.maximumMoveMillimetres; },
          length},
     };
+    // Every axis of the cage and the mask, and every side's layer.
+    for (int a = 0; a < 3; ++a) {
+        const std::string axis(1, "XYZ"[a]);
+        const auto of = [a](mesh::Vec3f& v) -> float& { return a == 0 ? v.x : (a == 1 ? v.y : v.z); };
+        rows.push_back({"cage centre " + axis + " (mm)",
+                        [of](ProjectFileData& p) -> float& { return of(p.projection.cage.center); }, position});
+        rows.push_back({"cage rotation " + axis + " (degrees)",
+                        [of](ProjectFileData& p) -> float& { return of(p.projection.cage.rotationDegrees); }, angle});
+        rows.push_back({"cage size " + axis + " (mm)",
+                        [of](ProjectFileData& p) -> float& { return of(p.projection.cage.size); },
+                        {Rule::Clamp, 0.001f, 1e7f, 1.0f}});
+        rows.push_back({"centre " + axis + " (mm) of mask \"M\"",
+                        [of](ProjectFileData& p) -> float& { return of(p.masks[0].center); }, position});
+        rows.push_back({"rotation " + axis + " (degrees) of mask \"M\"",
+                        [of](ProjectFileData& p) -> float& { return of(p.masks[0].rotationDegrees); }, angle});
+        rows.push_back({"size " + axis + " (mm) of mask \"M\"",
+                        [of](ProjectFileData& p) -> float& { return of(p.masks[0].size); },
+                        {Rule::Clamp, 0.5f, 1e7f, 0.5f}});
+    }
+    const char* const sides[] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
+    for (std::size_t side = 0; side < 6; ++side) {
+        const std::string on = std::string(" on the ") + sides[side] + " side";
+        rows.push_back({"texture origin X (mm)" + on,
+                        [side](ProjectFileData& p) -> float& { return p.projection.layer[side].originMillimetres[0]; },
+                        position});
+        rows.push_back({"texture origin Y (mm)" + on,
+                        [side](ProjectFileData& p) -> float& { return p.projection.layer[side].originMillimetres[1]; },
+                        position});
+        rows.push_back({"texture rotation (degrees)" + on,
+                        [side](ProjectFileData& p) -> float& { return p.projection.layer[side].rotationDegrees; },
+                        angle});
+        rows.push_back({"texture zoom" + on,
+                        [side](ProjectFileData& p) -> float& { return p.projection.layer[side].zoom; },
+                        {Rule::PositiveClamp, 0.05f, 20.0f, 1.0f}});
+    }
     return rows;
 }
 
 std::vector<WholeRow> WholeRows() {
-    return {
+    std::vector<WholeRow> rows = {
         {"remesh rounds", [](ProjectFileData& p) -> std::int32_t& { return p.remesh.rounds; }, 1, 50},
         {"largest valence", [](ProjectFileData& p) -> std::int32_t& { return p.simplify.maximumValence; }, 3, 240},
         {"simplify sweeps", [](ProjectFileData& p) -> std::int32_t& { return p.simplify.maximumSweeps; }, 1, 640},
         {"export fix rounds", [](ProjectFileData& p) -> std::int32_t& { return p.exportFixes.maximumRounds; }, 1, 400},
         {"base axis", [](ProjectFileData& p) -> std::int32_t& { return p.displacement.base.axis; }, 0, 2},
-        {"texture image on the -X side",
-         [](ProjectFileData& p) -> std::int32_t& { return p.projection.layer[1].image; }, 0, 0},
     };
+    const char* const sides[] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
+    for (std::size_t side = 0; side < 6; ++side) {
+        rows.push_back({std::string("texture image on the ") + sides[side] + " side",
+                        [side](ProjectFileData& p) -> std::int32_t& { return p.projection.layer[side].image; }, 0, 0});
+    }
+    return rows;
 }
 
 // The lines that name `name`.
@@ -263,6 +274,57 @@ TEST(ProjectRanges, EveryNumberOfAProjectIsHeldAtItsExtremesWithItsLine) {
                                         " is used.");
             }
         }
+    }
+}
+
+// The fields with rules of their own: the input white level stays above the
+// black one (0 here) by one step of 255, the triangle limits hold to 0.1 to
+// 200 million with 0 showing the whole mesh, and the test grid takes one of
+// its three sizes.
+TEST(ProjectRanges, TheLevelsTheLimitsAndTheTestGridKeepTheirOwnRules) {
+    const float step = 1.0f / 255.0f;
+    const struct {
+        float read;
+        float used;
+    } whites[] = {{2147483647.0f, 1.0f}, {-2147483648.0f, step}, {3.4e38f, 1.0f}, {-3.4e38f, step},
+                  {1e-40f, 1e-40f},      {-1.0f, step},          {0.0f, step},    {kNaN, step}};
+    for (const auto& w : whites) {
+        SCOPED_TRACE(w.read);
+        ProjectFileData p = WithOneMask();
+        p.textureSettings.whiteLevel = w.read;
+        const std::vector<HeldValue> held = HoldProjectToRanges(p);
+        EXPECT_EQ(p.textureSettings.whiteLevel, w.used);
+        EXPECT_EQ(held.empty(), w.used == w.read);
+    }
+    const struct {
+        std::uint64_t read;
+        std::uint64_t maximum;
+        std::uint64_t display;
+    } counts[] = {{0, 100'000, 0},
+                  {1, 100'000, 100'000},
+                  {99'999, 100'000, 100'000},
+                  {200'000'001, 200'000'000, 200'000'000},
+                  {UINT64_MAX, 200'000'000, 200'000'000}};
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.read);
+        ProjectFileData p = WithOneMask();
+        p.maximumTriangles = c.read;
+        p.displayTriangles = c.read;
+        const std::vector<HeldValue> held = HoldProjectToRanges(p);
+        EXPECT_EQ(p.maximumTriangles, c.maximum);
+        EXPECT_EQ(p.displayTriangles, c.display);
+        EXPECT_EQ(held.size(), c.display == c.read ? 1u : 2u);
+        EXPECT_EQ(held[0].name, "triangle limit");
+    }
+    for (const std::int32_t cells : {INT_MAX, INT_MIN, -1, 0, 255}) {
+        ProjectFileData p = WithOneMask();
+        p.occupancyCells = cells;
+        const std::vector<HeldValue> held = HoldProjectToRanges(p);
+        EXPECT_EQ(p.occupancyCells, 256);
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_EQ(DescribeHeldValue(held[0]), "The project's test grid (cells across) " + std::to_string(cells) +
+                                                  " is outside what the program allows (128, 256 or 512), so 256 is "
+                                                  "used.");
     }
 }
 
