@@ -141,6 +141,18 @@ void ReadLimitsAndExport(const JsonReader& root, ProjectFileData& data) {
         mesh::ReadExportFixOptions(fixes, data.exportFixes);
 }
 
+// Empty when the file's version is one this program reads: the version it
+// writes, or none at all. Any other value, however written, is refused:
+// taking a later format's numbers by this format's meaning loses the work
+// silently.
+std::string_view VersionProblem(const JsonReader& root) {
+    const nlohmann::json* version = root.Find("version");
+    if (version == nullptr) return {};
+    if (version->is_number() && version->get<double>() == kVersion) return {};
+    if (version->is_number() && version->get<double>() > kVersion) return kProjectFromNewerProgram;
+    return kProjectOfUnknownVersion;
+}
+
 }  // namespace
 
 bool IsProjectFileName(const std::filesystem::path& fileName) {
@@ -212,6 +224,10 @@ bool ReadProjectJson(const std::filesystem::path& filePath, ProjectFileData& dat
     std::string application;
     if (!JsonGetString(root, "application", application) || application != kApplication) {
         error = kProjectOfOtherProgram;
+        return false;
+    }
+    if (const std::string_view problem = VersionProblem(root); !problem.empty()) {
+        error = problem;
         return false;
     }
     const std::filesystem::path folder = ProjectFolderOf(filePath);

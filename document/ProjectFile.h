@@ -9,7 +9,8 @@
 // texture finds them beside it while an unmoved one keeps its absolute paths.
 // The reader starts from the defaults below and keeps a default wherever a key
 // is missing or of the wrong type; only a file that is no project at all, or
-// one that names no part, is refused. Failures are a false result with one
+// one that names no part or a version other than the one it writes, is
+// refused. Failures are a false result with one
 // error text; nothing here throws.
 #pragma once
 
@@ -70,6 +71,8 @@ struct ProjectFileData {
 inline constexpr std::string_view kProjectNotReadable = "the file is not a project (it could not be read as one)";
 inline constexpr std::string_view kProjectOfOtherProgram = "the file is not a Ruvolta project";
 inline constexpr std::string_view kProjectNamesNoPart = "the project names no part";
+inline constexpr std::string_view kProjectFromNewerProgram = "the project was made by a newer Ruvolta";
+inline constexpr std::string_view kProjectOfUnknownVersion = "the project's version is not one this program knows";
 inline constexpr std::string_view kProjectNotWritten = "the file could not be written";
 
 // The file name's extension, lower-cased, is exactly ".rgproj".

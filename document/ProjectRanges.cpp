@@ -1,20 +1,18 @@
 // Holding a project's values to the ranges of the controls that set them:
 // the relief and simplify settings, the mapping settings, the texture
 // settings with their levels, the texture drag's zoom, the mask panel and the
-// export check's hole sizes. Values that no control bounds (the cage, the
-// texture's offset) are left as they stand; the stage switches, words and
-// integers the reader already took only in their own forms.
+// export check's hole sizes. Values that no control shows are held to what
+// their meaning allows: counts of passes to a small bound, angles to a turn
+// either way, positions to a reach around the origin, sizes above 0. The
+// stage switches and words the reader already took only in their own forms.
 #include "document/ProjectRanges.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <optional>
 
 #include "text/Format.h"
 #include "text/NumberText.h"
-#include "textures/procedural/ParameterSet.h"
 
 namespace ridgeforge {
 
@@ -31,13 +29,30 @@ public:
         const float used = value > hi ? hi : (value >= lo ? value : lo);
         Note(value, used, name, Number(lo) + " to " + Number(hi));
     }
-    // At least lo.
-    void AtLeast(float& value, float lo, const std::string& name) {
-        Note(value, value >= lo ? value : lo, name, "at least " + Number(lo));
-    }
     // Above 0, which the control insists on: anything else takes `fallback`.
     void Positive(float& value, float fallback, const std::string& name) {
         Note(value, value > 0.0f && std::isfinite(value) ? value : fallback, name, "above 0");
+    }
+    // [lo, hi]; a value past an end becomes that end, a NaN `fallback`.
+    void Within(float& value, float lo, float hi, float fallback, const std::string& name) {
+        const float used = std::isnan(value) ? fallback : std::clamp(value, lo, hi);
+        Note(value, used, name, Number(lo) + " to " + Number(hi));
+    }
+    void Position(float& value, const std::string& name) {
+        Within(value, -kFarthestMillimetres, kFarthestMillimetres, 0.0f, name);
+    }
+    // Whole turns past one either way are dropped, so the direction stays.
+    void Angle(float& value, const std::string& name) {
+        const float used =
+            !std::isfinite(value) ? 0.0f : (std::fabs(value) <= 360.0f ? value : std::fmod(value, 360.0f));
+        Note(value, used, name, "-360 to 360");
+    }
+    void Whole(std::int32_t& value, std::int32_t lo, std::int32_t hi, const std::string& name) {
+        const std::int32_t used = std::clamp(value, lo, hi);
+        if (used == value) return;
+        held_.push_back({name, std::to_string(value), std::to_string(used),
+                         "whole numbers " + std::to_string(lo) + " to " + std::to_string(hi)});
+        value = used;
     }
     // A count of triangles in [lo, hi].
     void Count(std::uint64_t& value, const std::string& name) {
@@ -59,31 +74,92 @@ private:
     std::vector<HeldValue>& held_;
 };
 
+constexpr const char* kAxes[] = {"X", "Y", "Z"};
+
+void PositionOf(mesh::Vec3f& v, Holder& h, const std::string& what, const std::string& of) {
+    float* parts[] = {&v.x, &v.y, &v.z};
+    for (int i = 0; i < 3; ++i) h.Position(*parts[i], what + " " + kAxes[i] + " (mm)" + of);
+}
+
+void AnglesOf(mesh::Vec3f& v, Holder& h, const std::string& what, const std::string& of) {
+    float* parts[] = {&v.x, &v.y, &v.z};
+    for (int i = 0; i < 3; ++i) h.Angle(*parts[i], what + " " + kAxes[i] + " (degrees)" + of);
+}
+
+void HoldRemesh(mesh::RemeshSettings& r, Holder& h) {
+    const mesh::RemeshSettings defaults;
+    h.Range(r.targetEdgeMillimetres, kSmallestTriangleSizeMillimetres, kLargestFieldMillimetres, "triangle size (mm)");
+    h.Whole(r.rounds, 1, kLargestRemeshRounds, "remesh rounds");
+    h.Within(r.featureAngleDegrees, 0.0f, 180.0f, defaults.featureAngleDegrees, "feature angle (degrees)");
+    h.Within(r.relaxation, 0.0f, 1.0f, defaults.relaxation, "relaxation");
+    // Above 100 the contouring keeps every direction, as at 100.
+    h.Within(r.dualContouring.sharpness, 0.0f, 100.0f, defaults.dualContouring.sharpness, "contour sharpness");
+    h.Within(r.dualContouring.disconnectedThreshold, 0.0f, 1.0f, defaults.dualContouring.disconnectedThreshold,
+             "disconnected pieces threshold");
+}
+
+void HoldDisplacement(mesh::DisplacementSettings& d, Holder& h) {
+    const mesh::DisplacementSettings defaults;
+    h.Range(d.strengthMillimetres, 0.0f, kLargestFieldMillimetres, "strength (mm)");
+    h.Range(d.midLevel, 0.0f, 1.0f, "midlevel");
+    h.Within(d.maximumTiltDegrees, 10.0f, 179.0f, defaults.maximumTiltDegrees, "largest tilt (degrees)");
+    h.Within(d.wallThresholdMillimetres, 0.0f, kLargestWallMillimetres, defaults.wallThresholdMillimetres,
+             "wall threshold (mm)");
+    h.Whole(d.base.axis, 0, 2, "base axis");
+    h.Position(d.base.planeMillimetres, "base plane (mm)");
+    h.Within(d.base.bandMillimetres, 0.0f, kLargestFieldMillimetres, 0.0f, "base band (mm)");
+}
+
+void HoldSimplify(mesh::SimplifySettings& s, Holder& h) {
+    const mesh::SimplifySettings defaults;
+    h.Range(s.planarToleranceMillimetres, kSmallestPlanarTolerance, kLargestPlanarTolerance, "planar tolerance (mm)");
+    h.Within(s.relativePlanarTolerance, 0.0f, 1.0f, defaults.relativePlanarTolerance, "relative planar tolerance");
+    h.Within(s.planarAngleDegrees, 0.0f, 90.0f, defaults.planarAngleDegrees, "planar angle (degrees)");
+    h.Within(s.minimumTriangleHeightMillimetres, 0.0f, kLargestFieldMillimetres,
+             defaults.minimumTriangleHeightMillimetres, "smallest triangle height (mm)");
+    h.Whole(s.maximumValence, 3, kLargestSimplifyValence, "largest valence");
+    h.Whole(s.maximumSweeps, 1, kLargestSimplifySweeps, "simplify sweeps");
+    h.Range(s.meshDetailError, kSmallestDetailLevel, kLargestDetailLevel, "detail level");
+}
+
 void HoldRelief(ProjectFileData& r, Holder& h) {
-    h.Range(r.remesh.targetEdgeMillimetres, kSmallestTriangleSizeMillimetres, kLargestFieldMillimetres,
-            "triangle size (mm)");
-    h.Range(r.displacement.strengthMillimetres, 0.0f, kLargestFieldMillimetres, "strength (mm)");
-    h.Range(r.displacement.midLevel, 0.0f, 1.0f, "midlevel");
+    HoldRemesh(r.remesh, h);
+    HoldDisplacement(r.displacement, h);
     h.Count(r.maximumTriangles, "triangle limit");
     // 0 shows the whole mesh; any other limit is held as the triangle limit is.
     if (r.displayTriangles != 0) h.Count(r.displayTriangles, "display limit");
-    h.Range(r.simplify.planarToleranceMillimetres, kSmallestPlanarTolerance, kLargestPlanarTolerance,
-            "planar tolerance (mm)");
-    h.Range(r.simplify.meshDetailError, kSmallestDetailLevel, kLargestDetailLevel, "detail level");
+    HoldSimplify(r.simplify, h);
+}
+
+void HoldLayer(mesh::ProjectionLayer& layer, Holder& h, const std::string& on) {
+    h.Position(layer.originMillimetres[0], "texture origin X (mm)" + on);
+    h.Position(layer.originMillimetres[1], "texture origin Y (mm)" + on);
+    h.Angle(layer.rotationDegrees, "texture rotation (degrees)" + on);
+    // A zoom not above 0 counts as 1 wherever it is used.
+    const std::string name = "texture zoom" + on;
+    if (!(layer.zoom > 0.0f)) {
+        h.Note(layer.zoom, 1.0f, name, Number(kSmallestZoom) + " to " + Number(kLargestZoom));
+    } else {
+        h.Range(layer.zoom, kSmallestZoom, kLargestZoom, name);
+    }
+    // The document has one texture, so the only image a layer can name is the first.
+    h.Whole(layer.image, 0, 0, "texture image" + on);
 }
 
 void HoldMapping(ProjectFileData& r, Holder& h, std::vector<HeldValue>& held) {
-    h.Range(r.projection.box.blendSharpness, kSmallestBlendSharpness, kLargestBlendSharpness, "blend sharpness");
+    mesh::Projection& p = r.projection;
+    PositionOf(p.cage.center, h, "cage centre", "");
+    AnglesOf(p.cage.rotationDegrees, h, "cage rotation", "");
+    float* sizes[] = {&p.cage.size.x, &p.cage.size.y, &p.cage.size.z};
+    for (int i = 0; i < 3; ++i) {
+        h.Within(*sizes[i], kSmallestSizeMillimetres, kFarthestMillimetres, 1.0f,
+                 std::string("cage size ") + kAxes[i] + " (mm)");
+    }
+    h.Range(p.box.blendSharpness, kSmallestBlendSharpness, kLargestBlendSharpness, "blend sharpness");
+    h.Angle(p.cylinder.seamDegrees, "seam angle (degrees)");
     static const char* const kSides[] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
-    for (std::size_t side = 0; side < r.projection.layer.size(); ++side) {
-        float& zoom = r.projection.layer[side].zoom;
-        const std::string name = std::string("texture zoom on the ") + kSides[side] + " side";
-        // A zoom not above 0 counts as 1 wherever it is used.
-        if (!(zoom > 0.0f)) {
-            h.Note(zoom, 1.0f, name, Number(kSmallestZoom) + " to " + Number(kLargestZoom));
-        } else {
-            h.Range(zoom, kSmallestZoom, kLargestZoom, name);
-        }
+    for (std::size_t side = 0; side < p.layer.size(); ++side) {
+        HoldLayer(p.layer[side], h, std::string(" on the ") + kSides[side] + " side");
     }
     if (r.occupancyCells != 128 && r.occupancyCells != 256 && r.occupancyCells != 512) {
         const std::int32_t used = ProjectFileData{}.occupancyCells;
@@ -96,8 +172,13 @@ void HoldMapping(ProjectFileData& r, Holder& h, std::vector<HeldValue>& held) {
 void HoldTexture(mesh::TextureSettings& t, Holder& h) {
     const mesh::TextureSettings defaults;
     h.Positive(t.widthMillimetres, defaults.widthMillimetres, "texture width (mm)");
+    h.Range(t.widthMillimetres, kSmallestTriangleSizeMillimetres, kLargestFieldMillimetres, "texture width (mm)");
     h.Positive(t.heightMillimetres, defaults.heightMillimetres, "texture height (mm)");
-    h.AtLeast(t.blurMillimetres, 0.0f, "blur (mm)");
+    h.Range(t.heightMillimetres, kSmallestTriangleSizeMillimetres, kLargestFieldMillimetres, "texture height (mm)");
+    h.Position(t.offsetMillimetres[0], "texture offset X (mm)");
+    h.Position(t.offsetMillimetres[1], "texture offset Y (mm)");
+    h.Angle(t.rotationDegrees, "texture rotation (degrees)");
+    h.Within(t.blurMillimetres, 0.0f, kLargestFieldMillimetres, 0.0f, "blur (mm)");
     h.Range(t.blackLevel, 0.0f, 1.0f, "input black level");
     h.Range(t.whiteLevel, 0.0f, 1.0f, "input white level");
     // The levels control keeps black below white by a step of one in 255.
@@ -117,27 +198,24 @@ void HoldTexture(mesh::TextureSettings& t, Holder& h) {
 void HoldMasks(std::vector<mesh::MaskVolume>& masks, Holder& h) {
     for (mesh::MaskVolume& mask : masks) {
         const std::string of = " of mask \"" + mask.name + "\"";
-        h.AtLeast(mask.size.x, kSmallestMaskMillimetres, "size X (mm)" + of);
-        h.AtLeast(mask.size.y, kSmallestMaskMillimetres, "size Y (mm)" + of);
-        h.AtLeast(mask.size.z, kSmallestMaskMillimetres, "size Z (mm)" + of);
-        h.AtLeast(mask.featherMillimetres, 0.0f, "feather (mm)" + of);
+        PositionOf(mask.center, h, "centre", of);
+        AnglesOf(mask.rotationDegrees, h, "rotation", of);
+        // Each axis on its own: one bad size leaves the others as they are.
+        float* sizes[] = {&mask.size.x, &mask.size.y, &mask.size.z};
+        for (int i = 0; i < 3; ++i) {
+            h.Within(*sizes[i], kSmallestMaskMillimetres, kFarthestMillimetres, kSmallestMaskMillimetres,
+                     std::string("size ") + kAxes[i] + " (mm)" + of);
+        }
+        h.Within(mask.featherMillimetres, 0.0f, kLargestFieldMillimetres, 0.0f, "feather (mm)" + of);
     }
 }
 
-std::string Allowed(const mesh::procedural::ParameterDefinition& d) {
-    using mesh::procedural::ParameterKind;
-    const std::string span = Number(d.minimum) + " to " + Number(d.maximum);
-    switch (d.kind) {
-        case ParameterKind::Integer:
-            return "whole numbers " + span;
-        case ParameterKind::Choice:
-            return "choices " + span;
-        case ParameterKind::Toggle:
-            return "0 or 1";
-        case ParameterKind::Float:
-            break;
-    }
-    return span;
+void HoldExport(ProjectFileData& r, Holder& h) {
+    h.Within(r.exportCleanup.maximumHoleMillimetres, 0.0f, kLargestFieldMillimetres, 0.0f, "largest hole to fill (mm)");
+    h.Within(r.exportCleanup.maximumSlitWidthMillimetres, 0.0f, kLargestFieldMillimetres, 0.0f,
+             "narrowest slit to fill (mm)");
+    h.Whole(r.exportFixes.maximumRounds, 1, kLargestExportFixRounds, "export fix rounds");
+    h.Within(r.exportFixes.maximumMoveMillimetres, 0.0f, kLargestFieldMillimetres, 0.0f, "largest fix move (mm)");
 }
 
 }  // namespace
@@ -149,31 +227,10 @@ std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
     HoldMapping(record, h, held);
     HoldMasks(record.masks, h);
     HoldRelief(record, h);
-    h.AtLeast(record.exportCleanup.maximumHoleMillimetres, 0.0f, "largest hole to fill (mm)");
-    h.AtLeast(record.exportCleanup.maximumSlitWidthMillimetres, 0.0f, "narrowest slit to fill (mm)");
+    HoldExport(record, h);
     return held;
 }
 
-std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet& set, std::string_view text) {
-    // The last value of each key, read as the set reads it.
-    std::map<std::string, float, std::less<>> last;
-    mesh::procedural::ForEachValueLine(
-        text, [&last](std::string_view key, double value) { last[std::string(key)] = static_cast<float>(value); });
-    std::vector<HeldValue> held;
-    for (const mesh::procedural::ParameterDefinition& definition : set.Parameters()) {
-        const auto found = last.find(definition.key);
-        if (found == last.end()) continue;
-        const float read = found->second;
-        const float used = definition.Clamp(read);
-        if (used == read) continue;
-        held.push_back({definition.label + " of " + set.Name(), Number(read), Number(used), Allowed(definition)});
-    }
-    return held;
-}
-
-std::string DescribeHeldValue(const HeldValue& held) {
-    return "The project's " + held.name + " " + held.read + " is outside what the program allows (" + held.allowed +
-           "), so " + held.used + " is used.";
-}
+std::string DescribeHeldValue(const HeldValue& held) { return DescribeHeldValue(held, "project's"); }
 
 }  // namespace ridgeforge

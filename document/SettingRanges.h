@@ -29,4 +29,20 @@ inline constexpr float kLargestGamma = 10.0f;
 // The mask panel's smallest size along each axis.
 inline constexpr float kSmallestMaskMillimetres = 0.5f;
 
+// Settings no control shows, held to what their meaning allows. A position
+// (a cage or mask centre, a texture origin, the base plane) lies within
+// 10 km of the origin, ten times as far as a part may be placed; a size is
+// at least 0.001 mm and no larger than that reach.
+inline constexpr float kFarthestMillimetres = 1.0e7f;
+inline constexpr float kSmallestSizeMillimetres = 0.001f;
+// A count of passes is held to ten times the count the program itself uses,
+// so a file cannot make a tool run without end.
+inline constexpr int kLargestRemeshRounds = 50;
+inline constexpr int kLargestSimplifySweeps = 640;
+inline constexpr int kLargestSimplifyValence = 240;
+inline constexpr int kLargestExportFixRounds = 400;
+// The thinnest wall a relief may leave, which is also how far the clearance
+// search reaches.
+inline constexpr float kLargestWallMillimetres = 100.0f;
+
 }  // namespace ridgeforge

@@ -8,6 +8,7 @@
 #include "platform/SafeWrite.h"
 #include "textures/GreyBmp.h"
 #include "textures/LibraryCategory.h"
+#include "textures/procedural/HeldParameters.h"
 #include "text/TextCase.h"
 
 namespace ridgeforge {
@@ -31,8 +32,15 @@ std::string_view TrimLineEnd(std::string_view line) {
     return line;
 }
 
+void Describe(const std::vector<HeldValue>& values, std::vector<std::string>* held) {
+    if (held == nullptr) return;
+    held->clear();
+    for (const HeldValue& value : values) held->push_back(DescribeHeldValue(value, "preset's"));
+}
+
 // The JSON form; the texture is changed only once every check has passed.
-bool LoadJsonPreset(const JsonReader& root, mesh::procedural::ProceduralTexture& texture, std::string* error) {
+bool LoadJsonPreset(const JsonReader& root, mesh::procedural::ProceduralTexture& texture, std::string* error,
+                    std::vector<std::string>* held) {
     std::string format;
     JsonGetString(root, "format", format);
     if (format != kFormat) {
@@ -58,12 +66,15 @@ bool LoadJsonPreset(const JsonReader& root, mesh::procedural::ProceduralTexture&
     }
     texture.ResetToDefaults();
     const nlohmann::json* parameters = root.Find("parameters");
-    if (parameters != nullptr && parameters->is_object()) texture.FromJson(root.At(parameters));
+    if (parameters != nullptr && parameters->is_object()) {
+        Describe(HeldParameterValues(texture, root.At(parameters)), held);
+        texture.FromJson(root.At(parameters));
+    }
     return true;
 }
 
-bool LoadTextPreset(const std::filesystem::path& path, mesh::procedural::ProceduralTexture& texture,
-                    std::string* error) {
+bool LoadTextPreset(const std::filesystem::path& path, mesh::procedural::ProceduralTexture& texture, std::string* error,
+                    std::vector<std::string>* held) {
     std::vector<std::uint8_t> bytes;
     if (!platform::ReadWholeFile(path, bytes, platform::kSmallFileBytes)) {
         SetError(error, "could not open the preset");
@@ -91,6 +102,7 @@ bool LoadTextPreset(const std::filesystem::path& path, mesh::procedural::Procedu
         return false;
     }
     texture.ResetToDefaults();
+    Describe(HeldParameterValues(texture, text), held);
     texture.ParseValues(text);
     return true;
 }
@@ -125,15 +137,17 @@ std::vector<PresetEntry> ListPresets(const std::vector<LibraryRoot>& roots, std:
     return presets;
 }
 
-bool LoadPreset(const std::filesystem::path& path, mesh::procedural::ProceduralTexture& texture, std::string* error) {
+bool LoadPreset(const std::filesystem::path& path, mesh::procedural::ProceduralTexture& texture, std::string* error,
+                std::vector<std::string>* held) {
+    if (held != nullptr) held->clear();
     const JsonReader root = JsonReader::Open(path);
-    if (!root.IsEmpty() && root.node->is_object()) return LoadJsonPreset(root, texture, error);
+    if (!root.IsEmpty() && root.node->is_object()) return LoadJsonPreset(root, texture, error, held);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         SetError(error, "could not open the preset");
         return false;
     }
-    return LoadTextPreset(path, texture, error);
+    return LoadTextPreset(path, texture, error, held);
 }
 
 bool SavePreset(const std::vector<LibraryRoot>& roots, const mesh::procedural::ProceduralTexture& texture,

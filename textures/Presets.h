@@ -38,8 +38,12 @@ std::string PresetCategory(std::string_view textureName);
 // The texture's presets in library order; presets that do not resolve are left out.
 std::vector<PresetEntry> ListPresets(const std::vector<LibraryRoot>& roots, std::string_view textureName);
 
+// On success `held` (when given) gets one line for each value the preset
+// brings past its parameter's range: "The preset's Rows per tile of Bricks
+// 100 is outside what the program allows (whole numbers 1 to 32), so 32 is
+// used."
 bool LoadPreset(const std::filesystem::path& path, mesh::procedural::ProceduralTexture& texture,
-                std::string* error = nullptr);
+                std::string* error = nullptr, std::vector<std::string>* held = nullptr);
 
 // Saves the texture's values as the user's preset, then its thumbnail. A
 // preset whose thumbnail fails stays saved, but the call reports the failure.

@@ -56,6 +56,22 @@ TEST(DocumentEdit, OperationsInsideOneEditAreOneUndoStepAndOneRefresh) {
     EXPECT_FLOAT_EQ(d.doc.displacementSettings.strengthMillimetres, 0.9f);
 }
 
+// The display limit alone is a setting like any other: one step, undone and
+// redone to the very count.
+TEST(DocumentEdit, ChangingOnlyTheDisplayLimitIsOneUndoStep) {
+    EditedDocument d;
+    d.doc.Edit([](DocumentEdit& edit) { edit.displayTriangles = 2'500'000; });
+    const std::size_t depth = d.doc.undoStack.size();
+    d.doc.Edit([](DocumentEdit& edit) { edit.displayTriangles = 0; });
+    EXPECT_EQ(d.doc.undoStack.size(), depth + 1);
+    d.doc.OnEditUndo();
+    EXPECT_EQ(d.doc.displayTriangles, 2'500'000u);
+    EXPECT_EQ(d.doc.undoStack.size(), depth);
+    d.doc.OnEditRedo();
+    EXPECT_EQ(d.doc.displayTriangles, 0u);
+    EXPECT_EQ(d.doc.undoStack.size(), depth + 1);
+}
+
 TEST(DocumentEdit, TheSameWritesOutsideAnEditAreTwoSteps) {
     // What the edit mends: each settings-changed call is a step of its own.
     EditedDocument d;

@@ -195,7 +195,8 @@ TEST(ProjectFileFuzz, MutatedProjectsAreRefusedClearlyOrReadSanely) {
     test::WriteTextFile(dir / "part.stl", "solid x\nendsolid x\n");
     const json base = BaseProject(dir);
     const std::string baseText = base.dump(2);
-    const std::vector<std::string_view> messages = {kProjectNotReadable, kProjectOfOtherProgram, kProjectNamesNoPart};
+    const std::vector<std::string_view> messages = {kProjectNotReadable, kProjectOfOtherProgram, kProjectNamesNoPart,
+                                                    kProjectFromNewerProgram, kProjectOfUnknownVersion};
 
     std::mt19937 random(20261207);
     const auto start = std::chrono::steady_clock::now();

@@ -247,3 +247,68 @@ TEST(GreyBmp, DamagedOrForeignFilesAreRefused) {
     EXPECT_FALSE(ReadGreyBmp(dir / "short.bmp", read, width, height));
     EXPECT_FALSE(ReadGreyBmp(dir / "missing.bmp", read, width, height));
 }
+
+// A preset's numbers at the extremes a file can hold: each value past its
+// parameter's range is held to it and named with what was read and what is
+// used; values inside the range are taken without a word.
+TEST(Presets, ValuesPastTheirRangesAreHeldAndNamed) {
+    test::TempDir dir;
+    auto bricks = Texture("Bricks");
+    ASSERT_TRUE(bricks);
+    const std::string rowsLine = "The preset's Rows per tile of Bricks ";
+    const std::string mortarLine = "The preset's Mortar width of Bricks ";
+    // Rows per tile takes whole numbers 1 to 32 (default 8), the mortar 0 to 0.45 (default 0.1).
+    const struct {
+        const char* text;
+        float rows;
+        float mortar;
+        bool mortarNamed;
+    } cases[] = {
+        {"2147483647", 32.0f, 0.45f, true}, {"-2147483648", 1.0f, 0.0f, true}, {"3.4e38", 32.0f, 0.45f, true},
+        {"-3.4e38", 1.0f, 0.0f, true},      {"1e-40", 1.0f, 1e-40f, false},    {"-1", 1.0f, 0.0f, true},
+        {"0", 1.0f, 0.0f, false},           {"1e300", 8.0f, 0.1f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        test::WriteTextFile(dir / "p.rgpreset", std::string(R"({"format": "Ridgeforge preset", "texture": "Bricks",
+            "parameters": {"rows": )") + c.text + R"(, "mortar": )" +
+                                                    c.text + R"(, "bricks": 5}})");
+        std::vector<std::string> held = {"left from before"};
+        ASSERT_TRUE(LoadPreset(dir / "p.rgpreset", *bricks, nullptr, &held));
+        EXPECT_EQ(bricks->GetValue("rows"), c.rows);
+        EXPECT_EQ(bricks->GetValue("mortar"), c.mortar);
+        EXPECT_EQ(bricks->GetValue("bricks"), 5.0f);
+        ASSERT_EQ(held.size(), c.mortarNamed ? 2u : 1u);
+        EXPECT_EQ(held[0].rfind(rowsLine, 0), 0u) << held[0];
+        EXPECT_NE(held[0].find(" is outside what the program allows (whole numbers 1 to 32), so "), std::string::npos)
+            << held[0];
+        if (c.mortarNamed) {
+            EXPECT_EQ(held[1].rfind(mortarLine, 0), 0u) << held[1];
+        }
+    }
+    test::WriteTextFile(dir / "p.rgpreset", R"({"format": "Ridgeforge preset", "texture": "Bricks",
+            "parameters": {"rows": 100, "seed": 12}})");
+    std::vector<std::string> held;
+    ASSERT_TRUE(LoadPreset(dir / "p.rgpreset", *bricks, nullptr, &held));
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0],
+              "The preset's Rows per tile of Bricks 100 is outside what the program allows (whole numbers 1 to 32), so "
+              "32 is used.");
+
+    // The older text form can also say nan, which takes the default.
+    test::WriteTextFile(dir / "old.rgpreset", "Ridgeforge preset 1\ntexture=Bricks\nrows=nan\nmortar=0.2\nseed=-5\n");
+    ASSERT_TRUE(LoadPreset(dir / "old.rgpreset", *bricks, nullptr, &held));
+    EXPECT_EQ(bricks->GetValue("rows"), 8.0f);
+    EXPECT_EQ(bricks->GetValue("mortar"), 0.2f);
+    EXPECT_EQ(bricks->GetValue("seed"), 0.0f);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0],
+              "The preset's Rows per tile of Bricks nan is outside what the program allows (whole numbers 1 "
+              "to 32), so 8 is used.");
+    EXPECT_EQ(held[1].rfind("The preset's Seed of Bricks -5 ", 0), 0u) << held[1];
+
+    // A refused preset names nothing.
+    test::WriteTextFile(dir / "wood.rgpreset", "Ridgeforge preset 1\ntexture=Wood\nrows=100\n");
+    EXPECT_FALSE(LoadPreset(dir / "wood.rgpreset", *bricks, nullptr, &held));
+    EXPECT_TRUE(held.empty());
+}

@@ -379,13 +379,16 @@ void CProceduralTextureDialog::OnPresetChosen() {
     const PresetItem* preset = SelectedPreset();
     if (preset == nullptr) return;
     std::string error;
-    if (!LoadPreset(preset->presetPath, texture_, &error)) {
+    std::vector<std::string> held;
+    if (!LoadPreset(preset->presetPath, texture_, &error, &held)) {
         SetNote(FromUtf8("Could not load that preset: " + error + "."));
         return;
     }
     UpdateControls();
     UpdatePreview();
-    SetNote(FromUtf8("Loaded \"" + preset->name + "\"."));
+    std::string note = "Loaded \"" + preset->name + "\".";
+    for (const std::string& line : held) note += " " + line;
+    SetNote(FromUtf8(note));
 }
 
 void CProceduralTextureDialog::OnSavePreset() {

@@ -295,8 +295,10 @@ void CTextureBody::OnGridClick(int index, bool right) {
         if (!texture) return;
         const std::filesystem::path file = ResolveLibraryItem(roots_, PresetCategory(texture->Name()),
                                                               PresetBaseName(Utf8(item.caption)) + ".rgpreset");
-        if (file.empty() || !LoadPreset(file, *texture)) return;
+        std::vector<std::string> held;
+        if (file.empty() || !LoadPreset(file, *texture, nullptr, &held)) return;
         document->ApplyProceduralTexture(std::move(texture), item.caption.ToStdWstring());
+        for (const std::string& line : held) document->Log(WideFromUtf8(line), LogKind::Warning);
         UpdateFromDocument(document);
     } else if (tab_ == kTexturesTab) {
         CategoryItems(chosenCategory_);

@@ -264,6 +264,27 @@ TEST_F(ProceduralDialogTest, PresetsLoadSaveAndDelete) {
 // How an item of the preset list looks: a line above the first of the
 // user's own presets when factory ones come before it, cream behind a
 // factory-only one, and the thumbnail at the left.
+// A hand-made preset with more rows than bricks allow loads held to 32, and
+// the note says so.
+TEST_F(ProceduralDialogTest, APresetValuePastItsRangeIsNamedInTheNote) {
+    std::filesystem::create_directories(dir_ / "user/procedural/Bricks");
+    test::WriteTextFile(dir_ / "user/procedural/Bricks/Tall.rgpreset",
+                        R"({"format": "Ridgeforge preset", "version": 2, "texture": "Bricks",
+                            "parameters": {"rows": 100, "bricks": 6}})");
+    auto texture = mesh::procedural::CreateTexture("Bricks");
+    D dialog(owner_, *texture, 2, roots_);
+    dialog.Open();
+    auto* list = Control<wxOwnerDrawnComboBox>(dialog, D::kPresetList);
+    ASSERT_EQ(list->GetCount(), 2u);
+    list->SetSelection(1);
+    dialog.OnPresetChosen();
+    EXPECT_EQ(texture->GetValue("rows"), 32.0f);
+    EXPECT_EQ(texture->GetValue("bricks"), 6.0f);
+    EXPECT_EQ(dialog.Note(),
+              "Loaded \"Tall\". The preset's Rows per tile of Bricks 100 is outside what the program allows (whole "
+              "numbers 1 to 32), so 32 is used.");
+}
+
 TEST_F(ProceduralDialogTest, PresetItemsAreDrawnWithSeparatorAndThumbnail) {
     const std::vector<LibraryRoot> factoryOnly = {{dir_ / "program", true}};
     auto source = mesh::procedural::CreateTexture("Bricks");

@@ -1,0 +1,77 @@
+// Naming the parameter values a set's ranges change: each value is clamped
+// as the set clamps it (ParameterDefinition::Clamp) and named when that
+// changed it.
+#include "textures/procedural/HeldParameters.h"
+
+#include <map>
+
+#include "mesh/Json.h"
+#include "text/NumberText.h"
+#include "textures/procedural/ParameterSet.h"
+
+namespace ridgeforge {
+
+namespace {
+
+using mesh::procedural::ParameterDefinition;
+
+std::string Number(double value) { return FormatGeneral(value, 7); }
+
+std::string Allowed(const ParameterDefinition& d) {
+    using mesh::procedural::ParameterKind;
+    const std::string span = Number(d.minimum) + " to " + Number(d.maximum);
+    switch (d.kind) {
+        case ParameterKind::Integer:
+            return "whole numbers " + span;
+        case ParameterKind::Choice:
+            return "choices " + span;
+        case ParameterKind::Toggle:
+            return "0 or 1";
+        case ParameterKind::Float:
+            break;
+    }
+    return span;
+}
+
+// The value as the set stores it, against what was read; `read` is a double
+// so that a number past a float's reach is named as the file gives it.
+void Hold(const mesh::procedural::ParameterSet& set, const ParameterDefinition& d, double read,
+          std::vector<HeldValue>& held) {
+    const auto asFloat = static_cast<float>(read);
+    const float used = d.Clamp(asFloat);
+    if (used == asFloat) return;
+    held.push_back({d.label + " of " + set.Name(), Number(read), Number(used), Allowed(d)});
+}
+
+}  // namespace
+
+std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet& set, std::string_view text) {
+    // The last value of each key, read as the set reads it.
+    std::map<std::string, double, std::less<>> last;
+    mesh::procedural::ForEachValueLine(text,
+                                       [&last](std::string_view key, double value) { last[std::string(key)] = value; });
+    std::vector<HeldValue> held;
+    for (const ParameterDefinition& definition : set.Parameters()) {
+        const auto found = last.find(definition.key);
+        if (found != last.end()) Hold(set, definition, found->second, held);
+    }
+    return held;
+}
+
+std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet& set, const JsonReader& parameters) {
+    std::vector<HeldValue> held;
+    for (const ParameterDefinition& definition : set.Parameters()) {
+        const nlohmann::json* member = parameters.Find(definition.key);
+        if (member == nullptr || !member->is_number()) continue;
+        if (definition.kind == mesh::procedural::ParameterKind::Toggle) continue;
+        Hold(set, definition, member->get<double>(), held);
+    }
+    return held;
+}
+
+std::string DescribeHeldValue(const HeldValue& held, std::string_view whose) {
+    return "The " + std::string(whose) + " " + held.name + " " + held.read + " is outside what the program allows (" +
+           held.allowed + "), so " + held.used + " is used.";
+}
+
+}  // namespace ridgeforge

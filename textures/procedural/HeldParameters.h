@@ -1,0 +1,41 @@
+// The values of a procedural pattern's parameters that its own ranges change,
+// named for the log. A set clamps what it reads without a word; a project or
+// a preset that brings a value past a range says which value it was, what is
+// used instead and what the program allows.
+// Pure functions on the set's table; nothing is logged and nothing is set.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ridgeforge {
+class JsonReader;
+}
+
+namespace ridgeforge::mesh::procedural {
+class ParameterSet;
+}
+
+namespace ridgeforge {
+
+struct HeldValue {
+    std::string name;     // the setting, as the user knows it: "midlevel", "triangle size (mm)"
+    std::string read;     // what the file holds, as number text
+    std::string used;     // what is taken instead
+    std::string allowed;  // what its control allows: "0 to 1", "at least 0.01"
+};
+
+// The values of parameter text ("key=value" lines) that the set's ranges
+// change. For a key the text gives twice, the last value counts, as in the set.
+std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet& set, std::string_view text);
+
+// The same for the JSON object form, read as ParameterSet::FromJson reads it:
+// numbers only, and toggles (booleans) never out of range.
+std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet& set, const JsonReader& parameters);
+
+// One log line: "The project's midlevel 1e+30 is outside what the program
+// allows (0 to 1), so 1 is used." with `whose` "project's".
+std::string DescribeHeldValue(const HeldValue& held, std::string_view whose);
+
+}  // namespace ridgeforge
