@@ -512,6 +512,15 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
             L"it off every face, so the result carries no relief.";
         Log(warnings, LogKind::Warning);
         reliefCautions.push_back("The texture reaches no surface.");
+    } else if ((state.hasDisplacementReport || state.solidRan) &&
+               (!mesh::ReliefMillimetres(state) || TextureOutOfReach())) {
+        // Placed out of reach, or held back everywhere: the run made no
+        // texture, which is no plain success either.
+        warnings =
+            L"The texture reaches no surface of this part: as it is placed and sized, and with the holds of the "
+            L"relief, it gives every point the same height, so the result carries no texture.";
+        Log(warnings, LogKind::Warning);
+        reliefCautions.push_back("The texture reaches no surface.");
     }
     if (state.walls.measured && state.walls.placesThinned > 0) {
         const std::string summary = "The relief thinned a wall: " + mesh::FormatWallSummary(state.walls) + ".";

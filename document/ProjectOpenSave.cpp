@@ -313,6 +313,7 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
             L"triangle size, so a smaller triangle size is what gives finer relief now.",
             LogKind::Warning);
     }
+    SayWhenTextureIsOutOfReach();
     Log(L"Project opened: " + path, LogKind::Good);
     return true;
 }

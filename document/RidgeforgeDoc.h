@@ -189,6 +189,13 @@ public:
     CString OutOfDateReasons() const;
     void LogResultOutOfDate();
     void ReliefWarningsText(const mesh::PipelineRunState& state);
+    // Whether there are a part and a texture, and the texture as placed and
+    // sized gives every point of the part the same height (masks and sides
+    // aside).
+    bool TextureOutOfReach() const;
+    // Logs a warning when the relief is on and its texture gives every point
+    // of the part the same height; true when it did.
+    bool SayWhenTextureIsOutOfReach();
     // The mesh shown is the applied run's result with the relief on: the
     // relief's warnings speak of it.
     bool ShowsReliefResult() const;

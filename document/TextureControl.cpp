@@ -8,6 +8,7 @@
 #include "document/ProjectFile.h"
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
+#include "relief/displacement/TextureReach.h"
 #include "relief/mapping/SideExtent.h"
 #include "relief/mapping/WholeTiles.h"
 #include "textures/procedural/ProceduralTexture.h"
@@ -339,6 +340,23 @@ void CRidgeforgeDoc::OnProceduralSettings() {
 
 void CRidgeforgeDoc::OnUpdateProceduralSettings(CommandState& state) const {
     state.enabled = proceduralTexture != nullptr;
+}
+
+bool CRidgeforgeDoc::TextureOutOfReach() const {
+    if (!HasPart() || !HasTexture()) return false;
+    const mesh::PipelineSettings settings = BuildPipelineSettings();
+    return !mesh::TextureCanReachPart(workingPart, settings.projection, texture, settings.displacement,
+                                      settings.tileFrame);
+}
+
+bool CRidgeforgeDoc::SayWhenTextureIsOutOfReach() {
+    if (!displacementEnabled || displacementSettings.strengthMillimetres == 0.0f || !TextureOutOfReach()) {
+        return false;
+    }
+    Log(L"The texture, as it is placed and sized, gives every point of the part the same height: Process would put "
+        L"no texture on it. Fit the texture to the part, or check its offset, size and blur and the cage.",
+        LogKind::Warning);
+    return true;
 }
 
 }  // namespace ridgeforge

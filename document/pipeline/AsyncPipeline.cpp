@@ -50,9 +50,7 @@ void AsyncPipeline::SetSourceMesh(TriangleMesh mesh) {
 
 void AsyncPipeline::SetTexture(HeightMap texture) {
     CancelAndJoin();
-    cache_.texture = std::move(texture);
-    cache_.SetDirty(PipelineStage::Displacement, true);
-    cache_.SetDirty(PipelineStage::Simplify, true);
+    cache_.TakeTexture(std::move(texture));
 }
 
 void AsyncPipeline::Reset() {
@@ -80,8 +78,7 @@ void AsyncPipeline::StartLocked(const PipelineSettings& settings, PipelineQualit
     (void)quality;
     cache_.MarkDirty(settings);
     if (!HoldsTriangles(cache_.sourceMesh)) return;
-    bool anyDirty = false;
-    for (bool dirty : cache_.stageDirty) anyDirty = anyDirty || dirty;
+    const bool anyDirty = cache_.AnyDirty();
     runQuality_ = PipelineQuality::Full;
     if (!anyDirty) {
         succeeded_.store(true);

@@ -64,10 +64,9 @@ std::string RefusedTriangleText(const PipelineRunState& state) {
 std::optional<float> ReliefMillimetres(const PipelineRunState& state) {
     if (state.solidRan) {
         if (state.solidRefused || state.nonZeroHeights == 0) return std::nullopt;
-        return state.heightRange;
+        return state.reliefDepth;
     }
-    if (state.hasDisplacementReport && state.displacementReport.displacedVertices > 0)
-        return state.displacementReport.relief;
+    if (state.hasDisplacementReport && state.displacementReport.displacedVertices > 0) return state.reliefDepth;
     return std::nullopt;
 }
 

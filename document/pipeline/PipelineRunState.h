@@ -57,6 +57,9 @@ struct PipelineRunState {
     float largestHeight = 0.0f;
     float heightRange = 0.0f;
     SolidDisplacementReport solidReport;
+    // The relief as it stands on the result, after every hold; nothing
+    // where the surface did not move.
+    std::optional<float> reliefDepth;
     bool solidRan = false;
     bool solidRefused = false;
     SamplingReport sampling;
@@ -95,9 +98,9 @@ bool HasPrintFindings(const PrintabilityReport& report);
 // settings show for the same size.
 std::string RefusedTriangleText(const PipelineRunState& state);
 
-// The relief's height range in millimetres, from the displacement method
-// that ran: the solid method's sampled heights, or the vertices the mesh
-// method moved. Nothing when the run made no relief.
+// The relief in millimetres as it stands on the result of the displacement
+// method that ran: the spread of the moves the surface made after every hold.
+// Nothing when the run made no relief.
 std::optional<float> ReliefMillimetres(const PipelineRunState& state);
 
 // "  before this displacement: N feature(s) in the air, M layer(s) past the

@@ -8,6 +8,37 @@
 #include <utility>
 
 namespace ridgeforge::mesh {
+namespace {
+
+// The same heights as the user sees them: a texture rendered or loaded anew
+// holds new lists, so the values are compared when the lists differ.
+bool SameTexture(const HeightMap& a, const HeightMap& b) {
+    if (a.width != b.width || a.height != b.height || !(a.settings == b.settings) ||
+        a.neutralHeight != b.neutralHeight || a.minimumBlurMillimetres != b.minimumBlurMillimetres) {
+        return false;
+    }
+    return a.pixels.SharesWith(b.pixels) || a.pixels == b.pixels;
+}
+
+}  // namespace
+
+bool PipelineStageCache::AnyDirty() const {
+    for (int s = 0; s < kPipelineStageCount; ++s) {
+        if (IsDirty(static_cast<PipelineStage>(s))) return true;
+    }
+    return false;
+}
+
+void PipelineStageCache::TakeTexture(HeightMap next) {
+    texture = std::move(next);
+    handedTexture = texture;
+    textureDiffers = !SameTexture(handedTexture, reliefTexture);
+}
+
+void PipelineStageCache::ReliefMadeWithHandedTexture() {
+    reliefTexture = handedTexture;
+    textureDiffers = false;
+}
 
 PipelinePlan PipelineStageCache::CompareSettings(const PipelineSettings& next) const {
     return mesh::CompareSettings(settings, next);
@@ -20,8 +51,7 @@ bool PipelineStageCache::FinishingSettingsEqual(const PipelineSettings& a, const
 void PipelineStageCache::MarkDirty(const PipelineSettings& next) {
     const PipelinePlan plan = CompareSettings(next);
     const bool finishingSame = FinishingSettingsEqual(settings, next);
-    bool noneDirty = true;
-    for (bool dirty : stageDirty) noneDirty = noneDirty && !dirty;
+    const bool noneDirty = !AnyDirty();
     settings = next;
     if (plan.any) {
         for (int s = plan.stage; s < kPipelineStageCount; ++s) stageDirty[s] = true;
@@ -41,7 +71,7 @@ PipelinePlan PipelineStageCache::FirstStageToRun(const PipelineSettings& next) c
     const bool switchedOn[kPipelineStageCount] = {next.remeshEnabled, true, next.displacementEnabled,
                                                   next.simplifyEnabled};
     for (int s = 0; s < kPipelineStageCount; ++s) {
-        if (!stageDirty[s] || !switchedOn[s]) continue;
+        if (!IsDirty(static_cast<PipelineStage>(s)) || !switchedOn[s]) continue;
         if (!plan.any || s < plan.stage) plan = {s, true};
         break;
     }
@@ -105,6 +135,9 @@ void PipelineStageCache::ClearCache() {
     runUnfinished = false;
     runState = {};
     for (bool& dirty : stageDirty) dirty = true;
+    // No relief is kept: none was made with any texture.
+    reliefTexture = {};
+    textureDiffers = !SameTexture(handedTexture, reliefTexture);
 }
 
 void PipelineStageCache::TakeSource(TriangleMesh mesh) {

@@ -35,7 +35,14 @@ struct PipelineStageCache {
     TextureCoverage reliefCoverage;
     TextureCoverage displacedCoverage;
     PipelineSettings settings;
+    // The pipeline's copy, which the relief stage may blur further.
     HeightMap texture;
+    // The texture as last handed in, and as handed in for the relief that
+    // the displacement stage last made: handed back (an Undo, the same preset
+    // made again), the cached relief is current again.
+    HeightMap handedTexture;
+    HeightMap reliefTexture;
+    bool textureDiffers = false;
     OccupancyGrid occupancyGrid;
     bool gridBuilt = false;
     // Only the finishing settings changed since the last run.
@@ -75,7 +82,15 @@ struct PipelineStageCache {
     // holds triangles, also the final mesh.
     void TakeSource(TriangleMesh mesh);
 
-    bool IsDirty(PipelineStage stage) const { return stageDirty[static_cast<int>(stage)]; }
+    // A texture other than the relief's makes the relief and what follows due.
+    bool IsDirty(PipelineStage stage) const {
+        return stageDirty[static_cast<int>(stage)] || (textureDiffers && stage >= PipelineStage::Displacement);
+    }
+    bool AnyDirty() const;
+    // The texture for the next runs.
+    void TakeTexture(HeightMap next);
+    // The displacement stage made its relief with the texture last handed in.
+    void ReliefMadeWithHandedTexture();
     void SetDirty(PipelineStage stage, bool dirty) { stageDirty[static_cast<int>(stage)] = dirty; }
 };
 

@@ -81,6 +81,7 @@ bool StageRun::Run() {
     for (double& ms : state.stageMilliseconds) ms = 0.0;
     if (!HoldsTriangles(cache_.sourceMesh)) {
         for (bool& dirty : cache_.stageDirty) dirty = false;
+        cache_.ReliefMadeWithHandedTexture();
         cache_.runUnfinished = false;
         return true;
     }
@@ -88,7 +89,13 @@ bool StageRun::Run() {
     cache_.runUnfinished = true;
     state.sourceTriangles = cache_.sourceMesh.TriangleCount();
     bool dirtyAtStart[kPipelineStageCount];
-    for (int s = 0; s < kPipelineStageCount; ++s) dirtyAtStart[s] = cache_.stageDirty[s];
+    for (int s = 0; s < kPipelineStageCount; ++s) dirtyAtStart[s] = cache_.IsDirty(static_cast<PipelineStage>(s));
+    // A new texture's due stages stay due until they have run, whatever
+    // texture comes after.
+    if (cache_.textureDiffers) {
+        cache_.SetDirty(PipelineStage::Displacement, true);
+        cache_.SetDirty(PipelineStage::Simplify, true);
+    }
 
     if (cache_.IsDirty(PipelineStage::Remesh)) {
         const StageOutcome outcome = Timed(PipelineStage::Remesh, [&] { return RunRemeshStage(cache_, progress_); });
@@ -110,6 +117,7 @@ bool StageRun::Run() {
             Timed(PipelineStage::Displacement, [&] { return RunDisplacementStage(cache_, progress_); });
         if (outcome != StageOutcome::Done) return EndEarly(cache_.reliefInputMesh, cache_.remeshedMesh);
         cache_.SetDirty(PipelineStage::Displacement, false);
+        cache_.ReliefMadeWithHandedTexture();
     }
     if (cache_.IsDirty(PipelineStage::Simplify)) {
         const StageOutcome outcome =

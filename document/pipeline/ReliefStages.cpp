@@ -11,6 +11,7 @@
 #include "relief/mapping/OutwardFaces.h"
 #include "relief/mapping/TextureWeights.h"
 #include "relief/mapping/WholeTiles.h"
+#include "relief/displacement/AppliedRelief.h"
 #include "relief/displacement/DisplacementSampling.h"
 #include "relief/displacement/MeshDisplacement.h"
 #include "relief/displacement/SolidDisplacement.h"
@@ -247,6 +248,10 @@ StageOutcome DisplaceAsSolid(PipelineStageCache& cache, const ProgressCallback& 
     try {
         ScopedCancelContext scope(context);
         cache.displacedCoverage = TransferTextureCoverage(relief, cache.reliefCoverage, cache.displacedMesh, &tree);
+        // The contour strays a few hundredths past any surface; the relief
+        // on the result is never more than the heights asked for.
+        state.reliefDepth = ContouredReliefDepth(relief, tree, cache.displacedMesh);
+        if (state.reliefDepth) state.reliefDepth = std::min(*state.reliefDepth, state.heightRange);
     } catch (const Stopped&) {
         return StageOutcome::Stopped;
     }
@@ -262,6 +267,7 @@ StageOutcome RunDisplacementStage(PipelineStageCache& cache, const ProgressCallb
     state.solidReport = {};
     state.solidRan = false;
     state.solidRefused = false;
+    state.reliefDepth.reset();
     state.sampling = {};
     state.heightCount = state.nonZeroHeights = 0;
     state.midLevel = state.smallestHeight = state.largestHeight = state.heightRange = 0.0f;
@@ -279,6 +285,7 @@ StageOutcome RunDisplacementStage(PipelineStageCache& cache, const ProgressCallb
                                                      &cache.reliefCoverage.faceMask, settings.tileFrame, progress);
         if (state.displacementReport.stopped) return StageOutcome::Stopped;
         state.hasDisplacementReport = true;
+        state.reliefDepth = MovedReliefDepth(cache.reliefInputMesh, cache.displacedMesh);
         cache.displacedCoverage = cache.reliefCoverage;
         return StageOutcome::Done;
     }

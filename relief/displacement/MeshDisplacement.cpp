@@ -110,6 +110,9 @@ DisplacementReport ApplyDisplacement(TriangleMesh& mesh, const Projection& proje
     }
     std::vector<std::uint8_t> state(vertexCount, 0);
     std::vector<float> moveLength(vertexCount, 0.0f);
+    if (settings.base.enabled && work.vertexFaces.offsets.size() != vertexCount + 1) {
+        work.vertexFaces = VertexFaceAdjacency(mesh);
+    }
     MoveVertices(mesh, work, weights, settings, state, moveLength, report);
     // The fold guard's own search does not add to what it no longer needs.
     work.ReleaseMoveData();

@@ -68,6 +68,39 @@ bool TurnsOver(const TriangleMesh& mesh, std::size_t t, const Vec3f& before, flo
     return length == 0.0f || Dot(now, before) < length * cosTilt;
 }
 
+// The bed face keeps its outline: a vertex on the base plane at the foot of
+// walls moves sideways only when a wall next to it takes texture. Otherwise
+// its move came from the bed face's own texture, which the hold cancels, and
+// sliding it would leave a lip on the bed (a box textured only underneath).
+std::vector<std::uint8_t> HeldOnTheBed(const TriangleMesh& mesh, const VertexFaceAdjacency& faces,
+                                       const std::vector<float>& weights, const DisplacementBase& base, int axis) {
+    const std::size_t vertexCount = mesh.vertices.size();
+    std::vector<std::uint8_t> held;
+    if (!base.enabled || faces.offsets.size() != vertexCount + 1) return held;
+    held.assign(vertexCount, 0);
+    // The plane is where the part lies, often a coordinate of its own vertices.
+    const float tolerance = 1e-4f + 1e-6f * std::fabs(base.planeMillimetres);
+    const auto onPlane = [&](std::uint32_t v) {
+        return std::fabs(mesh.vertices[v].position[axis] - base.planeMillimetres) <= tolerance;
+    };
+    ForEachChunk(vertexCount, kMoveChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v) {
+            if (!onPlane(static_cast<std::uint32_t>(v))) continue;
+            bool wall = false, texturedWall = false;
+            for (std::uint32_t k = faces.offsets[v]; k < faces.offsets[v + 1] && !texturedWall; ++k) {
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const std::uint32_t u = mesh.indices[3 * std::size_t{faces.faces[k]} + c];
+                    if (onPlane(u)) continue;
+                    wall = true;
+                    texturedWall = texturedWall || weights[u] > 0.0f;
+                }
+            }
+            held[v] = wall && !texturedWall ? 1 : 0;
+        }
+    });
+    return held;
+}
+
 }  // namespace
 
 void ComputeMitres(DisplacementWork& work) {
@@ -110,6 +143,7 @@ void MoveVertices(TriangleMesh& mesh, const DisplacementWork& work, const std::v
     };
     const std::size_t vertexCount = mesh.vertices.size();
     std::vector<Tally> tallies((vertexCount + kMoveChunk - 1) / kMoveChunk);
+    const std::vector<std::uint8_t> onTheBed = HeldOnTheBed(mesh, work.vertexFaces, weights, base, axis);
     ForEachChunk(vertexCount, kMoveChunk, [&](std::size_t begin, std::size_t end) {
         Tally& tally = tallies[begin / kMoveChunk];
         for (std::size_t v = begin; v < end; ++v) {
@@ -120,6 +154,10 @@ void MoveVertices(TriangleMesh& mesh, const DisplacementWork& work, const std::v
                 ++tally.cut;
             }
             if (!(weights[v] > 0.0f) || offset == 0.0f || work.direction[v] == Vec3f{}) continue;
+            if (!onTheBed.empty() && onTheBed[v] != 0) {
+                ++tally.level;
+                continue;
+            }
             Vec3f move = work.direction[v] * offset;
             Vec3f& position = mesh.vertices[v].position;
             const float d =

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "document/DocumentText.h"
+#include "mesh/Weld.h"
 #include "document/ProjectFile.h"
 #include "document/RidgeforgeDoc.h"
 #include "testing/Shapes.h"
@@ -250,6 +251,43 @@ TEST(Claims, UndoOfATextureGivesThePipelineTheTextureBackAndProcessFollowsIt) {
             HoldClaims(r, row + ": processed after undo");
         }
     }
+}
+
+// Process, Undo back to no texture, Redo: the texture and every setting are
+// as the run had them, so its result is current again, and so it is after
+// the same pattern is chosen anew; another pattern is not.
+TEST(Claims, TheSameTextureBackMakesTheResultCurrentAgain) {
+    Row r;
+    SetUpRelief(r, true);
+    ASSERT_TRUE(r.ProcessToEnd());
+    ASSERT_EQ(r.doc.ProcessStatusText(), L"Up to date");
+    const TriangleMesh result = r.doc.ShownMesh();
+    int undone = 0;
+    while (r.doc.HasTexture() && !r.doc.undoStack.empty()) {
+        r.doc.OnEditUndo();
+        ++undone;
+    }
+    ASSERT_FALSE(r.doc.HasTexture());
+    EXPECT_NE(r.doc.ProcessStatusText(), L"Up to date");
+    r.doc.LogResultOutOfDate();  // the workflow pane's timer
+    r.Mark();
+    for (int i = 0; i < undone; ++i) r.doc.OnEditRedo();
+    r.doc.LogResultOutOfDate();
+    ASSERT_TRUE(r.doc.HasTexture());
+    EXPECT_EQ(r.doc.ProcessStatusText(), L"Up to date") << Transcript(r);
+    EXPECT_TRUE(SameMesh(r.doc.ShownMesh(), result));
+    EXPECT_TRUE(r.SaidStarting(L"The result is up to date again")) << Transcript(r);
+    HoldClaims(r, "redo to the texture");
+
+    r.Texture("Dots");
+    EXPECT_EQ(r.doc.ProcessStatusText(), L"Up to date") << "the same pattern made again";
+    EXPECT_TRUE(SameMesh(r.doc.ShownMesh(), result));
+    HoldClaims(r, "the same pattern again");
+    r.Texture("Bricks");
+    EXPECT_EQ(r.doc.ProcessStatusText(), L"Needs: relief, simplify");
+    r.Texture("Dots");
+    EXPECT_EQ(r.doc.ProcessStatusText(), L"Up to date") << "back to the pattern the result was made with";
+    HoldClaims(r, "another pattern and back");
 }
 
 // Undo back to no texture: the Information pane describes none.
@@ -691,6 +729,41 @@ TEST(ClaimsSequence, AStopDuringSimplify) {
     EXPECT_EQ(r.doc.resultSerial, results + 1);
     EXPECT_TRUE(SameMesh(r.doc.ShownMesh(), r.doc.pipeline.PublishedMesh()));
     HoldShownClaims(r, "validated after the stop");
+}
+
+// A result unsuitable on its own (two boxes that share an edge, which the
+// relief keeps shared by four triangles) that is also small for its relief: the caution joins the verdict in the Information
+// pane and in Validate's line, and never softens it.
+TEST(ClaimsSequence, ACautionJoinsAnUnsuitableVerdictAndNeverSoftensIt) {
+    Row r;
+    r.lo = {0, 0, 0};
+    r.hi = {12, 12, 6};
+    TriangleMesh boxes = Joined({test::MakeBox({0, 0, 0}, {6, 6, 6}), test::MakeBox({6, 6, 0}, {12, 12, 6})});
+    mesh::WeldExactVertices(boxes);
+    r.doc.LoadTestShape(boxes, L"Boxes on an edge", L"Boxes on an edge", L"Boxes on an edge");
+    r.host.defaultAnswer = QuestionAnswer::Yes;
+    r.doc.displacementEnabled = true;
+    r.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
+    r.doc.displacementSettings.strengthMillimetres = 0.6f;
+    r.doc.remeshEnabled = false;  // a remesh would part the edge
+    r.doc.simplifyEnabled = false;
+    r.Texture("Dots");
+    r.doc.OnSettingsChanged();
+    ASSERT_TRUE(r.ProcessToEnd()) << Transcript(r);
+    ASSERT_FALSE(r.doc.reliefCautions.empty()) << Transcript(r);
+    const mesh::ValidationReport own = r.doc.ShownValidationReport();
+    ASSERT_EQ(own.verdict, mesh::ValidationVerdict::Unsuitable) << Transcript(r);
+    const std::size_t problems = own.problems.size() + r.doc.reliefCautions.size();
+    const CString verdict = L"Unsuitable: " + FormatWithThousands(problems) + L" problems found.";
+    const CString pane = Section(r.doc.MeshInformationReport(), L"Verdict") + L"\r\n";
+    EXPECT_EQ(pane.rfind(L"Verdict\r\n  " + verdict + L"\r\n", 0), 0u) << CStringToUtf8(pane);
+    for (const std::string& caution : r.doc.reliefCautions) {
+        EXPECT_NE(pane.find(L"  - " + Utf8ToCString(caution) + L"\r\n"), CString::npos) << caution;
+    }
+    r.doc.OnValidate();
+    bool logged = false;
+    for (const test::LogLine& line : r.host.log) logged = logged || line.text == L"Verdict: " + verdict;
+    EXPECT_TRUE(logged) << Transcript(r);
 }
 
 }  // namespace

@@ -190,6 +190,7 @@ mesh::PipelineRunState MeshMethodRun(float relief) {
     state.hasDisplacementReport = true;
     state.displacementReport.displacedVertices = 100;
     state.displacementReport.relief = relief;
+    state.reliefDepth = relief;
     return state;
 }
 
@@ -311,6 +312,40 @@ TEST(ProcessingControl, TheVerdictCountsTheReliefsWarningsAboutTheResultShown) {
     d.doc.OnSettingsChanged();
     ASSERT_EQ(&d.doc.ShownMesh(), &d.doc.workingPart);
     EXPECT_EQ(VerdictOf(d).rfind(L"Verdict\r\n  Good: no problems found.", 0), 0u) << VerdictOf(d);
+}
+
+// A run that warned it needs support, a change that hides those words, and
+// a new run with no warning: the old words never come back over the new
+// result, not when it is taken in and not when the view comes back to it.
+TEST(ProcessingControl, AnEarlierRunsWarningNeverComesBackOverANewerResult) {
+    const auto saysSupport = [](const HostedDocument& d) {
+        const test::InfoMessage* pane = d.host.LastInfo();
+        return pane != nullptr && pane->text.find(L"The relief needs support.") != CString::npos;
+    };
+    HostedDocument d;
+    test::TextureTheTestCube(d.doc);
+    ProcessAndWait(d);
+    mesh::PipelineRunState warned = d.doc.runState;
+    warned.printability.checked = true;
+    warned.printability.featuresInAir.resize(2);
+    d.doc.ReliefWarningsText(warned);
+    ASSERT_TRUE(saysSupport(d));
+
+    d.doc.displacementSettings.strengthMillimetres = 0.7f;
+    d.doc.OnSettingsChanged();
+    EXPECT_FALSE(saysSupport(d)) << "the words stay over the part";
+    ProcessAndWait(d);
+    EXPECT_TRUE(d.doc.reliefCautions.empty());
+    EXPECT_FALSE(saysSupport(d)) << "the old words came back over the new result";
+
+    // Away from the new result and back to it.
+    d.doc.displacementSettings.strengthMillimetres = 0.8f;
+    d.doc.OnSettingsChanged();
+    d.doc.displacementSettings.strengthMillimetres = 0.7f;
+    d.doc.OnSettingsChanged();
+    ASSERT_EQ(d.doc.ProcessStatusText(), L"Up to date");
+    d.doc.SettleMessages();
+    EXPECT_FALSE(saysSupport(d)) << "the old words came back with the new result";
 }
 
 TEST(ProcessingControl, EachReliefWarningNamesItselfToTheVerdict) {
@@ -525,6 +560,7 @@ TEST(ProcessingControl, TheSolidMethodsReliefIsReported) {
     state.solidRan = true;
     state.nonZeroHeights = 40;
     state.heightRange = 0.5f;
+    state.reliefDepth = 0.5f;
     d.doc.ReliefWarningsText(state);
     EXPECT_TRUE(d.host.Logged(L"This part is small for a relief: 15.0 mm across, with 0.50 mm of relief (3% of its "
                               L"size)"));

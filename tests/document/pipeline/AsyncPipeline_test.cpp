@@ -15,7 +15,7 @@
 namespace ridgeforge::mesh {
 namespace {
 
-constexpr int kRemesh = 0, kMask = 1, kDisplacement = 2, kSimplify = 3;
+constexpr int kDisplacement = 2;
 
 // Polls as the idle handler would until a result is due or no run goes on.
 bool PollUntilDone(AsyncPipeline& pipeline) {
@@ -229,10 +229,10 @@ TEST(AsyncPipeline, RequestsDuringARunQueueTheNewestAndSetTextureCancels) {
     pipeline.SetTexture(test::ProceduralMap("Cells", 32, 6.0f));
     EXPECT_FALSE(pipeline.IsRunning());
     const PipelineStageCache& cache = pipeline.Cache();
-    EXPECT_FALSE(cache.stageDirty[kRemesh]);
-    EXPECT_FALSE(cache.stageDirty[kMask]);
-    EXPECT_TRUE(cache.stageDirty[kDisplacement]);
-    EXPECT_TRUE(cache.stageDirty[kSimplify]);
+    EXPECT_FALSE(cache.IsDirty(PipelineStage::Remesh));
+    EXPECT_FALSE(cache.IsDirty(PipelineStage::Mask));
+    EXPECT_TRUE(cache.IsDirty(PipelineStage::Displacement));
+    EXPECT_TRUE(cache.IsDirty(PipelineStage::Simplify));
     EXPECT_EQ(cache.texture.width, 32);
 }
 
