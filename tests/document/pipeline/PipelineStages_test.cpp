@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mesh/Connectivity.h"
+#include "mesh/remesh/Remesh.h"
 #include "document/pipeline/PipelineStages.h"
 #include "relief/mapping/OccupancyGrid.h"
 #include "relief/validation/Printability.h"
@@ -272,6 +273,39 @@ TEST(PipelineStages, FailedContourRemeshIsAFailureNotAStop) {
     ASSERT_FALSE(state.remeshReport.failure.empty());
     EXPECT_EQ(state.message, state.remeshReport.failure);
     EXPECT_TRUE(run.cache.stageDirty[0]);
+}
+
+// Contoured, a sphere makes about 3 triangles per square cell of its area
+// (its sloping faces cross the grid edges of two and three axes), not the
+// 2.16 of a boxy part. A sphere of 10 mm at 0.5 mm cells: 4 pi 100 / 0.25 =
+// 5,027 square cells, about 15,000 triangles, against a limit of 13,000
+// (2.6 per square cell): the run is refused by the estimate, before the
+// remesh reports a single step, not by the relief after it.
+TEST(PipelineStages, AnOverLimitSphereIsRefusedBeforeTheRemesh) {
+    const TriangleMesh sphere = MakeTestSphere(10.0f);
+    PipelineSettings s = test::ReliefSettings(sphere, DisplacementMethod::Solid);
+    s.remeshEnabled = true;
+    s.remesh.targetEdgeMillimetres = 0.5f;
+    s.maximumTriangles = 13'000;
+    CachedRun run(sphere, s);
+    ProgressRecorder recorder;
+    EXPECT_FALSE(RunStages(run.cache, recorder.Callback()));
+    const PipelineRunState& state = run.cache.runState;
+    EXPECT_TRUE(state.refused);
+    EXPECT_FALSE(state.solidRefused);
+    EXPECT_FALSE(state.remeshed);
+    EXPECT_TRUE(recorder.Texts().empty());
+    EXPECT_GT(state.estimate, 13'000u);
+    EXPECT_EQ(run.cache.finalMesh.indices, sphere.indices);
+
+    // The remesh it spared would indeed have gone over the limit.
+    TriangleMesh contoured = sphere;
+    RemeshSettings contour = s.remesh;
+    contour.method = kRemeshContour;
+    const RemeshReport report = Remesh(contoured, contour, {});
+    ASSERT_TRUE(report.failure.empty()) << report.failure;
+    EXPECT_GT(contoured.TriangleCount(), 13'000u);
+    EXPECT_LE(contoured.TriangleCount(), state.estimate);
 }
 
 TEST(PipelineStages, RemeshOverTheLimitIsRefused) {
