@@ -5,12 +5,16 @@
 // before, and the time from that report to the end of the run is the step's
 // counter, in milliseconds. Each run resumes where the stopped one left off,
 // so every step is reached once; the run ends when a run completes with no
-// new step. The argument is the triangle count the remesh aims at.
+// new step. Before that, one run that nobody stops records the longest time
+// between two asks of the callback within each step ("gap: " and the step):
+// a Stop pressed anywhere in that step waits at most that long to be seen.
+// The argument is the triangle count the remesh aims at.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 
@@ -53,6 +57,34 @@ void StopDelay(benchmark::State& state) {
     texture.SetSettings(textureSettings);
 
     for (auto _ : state) {
+        {
+            PipelineStageCache cache;
+            cache.texture = texture;
+            cache.TakeSource(part);
+            cache.MarkDirty(settings);
+            std::map<std::string, double> gaps;
+            std::string last;
+            Clock::time_point lastAsk = Clock::now();
+            const ProgressCallback timeTheGaps = [&](const std::string& text, float) {
+                const Clock::time_point now = Clock::now();
+                if (!last.empty()) {
+                    double& gap = gaps[last];
+                    gap = std::max(gap, std::chrono::duration<double, std::milli>(now - lastAsk).count());
+                }
+                last = StepOf(text);
+                lastAsk = now;
+                return true;
+            };
+            if (!RunStages(cache, timeTheGaps)) state.SkipWithError(FormatPipelineReport(cache.runState).c_str());
+            gaps[last] =
+                std::max(gaps[last], std::chrono::duration<double, std::milli>(Clock::now() - lastAsk).count());
+            double longestGap = 0.0;
+            for (const auto& [step, gap] : gaps) {
+                state.counters["gap: " + step] = gap;
+                longestGap = std::max(longestGap, gap);
+            }
+            state.counters["longest gap"] = longestGap;
+        }
         PipelineStageCache cache;
         cache.texture = texture;
         cache.TakeSource(part);
@@ -81,7 +113,7 @@ void StopDelay(benchmark::State& state) {
             longest = std::max(longest, ms);
             cache.MarkDirty(settings);
         }
-        state.counters["longest"] = longest;
+        state.counters["longest stop"] = longest;
         state.counters["result"] = static_cast<double>(cache.finalMesh.TriangleCount());
     }
 }
