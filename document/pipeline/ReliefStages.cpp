@@ -92,7 +92,7 @@ StageOutcome RunMaskStage(PipelineStageCache& cache, const ProgressCallback& pro
     try {
         if (grid != nullptr && IsValidMesh(relief)) {
             if (!goOn()) return StageOutcome::Stopped;
-            const std::vector<std::uint8_t> mask = FlagsToMask(ClassifyOutwardFaces(*grid, relief));
+            const std::vector<std::uint8_t> mask = FlagsToMask(ClassifyOutwardFaces(*grid, relief, nullptr, &weighing));
             if (!goOn()) return StageOutcome::Stopped;
             cache.reliefCoverage = ComputeTextureWeights(relief, settings.projection, &mask, settings.displacement,
                                                          settings.tileFrame, &settings.masks, &weighing);
