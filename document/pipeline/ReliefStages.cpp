@@ -37,7 +37,13 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     const RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
     if (cache.settings.maximumTriangles != 0) {
         const std::uint64_t total = EstimateRemesh(cache.sourceMesh, settings).expectedTotal;
-        if (total > cache.settings.maximumTriangles) {
+        // A solid relief refuses a remeshed part a little under the limit, as
+        // it makes more triangles than it is given; judged here, that refusal
+        // comes before the remesh's minute of work rather than after it.
+        const bool solidFollows = cache.settings.displacementEnabled &&
+                                  cache.settings.displacement.method == DisplacementMethod::Solid &&
+                                  HasHeights(cache.texture);
+        if ((solidFollows ? ReliefTriangleCount(total) : total) > cache.settings.maximumTriangles) {
             state.estimate = total;
             state.refused = true;
             return StageOutcome::Failed;
@@ -87,7 +93,7 @@ StageOutcome RunMaskStage(PipelineStageCache& cache, const ProgressCallback& pro
     try {
         if (grid != nullptr && IsValidMesh(relief)) {
             if (!goOn()) return StageOutcome::Stopped;
-            const std::vector<std::uint8_t> mask = FlagsToMask(ClassifyOutwardFaces(*grid, relief));
+            const std::vector<std::uint8_t> mask = FlagsToMask(ClassifyOutwardFaces(*grid, relief, nullptr, &weighing));
             if (!goOn()) return StageOutcome::Stopped;
             cache.reliefCoverage = ComputeTextureWeights(relief, settings.projection, &mask, settings.displacement,
                                                          settings.tileFrame, &settings.masks, &weighing);

@@ -398,8 +398,12 @@ FlatAreaSimplifyReport SimplifyFlatAreas(TriangleMesh& mesh, const TextureCovera
     const std::vector<std::uint8_t>* textured =
         coverage && coverage->texturedFaces.size() == report.trianglesBefore ? &coverage->texturedFaces : nullptr;
     const std::vector<std::uint8_t> flags = LockFlags(mesh, neighbours, regions.regionOfTriangle, textured, report);
+    // Each step from the flags to the first sweep takes a good part of a
+    // second on a part of millions of triangles: the poll looks between them.
+    if (!poll.Check(0.0f)) return stopped();
 
     FlatAreaSimplifier simplifier(mesh, regions.regionOfTriangle, flags, settings, report);
+    if (!poll.Check(0.0f)) return stopped();
     if (!simplifier.SetUp(poll)) return stopped();
     simplifier.Run(poll);
 

@@ -58,7 +58,9 @@ void RecordField(const SparseDistanceGrid& grid, const SparseDistanceGridStats& 
 }
 
 // Voids and crumbs (joined through edges), then bodies thinner than a line
-// (joined through vertices), all ranked after the part's own bodies.
+// (joined through vertices), all ranked after the part's own bodies. Each
+// step takes a second or more on a relief of millions of triangles, so the
+// stop is looked at between them (throws `Stopped`).
 void RemoveBodies(const TriangleMesh& part, float lineWidth, TriangleMesh& mesh, SolidDisplacementReport& report) {
     const std::uint64_t bodies = CountBodies(part);
     std::vector<RemovedBody> removed;
@@ -66,9 +68,11 @@ void RemoveBodies(const TriangleMesh& part, float lineWidth, TriangleMesh& mesh,
     for (RemovedBody& body : removed) (body.volume < 0.0 ? report.voidList : report.crumbList).push_back(body);
     report.voids = report.voidList.size();
     report.crumbs = report.crumbList.size();
+    EnterCancellableStage("Displacing: contouring the solid");
     report.thinBodies =
         RemoveUnprintableBodies(mesh, bodies, lineWidth, &report.trianglesRemoved, &report.thinBodyList);
     report.bodiesRemoved = report.voids + report.crumbs + report.thinBodies;
+    EnterCancellableStage("Displacing: contouring the solid");
     mesh.RecomputeBounds();
     mesh.RecomputeNormals();
 }

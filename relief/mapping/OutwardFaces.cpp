@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "mesh/CancellableLoop.h"
 #include "mesh/ParallelChunks.h"
 
 namespace ridgeforge::mesh {
@@ -24,12 +25,13 @@ Vec3f FaceCross(const TriangleMesh& mesh, std::size_t t) {
 }  // namespace
 
 std::vector<std::uint8_t> ClassifyOutwardFaces(const OccupancyGrid& grid, const TriangleMesh& mesh,
-                                               OutwardFaceCounts* counts) {
+                                               OutwardFaceCounts* counts, CancelContext* cancel) {
     const auto start = std::chrono::steady_clock::now();
     const std::size_t triangles = mesh.indices.size() / 3;
     std::vector<std::uint8_t> flags(triangles, kFaceOutward);
     if (grid.IsEmpty() || !IsValidMesh(mesh)) return flags;
     ForEachChunk(triangles, FaceChunk(triangles), [&](std::size_t begin, std::size_t end) {
+        if (AskCancelByClock(cancel)) throw Stopped{};
         for (std::size_t t = begin; t < end; ++t) {
             const Vec3f n = FaceCross(mesh, t);
             if (!(Length(n) > 1e-12f)) {

@@ -30,7 +30,12 @@ struct OutwardFaceCounts {
     double milliseconds = 0.0;
 };
 
+struct CancelContext;
+
+// With a cancellation context, every chunk of faces asks it (by the clock,
+// AskCancelByClock) and a stop throws `Stopped`: each face walks a ray
+// through the grid, and a part of millions of faces takes a second or more.
 std::vector<std::uint8_t> ClassifyOutwardFaces(const OccupancyGrid& grid, const TriangleMesh& mesh,
-                                               OutwardFaceCounts* counts = nullptr);
+                                               OutwardFaceCounts* counts = nullptr, CancelContext* cancel = nullptr);
 
 }  // namespace ridgeforge::mesh

@@ -16,7 +16,8 @@ namespace {
 // Light layers come many to a batch, so that handing a batch over costs
 // little beside its cuts; the budget keeps heavy ones to a few.
 constexpr std::uint64_t kMostBatchLayers = 4096;
-// Cuts between polls of the stop within one layer.
+// Cuts between polls of the stop within one layer, and entries between
+// polls of the bucket fill.
 constexpr std::uint64_t kPollEvery = 4096;
 // A layer's kept segments from this size on go into the batch's block.
 constexpr std::uint64_t kLongLayerBytes = std::uint64_t{64} << 10;
@@ -84,10 +85,17 @@ LayerBuckets FillBuckets(const std::vector<LayerSpan>& spans, std::uint64_t laye
                 }
                 continue;
             }
+            // Polled by the entries written rather than by triangles: a
+            // triangle may span thousands of layers.
+            std::uint64_t written = kPollEvery;  // the task's first triangle polls
             for (std::size_t t = begin; t < end; ++t) {
-                if (t % kPollEvery == 0 && PollCancel(cancel)) throw Stopped{};
+                if (written >= kPollEvery) {
+                    written = 0;
+                    if (PollCancel(cancel)) throw Stopped{};
+                }
                 const std::uint64_t from = std::max(spans[t].first, low), to = std::min(spans[t].last, high);
                 for (std::uint64_t l = from; l < to; ++l) buckets.triangles[next[l]++] = static_cast<std::uint32_t>(t);
+                written += 1 + (to > from ? to - from : 0);
             }
         }
     });

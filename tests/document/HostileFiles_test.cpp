@@ -3,7 +3,6 @@
 // refused at once, and the document is left as it was.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -39,9 +38,7 @@ TEST(HostileFiles, AProjectThatIsNoSmallFileIsRefusedAndTheDocumentKept) {
 
     const fs::path big = dir / "big.rgproj";
     test::MakeSparseFile(big, std::uint64_t{1} << 30);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(d.doc.OpenProject(W(big)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(test::BytesReadBy([&] { EXPECT_FALSE(d.doc.OpenProject(W(big))); }), 1u << 20);
     EXPECT_EQ(d.host.log.back().kind, LogKind::Error);
 
     EXPECT_EQ(d.doc.testShape, "cylinder");

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -115,9 +114,7 @@ TEST(JsonFile, ReadersRefuseAFifoAndAFileOverTheirCapByItsSize) {
     // A settings reader takes no gigabyte: a sparse one is refused at once.
     const std::filesystem::path big = dir / "big.json";
     test::MakeSparseFile(big, std::uint64_t{1} << 30);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(JsonReader::Open(big).IsEmpty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(test::BytesReadBy([&] { EXPECT_TRUE(JsonReader::Open(big).IsEmpty()); }), 1u << 20);
     // One byte over the settings cap is refused; the same file cut back reads.
     WriteBytes(big, "{}");
     std::filesystem::resize_file(big, platform::kSmallFileBytes + 1);

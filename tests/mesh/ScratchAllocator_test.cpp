@@ -58,3 +58,41 @@ TEST(ScratchAllocator, ListsGrowingTogetherKeepTheirValues) {
     ScratchVector<double> tiny(10, 1.5);  // below the smallest block: the C library's own
     EXPECT_EQ(std::accumulate(tiny.begin(), tiny.end(), 0.0), 15.0);
 }
+
+// A block taken for the least size of its class, given back and taken again
+// for the most, holds the most: every byte written is read back, and blocks
+// taken beside it keep theirs. A block made only as large as first asked
+// would run into its neighbours here (the C library puts blocks of this size
+// one after another), so the values show it without a sanitizer.
+TEST(ScratchAllocator, ABlockTakenAgainForMoreWithinItsClassHoldsItAll) {
+    constexpr std::size_t kLeast = 32769;  // the 64 KiB class from here
+    constexpr std::size_t kMost = 65536;
+    std::thread([] {  // a thread of its own: no spares yet
+        const auto fill = [](void* block, std::size_t bytes, std::uint8_t seed) {
+            auto* p = static_cast<std::uint8_t*>(block);
+            for (std::size_t i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(seed + i * 131 + (i >> 8));
+        };
+        const auto wrong = [](const void* block, std::size_t bytes, std::uint8_t seed) {
+            const auto* p = static_cast<const std::uint8_t*>(block);
+            std::size_t count = 0;
+            for (std::size_t i = 0; i < bytes; ++i)
+                count += p[i] != static_cast<std::uint8_t>(seed + i * 131 + (i >> 8));
+            return count;
+        };
+        void* block = TakeScratchBlock(kLeast);
+        std::vector<void*> beside;
+        for (int i = 0; i < 4; ++i) beside.push_back(TakeScratchBlock(kLeast));
+        GiveBackScratchBlock(block, kLeast);
+        void* again = TakeScratchBlock(kMost);
+        ASSERT_EQ(again, block);
+        fill(again, kMost, 7);
+        for (std::size_t i = 0; i < beside.size(); ++i) fill(beside[i], kLeast, static_cast<std::uint8_t>(50 + i));
+        EXPECT_EQ(wrong(again, kMost, 7), 0u);
+        for (std::size_t i = 0; i < beside.size(); ++i) {
+            EXPECT_EQ(wrong(beside[i], kLeast, static_cast<std::uint8_t>(50 + i)), 0u) << i;
+        }
+        GiveBackScratchBlock(again, kMost);
+        for (void* b : beside) GiveBackScratchBlock(b, kLeast);
+    })
+        .join();
+}

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -90,9 +89,9 @@ TEST(InputFile, AWholeReadRefusesAFileOverItsCapBeforeReading) {
     // A sparse gigabyte is refused by its size: nothing is allocated or read,
     // so this takes no time and no memory.
     test::MakeSparseFile(dir / "huge.rgpreset", std::uint64_t{1} << 30);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(ReadWholeFile(dir / "huge.rgpreset", bytes, kSmallFileBytes, &error));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_LT(
+        test::BytesReadBy([&] { EXPECT_FALSE(ReadWholeFile(dir / "huge.rgpreset", bytes, kSmallFileBytes, &error)); }),
+        1u << 20);
     EXPECT_EQ(error, "File too large");
 
     EXPECT_FALSE(ReadWholeFile(dir.Path(), bytes, kSmallFileBytes, &error));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +36,27 @@ bool ReturnsWithoutWriter(const std::filesystem::path& fifo, const std::function
     }
     done.get();
     return false;
+}
+
+namespace {
+
+std::uint64_t BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+}  // namespace
+
+std::uint64_t BytesReadBy(const std::function<void()>& run) {
+    const std::uint64_t before = BytesReadSoFar();
+    run();
+    return BytesReadSoFar() - before;
 }
 
 }  // namespace ridgeforge::test

@@ -20,4 +20,9 @@ void MakeSparseFile(const std::filesystem::path& path, std::uint64_t bytes);
 // test instead of hanging it.
 bool ReturnsWithoutWriter(const std::filesystem::path& fifo, const std::function<void()>& read);
 
+// The bytes the process read through the system (its "rchar") while `run`
+// ran: what a reader refusing a file by its size must keep near zero, a
+// measure the machine's load cannot change as it changes time.
+std::uint64_t BytesReadBy(const std::function<void()>& run);
+
 }  // namespace ridgeforge::test

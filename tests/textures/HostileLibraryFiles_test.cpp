@@ -3,7 +3,6 @@
 // refuses at once and leaves what it was filling as it was.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -34,9 +33,7 @@ void RefusesBoth(const fs::path& path, Read read) {
     EXPECT_TRUE(test::ReturnsWithoutWriter(path, read)) << "waited on a FIFO";
     fs::remove(path);
     test::MakeSparseFile(path, kGigabyte);
-    const auto start = std::chrono::steady_clock::now();
-    read();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "read a gigabyte";
+    EXPECT_LT(test::BytesReadBy(read), 1u << 20) << "read a gigabyte";
     fs::remove(path);
 }
 

@@ -58,6 +58,10 @@ public:
         return std::find(texts_.begin(), texts_.end(), text) != texts_.end();
     }
     bool Stopped() const { return stopping_; }
+    std::vector<std::string> Texts() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return texts_;
+    }
 
 private:
     std::string stopAt_;

@@ -3,11 +3,11 @@
 // end a run.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <stdexcept>
 #include <string>
 
 #include "mesh/Connectivity.h"
+#include "mesh/remesh/Remesh.h"
 #include "document/pipeline/PipelineStages.h"
 #include "relief/mapping/OccupancyGrid.h"
 #include "relief/validation/Printability.h"
@@ -17,12 +17,6 @@
 #include "tests/document/pipeline/PipelineFixtures.h"
 
 namespace ridgeforge::mesh {
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kUnderThreadSanitizer = true;
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
-
 namespace {
 
 using test::ProgressRecorder;
@@ -224,8 +218,8 @@ TEST(PipelineStages, AStopWithinTheVertexReliefResumesThere) {
 }
 
 // A rod along the diagonal, whose long triangles' boxes fill the occupancy
-// grid: a stop asked while the mask stage builds the grid ends the run there
-// within a second, leaving the stage due; the next run builds it.
+// grid: a stop asked while the mask stage builds the grid ends the run there,
+// leaving the stage due; the next run builds it.
 TEST(PipelineStages, StopWhileBuildingTheOccupancyGridEndsTheRunAtOnce) {
     const TriangleMesh rod = ridgeforge::test::MakeFanCappedRod(5.0f, 100.0f, 1000, {1, 1, 1});
     PipelineSettings s = test::ReliefSettings(rod, DisplacementMethod::Mesh);
@@ -233,19 +227,16 @@ TEST(PipelineStages, StopWhileBuildingTheOccupancyGridEndsTheRunAtOnce) {
     CachedRun run(rod, s);
     int maskCalls = 0;
     bool stopping = false;
-    std::chrono::steady_clock::time_point asked;
     const ProgressCallback stopInsideTheMask = [&](const std::string& text, float) {
         // The first call enters the stage; any later one comes from within it.
         if (text != kOccupancyStage || ++maskCalls == 1) return !stopping;
-        if (!stopping) asked = std::chrono::steady_clock::now();
         stopping = true;
         return false;
     };
     EXPECT_FALSE(RunStages(run.cache, stopInsideTheMask));
-    const auto ended = std::chrono::steady_clock::now();
-    EXPECT_GE(maskCalls, 2);
+    // Asked from within the grid's build, and not again once told.
+    EXPECT_EQ(maskCalls, 2);
     ASSERT_TRUE(stopping);
-    EXPECT_LT(std::chrono::duration<double>(ended - asked).count(), 1.0);
     EXPECT_TRUE(run.cache.runState.stopped);
     EXPECT_TRUE(run.cache.stageDirty[kMask]);
     EXPECT_FALSE(run.cache.gridBuilt);
@@ -272,6 +263,39 @@ TEST(PipelineStages, FailedContourRemeshIsAFailureNotAStop) {
     ASSERT_FALSE(state.remeshReport.failure.empty());
     EXPECT_EQ(state.message, state.remeshReport.failure);
     EXPECT_TRUE(run.cache.stageDirty[0]);
+}
+
+// Contoured, a sphere makes about 3 triangles per square cell of its area
+// (its sloping faces cross the grid edges of two and three axes), not the
+// 2.16 of a boxy part. A sphere of 10 mm at 0.5 mm cells: 4 pi 100 / 0.25 =
+// 5,027 square cells, about 15,000 triangles, against a limit of 13,000
+// (2.6 per square cell): the run is refused by the estimate, before the
+// remesh reports a single step, not by the relief after it.
+TEST(PipelineStages, AnOverLimitSphereIsRefusedBeforeTheRemesh) {
+    const TriangleMesh sphere = MakeTestSphere(10.0f);
+    PipelineSettings s = test::ReliefSettings(sphere, DisplacementMethod::Solid);
+    s.remeshEnabled = true;
+    s.remesh.targetEdgeMillimetres = 0.5f;
+    s.maximumTriangles = 13'000;
+    CachedRun run(sphere, s);
+    ProgressRecorder recorder;
+    EXPECT_FALSE(RunStages(run.cache, recorder.Callback()));
+    const PipelineRunState& state = run.cache.runState;
+    EXPECT_TRUE(state.refused);
+    EXPECT_FALSE(state.solidRefused);
+    EXPECT_FALSE(state.remeshed);
+    EXPECT_TRUE(recorder.Texts().empty());
+    EXPECT_GT(state.estimate, 13'000u);
+    EXPECT_EQ(run.cache.finalMesh.indices, sphere.indices);
+
+    // The remesh it spared would indeed have gone over the limit.
+    TriangleMesh contoured = sphere;
+    RemeshSettings contour = s.remesh;
+    contour.method = kRemeshContour;
+    const RemeshReport report = Remesh(contoured, contour, {});
+    ASSERT_TRUE(report.failure.empty()) << report.failure;
+    EXPECT_GT(contoured.TriangleCount(), 13'000u);
+    EXPECT_LE(contoured.TriangleCount(), state.estimate);
 }
 
 TEST(PipelineStages, RemeshOverTheLimitIsRefused) {
@@ -537,10 +561,10 @@ TEST(PipelineStages, AStopOrAnErrorInTheChecksLeavesThemDue) {
 
 // A sphere of about a million triangles through a run whose only stage is a
 // simplify that keeps every triangle, so the run comes to both checks at
-// once: a stop asked a while into the mesh check, or into the print check,
-// ends the run within a second as a stop in a check does (stopped, no
-// message, the checks due again); the unstopped run that follows finds
-// what the checks find on their own.
+// once. Each check asks the callback from within, not only as it starts: a
+// stop answered at its third ask ends the run as a stop in a check does
+// (stopped, no message, the checks due again, nothing asked after it); the
+// unstopped run that follows finds what the checks find on their own.
 TEST(PipelineStages, AStopWithinEitherCheckOfALargePartIsAnsweredAtOnce) {
     const TriangleMesh sphere = ridgeforge::test::MakeRingSphereOf(1'200'000, 30.0f);
     PipelineSettings s;
@@ -549,38 +573,17 @@ TEST(PipelineStages, AStopWithinEitherCheckOfALargePartIsAnsweredAtOnce) {
     s.simplify.wholeMesh = false;
     for (const std::string check : {"Checking the mesh", "Checking that it prints"}) {
         CachedRun run(sphere, s);
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point entered{}, asked{};
         int calls = 0;
         bool stopping = false;
         const ProgressCallback stopWithin = [&](const std::string& text, float) {
-            if (text != check) return true;
+            if (text != check) return !stopping;
             // The first call enters the check; later ones come from within it.
-            if (++calls == 1) {
-                entered = Clock::now();
-                return true;
-            }
-            // A while into it: 150 ms, or 200 of its calls where it gets that
-            // far sooner (an optimised build checks the whole sphere in
-            // about 150 ms, with about 700 calls in the print check).
-            if (!stopping && calls <= 200 && Clock::now() - entered < std::chrono::milliseconds(150)) return true;
-            if (!stopping) asked = Clock::now();
-            stopping = true;
-            return false;
+            stopping = stopping || ++calls >= 3;
+            return !stopping;
         };
         EXPECT_FALSE(RunStages(run.cache, stopWithin)) << check;
-        const Clock::time_point ended = Clock::now();
         ASSERT_TRUE(stopping) << check;
-        // Timed from the moment the stop was due, as if Stop were pressed then.
-        // Under the thread sanitizer the tests run on one CPU at a tenth of
-        // their speed, so only what the stop leaves behind is checked there.
-        if (!kUnderThreadSanitizer) {
-            EXPECT_LT(std::chrono::duration<double>(ended - asked).count(), 1.0) << check;
-            // The check asks often enough that the stop falls due well within
-            // a second of entering it, also under the address sanitizer on a
-            // loaded machine.
-            EXPECT_LT(asked - entered, std::chrono::milliseconds(1000)) << check;
-        }
+        EXPECT_EQ(calls, 3) << check;
         EXPECT_TRUE(run.cache.runState.stopped) << check;
         EXPECT_TRUE(run.cache.runState.message.empty()) << check;
         EXPECT_TRUE(run.cache.runUnfinished) << check;

@@ -127,6 +127,28 @@ TEST(RemeshSettings, CellSizeAndEstimate) {
     EXPECT_EQ(EstimateRemesh(bar, settings).raisedCellMillimetres, 500.0f / 4088.0f);
 }
 
+// Contouring makes a quad per grid edge the surface crosses, so a sloping
+// face yields more triangles than its area says: a face sloping equally to
+// the three axes is seen along each of them. Triangle (10,0,0), (0,10,0),
+// (0,0,10): area 50 * sqrt(3) = 86.6 mm^2, but 50 mm^2 seen along each axis,
+// 150 in all; at a 1 mm cell 150 * 2.16 = 324 triangles (the area alone gave
+// 187). The isotropic estimate stays by the area: 86.6 / (sqrt(3) / 4) = 200
+// (less a rounding).
+TEST(RemeshSettings, ContourEstimateCountsSlopingFacesAlongEveryAxis) {
+    RemeshSettings settings;
+    settings.method = kRemeshContour;
+    settings.targetEdgeMillimetres = 1.0f;
+    const TriangleMesh sloping = Triangle({10, 0, 0}, {0, 10, 0}, {0, 0, 10});
+    RemeshEstimate e = EstimateRemesh(sloping, settings);
+    EXPECT_NEAR(e.areaSquareMillimetres, 50.0 * std::sqrt(3.0), 1e-3);
+    EXPECT_EQ(e.expectedTriangles, 324u);
+    EXPECT_EQ(e.expectedTotal, 324u);
+    // A face square to an axis is seen once: 50 mm^2 gives 108.
+    EXPECT_EQ(EstimateRemesh(Triangle({0, 0, 0}, {10, 0, 0}, {0, 10, 0}), settings).expectedTriangles, 108u);
+    settings.method = kRemeshIsotropic;
+    EXPECT_NEAR(static_cast<double>(EstimateRemesh(sloping, settings).expectedTriangles), 200.0, 1.0);
+}
+
 TEST(RemeshReport, QualityOfSmallMeshes) {
     EXPECT_EQ(MeasureMeshQuality(TriangleMesh{}).edges, 0u);
     EXPECT_EQ(InterpolatedPercentile({}, 0.5), 0.0);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -265,17 +264,16 @@ TEST(DisplaceSolid, AStopDuringTheFieldBuildLeavesTheOutputUntouched) {
 // Six hundred copies of one triangle 50 mm across, at a 0.1 mm cell (the
 // whole relief takes over a minute): each copy crosses a quarter million
 // columns and its box holds every stored brick, and all the copies fall in
-// one chunk of the field's loops over triangles. A stop due a fifth of a
-// second into the field is answered within a second of it, inside the chunk.
+// one chunk of the field's loops over triangles. The field asks the callback
+// from within that chunk: a stop answered at its third ask of the stage,
+// well before the chunk could end, stops the relief there.
 TEST(DisplaceSolid, AStopWithinTheFieldOfAFewHugeTrianglesIsAnsweredAtOnce) {
     const TriangleMesh copies = ridgeforge::test::MakeCopiedTriangle(600, 50.0f);
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point entered{};
+    int asks = 0;
     bool stopping = false;
     const ProgressCallback progress = [&](const std::string& stage, float) {
-        if (stage != "Displacing: building the solid") return true;
-        if (entered == Clock::time_point{}) entered = Clock::now();
-        stopping = stopping || Clock::now() - entered >= std::chrono::milliseconds(200);
+        if (stage != "Displacing: building the solid") return !stopping;
+        stopping = stopping || ++asks >= 3;
         return !stopping;
     };
     TriangleMesh out;
@@ -284,11 +282,9 @@ TEST(DisplaceSolid, AStopWithinTheFieldOfAFewHugeTrianglesIsAnsweredAtOnce) {
     options.cellSize = 0.1f;
     EXPECT_FALSE(
         DisplaceSolid(copies, std::vector<float>(copies.vertices.size(), 0.0f), options, progress, out, report));
-    const Clock::time_point ended = Clock::now();
     ASSERT_TRUE(stopping);
+    EXPECT_EQ(asks, 3);
     EXPECT_TRUE(report.stopped);
-    EXPECT_LT(std::chrono::duration<double>(ended - (entered + std::chrono::milliseconds(200))).count(), 1.0)
-        << std::chrono::duration<double>(ended - entered).count();
     EXPECT_TRUE(out.indices.empty());
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "mesh/CancellableLoop.h"
 #include "mesh/TestShapes.h"
 #include "relief/mapping/OccupancyGrid.h"
 #include "testing/Shapes.h"
@@ -544,6 +545,33 @@ TEST(OccupancyGrid, TriangleCubeOverlap) {
         // Off the plane by more than the half edge: apart whatever lies within.
         EXPECT_FALSE(TriangleOverlapsCube(p, q, r, at(0.5f, 0.5f, 3.3f), 0.2f));
     }
+}
+
+// Each face walks a ray through the grid, a second or more for a part of
+// millions of faces: with a cancellation context the classification asks it
+// as it goes. A context that never stops changes no flag; one whose first
+// answer is stop ends the classification by `Stopped`, asking no more.
+TEST(OutwardFaces, TheClassificationAsksItsCancellationContext) {
+    const TriangleMesh sphere = ridgeforge::test::MakeRingSphereOf(200'000, 10.0f);
+    OccupancyGrid grid;
+    grid.Build(sphere, 128);
+    int asks = 0;
+    bool answer = true;
+    const ProgressCallback callback = [&](const std::string&, float) {
+        ++asks;
+        return answer;
+    };
+    CancelContext going;
+    going.callback = &callback;
+    EXPECT_EQ(ClassifyOutwardFaces(grid, sphere, nullptr, &going), ClassifyOutwardFaces(grid, sphere));
+    EXPECT_GE(asks, 1);
+
+    answer = false;
+    asks = 0;
+    CancelContext stopping;
+    stopping.callback = &callback;
+    EXPECT_THROW(ClassifyOutwardFaces(grid, sphere, nullptr, &stopping), Stopped);
+    EXPECT_EQ(asks, 1);
 }
 
 }  // namespace

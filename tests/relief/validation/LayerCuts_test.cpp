@@ -206,3 +206,76 @@ TEST(LayerCuts, ParallelBucketsMatchThePlainOnes) {
     EXPECT_TRUE(rings.starts.empty());
     ExpectSameLists(rings, BucketTrianglesByLayer(parts[2], axes, sphereLow, 0.2f, 100), 100);
 }
+
+// Parts with flat caps (a box of grid faces whose top and bottom lie on the
+// first and last layers, a rod stood on end) and long runs (tens of
+// thousands of triangles spanning thousands of layers, so that a run is
+// shared out in stretches of layers): every layer's bucket of the parallel
+// fill, the first and the last among them, equals the plain fill's.
+TEST(LayerCuts, ParallelBucketsOfTallPartsWithFlatCapsMatchThePlainOnes) {
+    const LayerAxes axes = AxesAcross(2);
+    const TriangleMesh parts[] = {
+        ridgeforge::test::MakeGridBox({0, 0, 0}, {3, 4, 600}, 60),              // 21,600 triangles
+        ridgeforge::test::MakeFanCappedRod(4.0f, 500.0f, 10000, {0, 0, 1}),     // 40,000 triangles
+        ridgeforge::test::MakeFanCappedRod(4.0f, 500.0f, 10000, {0.2f, 0, 1}),  // leaning: spans of all lengths
+    };
+    for (const TriangleMesh& m : parts) {
+        const float low = m.boundsMin.z;
+        for (const float layerHeight : {0.2f, 0.25f, 3.0f}) {
+            const auto layers = static_cast<std::uint64_t>(std::floor((m.boundsMax.z - low) / layerHeight));
+            const LayerBuckets plain = BucketTrianglesByLayer(m, axes, low, layerHeight, layers);
+            const LayerBuckets parallel = BucketTrianglesByLayerInParallel(m, axes, low, layerHeight, layers, nullptr);
+            SCOPED_TRACE(std::to_string(m.TriangleCount()) + " triangles, " + std::to_string(layers) + " layers");
+            ASSERT_FALSE(plain.Layer(layers - 1).empty());
+            ExpectSameLists(parallel, plain, layers);
+        }
+    }
+}
+
+// 20,000 slivers each 500 mm tall, their feet spread over 1,000 mm, so that
+// every layer starts and ends some and no layers share a list: each spans
+// 2,500 of the 7,500 layers of 0.2 mm. The fill looks at the stop at least
+// once for every four layers' worth of entries (polls times four average
+// layers cover them all), so a stop is seen within a few layers whatever
+// the spans; and a stop answered at the first ask ends the fill there,
+// asking no more.
+TEST(LayerCuts, TheFillOfTallTrianglesLooksAtTheStopEveryFewLayers) {
+    const LayerAxes axes = AxesAcross(2);
+    TriangleMesh slivers;
+    constexpr std::uint32_t kSlivers = 20000;
+    for (std::uint32_t i = 0; i < kSlivers; ++i) {
+        const float foot = 1000.0f * static_cast<float>(i) / kSlivers, x = 0.001f * static_cast<float>(i);
+        const auto first = static_cast<std::uint32_t>(slivers.vertices.size());
+        slivers.vertices.insert(slivers.vertices.end(),
+                                {{{x, 0, foot}, {}}, {{x + 0.1f, 0, foot}, {}}, {{x, 0.1f, foot + 500.0f}, {}}});
+        slivers.indices.insert(slivers.indices.end(), {first, first + 1, first + 2});
+    }
+    slivers.RecomputeBounds();
+    const float low = slivers.boundsMin.z;
+    const auto layers = static_cast<std::uint64_t>(std::floor((slivers.boundsMax.z - low) / 0.2f));
+    const LayerBuckets plain = BucketTrianglesByLayer(slivers, axes, low, 0.2f, layers);
+    const std::uint64_t entries = plain.triangles.size();
+    ASSERT_GT(entries, std::uint64_t{2000} * kSlivers);
+
+    int asks = 0;
+    bool answer = true;
+    const ProgressCallback callback = [&](const std::string&, float) {
+        ++asks;
+        return answer;
+    };
+    CancelContext looking;
+    looking.callback = &callback;
+    const LayerBuckets parallel = BucketTrianglesByLayerInParallel(slivers, axes, low, 0.2f, layers, &looking);
+    EXPECT_TRUE(parallel.starts.empty());
+    ExpectSameLists(parallel, plain, layers);
+    const std::uint64_t polls = looking.counter.load();
+    const std::uint64_t perLayer = entries / layers;
+    EXPECT_GE(polls * 4 * perLayer, entries) << polls << " polls for " << entries << " entries";
+
+    answer = false;
+    asks = 0;
+    CancelContext stopping;
+    stopping.callback = &callback;
+    EXPECT_THROW(BucketTrianglesByLayerInParallel(slivers, axes, low, 0.2f, layers, &stopping), Stopped);
+    EXPECT_EQ(asks, 1);
+}

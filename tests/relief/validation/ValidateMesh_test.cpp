@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "mesh/TestShapes.h"
@@ -340,9 +339,10 @@ TEST(ValidateMesh, SelfIntersectionFindings) {
 
 // Two spheres of 600,000 triangles each, 7 mm apart: with a cancellation
 // context that never stops, the search lists what it lists without one, all
-// of it where the spheres meet (the plane x = 3.5); a stop asked a while into
-// the search ends it within a second by `Stopped`, and one asked at the
-// first poll of the whole check ends it before anything is measured.
+// of it where the spheres meet (the plane x = 3.5), asking the callback as it
+// goes; a stop answered halfway through those asks ends it by `Stopped`,
+// with nothing written, and one asked at the first poll of the whole check
+// ends it before anything is measured.
 TEST(ValidateMesh, TheSelfIntersectionSearchOfALargePartAnswersAStop) {
     const TriangleMesh a = ridgeforge::test::MakeRingSphereOf(600'000, 10.0f);
     TriangleMesh b = a;
@@ -350,8 +350,6 @@ TEST(ValidateMesh, TheSelfIntersectionSearchOfALargePartAnswersAStop) {
     const TriangleMesh both = ridgeforge::test::stress::Joined(a, b);
     const ValidationOptions options{0.001f, true, false, 40'000'000};
 
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point start{}, asked{};
     bool stopping = false;
     int calls = 0;
     const ProgressCallback never = [&](const std::string&, float) { return ++calls > 0; };
@@ -372,11 +370,13 @@ TEST(ValidateMesh, TheSelfIntersectionSearchOfALargePartAnswersAStop) {
         ASSERT_LT(nearest, 0.1f) << t;
     }
 
+    // Asked from within the search, not only as it starts.
+    EXPECT_GE(calls, 4);
+    const int halfway = calls / 2;
+    int laterCalls = 0;
     const ProgressCallback later = [&](const std::string&, float) {
-        if (!stopping && Clock::now() - start < std::chrono::milliseconds(100)) return true;
-        if (!stopping) asked = Clock::now();
-        stopping = true;
-        return false;
+        stopping = stopping || ++laterCalls >= halfway;
+        return !stopping;
     };
     CancelContext stopped;
     stopped.callback = &later;
@@ -384,17 +384,15 @@ TEST(ValidateMesh, TheSelfIntersectionSearchOfALargePartAnswersAStop) {
     cut.selfIntersectingTriangles = 77;
     bool threw = false;
     try {
-        start = Clock::now();
         CheckSelfIntersections(both, options, cut, &stopped);
-        ADD_FAILURE() << "ran to the end in " << std::chrono::duration<double>(Clock::now() - start).count();
+        ADD_FAILURE() << "ran to the end";
     } catch (const Stopped&) {
         threw = true;
     }
     ASSERT_TRUE(threw);
     ASSERT_TRUE(stopping);
-    EXPECT_GE(asked - start, std::chrono::milliseconds(100));
-    // Timed from the moment the stop was due, as if Stop were pressed then.
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - (start + std::chrono::milliseconds(100))).count(), 1.0);
+    // Once told, the search asks no more.
+    EXPECT_EQ(laterCalls, halfway);
     EXPECT_EQ(cut.selfIntersectingTriangles, 77u);
     EXPECT_FALSE(cut.stoppedEarly);
 

@@ -34,7 +34,6 @@ namespace {
 using ridgeforge::testing::GrabWindow;
 using ridgeforge::testing::PumpEvents;
 using ridgeforge::testing::PumpUntil;
-using Clock = std::chrono::steady_clock;
 
 const wxColour kGreen(0, 122, 61);
 const wxColour kAmber(190, 78, 0);
@@ -390,7 +389,6 @@ TEST_F(ExportDialogTest, AnEmptyMeshStartsNoWorkerAndCannotBeSaved) {
 TEST_F(ExportDialogTest, ClosingMidCheckReturnsAtOnceAndHearsNothingMore) {
     const auto calls = std::make_shared<Calls>();
     const auto gate = std::make_shared<Gate>();
-    Clock::time_point closed;
     {
         CExportDialog dialog(nullptr);
         dialog.meshToWrite = &cube_;
@@ -404,10 +402,9 @@ TEST_F(ExportDialogTest, ClosingMidCheckReturnsAtOnceAndHearsNothingMore) {
             EXPECT_GE(bar.PulseCount() - pulses, 2);  // the marquee moves while the worker waits
             EXPECT_FALSE(Get<wxButton>(d, wxID_OK).IsEnabled());
             EXPECT_EQ(ui::BackgroundJobCount().load(), 1);
-            closed = Clock::now();
             Click(d, wxID_CANCEL);
         });
-        EXPECT_LT(Clock::now() - closed, std::chrono::milliseconds(500));
+        // Returned while the worker is still held at its gate: the dialog did not wait for it.
         EXPECT_EQ(result, wxID_CANCEL);
         EXPECT_EQ(ui::BackgroundJobCount().load(), 1);  // the worker still runs: exit would wait for it
 

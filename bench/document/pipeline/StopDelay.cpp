@@ -1,0 +1,128 @@
+// How long Stop takes at every step of a processing run of a sphere of
+// millions of triangles: a run with the default stages (contour remesh,
+// mask, solid relief, simplification, cleanup, mesh check and print check)
+// is stopped at the first report of each step it has not been stopped at
+// before, and the time from that report to the end of the run is the step's
+// counter, in milliseconds. Each run resumes where the stopped one left off,
+// so every step is reached once; the run ends when a run completes with no
+// new step. Before that, one run that nobody stops records the longest time
+// between two asks of the callback within each step ("gap: " and the step):
+// a Stop pressed anywhere in that step waits at most that long to be seen.
+// The argument is the triangle count the remesh aims at.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+
+#include "mesh/TestShapes.h"
+#include "textures/procedural/TextureRegistry.h"
+#include "document/pipeline/PipelineStages.h"
+
+namespace {
+
+using namespace ridgeforge::mesh;
+using Clock = std::chrono::steady_clock;
+
+// The step's text without its figures, so that "45%" and "46%" are one step.
+std::string StepOf(const std::string& text) {
+    std::string step;
+    for (const char c : text) {
+        if (c < '0' || c > '9') step += c;
+    }
+    return step;
+}
+
+void StopDelay(benchmark::State& state) {
+    constexpr float kRadius = 50.0f;
+    // A sphere contoured at cell c has about 3 x its area / c^2 triangles.
+    const double area = 4.0 * 3.14159265358979 * kRadius * kRadius;
+    const auto cell = static_cast<float>(std::sqrt(3.0 * area / static_cast<double>(state.range(0))));
+    const TriangleMesh part = MakeTestSphere(kRadius);
+    PipelineSettings settings;
+    settings.projection.cage.center = (part.boundsMin + part.boundsMax) * 0.5f;
+    settings.projection.cage.size = part.boundsMax - part.boundsMin;
+    settings.remeshEnabled = settings.displacementEnabled = settings.simplifyEnabled = true;
+    settings.remesh.targetEdgeMillimetres = cell;
+    settings.displacement.method = DisplacementMethod::Solid;
+    settings.displacement.strengthMillimetres = 0.6f;
+    settings.maximumTriangles = 0;
+    HeightMap texture;
+    texture.SetImage(512, 512, procedural::CreateTexture("Knurl")->RenderHeightMap(512, 512));
+    TextureSettings textureSettings = texture.settings;
+    textureSettings.widthMillimetres = 10.0f;
+    texture.SetSettings(textureSettings);
+
+    for (auto _ : state) {
+        {
+            PipelineStageCache cache;
+            cache.texture = texture;
+            cache.TakeSource(part);
+            cache.MarkDirty(settings);
+            std::map<std::string, double> gaps;
+            std::string last;
+            Clock::time_point lastAsk = Clock::now();
+            const ProgressCallback timeTheGaps = [&](const std::string& text, float) {
+                const Clock::time_point now = Clock::now();
+                if (!last.empty()) {
+                    double& gap = gaps[last];
+                    gap = std::max(gap, std::chrono::duration<double, std::milli>(now - lastAsk).count());
+                }
+                last = StepOf(text);
+                lastAsk = now;
+                return true;
+            };
+            if (!RunStages(cache, timeTheGaps)) state.SkipWithError(FormatPipelineReport(cache.runState).c_str());
+            gaps[last] =
+                std::max(gaps[last], std::chrono::duration<double, std::milli>(Clock::now() - lastAsk).count());
+            double longestGap = 0.0;
+            for (const auto& [step, gap] : gaps) {
+                state.counters["gap: " + step] = gap;
+                longestGap = std::max(longestGap, gap);
+            }
+            state.counters["longest gap"] = longestGap;
+        }
+        PipelineStageCache cache;
+        cache.texture = texture;
+        cache.TakeSource(part);
+        cache.MarkDirty(settings);
+        std::set<std::string> stopped;
+        double longest = 0.0;
+        for (int run = 0; run < 100; ++run) {
+            std::string step;
+            Clock::time_point asked{};
+            const ProgressCallback stopAtANewStep = [&](const std::string& text, float) {
+                if (!step.empty()) return false;
+                const std::string seen = StepOf(text);
+                if (stopped.count(seen) != 0) return true;
+                step = seen;
+                asked = Clock::now();
+                return false;
+            };
+            const bool completed = RunStages(cache, stopAtANewStep);
+            if (step.empty()) {
+                if (!completed) state.SkipWithError(FormatPipelineReport(cache.runState).c_str());
+                break;
+            }
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
+            stopped.insert(step);
+            state.counters[step] = ms;
+            longest = std::max(longest, ms);
+            cache.MarkDirty(settings);
+        }
+        state.counters["longest stop"] = longest;
+        state.counters["result"] = static_cast<double>(cache.finalMesh.TriangleCount());
+    }
+}
+BENCHMARK(StopDelay)
+    ->Arg(400'000)
+    ->Arg(4'000'000)
+    ->ArgName("triangles")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
