@@ -90,6 +90,14 @@ TEST(ProjectOpen, FilesThatAreNoProjectOfOursAreRefusedWithoutChange) {
                         R"({"application": "Ridgeforge project", "part": {"testShape": "pyramid"}})");
     EXPECT_FALSE(d.doc.OpenProject(W(dir / "pyramid.rgproj")));
     EXPECT_EQ(d.doc.testShape, "cylinder");
+
+    // A project that is not there is called missing.
+    EXPECT_FALSE(
+        d.doc.OpenProject(W(dir / "\xd0\xbd\xd0\xb5\xd1\x82 \xd1\x82\xd0\xb0\xd0\xba\xd0\xbe\xd0\xb3\xd0\xbe.rgproj")));
+    EXPECT_EQ(d.host.log.back().text, L"Project not opened: the file could not be read: No such file or directory");
+    EXPECT_EQ(d.host.LastInfo()->text,
+              L"This project could not be opened.\nthe file could not be read: No such file or directory");
+    EXPECT_EQ(d.doc.testShape, "cylinder");
 }
 
 TEST(ProjectOpen, OutOfRangeNumbersAreIgnored) {
