@@ -6,6 +6,7 @@
 #include "ui/framework/Paint.h"
 #include "text/PathText.h"
 #include "text/Utf8.h"
+#include "ui/framework/ChosenPath.h"
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -260,7 +261,7 @@ void COutputList::OnSaveAs() {
         this, wxS("Save As"), lastSavedFolder_.empty() ? wxString() : wxString(WideFromPath(lastSavedFolder_)),
         wxS("Ruvolta log.txt"), wxS("Text files (*.txt)|*.txt|All files (*.*)|*.*"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
-    std::filesystem::path path = PathFromWide(dialog.GetPath().ToStdWstring());
+    std::filesystem::path path = PathFromWide(ui::ChosenPath(dialog));
     if (!path.has_extension()) path += ".txt";
     std::string error;
     if (!SaveLog(path, &error)) {

@@ -24,6 +24,7 @@
 #include "textures/UserFolderMigration.h"
 #include "text/PathText.h"
 #include "text/Utf8.h"
+#include "ui/framework/ChosenPath.h"
 
 namespace ridgeforge {
 namespace {
@@ -182,7 +183,7 @@ void CRidgeforgeApp::OnFileOpen() {
     wxFileDialog dialog(frame_, "Open", wxString(), wxString(), FileDialogWildcard(kOpenFilter),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return;
-    OpenDocumentFile(dialog.GetPath().ToStdWstring());
+    OpenDocumentFile(ui::ChosenPath(dialog));
 }
 
 void CRidgeforgeApp::OnDetailedLog() {
