@@ -179,6 +179,25 @@ TEST(ProjectOpen, AMissingPartAnsweredNoChangesNothing) {
     EXPECT_TRUE(d.doc.maskVolumes.empty());
 }
 
+// A folder named in a right-to-left script is isolated in the log's lines,
+// each such part on its own and the whole path from the words around it.
+TEST(ProjectSave, NamesInRightToLeftScriptsAreIsolatedInTheLog) {
+    test::TempDir dir("rtl");
+    const std::string hebrew = "\xd7\x97\xd7\x9c\xd7\xa7";  // U+05D7 U+05DC U+05E7
+    fs::create_directories(dir / hebrew);
+    HostedDocument d;
+    d.doc.OnTestCube();
+    ASSERT_TRUE(d.doc.SaveProject(W(dir / hebrew / "t.rgproj")));
+    const CString fsi(1, wchar_t(0x2068));
+    const CString pdi(1, wchar_t(0x2069));
+    const CString isolated = CString(1, wchar_t(0x200E)) + fsi + W(dir.Path()) + L"/" + fsi + L"\u05D7\u05DC\u05E7" +
+                             pdi + L"/t.rgproj" + pdi;
+    EXPECT_EQ(d.host.log.back().text, L"Project saved: " + isolated);
+    ASSERT_TRUE(d.doc.OpenProject(W(dir / hebrew / "t.rgproj")));
+    EXPECT_TRUE(d.host.Logged(L"Opening project " + isolated));
+    EXPECT_EQ(d.host.log.back().text, L"Project opened: " + isolated);
+}
+
 TEST(ProjectSave, AnUnchangedTestShapeWritesNoPartAndStaysATestShape) {
     test::TempDir dir("shape");
     HostedDocument d;

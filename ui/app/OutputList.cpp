@@ -232,8 +232,10 @@ std::wstring COutputList::SelectedText() const {
     return text;
 }
 
+// The marks that keep a name's direction stay out of the clipboard and the
+// saved log, so a name copied from either names the file.
 void COutputList::OnEditCopy() {
-    const std::wstring text = SelectedText();
+    const std::wstring text = WithoutIsolates(SelectedText());
     if (text.empty() || !wxTheClipboard->Open()) return;
     wxTheClipboard->SetData(new wxTextDataObject(ToWx(text)));
     wxTheClipboard->Close();
@@ -242,7 +244,7 @@ void COutputList::OnEditCopy() {
 bool COutputList::SaveLog(const std::filesystem::path& path, std::string* error) {
     std::string bytes;
     for (const Line& line : lines_) {
-        bytes += Utf8FromWide(line.text);
+        bytes += Utf8FromWide(WithoutIsolates(line.text));
         bytes += "\r\n";
     }
     // A failed save leaves an earlier log file whole.
