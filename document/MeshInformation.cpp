@@ -153,7 +153,7 @@ CString CRidgeforgeDoc::MeshInformationReport() {
     for (const std::string& sentence : verdict.problems) text += L"  - " + Utf8ToCString(sentence) + L"\r\n";
     text += L"\r\n";
 
-    text += L"Part\r\n  " + FileNameOf(partName) + L"\r\n";
+    text += L"Part\r\n  " + NameInText(FileNameOf(partName)) + L"\r\n";
     text += FormatText("  %.2f x %.2f x %.2f mm\r\n", static_cast<double>(size.x), static_cast<double>(size.y),
                        static_cast<double>(size.z));
     text += L"  " + FormatWithThousands(shown.TriangleCount()) + L" triangles\r\n\r\n";

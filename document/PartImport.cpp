@@ -43,7 +43,7 @@ bool CRidgeforgeDoc::ImportPart(const CString& path) {
 
 bool CRidgeforgeDoc::ReadAndAdoptPart(const CString& path, bool& committed) {
     document_internal::WaitCursor wait(Host());
-    Log(L"Opening " + path, LogKind::Auto);
+    Log(L"Opening " + NameInText(path), LogKind::Auto);
     const auto start = std::chrono::steady_clock::now();
     mesh::StlImportOptions options;
     options.weld = true;

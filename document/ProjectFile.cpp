@@ -4,6 +4,7 @@
 #include "document/ProjectFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "platform/Files.h"
@@ -44,6 +45,51 @@ bool GetPathText(const JsonReader& reader, const std::string& key, std::string& 
     if (text.find('\0') != std::string::npos) return false;
     out = std::move(text);
     return true;
+}
+
+// Why a file that gave no JSON object is refused: what kept it from being
+// read, or, when it was read, that it is no project.
+static_assert(platform::kSmallFileBytes == std::uint64_t{64} << 20, "kProjectTooLarge names the limit");
+
+std::string RefusalOfUnreadFile(const std::string& readError) {
+    if (readError.empty()) return std::string(kProjectNotReadable);
+    if (readError == platform::SystemErrorText(EFBIG)) return std::string(kProjectTooLarge);
+    return platform::WithReason(std::string(kProjectNotRead), readError);
+}
+
+// A stored absolute path of Windows: a drive letter ("C:\\", "C:/") or a
+// network path ("\\\\server").
+bool WrittenOnWindows(std::string_view absolute) {
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (absolute.size() >= 3 && isLetter(absolute[0]) && absolute[1] == ':' &&
+        (absolute[2] == '\\' || absolute[2] == '/'))
+        return true;
+    return absolute.starts_with("\\\\");
+}
+
+// The relative path to try, in order. First as stored. A pair written on
+// Windows separates with backslashes, so its relative path is tried with them
+// as slashes. Older files turned every backslash into a slash, also where it
+// was a letter of a name: the stored absolute path still has the letters, so
+// its tail that the conversion turns into the relative path is that path as
+// it was meant.
+std::vector<std::string> RelativeForms(const std::string& relative, const std::string& absolute) {
+    std::vector<std::string> forms;
+    if (relative.empty()) return forms;
+    forms.push_back(relative);
+    if (WrittenOnWindows(absolute) && relative.find('\\') != std::string::npos) {
+        std::string turned = relative;
+        std::replace(turned.begin(), turned.end(), '\\', '/');
+        forms.push_back(std::move(turned));
+    }
+    if (absolute.size() > relative.size()) {
+        const std::size_t start = absolute.size() - relative.size();
+        std::string tail = absolute.substr(start);
+        std::string turned = tail;
+        std::replace(turned.begin(), turned.end(), '\\', '/');
+        if (absolute[start - 1] == '/' && turned == relative && tail != relative) forms.push_back(std::move(tail));
+    }
+    return forms;
 }
 
 std::filesystem::path ProjectFolderOf(const std::filesystem::path& filePath) {
@@ -172,9 +218,9 @@ void WriteStoredPath(const JsonWriter& writer, std::string_view key, const std::
     const std::filesystem::path absolute = platform::AbsolutePath(PathFromWide(path)).lexically_normal();
     JsonSetString(writer, Joined(key, ".path"), Utf8FromPath(absolute));
     const std::filesystem::path folder = platform::AbsolutePath(projectFolder).lexically_normal();
-    std::string relative = Utf8FromPath(absolute.lexically_relative(folder));
+    // A backslash is a letter of a name here, so the relative path is kept as it is.
+    const std::string relative = Utf8FromPath(absolute.lexically_relative(folder));
     if (relative.empty()) return;
-    std::replace(relative.begin(), relative.end(), '\\', '/');
     JsonSetString(writer, Joined(key, ".relative"), relative);
 }
 
@@ -184,14 +230,13 @@ std::wstring ReadStoredPath(const JsonReader& reader, std::string_view key,
     std::string relative;
     GetPathText(reader, Joined(key, ".path"), absolute);
     GetPathText(reader, Joined(key, ".relative"), relative);
-    if (!relative.empty()) {
-        const std::filesystem::path stored = PathFromUtf8(relative);
+    for (const std::string& form : RelativeForms(relative, absolute)) {
+        const std::filesystem::path stored = PathFromUtf8(form);
         // An absolute "relative" path would ignore the folder it is joined to.
-        if (!stored.has_root_path()) {
-            const std::filesystem::path candidate = (projectFolder / stored).lexically_normal();
-            std::error_code error;
-            if (std::filesystem::exists(candidate, error)) return WideFromPath(candidate);
-        }
+        if (stored.has_root_path()) continue;
+        const std::filesystem::path candidate = (projectFolder / stored).lexically_normal();
+        std::error_code error;
+        if (std::filesystem::exists(candidate, error)) return WideFromPath(candidate);
     }
     return WideFromUtf8(absolute);
 }
@@ -216,9 +261,10 @@ bool WriteProjectJson(const std::filesystem::path& filePath, const ProjectFileDa
 }
 
 bool ReadProjectJson(const std::filesystem::path& filePath, ProjectFileData& data, std::string& error) {
-    const JsonReader root = JsonReader::Open(filePath);
+    std::string readError;
+    const JsonReader root = JsonReader::Open(filePath, &readError);
     if (root.IsEmpty() || !root.node->is_object()) {
-        error = kProjectNotReadable;
+        error = RefusalOfUnreadFile(readError);
         return false;
     }
     std::string application;

@@ -8,8 +8,8 @@
 // project's folder, so that a project moved together with its part and
 // texture finds them beside it while an unmoved one keeps its absolute paths.
 // The reader starts from the defaults below and keeps a default wherever a key
-// is missing or of the wrong type; only a file that is no project at all, or
-// one that names no part or a version other than the one it writes, is
+// is missing or of the wrong type; only a file that cannot be read, is no
+// project at all, names no part or a version other than the one it writes, is
 // refused. Failures are a false result with one
 // error text; nothing here throws.
 #pragma once
@@ -74,6 +74,11 @@ inline constexpr std::string_view kProjectNamesNoPart = "the project names no pa
 inline constexpr std::string_view kProjectFromNewerProgram = "the project was made by a newer Ruvolta";
 inline constexpr std::string_view kProjectOfUnknownVersion = "the project's version is not one this program knows";
 inline constexpr std::string_view kProjectNotWritten = "the file could not be written";
+// A file that could not be read at all (missing, a folder, no permission) is
+// this followed by ": " and the system's reason, and one over the size limit
+// is said to be too large, never taken for a file of another kind.
+inline constexpr std::string_view kProjectNotRead = "the file could not be read";
+inline constexpr std::string_view kProjectTooLarge = "the file is too large to be a project (more than 64 MB)";
 
 // The file name's extension, lower-cased, is exactly ".rgproj".
 bool IsProjectFileName(const std::filesystem::path& fileName);
@@ -93,7 +98,7 @@ std::wstring ReadStoredPath(const JsonReader& reader, std::string_view key, cons
 // kProjectNotWritten followed by ": " and the system's reason.
 bool WriteProjectJson(const std::filesystem::path& filePath, const ProjectFileData& data, std::string& error);
 // Fills `data` only on success; on failure `data` is untouched and `error`
-// holds one of the texts above.
+// holds one of the texts above (kProjectNotRead with its reason).
 bool ReadProjectJson(const std::filesystem::path& filePath, ProjectFileData& data, std::string& error);
 
 }  // namespace ridgeforge

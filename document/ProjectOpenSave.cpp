@@ -182,13 +182,13 @@ bool CRidgeforgeDoc::SaveProjectFiles(const CString& path) {
         partName = WideFromPath(written);
         testShape.clear();
         partChanged = false;
-        Log(L"The part was changed after it was opened, so it is saved beside the project: " + partName,
+        Log(L"The part was changed after it was opened, so it is saved beside the project: " + NameInText(partName),
             LogKind::Plain);
     }
     projectPath = path;
     SetPathName(path, true);
     SetModifiedFlag(false);
-    Log(L"Project saved: " + path, LogKind::Good);
+    Log(L"Project saved: " + NameInText(path), LogKind::Good);
     return true;
 }
 
@@ -202,7 +202,7 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
         ShowOpenFailure(L"This project could not be opened.\n" + why);
         return false;
     }
-    Log(L"Opening project " + path, LogKind::Auto);
+    Log(L"Opening project " + NameInText(path), LogKind::Auto);
     std::vector<HeldValue> held = HoldProjectToRanges(record);
 
     if (record.testShape == "cube") {
@@ -220,14 +220,14 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
     } else {
         CString partPath = record.partPath;
         if (!Exists(PathFromWide(partPath))) {
-            Log(L"The project's part is not at " + partPath, LogKind::Warning);
-            const QuestionAnswer answer =
-                Host() == nullptr
-                    ? QuestionAnswer::No
-                    : Host()->AskQuestion(L"The project's part was not found:\n" + partPath + L"\n\nFind it?",
-                                          QuestionButtons::YesNo, QuestionIcon::Question);
+            Log(L"The project's part is not at " + NameInText(partPath), LogKind::Warning);
+            const QuestionAnswer answer = Host() == nullptr
+                                              ? QuestionAnswer::No
+                                              : Host()->AskQuestion(L"The project's part was not found:\n" +
+                                                                        NameInText(partPath) + L"\n\nFind it?",
+                                                                    QuestionButtons::YesNo, QuestionIcon::Question);
             if (answer != QuestionAnswer::Yes) {
-                ShowOpenFailure(L"The project's part was not found:\n" + partPath);
+                ShowOpenFailure(L"The project's part was not found:\n" + NameInText(partPath));
                 return false;
             }
             FileDialogRequest request;
@@ -301,9 +301,9 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
     UpdateAllViews(nullptr, ViewUpdateHint::FullRefresh);
 
     if (textureMissing) {
-        Log(L"The project's texture is not at " + record.textureImagePath + L"; its settings are kept",
+        Log(L"The project's texture is not at " + NameInText(record.textureImagePath) + L"; its settings are kept",
             LogKind::Warning);
-        ShowInformation(L"The project's texture was not found:\n" + record.textureImagePath +
+        ShowInformation(L"The project's texture was not found:\n" + NameInText(record.textureImagePath) +
                             L"\nLoad it again; its size and placement are kept.",
                         InfoKind::Caution);
     }
@@ -314,7 +314,7 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
             LogKind::Warning);
     }
     SayWhenTextureIsOutOfReach();
-    Log(L"Project opened: " + path, LogKind::Good);
+    Log(L"Project opened: " + NameInText(path), LogKind::Good);
     return true;
 }
 
@@ -368,7 +368,7 @@ bool CRidgeforgeDoc::SaveModified() {
             ? CString(
                   L"Save the project before going on?\n\nIt keeps the part, the texture, its placement, the masks "
                   L"and every setting.")
-            : L"Save the changes to " + WideFromPath(PathFromWide(projectPath).filename()) + L"?";
+            : L"Save the changes to " + NameInText(WideFromPath(PathFromWide(projectPath).filename())) + L"?";
     switch (Host()->AskQuestion(question, QuestionButtons::YesNoCancel, QuestionIcon::Question)) {
         case QuestionAnswer::Yes:
             if (projectPath.empty()) {

@@ -86,7 +86,7 @@ bool CRidgeforgeDoc::LoadHeightMap(const CString& path) {
 
 bool CRidgeforgeDoc::LoadHeightMapFile(const CString& path) {
     document_internal::WaitCursor wait(Host());
-    Log(L"Loading height map " + path, LogKind::Auto);
+    Log(L"Loading height map " + NameInText(path), LogKind::Auto);
     mesh::HeightMapImage image = mesh::LoadHeightMapImage(PathFromWide(path), mesh::SrgbDecoding::Never);
     LogText(mesh::DescribeHeightMapImage(image));
     if (!image.ok) {

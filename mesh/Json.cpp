@@ -91,10 +91,11 @@ std::filesystem::path ExtendedLengthPath(const std::filesystem::path& path) {
     return std::filesystem::path(Utf8FromWide(L"\\\\?\\" + text));
 }
 
-JsonDocument ReadJsonFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+JsonDocument ReadJsonFile(const std::filesystem::path& path, std::uint64_t maxBytes, std::string* readError) {
+    if (readError) readError->clear();
     try {
         std::vector<std::uint8_t> bytes;
-        if (!platform::ReadWholeFile(path, bytes, std::min(maxBytes, kLargestJsonFileBytes))) return nullptr;
+        if (!platform::ReadWholeFile(path, bytes, std::min(maxBytes, kLargestJsonFileBytes), readError)) return nullptr;
         std::size_t skip = 0;
         if (bytes.size() >= 3 && std::memcmp(bytes.data(), kByteOrderMark, 3) == 0) skip = 3;
         nlohmann::json parsed = nlohmann::json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end(),

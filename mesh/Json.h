@@ -47,8 +47,12 @@ inline constexpr std::uint64_t kLargestJsonFileBytes = (std::uint64_t{1} << 31) 
 
 // The parsed document, or null on any failure (missing, not a regular file,
 // unreadable, larger than `maxBytes` (measured before anything is read),
-// empty, not strict JSON, or text after the value).
-JsonDocument ReadJsonFile(const std::filesystem::path& path, std::uint64_t maxBytes = kLargestJsonFileBytes);
+// empty, not strict JSON, or text after the value). When the file itself
+// could not be read (as opposed to read and found not to be JSON),
+// `readError`, when given, holds the operating system's text, "File too
+// large" for one over the limit; otherwise it is left empty.
+JsonDocument ReadJsonFile(const std::filesystem::path& path, std::uint64_t maxBytes = kLargestJsonFileBytes,
+                          std::string* readError = nullptr);
 
 // Writes the mark and the text to a temporary sibling, then moves it over
 // `path`. True when the target now holds the new text; on failure the target
@@ -81,8 +85,8 @@ public:
     // A reader on the root of the file's document; empty when it cannot be
     // read. Every caller reads a settings-sized file (a project, a preset, a
     // library list), so anything over platform::kSmallFileBytes is refused by
-    // its size before it is read.
-    static JsonReader Open(const std::filesystem::path& path);
+    // its size before it is read. `readError` as for ReadJsonFile.
+    static JsonReader Open(const std::filesystem::path& path, std::string* readError = nullptr);
 
     // The member's value; null when the node is null or not an object, or the key is missing.
     const nlohmann::json* Find(std::string_view key) const;

@@ -43,8 +43,8 @@ JsonReader::JsonReader(JsonDocument doc) : document(std::move(doc)), node(docume
     if (!node) document.reset();
 }
 
-JsonReader JsonReader::Open(const std::filesystem::path& path) {
-    return JsonReader(ReadJsonFile(path, platform::kSmallFileBytes));
+JsonReader JsonReader::Open(const std::filesystem::path& path, std::string* readError) {
+    return JsonReader(ReadJsonFile(path, platform::kSmallFileBytes, readError));
 }
 
 const json* JsonReader::Find(std::string_view key) const {

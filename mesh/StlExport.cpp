@@ -18,6 +18,7 @@
 #include "mesh/ParallelChunks.h"
 #include "text/Format.h"
 #include "text/NumberText.h"
+#include "text/PathText.h"
 #include "mesh/StlImport.h"
 #include "platform/SafeWrite.h"
 
@@ -312,7 +313,7 @@ std::string FormatRoundTripReport(const StlRoundTripCheck& check) {
 
 std::string FormatExportReport(const StlExportReport& report) {
     const Vec3f& d = report.dimensions;
-    std::string out = "Wrote: " + report.path + "\n";
+    std::string out = "Wrote: " + NameInByteText(report.path) + "\n";
     out += std::string("Format: ") + (report.format == StlEncoding::Ascii ? "ASCII STL" : "Binary STL") + "\n";
     out += "Triangles written: " + FormatCount(report.trianglesWritten) + "\n";
     out += "Bytes written: " + FormatCount(report.bytesWritten) + "\n";

@@ -22,6 +22,7 @@
 #include "mesh/FirstOccurrence.h"
 #include "text/Format.h"
 #include "text/NumberText.h"
+#include "text/PathText.h"
 #include "mesh/MeshHygiene.h"
 #include "mesh/Weld.h"
 #include "platform/Files.h"
@@ -453,7 +454,7 @@ std::string FormatImportReport(const StlImportReport& report) {
         out += value;
         out += '\n';
     };
-    line("File: ", report.file);
+    line("File: ", NameInByteText(report.file));
     line("Format: ", StlFileFormatName(report.format));
     line("Units: ", "Assumed millimetres");
     line("Triangles read: ", FormatCount(report.trianglesRead));

@@ -27,4 +27,24 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // of a character that could not be read.
 std::wstring ShownName(std::wstring_view wide);
 
+// A name (a file, a folder, a path) as it goes into a message or a title.
+// A name that holds a letter of a right-to-left script (or a mark that sets
+// that direction) goes between the first-strong isolates U+2068 and U+2069,
+// and so does each such folder or file name of a path: the name keeps its
+// own order, the parts of a path keep theirs, and the words and punctuation
+// around it keep their places; a left-to-right mark (U+200E) before the
+// whole keeps the text around it left-to-right where a renderer would take
+// its direction from the name ("<name>.stl - Ruvolta" is not drawn with the
+// program's name inside the file's). Any other name comes back as it is: in
+// the program's left-to-right texts the marks would change nothing. The
+// marks are not drawn.
+std::wstring NameInText(std::wstring_view name);
+// The same for a name held as bytes (UTF-8, or a file name that need not
+// be): its bytes are kept, the marks added as UTF-8.
+std::string NameInByteText(std::string_view name);
+// The text without those marks (the left-to-right mark only where it opens
+// an isolate): what goes to the clipboard and into saved
+// files, where a pasted name must name the file.
+std::wstring WithoutIsolates(std::wstring_view text);
+
 }  // namespace ridgeforge

@@ -8,6 +8,7 @@
 
 #include "platform/Files.h"
 #include "platform/SafeWrite.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace ridgeforge {
@@ -265,11 +266,32 @@ TEST(ProjectFile, RefusedFilesLeaveTheRecordAsItWas) {
     EXPECT_EQ(refused(R"({"application": "Ridgeforge project", "occupancyCells": 99})"), "the project names no part");
     EXPECT_EQ(refused(R"({"application": "Ridgeforge project", "part": {"path": 4, "testShape": ""}})"),
               kProjectNamesNoPart);
+}
 
+// A file that cannot be read is said to be missing or too large, not taken
+// for a file of another kind; one just under the limit is read and found to
+// be no project.
+TEST(ProjectFile, UnreadFilesAreRefusedForWhatKeptThemFromBeingRead) {
+    test::TempDir dir("project");
     ProjectFileData untouched;
+    untouched.testShape = "kept";
     std::string error;
     EXPECT_FALSE(ReadProjectJson(dir / "missing.rgproj", untouched, error));
+    EXPECT_EQ(error, "the file could not be read: No such file or directory");
+    EXPECT_FALSE(ReadProjectJson(dir / "\xd0\xbd\xd0\xb5\xd1\x82 such.rgproj", untouched, error));
+    EXPECT_EQ(error, "the file could not be read: No such file or directory");
+    std::filesystem::create_directories(dir / "folder.rgproj");
+    EXPECT_FALSE(ReadProjectJson(dir / "folder.rgproj", untouched, error));
+    EXPECT_EQ(error.rfind("the file could not be read: ", 0), 0u) << error;
+
+    const std::uint64_t limit = std::uint64_t{64} << 20;
+    test::MakeSparseFile(dir / "huge.rgproj", limit + 1);
+    EXPECT_FALSE(ReadProjectJson(dir / "huge.rgproj", untouched, error));
+    EXPECT_EQ(error, "the file is too large to be a project (more than 64 MB)");
+    test::MakeSparseFile(dir / "limit.rgproj", limit);
+    EXPECT_FALSE(ReadProjectJson(dir / "limit.rgproj", untouched, error));
     EXPECT_EQ(error, kProjectNotReadable);
+    EXPECT_EQ(untouched.testShape, "kept");
 }
 
 TEST(ProjectFile, FailedWriteLeavesTheOldFileByteIdentical) {
@@ -338,6 +360,54 @@ TEST(ProjectFile, StoredPathsFollowAProjectMovedWithItsPart) {
     ASSERT_TRUE(WriteProjectJson(dir / "new" / "parts" / "deeper.rgproj", above, error));
     EXPECT_NE(ReadBytes(dir / "new" / "parts" / "deeper.rgproj").find("\"relative\": \"../../old/parts/p.stl\""),
               std::string::npos);
+}
+
+// A backslash is a letter of a name on this system: the relative link keeps
+// it, so the project still finds its part after its folder is moved.
+TEST(ProjectFile, BackslashesInNamesSurviveAMove) {
+    test::TempDir dir("project");
+    std::filesystem::create_directories(dir / "old" / "x\\y");
+    std::filesystem::create_directories(dir / "new" / "x\\y");
+    test::WriteTextFile(dir / "old" / "x\\y" / "a\\b part.stl", "old");
+    test::WriteTextFile(dir / "new" / "x\\y" / "a\\b part.stl", "new");
+    ProjectFileData data;
+    data.partPath = WideFromPath(dir / "old" / "x\\y" / "a\\b part.stl");
+    std::string error;
+    ASSERT_TRUE(WriteProjectJson(dir / "old" / "a\\b.rgproj", data, error)) << error;
+    const nlohmann::json written = nlohmann::json::parse(ReadBytes(dir / "old" / "a\\b.rgproj").substr(3));
+    EXPECT_EQ(written["part"]["relative"], "x\\y/a\\b part.stl");
+
+    std::filesystem::rename(dir / "old" / "a\\b.rgproj", dir / "new" / "a\\b.rgproj");
+    std::filesystem::remove_all(dir / "old");
+    ProjectFileData moved;
+    ASSERT_TRUE(ReadProjectJson(dir / "new" / "a\\b.rgproj", moved, error)) << error;
+    EXPECT_EQ(PathFromWide(moved.partPath), dir / "new" / "x\\y" / "a\\b part.stl");
+}
+
+// Separators are turned only for a pair written on Windows; an older file
+// whose relative link lost its backslashes is read through the letters its
+// absolute path kept.
+TEST(ProjectFile, StoredPathsOfWindowsAndOfOlderFiles) {
+    test::TempDir dir("project");
+    std::filesystem::create_directories(dir / "sub");
+    test::WriteTextFile(dir / "sub" / "p.stl", "p");
+    test::WriteTextFile(dir / "a\\b part.stl", "ab");
+    const auto read = [&](const std::string& absolute, const std::string& relative) {
+        const nlohmann::json value = {{"part", {{"path", absolute}, {"relative", relative}}}};
+        return ReadStoredPath(JsonReader(std::make_shared<nlohmann::json>(value)), "part", dir.Path());
+    };
+    EXPECT_EQ(read("C:\\work\\sub\\p.stl", "sub\\p.stl"), WideFromPath(dir / "sub" / "p.stl"));
+    EXPECT_EQ(read("d:/work/sub/p.stl", "sub\\p.stl"), WideFromPath(dir / "sub" / "p.stl"));
+    EXPECT_EQ(read("\\\\server\\share\\sub\\p.stl", "sub\\p.stl"), WideFromPath(dir / "sub" / "p.stl"));
+    EXPECT_EQ(read("C:\\work\\sub\\p.stl", "sub/p.stl"), WideFromPath(dir / "sub" / "p.stl"));
+    // Written here, a backslash is a letter: "sub\p.stl" names no file.
+    EXPECT_EQ(read("/gone/sub\\p.stl", "sub\\p.stl"), L"/gone/sub\\p.stl");
+    EXPECT_EQ(read("1:\\work\\sub\\p.stl", "sub\\p.stl"), L"1:\\work\\sub\\p.stl");
+
+    EXPECT_EQ(read("/gone/a\\b part.stl", "a/b part.stl"), WideFromPath(dir / "a\\b part.stl"));
+    // The tail must start a name and turn into the relative path exactly.
+    EXPECT_EQ(read("/gone/xa\\b part.stl", "a/b part.stl"), L"/gone/xa\\b part.stl");
+    EXPECT_EQ(read("/gone/a\\c part.stl", "a/b part.stl"), L"/gone/a\\c part.stl");
 }
 
 TEST(ProjectFile, StoredPathReaderIgnoresUnusableMembers) {

@@ -90,6 +90,14 @@ TEST(ProjectOpen, FilesThatAreNoProjectOfOursAreRefusedWithoutChange) {
                         R"({"application": "Ridgeforge project", "part": {"testShape": "pyramid"}})");
     EXPECT_FALSE(d.doc.OpenProject(W(dir / "pyramid.rgproj")));
     EXPECT_EQ(d.doc.testShape, "cylinder");
+
+    // A project that is not there is called missing.
+    EXPECT_FALSE(
+        d.doc.OpenProject(W(dir / "\xd0\xbd\xd0\xb5\xd1\x82 \xd1\x82\xd0\xb0\xd0\xba\xd0\xbe\xd0\xb3\xd0\xbe.rgproj")));
+    EXPECT_EQ(d.host.log.back().text, L"Project not opened: the file could not be read: No such file or directory");
+    EXPECT_EQ(d.host.LastInfo()->text,
+              L"This project could not be opened.\nthe file could not be read: No such file or directory");
+    EXPECT_EQ(d.doc.testShape, "cylinder");
 }
 
 TEST(ProjectOpen, OutOfRangeNumbersAreIgnored) {
@@ -169,6 +177,25 @@ TEST(ProjectOpen, AMissingPartAnsweredNoChangesNothing) {
     EXPECT_TRUE(d.doc.OpenProject(W(dir / "p.rgproj")));
     EXPECT_EQ(d.doc.partName, W(dir / "found.stl"));
     EXPECT_TRUE(d.doc.maskVolumes.empty());
+}
+
+// A folder named in a right-to-left script is isolated in the log's lines,
+// each such part on its own and the whole path from the words around it.
+TEST(ProjectSave, NamesInRightToLeftScriptsAreIsolatedInTheLog) {
+    test::TempDir dir("rtl");
+    const std::string hebrew = "\xd7\x97\xd7\x9c\xd7\xa7";  // U+05D7 U+05DC U+05E7
+    fs::create_directories(dir / hebrew);
+    HostedDocument d;
+    d.doc.OnTestCube();
+    ASSERT_TRUE(d.doc.SaveProject(W(dir / hebrew / "t.rgproj")));
+    const CString fsi(1, wchar_t(0x2068));
+    const CString pdi(1, wchar_t(0x2069));
+    const CString isolated = CString(1, wchar_t(0x200E)) + fsi + W(dir.Path()) + L"/" + fsi + L"\u05D7\u05DC\u05E7" +
+                             pdi + L"/t.rgproj" + pdi;
+    EXPECT_EQ(d.host.log.back().text, L"Project saved: " + isolated);
+    ASSERT_TRUE(d.doc.OpenProject(W(dir / hebrew / "t.rgproj")));
+    EXPECT_TRUE(d.host.Logged(L"Opening project " + isolated));
+    EXPECT_EQ(d.host.log.back().text, L"Project opened: " + isolated);
 }
 
 TEST(ProjectSave, AnUnchangedTestShapeWritesNoPartAndStaysATestShape) {

@@ -1,5 +1,6 @@
 #include "mesh/StlImport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sys/mman.h>
 
@@ -415,6 +416,32 @@ TEST(StlImport, TheAutomaticWeldToleranceTakesTheFarthestCornerOfEveryBlock) {
 
 // Other programs' names of the solid hold keywords too; the whole rest of the
 // solid and endsolid lines is the name, in any case of the keyword.
+// Files from old Mac programs end their lines with a lone carriage return:
+// each one ends a solid's name as a line feed does, so every facet is read
+// and neither body is taken to end early.
+TEST(StlImport, LinesEndedByALoneCarriageReturnReadEveryFacet) {
+    std::vector<Facet> second = CubeFacets(10.0f);
+    for (Facet& f : second) {
+        for (Vec3f& p : f) p.y += 40.0f;
+    }
+    std::string text = AsciiStl(CubeFacets(), "old mac") + AsciiStl(second, "second");
+    std::replace(text.begin(), text.end(), '\n', '\r');
+    ASSERT_EQ(text.find('\n'), std::string::npos);
+    const StlImportResult both = Parse(text);
+    ASSERT_TRUE(both.ok) << both.error;
+    EXPECT_EQ(both.mesh.TriangleCount(), 24u);
+    EXPECT_EQ(both.report.trianglesRead, 24u);
+    EXPECT_EQ(both.report.openBoundaryEdges, 0u);
+    EXPECT_EQ(both.report.warnings, std::vector<std::string>{"The file contains 2 disconnected components."});
+
+    // The same file without its last endsolid still says it ends early.
+    const StlImportResult cut = Parse(text.substr(0, text.rfind("endsolid")));
+    ASSERT_TRUE(cut.ok) << cut.error;
+    EXPECT_EQ(cut.mesh.TriangleCount(), 24u);
+    ASSERT_FALSE(cut.report.warnings.empty());
+    EXPECT_EQ(cut.report.warnings[0], "The file ends early, inside a solid (no endsolid): triangles may be missing.");
+}
+
 TEST(StlImport, TheSolidsNameIsTheRestOfItsLine) {
     const std::string facets =
         "facet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex 1 0 0\n  vertex 0 1 0\n endloop\nendfacet\n";

@@ -61,5 +61,42 @@ TEST(PathText, UnicodeNamesReadAsTheirLettersAndOtherBytesAsEscapes) {
     EXPECT_TRUE(PathFromWide(L"").empty());
 }
 
+// A name in a right-to-left script goes between first-strong isolates, and so
+// does each such part of a path; other names are left as they are, and the
+// marks come off again whole.
+TEST(PathText, NamesInRightToLeftScriptsAreIsolated) {
+    const std::wstring fsi(1, wchar_t(0x2068));
+    const std::wstring open = std::wstring(1, wchar_t(0x200E)) + fsi;
+    const wchar_t pdi = 0x2069;
+    const std::wstring hebrew = L"\u05D7\u05DC\u05E7 \u05D1\u05D3\u05D9\u05E7\u05D4";  // "test part"
+    const std::wstring arabic = L"\u062C\u0632\u0621";                                 // "part"
+    EXPECT_EQ(NameInText(hebrew + L".stl"), open + hebrew + L".stl" + pdi);
+    EXPECT_EQ(NameInText(L"/home/u/" + hebrew + L"/" + arabic + L"/x.stl"),
+              open + L"/home/u/" + fsi + hebrew + pdi + L"/" + fsi + arabic + pdi + L"/x.stl" + pdi);
+    EXPECT_EQ(NameInText(L"/p/" + arabic + L".stl"), open + L"/p/" + fsi + arabic + L".stl" + pdi + pdi);
+    // A right-to-left mark alone sets the direction too.
+    EXPECT_EQ(NameInText(std::wstring(L"a") + wchar_t(0x200F)), open + L"a" + wchar_t(0x200F) + pdi);
+    // Latin, Cyrillic, CJK, an escaped byte and the empty name stay as they are.
+    for (const std::wstring& name : {std::wstring(L"/home/u/caf\u00E9.stl"), std::wstring(L"\u0414\u043E\u043A/a.stl"),
+                                     std::wstring(L"\u4E01.stl"), WideFromPath("caf\xe9"), std::wstring()})
+        EXPECT_EQ(NameInText(name), name);
+    // The letters just past the blocks are not right-to-left.
+    EXPECT_EQ(NameInText(std::wstring(1, wchar_t(0x058F))), std::wstring(1, wchar_t(0x058F)));
+    EXPECT_EQ(NameInText(std::wstring(1, wchar_t(0x0900))), std::wstring(1, wchar_t(0x0900)));
+    EXPECT_EQ(NameInText(std::wstring(1, wchar_t(0x0590))).size(), 4u);
+    EXPECT_EQ(NameInText(std::wstring(1, wchar_t(0x08FF))).size(), 4u);
+
+    // Held as bytes: kept byte for byte, the marks added in UTF-8.
+    EXPECT_EQ(NameInByteText("/d/\xd7\x90/caf\xe9"),
+              "\xe2\x80\x8e\xe2\x81\xa8/d/\xe2\x81\xa8\xd7\x90\xe2\x81\xa9/caf\xe9\xe2\x81\xa9");
+    EXPECT_EQ(NameInByteText("/d/caf\xe9"), "/d/caf\xe9");
+
+    const std::wstring line = L"Opening " + NameInText(L"/d/" + hebrew + L"/x.stl") + L" done";
+    EXPECT_EQ(WithoutIsolates(line), L"Opening /d/" + hebrew + L"/x.stl done");
+    // A mark of the name's own stays.
+    EXPECT_EQ(WithoutIsolates(std::wstring(L"a") + wchar_t(0x200E) + L"b"),
+              std::wstring(L"a") + wchar_t(0x200E) + L"b");
+}
+
 }  // namespace
 }  // namespace ridgeforge

@@ -80,7 +80,9 @@ std::size_t FindPathStart(std::wstring_view text) {
             (text[i + 2] == L'\\' || text[i + 2] == L'/') && !IsLetter(before) && before != L'_') {
             return i;
         }
-        const bool opensWord = i == 0 || before == L' ' || before == L'(' || before == L'"' || before == L'\'';
+        // A name in a right-to-left script opens with a first-strong isolate (text/PathText.h).
+        const bool opensWord =
+            i == 0 || before == L' ' || before == L'(' || before == L'"' || before == L'\'' || before == L'\u2068';
         if (text[i] == L'/' && opensWord && text[i + 1] != L' ') return i;
     }
     return text.size();

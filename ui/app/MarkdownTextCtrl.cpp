@@ -10,6 +10,7 @@
 
 #include "ui/app/internal/MarkdownFonts.h"
 #include "ui/framework/Paint.h"
+#include "text/PathText.h"
 
 namespace ridgeforge {
 namespace {
@@ -208,7 +209,8 @@ void CMarkdownTextCtrl::SelectAll() {
 std::wstring CMarkdownTextCtrl::GetSelectedText() const { return SelectedMarkdownText(layout_.lines, selection_); }
 
 bool CMarkdownTextCtrl::CopySelection() {
-    std::wstring text = GetSelectedText();
+    // Without the marks that keep a name's direction: a pasted name names the file.
+    const std::wstring text = WithoutIsolates(GetSelectedText());
     if (text.empty()) return false;
     // Text on this desktop's clipboard ends its lines with a bare line feed.
     std::wstring plain;

@@ -6,6 +6,7 @@
 #include "ui/framework/Paint.h"
 #include "text/PathText.h"
 #include "text/Utf8.h"
+#include "ui/framework/ChosenPath.h"
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -231,8 +232,10 @@ std::wstring COutputList::SelectedText() const {
     return text;
 }
 
+// The marks that keep a name's direction stay out of the clipboard and the
+// saved log, so a name copied from either names the file.
 void COutputList::OnEditCopy() {
-    const std::wstring text = SelectedText();
+    const std::wstring text = WithoutIsolates(SelectedText());
     if (text.empty() || !wxTheClipboard->Open()) return;
     wxTheClipboard->SetData(new wxTextDataObject(ToWx(text)));
     wxTheClipboard->Close();
@@ -241,7 +244,7 @@ void COutputList::OnEditCopy() {
 bool COutputList::SaveLog(const std::filesystem::path& path, std::string* error) {
     std::string bytes;
     for (const Line& line : lines_) {
-        bytes += Utf8FromWide(line.text);
+        bytes += Utf8FromWide(WithoutIsolates(line.text));
         bytes += "\r\n";
     }
     // A failed save leaves an earlier log file whole.
@@ -260,7 +263,7 @@ void COutputList::OnSaveAs() {
         this, wxS("Save As"), lastSavedFolder_.empty() ? wxString() : wxString(WideFromPath(lastSavedFolder_)),
         wxS("Ruvolta log.txt"), wxS("Text files (*.txt)|*.txt|All files (*.*)|*.*"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
-    std::filesystem::path path = PathFromWide(dialog.GetPath().ToStdWstring());
+    std::filesystem::path path = PathFromWide(ui::ChosenPath(dialog));
     if (!path.has_extension()) path += ".txt";
     std::string error;
     if (!SaveLog(path, &error)) {

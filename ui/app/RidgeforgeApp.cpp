@@ -24,6 +24,7 @@
 #include "textures/UserFolderMigration.h"
 #include "text/PathText.h"
 #include "text/Utf8.h"
+#include "ui/framework/ChosenPath.h"
 
 namespace ridgeforge {
 namespace {
@@ -34,6 +35,11 @@ constexpr const wchar_t* kOpenFilter = L"STL Files (*.stl)|*.stl|All Files (*.*)
 
 CString Widen(const std::string& utf8) { return WideFromUtf8(utf8); }
 
+// The document's name, isolated from the program's name after it.
+wxString FrameTitle(const CString& title) {
+    return wxString(NameInText(ShownName(title))) + " - " + CRidgeforgeApp::kAppName;
+}
+
 }  // namespace
 
 CString ManualNotOpenedMessage(ui::OpenOutcome outcome, const std::filesystem::path& path) {
@@ -41,11 +47,12 @@ CString ManualNotOpenedMessage(ui::OpenOutcome outcome, const std::filesystem::p
         case ui::OpenOutcome::NoOpener:
             return L"The manual could not be opened, as there is no program here to open files with (xdg-open is "
                    L"not installed): " +
-                   WideFromPath(path);
+                   NameInText(WideFromPath(path));
         case ui::OpenOutcome::NoProgramForType:
-            return L"The manual could not be opened, as no program for PDF files is installed: " + WideFromPath(path);
+            return L"The manual could not be opened, as no program for PDF files is installed: " +
+                   NameInText(WideFromPath(path));
         default:
-            return L"The manual could not be opened: " + WideFromPath(path);
+            return L"The manual could not be opened: " + NameInText(WideFromPath(path));
     }
 }
 
@@ -86,7 +93,7 @@ bool CRidgeforgeApp::InitInstance() {
     }
     if (!document_ || !view_) return false;
     docManager_ = std::make_unique<ui::SingleDocManager>(document_->Base(), *view_, [this](const CString& title) {
-        if (frame_ != nullptr) frame_->SetTitle(wxString(ShownName(title)) + " - " + kAppName);
+        if (frame_ != nullptr) frame_->SetTitle(FrameTitle(title));
     });
     ui::MarkStartupPhase("profile, menus, tooltips, the document template");
 
@@ -145,7 +152,7 @@ bool CRidgeforgeApp::OnIdle(long) {
     // the frame follows on the next idle pass.
     const CString& title = document_->Base().GetTitle();
     if (!title.empty()) {
-        const wxString wanted = wxString(ShownName(title)) + " - " + kAppName;
+        const wxString wanted = FrameTitle(title);
         if (frame_->GetTitle() != wanted) frame_->SetTitle(wanted);
     }
     if (document_->PollPipeline()) return true;
@@ -182,7 +189,7 @@ void CRidgeforgeApp::OnFileOpen() {
     wxFileDialog dialog(frame_, "Open", wxString(), wxString(), FileDialogWildcard(kOpenFilter),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return;
-    OpenDocumentFile(dialog.GetPath().ToStdWstring());
+    OpenDocumentFile(ui::ChosenPath(dialog));
 }
 
 void CRidgeforgeApp::OnDetailedLog() {
@@ -198,7 +205,7 @@ void CRidgeforgeApp::OnUserManual() {
     const std::filesystem::path path = programFolder_ / "Ruvolta_Manual.pdf";
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
-        if (frame_ != nullptr) frame_->Warn(L"The manual is not beside the program: " + WideFromPath(path));
+        if (frame_ != nullptr) frame_->Warn(L"The manual is not beside the program: " + NameInText(WideFromPath(path)));
         return;
     }
     // The opener may only find out later that nothing opens a PDF; the

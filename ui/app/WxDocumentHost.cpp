@@ -14,6 +14,7 @@
 #include "ui/framework/Profile.h"
 #include "ui/framework/WaitLoop.h"
 #include "text/PathText.h"
+#include "ui/framework/ChosenPath.h"
 
 namespace ridgeforge {
 namespace {
@@ -34,7 +35,7 @@ std::optional<CString> RunFileDialog(wxWindow* parent, const FileDialogRequest& 
                         ToWx(request.initialFolder), ToWx(ShownName(request.fileName)),
                         FileDialogWildcard(request.filter), DialogStyle(request, save));
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-    CString path = dialog.GetPath().ToStdWstring();
+    CString path = ui::ChosenPath(dialog);
     if (!request.defaultExtension.empty()) path = WithDefaultExtension(path, request.defaultExtension);
     return path;
 }

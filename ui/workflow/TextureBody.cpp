@@ -23,6 +23,7 @@
 #include "text/PathText.h"
 #include "text/Utf8.h"
 #include "ui/workflow/FlowDocument.h"
+#include "ui/framework/ChosenPath.h"
 
 namespace ridgeforge {
 namespace {
@@ -90,7 +91,7 @@ bool CTextureBody::OnCreateBody() {
                             "PNG (*.png)|*.png|TIFF (*.tif;*.tiff)|*.tif;*.tiff|BMP (*.bmp)|*.bmp|"
                             "JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|All Files (*.*)|*.*",
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (dialog.ShowModal() == wxID_OK) LoadChosenImage(Utf8FromWide(dialog.GetPath().ToStdWstring()));
+        if (dialog.ShowModal() == wxID_OK) LoadChosenImage(Utf8FromWide(ui::ChosenPath(dialog)));
     });
     seamMethod_ = new wxChoice(this, 7);
     for (const std::string& name : mesh::seamless::MethodNames()) seamMethod_->Append(wxString::FromUTF8(name));

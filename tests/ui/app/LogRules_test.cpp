@@ -123,6 +123,9 @@ TEST(LogHighlights, PathsRunToTheEndWithoutNumbers) {
     EXPECT_EQ(FindLogHighlights(L"File: '/tmp/a 1.txt'"), Runs({{0, 4, H::Label}, {4, 3, H::Plain}, {7, 13, H::Path}}));
     EXPECT_EQ(FindLogHighlights(L"/"), Runs({{0, 1, H::Plain}}));
     EXPECT_EQ(FindLogHighlights(L"/a"), Runs({{0, 2, H::Path}}));
+    // A path isolated for a folder in a right-to-left script is a path too.
+    EXPECT_EQ(FindLogHighlights(L"Opening \u200E\u2068/d/\u2068\u05D0\u2069/a.stl\u2069"),
+              Runs({{0, 10, H::Plain}, {10, 13, H::Path}}));
     // Not paths: a drive letter inside a word, a slash inside a word or before a space.
     EXPECT_EQ(FindLogHighlights(L"xC:\\a and/or 1/2 / 3"), Runs({{0, 13, H::Plain},
                                                                  {13, 1, H::Number},

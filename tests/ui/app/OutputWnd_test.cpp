@@ -5,6 +5,7 @@
 #include "document/RidgeforgeDoc.h"
 #include "platform/Files.h"
 #include "platform/SafeWrite.h"
+#include "text/PathText.h"
 #include "tests/document/FakeHost.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ui/WxTest.h"
@@ -287,11 +288,23 @@ TEST_F(OutputPane, CopyPutsTheSelectedLinesOnTheClipboard) {
     EXPECT_TRUE(wxTheClipboard->GetData(kept));
     wxTheClipboard->Close();
     EXPECT_EQ(kept.GetText(), "third");
+
+    // A name's direction marks stay in the pane, not on the clipboard: the
+    // pasted name names the file.
+    const std::wstring hebrew = L"\u05D7\u05DC\u05E7";
+    pane_->AddLine(L"Opening " + NameInText(L"/d/" + hebrew + L"/a.stl"), LogKind::Plain);
+    List().Select(static_cast<long>(List().LineCount()) - 1);
+    List().OnEditCopy();
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTextDataObject named;
+    EXPECT_TRUE(wxTheClipboard->GetData(named));
+    wxTheClipboard->Close();
+    EXPECT_EQ(named.GetText().ToStdWstring(), L"Opening /d/" + hebrew + L"/a.stl");
 }
 
 TEST_F(OutputPane, SavesUtf8WithCrLfAndReportsFailures) {
     test::TempDir dir("outputlog");
-    pane_->AddLine(L"Fl\u00E4che 5 mm\u00B2\n\nend", LogKind::Plain);
+    pane_->AddLine(L"Fl\u00E4che 5 mm\u00B2\n\nend " + NameInText(L"\u05D0.stl"), LogKind::Plain);
     const std::filesystem::path path = dir / "Ruvolta log.txt";
     std::string error;
     ASSERT_TRUE(List().SaveLog(path, &error)) << error;
@@ -299,7 +312,7 @@ TEST_F(OutputPane, SavesUtf8WithCrLfAndReportsFailures) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes,
               "Output log ready.\r\nFl\xC3\xA4"
-              "che 5 mm\xC2\xB2\r\n\r\nend\r\n");
+              "che 5 mm\xC2\xB2\r\n\r\nend \xD7\x90.stl\r\n");
     EXPECT_EQ(List().LastSavedFolder(), dir.Path());
 
     // A folder in the way: the save fails with the system's words and leaves nothing behind.

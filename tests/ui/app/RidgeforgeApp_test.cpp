@@ -140,6 +140,13 @@ TEST_F(AppTest, CommandLineFileOpensBeforeFirstPaintAndFailureKeepsRunning) {
     wxWakeUpIdle();
     PumpEvents(100);
     EXPECT_EQ(Frame().GetTitle(), "Test Cylinder - Ruvolta");
+    // A name in a right-to-left script is isolated from the program's name,
+    // which would otherwise be drawn inside it.
+    Document().Base().SetTitle(L"\u05D7\u05DC\u05E7 \u05D1\u05D3\u05D9\u05E7\u05D4.stl");
+    wxWakeUpIdle();
+    PumpEvents(100);
+    EXPECT_EQ(Frame().GetTitle().ToStdWstring(),
+              L"\u200E\u2068\u05D7\u05DC\u05E7 \u05D1\u05D3\u05D9\u05E7\u05D4.stl\u2069 - Ruvolta");
 }
 
 // About names the program and its version; a missing manual is named with

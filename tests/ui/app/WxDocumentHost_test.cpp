@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/filehistory.h>
 #include <wx/utils.h>
 
@@ -12,7 +15,9 @@
 
 #include "ui/commands/CommandIds.h"
 #include "ui/framework/Profile.h"
+#include "text/PathText.h"
 #include "tests/ui/app/ShellFixture.h"
+#include "ui/framework/ChosenPath.h"
 
 namespace ridgeforge::testing {
 namespace {
@@ -94,6 +99,67 @@ TEST_F(WxDocumentHostTest, WaitForJobTicksUntilTheJobEnds) {
     job.join();
     EXPECT_GE(ticks, 5);
     EXPECT_FALSE(stop);
+}
+
+// Closes the file dialog that is about to run with OK once its chooser holds
+// a file name (it reads the folder after showing): a person's pick. The
+// toolkit's file dialog is found as it starts its modal run.
+class FileDialogAccepter : public wxTimer, public wxModalDialogHook {
+public:
+    FileDialogAccepter() { Register(); }
+    ~FileDialogAccepter() override { Unregister(); }
+
+    int Enter(wxDialog* dialog) override {
+        dialog_ = dynamic_cast<wxFileDialog*>(dialog);
+        if (dialog_ != nullptr) Start(20);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {
+        Stop();
+        dialog_ = nullptr;
+    }
+    void Notify() override {
+        ++looks;
+        if (dialog_ == nullptr || !dialog_->IsModal()) return;
+        if (ui::ChosenPath(*dialog_).empty() && looks < kMostLooks) return;
+        Stop();
+        dialog_->EndModal(wxID_OK);
+    }
+    static constexpr int kMostLooks = 200;
+    int looks = 0;
+
+private:
+    wxFileDialog* dialog_ = nullptr;
+};
+
+// A folder whose name is not UTF-8 (a disk from an older system) keeps every
+// byte through the open and save dialogs: the library's own path lost it,
+// and the save failed with "No such file or directory".
+TEST_F(WxDocumentHostTest, FileDialogsKeepEveryByteOfTheFolder) {
+    ASSERT_TRUE(Start());
+    DocumentHost& host = *Document().Host();
+    const std::filesystem::path folder = Scratch().Path() / "\xd0\x94\xd0\xbe\xd0\xba" / "bad\xff dir";
+    std::filesystem::create_directories(folder);
+    const std::string name = "\xd0\xa7\xd0\xb0\xd1\x88\xd0\xba\xd0\xb0";  // a word in Cyrillic
+    std::ofstream(folder / (name + ".stl")) << "solid c\nendsolid c\n";
+
+    FileDialogRequest save;
+    save.initialFolder = WideFromPath(folder);
+    save.fileName = WideFromPath(name);
+    save.defaultExtension = L"stl";
+    save.filter = L"STL files (*.stl)|*.stl|All files (*.*)|*.*||";
+    FileDialogAccepter accept;
+    const std::optional<CString> saved = host.ChooseFileToSave(save);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(PathFromWide(*saved), folder / (name + ".stl"));
+
+    FileDialogRequest open = save;
+    open.fileName = WideFromPath(name + ".stl");
+    open.fileMustExist = true;
+    FileDialogAccepter acceptOpen;
+    const std::optional<CString> opened = host.ChooseFileToOpen(open);
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(PathFromWide(*opened), folder / (name + ".stl"));
 }
 
 }  // namespace
