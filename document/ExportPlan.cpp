@@ -15,6 +15,7 @@
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
 #include "mesh/StlExport.h"
+#include "mesh/Weld.h"
 #include "text/TextCase.h"
 
 namespace ridgeforge {
@@ -24,15 +25,10 @@ namespace {
 constexpr wchar_t kStlFilter[] = L"STL Files (*.stl)|*.stl|All Files (*.*)|*.*||";
 constexpr wchar_t kAsciiStlFilter[] = L"ASCII STL Files (*.stl)|*.stl|All Files (*.*)|*.*||";
 
-// The cleanup welds within a millionth of the part's reach from the origin,
-// so that a part far from the origin still welds what float rounding split.
+// The cleanup welds what float rounding split at the part's distance from
+// the origin, and nothing larger.
 float ExportWeldTolerance(const mesh::TriangleMesh& mesh) {
-    if (!mesh.boundsValid) return 0.0f;
-    const float corners[6] = {mesh.boundsMin.x, mesh.boundsMin.y, mesh.boundsMin.z,
-                              mesh.boundsMax.x, mesh.boundsMax.y, mesh.boundsMax.z};
-    float largest = 0.0f;
-    for (const float c : corners) largest = std::max(largest, std::fabs(c));
-    return std::max(1e-6f, 1e-6f * largest);
+    return mesh.boundsValid ? mesh::AutomaticWeldTolerance(mesh.boundsMin, mesh.boundsMax) : 0.0f;
 }
 
 // The dialog's report ends its lines in "\r\n"; the log splits on "\n" only.
