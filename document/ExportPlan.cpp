@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "document/DocumentText.h"
+#include "document/ExportCheck.h"
 #include "document/ProjectFile.h"
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
@@ -26,9 +27,9 @@ constexpr wchar_t kStlFilter[] = L"STL Files (*.stl)|*.stl|All Files (*.*)|*.*||
 constexpr wchar_t kAsciiStlFilter[] = L"ASCII STL Files (*.stl)|*.stl|All Files (*.*)|*.*||";
 
 // The cleanup welds what float rounding split at the part's distance from
-// the origin, and nothing larger.
+// the origin, and never the corners of the part's own triangles.
 float ExportWeldTolerance(const mesh::TriangleMesh& mesh) {
-    return mesh.boundsValid ? mesh::AutomaticWeldTolerance(mesh.boundsMin, mesh.boundsMax) : 0.0f;
+    return mesh.boundsValid ? mesh::AutomaticWeldTolerance(mesh) : 0.0f;
 }
 
 // The dialog's report ends its lines in "\r\n"; the log splits on "\n" only.
@@ -39,6 +40,24 @@ std::string LogTextOf(const CString& report) {
 }
 
 CString FileNameOf(const CString& path) { return WideFromPath(PathFromWide(path).filename()); }
+
+// The read-back compares the file with the mesh handed to the writer; a
+// file that lost what the result shown holds is a changed round trip too.
+void CompareWithShown(mesh::StlExportReport& report, const ResultMeasure& shown) {
+    if (!report.verifiedByReimport) return;
+    const mesh::StlRoundTripCheck& back = report.roundTrip;
+    ResultMeasure saved;
+    saved.triangles = back.trianglesAfter;
+    saved.volume = back.volumeAfter;
+    saved.dimensions = back.dimensionsAfter;
+    saved.largestCoordinate = shown.largestCoordinate;
+    const std::wstring losses = LossesAgainstShown(shown, saved);
+    if (losses.empty()) return;
+    const std::string difference = "PROBLEM: the file lost what the result shows: " + CStringToUtf8(losses) + ".";
+    report.roundTrip.unchanged = false;
+    report.roundTrip.differences.push_back(difference);
+    report.warnings.push_back("Round trip: " + difference);
+}
 
 }  // namespace
 
@@ -60,9 +79,10 @@ bool CRidgeforgeDoc::PrepareExport(ExportPlan& plan) {
                           L"). The part as shown is what will be saved.";
     }
     // The check runs on the dialog's worker: it holds a copy of the base
-    // settings, never the document.
-    request.check = [base = displacementSettings.base](const mesh::TriangleMesh& mesh, CString& text) {
-        return ExportCheckReport(mesh, base, text);
+    // settings and of the shown result's measure, never the document.
+    const ResultMeasure shown = MeasureResult(*request.mesh);
+    request.check = [base = displacementSettings.base, shown](const mesh::TriangleMesh& mesh, CString& text) {
+        return ExportCheckReport(mesh, base, shown, text);
     };
 
     if (Host() == nullptr) return false;
@@ -75,6 +95,7 @@ bool CRidgeforgeDoc::PrepareExport(ExportPlan& plan) {
     plan.cleanup = result.cleanup;
     plan.checksPassed = result.checksPassed;
     plan.mesh = std::move(result.mesh);
+    plan.shown = shown;
     return true;
 }
 
@@ -83,8 +104,9 @@ bool CRidgeforgeDoc::ExportStl(const CString& path, bool ascii, const ExportPlan
     mesh::StlExportOptions options;
     options.format = ascii ? mesh::StlEncoding::Ascii : mesh::StlEncoding::Binary;
     options.header = CStringToUtf8(FileNameOf(path));
-    const mesh::StlExportResult written = mesh::ExportStl(PathFromWide(path), plan.mesh, options);
+    mesh::StlExportResult written = mesh::ExportStl(PathFromWide(path), plan.mesh, options);
     if (written.ok) {
+        CompareWithShown(written.report, plan.shown);
         LogText(mesh::FormatExportReport(written.report));
         return true;
     }

@@ -197,7 +197,12 @@ float AutomaticWeldTolerance(const TriangleMesh& mesh) {
         low = Min(low, v.position);
         high = Max(high, v.position);
     }
-    return AutomaticWeldTolerance(low, high);
+    return std::min(AutomaticWeldTolerance(low, high), TriangleSizeWeldLimit(mesh));
+}
+
+float TriangleSizeWeldLimit(const TriangleMesh& mesh) {
+    const float median = MedianEdgeLength(mesh);
+    return median > 0.0f ? 0.1f * median : std::numeric_limits<float>::infinity();
 }
 
 }  // namespace ridgeforge::mesh

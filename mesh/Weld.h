@@ -92,8 +92,13 @@ std::uint64_t WeldVerticesWithinTolerance(TriangleMesh& mesh, float tolerance);
 // corners of small triangles (a millionth is 0.3 mm at 300 m).
 float AutomaticWeldTolerance(const Vec3f& boundsMin, const Vec3f& boundsMax);
 // The same over the box of the mesh's vertex positions (its stored bounds
-// may be stale); 0 for a mesh with no vertices.
+// may be stale), and no more than TriangleSizeWeldLimit; 0 for a mesh with
+// no vertices.
 float AutomaticWeldTolerance(const TriangleMesh& mesh);
+// A tenth of the mesh's median edge length, infinity without triangles: a
+// tolerance above it would join the corners of the mesh's own triangles, as
+// it would where the part lies so far out that floats cannot hold them.
+float TriangleSizeWeldLimit(const TriangleMesh& mesh);
 
 // The exactly welded mesh of a triangle soup of `count` corners, built
 // straight from them: the same vertices and indices as WeldExactVertices on

@@ -214,7 +214,7 @@ void RunCleanupStage(PipelineStageCache& cache) {
     TriangleMesh& mesh = cache.finalMesh;
     if (!HoldsTriangles(mesh)) return;
     mesh.RecomputeBounds();
-    const float tolerance = mesh.boundsValid ? AutomaticWeldTolerance(mesh.boundsMin, mesh.boundsMax) : 0.0f;
+    const float tolerance = mesh.boundsValid ? AutomaticWeldTolerance(mesh) : 0.0f;
     // The coverage maps need the mesh as it was; keep it only when there is a coverage to carry.
     TriangleMesh before;
     if (!state.coverage.vertexWeights.empty()) before = mesh;

@@ -29,6 +29,26 @@ TriangleMesh Points(std::initializer_list<Vec3f> positions) {
     return m;
 }
 
+
+// A flat 2 x 2 plate of squares of side `side`, its lowest corner at (x0, x0, 5).
+TriangleMesh MakePlateAt(float x0, float side) {
+    TriangleMesh plate;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            Vertex v;
+            v.position = {x0 + side * static_cast<float>(i), x0 + side * static_cast<float>(j), 5.0f};
+            plate.vertices.push_back(v);
+        }
+    }
+    for (std::uint32_t j = 0; j < 2; ++j) {
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            const std::uint32_t a = 3 * j + i;
+            plate.indices.insert(plate.indices.end(), {a, a + 1, a + 4, a, a + 4, a + 3});
+        }
+    }
+    return plate;
+}
+
 }  // namespace
 
 TEST(Weld, ExactWeldOfCubeSoupAndBitPatterns) {
@@ -165,25 +185,13 @@ TEST(Weld, FarFromTheOriginTheToleranceIsWhatRoundingSplits) {
     EXPECT_FLOAT_EQ(AutomaticWeldTolerance(Vec3f{-1'000'000, 0, 0}, Vec3f{0, 1, 1}), 1.75f * 0.0625f);
 }
 
-// A plate of 0.2 mm squares 1 km out keeps every corner, and a seam whose
-// copies differ by one float step in each coordinate still closes.
-TEST(Weld, FarFromTheOriginTheWeldClosesRoundingSeamsAndKeepsSmallTriangles) {
+// A plate of 1 mm squares 1 km out (16 float spacings) keeps every corner,
+// and a seam whose copies differ by one float step in each coordinate still
+// closes.
+TEST(Weld, FarFromTheOriginTheWeldClosesRoundingSeamsAndKeepsTheTriangles) {
     const float x0 = 1'000'000.0f;
-    TriangleMesh plate;
-    for (int j = 0; j < 3; ++j) {
-        for (int i = 0; i < 3; ++i) {
-            Vertex v;
-            v.position = {x0 + 0.25f * static_cast<float>(i), x0 + 0.25f * static_cast<float>(j), 5.0f};
-            plate.vertices.push_back(v);
-        }
-    }
-    for (std::uint32_t j = 0; j < 2; ++j) {
-        for (std::uint32_t i = 0; i < 2; ++i) {
-            const std::uint32_t a = 3 * j + i;
-            plate.indices.insert(plate.indices.end(), {a, a + 1, a + 4, a, a + 4, a + 3});
-        }
-    }
-    // The corner 0.25 mm from its neighbours is four spacings away: its own.
+    TriangleMesh plate = MakePlateAt(x0, 1.0f);
+    EXPECT_FLOAT_EQ(AutomaticWeldTolerance(plate), 0.1f);  // a tenth of the 1 mm edges, below 1.75 x 0.0625
     EXPECT_EQ(WeldVerticesWithinTolerance(plate, AutomaticWeldTolerance(plate)), 0u);
 
     const Vec3f p = plate.vertices[4].position;
@@ -194,4 +202,9 @@ TEST(Weld, FarFromTheOriginTheWeldClosesRoundingSeamsAndKeepsSmallTriangles) {
     plate.indices[2] = 9;  // the first triangle's corner at the centre, split by rounding
     EXPECT_EQ(WeldVerticesWithinTolerance(plate, AutomaticWeldTolerance(plate)), 1u);
     EXPECT_EQ(plate.indices[2], 4u);
+
+    // Where floats cannot hold the triangles, the weld leaves them as they are.
+    TriangleMesh fine = MakePlateAt(10'000'000.0f, 2.0f);  // 2 mm squares, 1 mm spacing
+    EXPECT_FLOAT_EQ(AutomaticWeldTolerance(fine), 0.2f);
+    EXPECT_EQ(WeldVerticesWithinTolerance(fine, AutomaticWeldTolerance(fine)), 0u);
 }
