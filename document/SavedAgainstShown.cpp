@@ -25,8 +25,7 @@ void Join(std::wstring& text, const std::wstring& clause) {
 }
 
 bool DimensionsDiffer(const ResultMeasure& shown, const ResultMeasure& saved) {
-    const double rounding =
-        2.0 * mesh::FloatSpacing(std::max(shown.largestCoordinate, saved.largestCoordinate));
+    const double rounding = 2.0 * mesh::FloatSpacing(std::max(shown.largestCoordinate, saved.largestCoordinate));
     for (int axis = 0; axis < 3; ++axis) {
         const double a = shown.dimensions[axis], b = saved.dimensions[axis];
         if (!(std::fabs(a - b) <= kShareLost * a + rounding)) return true;
@@ -54,19 +53,19 @@ ResultMeasure MeasureResult(const mesh::TriangleMesh& mesh) {
 std::wstring LossesAgainstShown(const ResultMeasure& shown, const ResultMeasure& saved) {
     std::wstring losses;
     if (shown.triangles == 0) return losses;
-    if (saved.triangles < shown.triangles &&
-        static_cast<double>(shown.triangles - saved.triangles) > kShareLost * static_cast<double>(shown.triangles)) {
+    const std::uint64_t lost = saved.triangles < shown.triangles ? shown.triangles - saved.triangles : 0;
+    if (static_cast<double>(lost) > kShareLost * static_cast<double>(shown.triangles)) {
         Join(losses, Wide(FormatCount(saved.triangles)) + L" triangles of the " + Wide(FormatCount(shown.triangles)) +
                          L" shown");
     }
     if (!(std::fabs(saved.volume - shown.volume) <= kShareLost * shown.volume)) {
-        Join(losses, Wide(FormatGeneral(saved.volume, 6)) + L" cubic mm of the " + Wide(FormatGeneral(shown.volume, 6)) +
-                         L" shown");
+        Join(losses, Wide(FormatGeneral(saved.volume, 6)) + L" cubic mm of the " +
+                         Wide(FormatGeneral(shown.volume, 6)) + L" shown");
     }
     if (DimensionsDiffer(shown, saved)) {
         const mesh::Vec3f a = shown.dimensions, b = saved.dimensions;
-        Join(losses, Wide(FormatDimensions(b.x, b.y, b.z)) + L" of the " + Wide(FormatDimensions(a.x, a.y, a.z)) +
-                         L" shown");
+        Join(losses,
+             Wide(FormatDimensions(b.x, b.y, b.z)) + L" of the " + Wide(FormatDimensions(a.x, a.y, a.z)) + L" shown");
     }
     return losses;
 }

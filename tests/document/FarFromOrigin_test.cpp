@@ -68,11 +68,11 @@ TEST(FarFromOrigin, TheWarningSaysWhereFloatsCannotHoldATenthOfATriangle) {
     EXPECT_FALSE(FarFromOriginWarning(low, high, 0.625f).has_value());
     const std::optional<std::wstring> coarse = FarFromOriginWarning(low, high, 0.6f);
     ASSERT_TRUE(coarse.has_value());
-    EXPECT_EQ(*coarse, L"The part lies 1 km from the origin, where positions are held only in steps of 0.0625 mm: "
-                       L"too coarse for triangles of 0.6 mm, whose relief is lost there. Move the part near the "
-                       L"origin in the program that made it, and open it again.");
-    const std::optional<std::wstring> metres =
-        FarFromOriginWarning({299'990.0f, -10, -10}, {300'010.0f, 10, 10}, 0.2f);
+    EXPECT_EQ(*coarse,
+              L"The part lies 1 km from the origin, where positions are held only in steps of 0.0625 mm: "
+              L"too coarse for triangles of 0.6 mm, whose relief is lost there. Move the part near the "
+              L"origin in the program that made it, and open it again.");
+    const std::optional<std::wstring> metres = FarFromOriginWarning({299'990.0f, -10, -10}, {300'010.0f, 10, 10}, 0.2f);
     ASSERT_TRUE(metres.has_value());
     EXPECT_EQ(metres->rfind(L"The part lies 300 m from the origin, where positions are held only in steps of 0.0312 "
                             L"mm: too coarse for triangles of 0.2 mm",
