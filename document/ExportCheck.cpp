@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "document/FarFromOrigin.h"
 #include "mesh/ParallelChunks.h"
 #include "relief/repair/FixBuildingBlocks.h"
 #include "relief/validation/Printability.h"
@@ -156,6 +157,22 @@ void CheckSupport(const mesh::TriangleMesh& m, const mesh::DisplacementBase& bas
     }
 }
 
+// Both lines only where they fail: a sound part's report reads as it always did.
+void CheckFarFromOrigin(const mesh::TriangleMesh& m, std::wstring& text, bool& all) {
+    if (!m.boundsValid) return;
+    if (auto warning = FarFromOriginWarning(m.boundsMin, m.boundsMax, mesh::MedianEdgeLength(m))) {
+        // A check line ends without a full stop: the dialog's summary adds one.
+        if (warning->ends_with(L'.')) warning->pop_back();
+        ExportCheckLine(text, all, false, *warning);
+    }
+}
+
+void CheckAgainstShown(const mesh::TriangleMesh& m, const ResultMeasure* shown, std::wstring& text, bool& all) {
+    if (shown == nullptr) return;
+    const std::wstring losses = LossesAgainstShown(*shown, MeasureResult(m));
+    if (!losses.empty()) ExportCheckLine(text, all, false, L"the file would lose what the result shows: " + losses);
+}
+
 }  // namespace
 
 void ExportCheckLine(std::wstring& text, bool& allPassed, bool ok, const std::wstring& line) {
@@ -170,8 +187,14 @@ bool ExportCheckReport(const mesh::TriangleMesh& mesh, const mesh::DisplacementB
     return ExportCheckReport(mesh, base, text, times);
 }
 
+bool ExportCheckReport(const mesh::TriangleMesh& mesh, const mesh::DisplacementBase& base, const ResultMeasure& shown,
+                       std::wstring& text) {
+    ExportCheckTimes times;
+    return ExportCheckReport(mesh, base, text, times, &shown);
+}
+
 bool ExportCheckReport(const mesh::TriangleMesh& mesh, const mesh::DisplacementBase& base, std::wstring& text,
-                       ExportCheckTimes& times) {
+                       ExportCheckTimes& times, const ResultMeasure* shown) {
     text = L"Before saving:\r\n";
     bool allPassed = true;
     // Every other line would pass on these without having checked anything.
@@ -195,6 +218,8 @@ bool ExportCheckReport(const mesh::TriangleMesh& mesh, const mesh::DisplacementB
     times.base = clock.Lap();
     CheckSupport(mesh, base, text, allPassed);
     times.support = clock.Lap();
+    CheckFarFromOrigin(mesh, text, allPassed);
+    CheckAgainstShown(mesh, shown, text, allPassed);
     return allPassed;
 }
 

@@ -1,6 +1,8 @@
 // The "Before saving:" check of a mesh about to be written as STL: edge use,
 // winding and orientation, triangles passing through others, folded-over
-// triangles, vertices past the base plane and what would need support.
+// triangles, vertices past the base plane and what would need support; and,
+// only where they fail, a part too far from the origin for its triangles and
+// a mesh that lost what the result shown holds.
 //
 // Each line starts with a ten-character prefix: "  ok      " for a check
 // that passed, "  PROBLEM " for one that failed, "  note    " for a finding
@@ -13,6 +15,7 @@
 
 #include <string>
 
+#include "document/SavedAgainstShown.h"
 #include "mesh/TriangleMesh.h"
 #include "relief/displacement/DisplacementSettings.h"
 
@@ -36,7 +39,10 @@ struct ExportCheckTimes {
 
 // Replaces `text` with the report; true when no line failed.
 bool ExportCheckReport(const mesh::TriangleMesh& mesh, const mesh::DisplacementBase& base, std::wstring& text);
+// The same, and the mesh to save compared with the measure of the result shown.
+bool ExportCheckReport(const mesh::TriangleMesh& mesh, const mesh::DisplacementBase& base, const ResultMeasure& shown,
+                       std::wstring& text);
 bool ExportCheckReport(const mesh::TriangleMesh& mesh, const mesh::DisplacementBase& base, std::wstring& text,
-                       ExportCheckTimes& times);
+                       ExportCheckTimes& times, const ResultMeasure* shown = nullptr);
 
 }  // namespace ridgeforge

@@ -11,10 +11,12 @@
 #include <utility>
 
 #include "document/DocumentText.h"
+#include "document/ExportCheck.h"
 #include "document/ProjectFile.h"
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
 #include "mesh/StlExport.h"
+#include "mesh/Weld.h"
 #include "text/TextCase.h"
 
 namespace ridgeforge {
@@ -24,15 +26,10 @@ namespace {
 constexpr wchar_t kStlFilter[] = L"STL Files (*.stl)|*.stl|All Files (*.*)|*.*||";
 constexpr wchar_t kAsciiStlFilter[] = L"ASCII STL Files (*.stl)|*.stl|All Files (*.*)|*.*||";
 
-// The cleanup welds within a millionth of the part's reach from the origin,
-// so that a part far from the origin still welds what float rounding split.
+// The cleanup welds what float rounding split at the part's distance from
+// the origin, and never the corners of the part's own triangles.
 float ExportWeldTolerance(const mesh::TriangleMesh& mesh) {
-    if (!mesh.boundsValid) return 0.0f;
-    const float corners[6] = {mesh.boundsMin.x, mesh.boundsMin.y, mesh.boundsMin.z,
-                              mesh.boundsMax.x, mesh.boundsMax.y, mesh.boundsMax.z};
-    float largest = 0.0f;
-    for (const float c : corners) largest = std::max(largest, std::fabs(c));
-    return std::max(1e-6f, 1e-6f * largest);
+    return mesh.boundsValid ? mesh::AutomaticWeldTolerance(mesh) : 0.0f;
 }
 
 // The dialog's report ends its lines in "\r\n"; the log splits on "\n" only.
@@ -43,6 +40,24 @@ std::string LogTextOf(const CString& report) {
 }
 
 CString FileNameOf(const CString& path) { return WideFromPath(PathFromWide(path).filename()); }
+
+// The read-back compares the file with the mesh handed to the writer; a
+// file that lost what the result shown holds is a changed round trip too.
+void CompareWithShown(mesh::StlExportReport& report, const ResultMeasure& shown) {
+    if (!report.verifiedByReimport) return;
+    const mesh::StlRoundTripCheck& back = report.roundTrip;
+    ResultMeasure saved;
+    saved.triangles = back.trianglesAfter;
+    saved.volume = back.volumeAfter;
+    saved.dimensions = back.dimensionsAfter;
+    saved.largestCoordinate = shown.largestCoordinate;
+    const std::wstring losses = LossesAgainstShown(shown, saved);
+    if (losses.empty()) return;
+    const std::string difference = "PROBLEM: the file lost what the result shows: " + CStringToUtf8(losses) + ".";
+    report.roundTrip.unchanged = false;
+    report.roundTrip.differences.push_back(difference);
+    report.warnings.push_back("Round trip: " + difference);
+}
 
 }  // namespace
 
@@ -64,9 +79,10 @@ bool CRidgeforgeDoc::PrepareExport(ExportPlan& plan) {
                           L"). The part as shown is what will be saved.";
     }
     // The check runs on the dialog's worker: it holds a copy of the base
-    // settings, never the document.
-    request.check = [base = displacementSettings.base](const mesh::TriangleMesh& mesh, CString& text) {
-        return ExportCheckReport(mesh, base, text);
+    // settings and of the shown result's measure, never the document.
+    const ResultMeasure shown = MeasureResult(*request.mesh);
+    request.check = [base = displacementSettings.base, shown](const mesh::TriangleMesh& mesh, CString& text) {
+        return ExportCheckReport(mesh, base, shown, text);
     };
 
     if (Host() == nullptr) return false;
@@ -79,6 +95,7 @@ bool CRidgeforgeDoc::PrepareExport(ExportPlan& plan) {
     plan.cleanup = result.cleanup;
     plan.checksPassed = result.checksPassed;
     plan.mesh = std::move(result.mesh);
+    plan.shown = shown;
     return true;
 }
 
@@ -87,8 +104,9 @@ bool CRidgeforgeDoc::ExportStl(const CString& path, bool ascii, const ExportPlan
     mesh::StlExportOptions options;
     options.format = ascii ? mesh::StlEncoding::Ascii : mesh::StlEncoding::Binary;
     options.header = CStringToUtf8(FileNameOf(path));
-    const mesh::StlExportResult written = mesh::ExportStl(PathFromWide(path), plan.mesh, options);
+    mesh::StlExportResult written = mesh::ExportStl(PathFromWide(path), plan.mesh, options);
     if (written.ok) {
+        CompareWithShown(written.report, plan.shown);
         LogText(mesh::FormatExportReport(written.report));
         return true;
     }

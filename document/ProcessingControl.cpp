@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "document/DocumentText.h"
+#include "document/FarFromOrigin.h"
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
 #include "relief/mapping/TextureWeights.h"
@@ -269,7 +270,18 @@ void CRidgeforgeDoc::Process() {
     processRequested = true;
     if (Host() != nullptr) Host()->ClearLog();
     Log(L"Processing...", LogKind::Auto);
+    WarnIfTooFarForTheRelief(settings);
     pipeline.Request(settings);
+}
+
+void CRidgeforgeDoc::WarnIfTooFarForTheRelief(const mesh::PipelineSettings& settings) {
+    if (!(settings.remeshEnabled || settings.displacementEnabled) || !workingPart.boundsValid) return;
+    // Without a remesh the relief moves the part's own triangles.
+    const float triangle = settings.remeshEnabled ? mesh::EffectiveRemeshSettings(settings).targetEdgeMillimetres
+                                                  : mesh::MedianEdgeLength(workingPart);
+    if (const auto warning = FarFromOriginWarning(workingPart.boundsMin, workingPart.boundsMax, triangle)) {
+        Log(*warning, LogKind::Warning);
+    }
 }
 
 void CRidgeforgeDoc::ReportDroppedRun(const CString& line) {

@@ -26,6 +26,7 @@
 #include "document/DocumentEdit.h"
 #include "document/FlowStep.h"
 #include "document/PlacementSnapshot.h"
+#include "document/SavedAgainstShown.h"
 #include "mesh/SegmentSurfaces.h"
 #include "mesh/StlImport.h"
 #include "mesh/TextureCoverage.h"
@@ -98,6 +99,7 @@ public:
         mesh::TriangleMesh mesh;
         mesh::ExportCleanupOptions cleanup;
         bool checksPassed = false;
+        ResultMeasure shown;  // of the result shown when the check ran, for the read-back
     };
 
     explicit CRidgeforgeDoc(DocumentHost* host = nullptr);
@@ -426,6 +428,9 @@ private:
     // A started run that an input change stopped on its way: no result comes
     // of it, so the log says so in its place.
     void ReportDroppedRun(const CString& line);
+    // Logs, as a run starts, that the part lies too far from the origin for
+    // the triangles the run makes or moves.
+    void WarnIfTooFarForTheRelief(const mesh::PipelineSettings& settings);
     // Records what the log just said of the result.
     void SayResultCurrent(bool current);
     mesh::TileFrame BuildTileFrame() const;

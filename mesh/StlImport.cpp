@@ -200,11 +200,11 @@ std::optional<EdgeCounts> BuildAndClean(std::size_t count, Corner corner, float 
         if (options.removeDegenerate) report.degenerateRemoved = RemoveDegenerateTriangles(mesh, keepZeroArea);
         return std::nullopt;
     }
-    float tolerance = options.weldTolerance;
-    if (tolerance < 0.0f) tolerance = automaticTolerance;
     // The exact weld straight from the corners: the soup of one vertex per
     // corner is never built.
     mesh = WeldExactCorners(count, corner);
+    float tolerance = options.weldTolerance;
+    if (tolerance < 0.0f) tolerance = std::min(automaticTolerance, TriangleSizeWeldLimit(mesh));
     if (options.removeDegenerate) report.degenerateRemoved = RemoveDegenerateTriangles(mesh, keepZeroArea);
     if (!(tolerance > 0.0f)) return std::nullopt;
     const EdgeCounts edges = EdgeStatistics(mesh);

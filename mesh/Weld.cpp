@@ -6,6 +6,8 @@
 // words (and float coordinates such as 20.0 have all-zero low bits).
 #include "mesh/Weld.h"
 
+#include "mesh/FloatSpacing.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -18,6 +20,9 @@ namespace {
 constexpr std::uint64_t kFnvOffsetBasis = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+// A micrometre: far below any triangle a relief makes, and the millionth of
+// a part that reaches 1 m, so nearer parts keep the millionth.
+constexpr float kSmallestRoundingBoundMillimetres = 1e-3f;
 
 constexpr std::uint64_t FnvStep(std::uint64_t h, std::uint32_t word) { return (h ^ word) * kFnvPrime; }
 
@@ -177,9 +182,11 @@ std::uint64_t WeldVerticesWithinTolerance(TriangleMesh& mesh, float tolerance) {
 }
 
 float AutomaticWeldTolerance(const Vec3f& boundsMin, const Vec3f& boundsMax) {
-    const float largest = std::max({std::fabs(boundsMin.x), std::fabs(boundsMin.y), std::fabs(boundsMin.z),
-                                    std::fabs(boundsMax.x), std::fabs(boundsMax.y), std::fabs(boundsMax.z)});
-    return std::max(1e-6f, 1e-6f * largest);
+    const float largest = LargestAbsoluteCoordinate(boundsMin, boundsMax);
+    // A split of one spacing in each of the three coordinates is sqrt(3)
+    // spacings long; an edge two spacings long is the part's own.
+    const float roundingSplit = std::max(kSmallestRoundingBoundMillimetres, 1.75f * FloatSpacing(largest));
+    return std::max(1e-6f, std::min(1e-6f * largest, roundingSplit));
 }
 
 float AutomaticWeldTolerance(const TriangleMesh& mesh) {
@@ -190,7 +197,12 @@ float AutomaticWeldTolerance(const TriangleMesh& mesh) {
         low = Min(low, v.position);
         high = Max(high, v.position);
     }
-    return AutomaticWeldTolerance(low, high);
+    return std::min(AutomaticWeldTolerance(low, high), TriangleSizeWeldLimit(mesh));
+}
+
+float TriangleSizeWeldLimit(const TriangleMesh& mesh) {
+    const float median = MedianEdgeLength(mesh);
+    return median > 0.0f ? 0.1f * median : std::numeric_limits<float>::infinity();
 }
 
 }  // namespace ridgeforge::mesh

@@ -84,13 +84,21 @@ std::uint64_t WeldExactVertices(TriangleMesh& mesh);
 // nothing; vertices with a coordinate that is not finite are kept as they are.
 std::uint64_t WeldVerticesWithinTolerance(TriangleMesh& mesh, float tolerance);
 
-// The automatic weld tolerance of a box: max(1e-6, 1e-6 x the largest
-// absolute coordinate of its corners) mm, so that the tolerance keeps pace
-// with the float spacing of parts far from the origin.
+// The automatic weld tolerance of a box, in mm: a millionth of the largest
+// absolute coordinate L of its corners (at least 1e-6), but never more than
+// the larger of 1e-3 and 1.75 float spacings at L. Near the origin (L up
+// to 1 m) that is the millionth; further out it is what float rounding can
+// split at L, so that the weld closes rounding seams without joining the
+// corners of small triangles (a millionth is 0.3 mm at 300 m).
 float AutomaticWeldTolerance(const Vec3f& boundsMin, const Vec3f& boundsMax);
 // The same over the box of the mesh's vertex positions (its stored bounds
-// may be stale); 0 for a mesh with no vertices.
+// may be stale), and no more than TriangleSizeWeldLimit; 0 for a mesh with
+// no vertices.
 float AutomaticWeldTolerance(const TriangleMesh& mesh);
+// A tenth of the mesh's median edge length, infinity without triangles: a
+// tolerance above it would join the corners of the mesh's own triangles, as
+// it would where the part lies so far out that floats cannot hold them.
+float TriangleSizeWeldLimit(const TriangleMesh& mesh);
 
 // The exactly welded mesh of a triangle soup of `count` corners, built
 // straight from them: the same vertices and indices as WeldExactVertices on

@@ -12,6 +12,7 @@
 #include "relief/repair/SimplifyWithoutDamage.h"
 #include "mesh/simplify/SimplifyFlatAreas.h"
 #include "mesh/simplify/SimplifyMesh.h"
+#include "mesh/Weld.h"
 #include "document/pipeline/PipelineStages.h"
 
 namespace ridgeforge::mesh {
@@ -137,14 +138,7 @@ void RunCleanupStage(PipelineStageCache& cache) {
     TriangleMesh& mesh = cache.finalMesh;
     if (!HoldsTriangles(mesh)) return;
     mesh.RecomputeBounds();
-    float tolerance = 0.0f;
-    if (mesh.boundsValid) {
-        float largest = 0.0f;
-        for (int axis = 0; axis < 3; ++axis) {
-            largest = std::max({largest, std::fabs(mesh.boundsMin[axis]), std::fabs(mesh.boundsMax[axis])});
-        }
-        tolerance = std::max(1e-6f, largest * 1e-6f);
-    }
+    const float tolerance = mesh.boundsValid ? AutomaticWeldTolerance(mesh) : 0.0f;
     // The coverage maps need the mesh as it was; keep it only when there is a coverage to carry.
     TriangleMesh before;
     if (!state.coverage.vertexWeights.empty()) before = mesh;

@@ -57,7 +57,7 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
     for (int round = 1; round <= kMaximumRounds; ++round) {
         mesh.RecomputeBounds();
         Say(stage, "Welding and filling small holes");
-        const float tolerance = mesh.boundsValid ? AutomaticWeldTolerance(mesh.boundsMin, mesh.boundsMax) : 0.0f;
+        const float tolerance = mesh.boundsValid ? AutomaticWeldTolerance(mesh) : 0.0f;
         const ExportCleanupReport cleanup =
             CleanupForExport(mesh, tolerance, ExportCleanupOptions{true, true, 5.0f, 0.5f});
         mesh.RecomputeBounds();

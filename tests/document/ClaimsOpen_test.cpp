@@ -369,18 +369,20 @@ TEST(ClaimsOpen, UndoAroundAWarnedRunKeepsItsWordsWithItsResult) {
 }
 
 // A repair whose result would keep no triangle is refused and the part
-// kept, with corners left over or without. A stray point far away makes the
-// repair's weld coarse enough to join every corner of a small part into one.
+// kept, with corners left over or without. The box is crushed onto a line,
+// so that none of its triangles has an area, and a point or a triangle on
+// that line lies far away.
 TEST(ClaimsOpen, ARepairThatWouldLeaveNoTriangleIsRefused) {
     for (const bool strayUsed : {false, true}) {
         const std::string row = strayUsed ? "far triangle" : "far point";
         TriangleMesh part = test::MakeBox({0, 0, 0}, {5, 5, 5});
+        for (mesh::Vertex& v : part.vertices) v.position.y = v.position.z = 0.0f;
         const auto far = static_cast<std::uint32_t>(part.vertices.size());
         part.vertices.push_back(mesh::Vertex{{1e7f, 0, 0}, {0, 0, 1}});
         if (strayUsed) {
-            // A sliver out there that the weld closes up as well.
+            // A sliver out there with no area either.
             part.vertices.push_back(mesh::Vertex{{1e7f + 1.0f, 0, 0}, {0, 0, 1}});
-            part.vertices.push_back(mesh::Vertex{{1e7f, 1.0f, 0}, {0, 0, 1}});
+            part.vertices.push_back(mesh::Vertex{{1e7f + 2.0f, 0, 0}, {0, 0, 1}});
             part.indices.insert(part.indices.end(), {far, far + 1, far + 2});
         }
         part.RecomputeBounds();

@@ -110,11 +110,13 @@ TEST(FarFlungParts, RemeshInputMeshRefusesACubeOf3e38ByEitherMethod) {
     EXPECT_FALSE(d.doc.IsModified());
 }
 
-// The weld tolerance of a repair grows with the farthest point, so the stray
-// corner welds the whole cube away; the part must not be replaced by nothing.
+// The cube crushed onto a line: every triangle has no area, so the repair
+// would remove them all; the part must not be replaced by nothing.
 TEST(FarFlungParts, ARepairThatWouldLeaveNoTrianglesKeepsThePart) {
     ToolDocument d;
-    AdoptPart(d.doc, CubeWithAStrayCorner(2));
+    mesh::TriangleMesh line = test::MakeBox({-10, -10, -10}, {10, 10, 10});
+    for (mesh::Vertex& v : line.vertices) v.position.y = v.position.z = 0.0f;
+    AdoptPart(d.doc, line);
     const mesh::TriangleMesh before = d.doc.partAsLoaded;
     EXPECT_FALSE(d.doc.RepairMeshInPlace());
     EXPECT_TRUE(d.host.Logged(L"Repair: refused; it would have removed all 12 triangles, so the part is as it was."));

@@ -264,9 +264,10 @@ TEST(InputMeshTools, RepairCountsFollowThePartAndAHoleLeftOpenHasItsSize) {
 
 TEST(InputMeshTools, ARepairThatWouldLeaveNoTriangleIsRefusedAndThePartKept) {
     ToolDocument d;
-    // One corner of the loose triangle thrown 1e20 mm away: every corner of
-    // the part lies within a weld tolerance taken from that size.
+    // The cube crushed onto a line and its loose triangle's last corner
+    // thrown 1e20 mm out along it: no triangle has an area.
     mesh::TriangleMesh stray = CubeWithOneLooseTriangle();
+    for (mesh::Vertex& v : stray.vertices) v.position.y = v.position.z = 0.0f;
     stray.vertices.back().position = {1e20f, 0.0f, 0.0f};
     AdoptPart(d.doc, stray, L"/parts/stray.stl");
     const mesh::TriangleMesh before = d.doc.partAsLoaded;

@@ -402,16 +402,16 @@ TEST(StlImport, TheAutomaticWeldToleranceTakesTheFarthestCornerOfEveryBlock) {
     // The plate is open, so the tolerance weld runs: 1e-6 of the largest
     // coordinate. The farthest corner is one loose facet, first or last.
     std::vector<Facet> facets = LargePlate();
-    facets.insert(facets.begin(), Facet{Vec3f{3000, 0, 0}, Vec3f{3001, 0, 0}, Vec3f{3000, 1, 0}});
+    facets.insert(facets.begin(), Facet{Vec3f{300, 0, 0}, Vec3f{301, 0, 0}, Vec3f{300, 1, 0}});
     StlImportResult r = Parse(BinaryStl(facets));
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_NEAR(r.report.weldTolerance, 3.001e-3f, 1e-8f);
+    EXPECT_NEAR(r.report.weldTolerance, 3.01e-4f, 1e-9f);
 
     facets.erase(facets.begin());
-    facets.push_back({Vec3f{0, -4000, 0}, Vec3f{1, -4000, 0}, Vec3f{0, -3999, 0}});
+    facets.push_back({Vec3f{0, -400, 0}, Vec3f{1, -400, 0}, Vec3f{0, -399, 0}});
     r = Parse(BinaryStl(facets));
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_NEAR(r.report.weldTolerance, 4e-3f, 1e-8f);
+    EXPECT_NEAR(r.report.weldTolerance, 4e-4f, 1e-9f);
 }
 
 // Other programs' names of the solid hold keywords too; the whole rest of the

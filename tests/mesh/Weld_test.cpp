@@ -29,6 +29,26 @@ TriangleMesh Points(std::initializer_list<Vec3f> positions) {
     return m;
 }
 
+
+// A flat 2 x 2 plate of squares of side `side`, its lowest corner at (x0, x0, 5).
+TriangleMesh MakePlateAt(float x0, float side) {
+    TriangleMesh plate;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            Vertex v;
+            v.position = {x0 + side * static_cast<float>(i), x0 + side * static_cast<float>(j), 5.0f};
+            plate.vertices.push_back(v);
+        }
+    }
+    for (std::uint32_t j = 0; j < 2; ++j) {
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            const std::uint32_t a = 3 * j + i;
+            plate.indices.insert(plate.indices.end(), {a, a + 1, a + 4, a, a + 4, a + 3});
+        }
+    }
+    return plate;
+}
+
 }  // namespace
 
 TEST(Weld, ExactWeldOfCubeSoupAndBitPatterns) {
@@ -142,9 +162,49 @@ TEST(Weld, LargeSoupWeldsInVertexOrder) {
 TEST(Weld, AutomaticToleranceFollowsTheLargestCoordinate) {
     EXPECT_EQ(AutomaticWeldTolerance(TriangleMesh{}), 0.0f);
     // The negative corner is the largest in size; stale stored bounds are not read.
-    TriangleMesh far = Points({{1, 2, 3}, {-2500, 4, 0}, {10, 7, 30}});
+    TriangleMesh far = Points({{1, 2, 3}, {-250, 4, 0}, {10, 7, 30}});
     far.boundsValid = true;
-    EXPECT_FLOAT_EQ(AutomaticWeldTolerance(far), 2.5e-3f);
+    EXPECT_FLOAT_EQ(AutomaticWeldTolerance(far), 2.5e-4f);
     EXPECT_FLOAT_EQ(AutomaticWeldTolerance(Points({{0.5f, -0.25f, 0.1f}})), 1e-6f);
     EXPECT_FLOAT_EQ(AutomaticWeldTolerance(Vec3f{-1, -2, -3}, Vec3f{4, 5, 6}), 6e-6f);
+}
+
+// Past 1 m the millionth of the reach would join the corners of a relief's
+// triangles (1 mm at 1 km); the tolerance stays at 1.75 float spacings there
+// (the spacing is 2^(e - 23) for a largest coordinate in [2^e, 2^(e + 1))),
+// and at no less than 1 um.
+TEST(Weld, FarFromTheOriginTheToleranceIsWhatRoundingSplits) {
+    const auto at = [](float x) { return AutomaticWeldTolerance(Vec3f{x - 20, 0, 0}, Vec3f{x, 20, 20}); };
+    EXPECT_FLOAT_EQ(at(999.0f), 9.99e-4f);
+    EXPECT_FLOAT_EQ(at(1000.0f), 1e-3f);
+    EXPECT_FLOAT_EQ(at(2000.0f), 1e-3f);                    // 1.75 x 2^-13 is below 1 um
+    EXPECT_FLOAT_EQ(at(10'000.0f), 1.75f * 0.0009765625f);  // 2^13 <= x < 2^14
+    EXPECT_FLOAT_EQ(at(300'000.0f), 1.75f * 0.03125f);      // 2^18 <= x < 2^19
+    EXPECT_FLOAT_EQ(at(1'000'000.0f), 1.75f * 0.0625f);     // 2^19 <= x < 2^20
+    EXPECT_FLOAT_EQ(at(10'000'000.0f), 1.75f);              // 2^23 <= x < 2^24
+    EXPECT_FLOAT_EQ(AutomaticWeldTolerance(Vec3f{-1'000'000, 0, 0}, Vec3f{0, 1, 1}), 1.75f * 0.0625f);
+}
+
+// A plate of 1 mm squares 1 km out (16 float spacings) keeps every corner,
+// and a seam whose copies differ by one float step in each coordinate still
+// closes.
+TEST(Weld, FarFromTheOriginTheWeldClosesRoundingSeamsAndKeepsTheTriangles) {
+    const float x0 = 1'000'000.0f;
+    TriangleMesh plate = MakePlateAt(x0, 1.0f);
+    EXPECT_FLOAT_EQ(AutomaticWeldTolerance(plate), 0.1f);  // a tenth of the 1 mm edges, below 1.75 x 0.0625
+    EXPECT_EQ(WeldVerticesWithinTolerance(plate, AutomaticWeldTolerance(plate)), 0u);
+
+    const Vec3f p = plate.vertices[4].position;
+    Vertex split;
+    const float up = std::numeric_limits<float>::infinity();
+    split.position = {std::nextafter(p.x, up), std::nextafter(p.y, up), std::nextafter(p.z, up)};
+    plate.vertices.push_back(split);
+    plate.indices[2] = 9;  // the first triangle's corner at the centre, split by rounding
+    EXPECT_EQ(WeldVerticesWithinTolerance(plate, AutomaticWeldTolerance(plate)), 1u);
+    EXPECT_EQ(plate.indices[2], 4u);
+
+    // Where floats cannot hold the triangles, the weld leaves them as they are.
+    TriangleMesh fine = MakePlateAt(10'000'000.0f, 2.0f);  // 2 mm squares, 1 mm spacing
+    EXPECT_FLOAT_EQ(AutomaticWeldTolerance(fine), 0.2f);
+    EXPECT_EQ(WeldVerticesWithinTolerance(fine, AutomaticWeldTolerance(fine)), 0u);
 }

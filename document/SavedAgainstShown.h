@@ -1,0 +1,29 @@
+// What a saved file holds against the result shown: triangle count, enclosed
+// volume and dimensions. A cleanup that joins rounding-sized edges or a fix
+// of a few crossing triangles changes them by far less than a percent; a file
+// that lost more lost what the user saw, and is named as a problem.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "mesh/TriangleMesh.h"
+
+namespace ridgeforge {
+
+struct ResultMeasure {
+    std::uint64_t triangles = 0;
+    double volume = 0.0;  // cubic mm, unsigned
+    mesh::Vec3f dimensions{0, 0, 0};
+    float largestCoordinate = 0.0f;  // sets how much of the dimensions is rounding
+};
+
+// The measure of a mesh over its vertex positions (stored bounds may be stale).
+ResultMeasure MeasureResult(const mesh::TriangleMesh& mesh);
+
+// One clause per loss of `saved` against `shown` beyond rounding, joined by
+// "; ", as "5,470 triangles of the 5,504 shown"; empty when nothing was lost
+// or nothing was shown.
+std::wstring LossesAgainstShown(const ResultMeasure& shown, const ResultMeasure& saved);
+
+}  // namespace ridgeforge

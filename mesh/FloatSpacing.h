@@ -1,0 +1,31 @@
+// How finely a float holds positions at a given distance from the origin.
+//
+// A float has 24 significant bits, so the gap between neighbouring values
+// grows with the magnitude: about 2 um at 20 mm, 0.03 mm at 300 m, 1 mm at
+// 10 km. Rounding can split one computed position into two that far apart
+// per coordinate, and no detail finer than it survives being stored.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "mesh/Vec3.h"
+
+namespace ridgeforge::mesh {
+
+// The gap from |magnitude| to the next float up; infinity for a value that
+// is not finite or has no finite float above it.
+inline float FloatSpacing(float magnitude) {
+    const float m = std::fabs(magnitude);
+    if (!std::isfinite(m)) return std::numeric_limits<float>::infinity();
+    return std::nextafter(m, std::numeric_limits<float>::infinity()) - m;
+}
+
+// The largest absolute value among the six coordinates of a box.
+inline float LargestAbsoluteCoordinate(const Vec3f& low, const Vec3f& high) {
+    return std::max({std::fabs(low.x), std::fabs(low.y), std::fabs(low.z), std::fabs(high.x), std::fabs(high.y),
+                     std::fabs(high.z)});
+}
+
+}  // namespace ridgeforge::mesh

@@ -1,0 +1,150 @@
+// Parts exported in site coordinates: the same textured cube and sphere
+// processed and saved at the origin and far from it. The relief's triangles
+// are 1.5 mm, so floats hold them to a 24th at 1 km and not at 10 km
+// (spacing 2^(e - 23) for coordinates in [2^e, 2^(e + 1)): 0.0625 mm at
+// 1e6 mm, 1 mm at 1e7 mm).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "document/FarFromOrigin.h"
+#include "document/RidgeforgeDoc.h"
+#include "mesh/StlImport.h"
+#include "mesh/TestShapes.h"
+#include "relief/validation/KnownCrossings.h"
+#include "testing/Shapes.h"
+#include "textures/procedural/TextureRegistry.h"
+#include "tests/document/ToolHost.h"
+#include "tests/support/TestSupport.h"
+
+namespace ridgeforge {
+namespace {
+
+using test::ToolDocument;
+
+mesh::TriangleMesh Moved(mesh::TriangleMesh m, float offset) {
+    for (mesh::Vertex& v : m.vertices) {
+        v.position.x += offset;
+        v.position.y += offset;
+    }
+    return m;
+}
+
+mesh::TriangleMesh Part(int shape, float offset) {
+    return Moved(shape == 0 ? test::MakeBox({0, 0, 0}, {20, 20, 20}) : mesh::MakeTestSphere(15.0f), offset);
+}
+
+void LoadTextured(CRidgeforgeDoc& doc, mesh::TriangleMesh part) {
+    test::AdoptPart(doc, std::move(part), L"/parts/far.stl");
+    doc.remeshSettings.targetEdgeMillimetres = 1.5f;
+    doc.simplifyEnabled = false;
+    doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
+    doc.OnSettingsChanged();
+}
+
+struct Saved {
+    std::uint64_t shownTriangles = 0;
+    mesh::StlImportResult file;
+};
+
+Saved ProcessAndSave(ToolDocument& d, const std::filesystem::path& path) {
+    d.doc.OnProcess();
+    d.host.saveChoices.push_back(path.wstring());
+    Saved saved;
+    EXPECT_TRUE(d.doc.OnFileSaveStl());
+    saved.shownTriangles = d.doc.ShownMesh().TriangleCount();
+    saved.file = mesh::LoadStlFile(path, {});
+    EXPECT_TRUE(saved.file.ok) << saved.file.error;
+    return saved;
+}
+
+// The floats 1 km out are 0.0625 mm apart: a tenth of 0.625 mm triangles is
+// still held, a tenth of 0.6 mm is not. 300 m out they are 2^-5 mm apart.
+TEST(FarFromOrigin, TheWarningSaysWhereFloatsCannotHoldATenthOfATriangle) {
+    const mesh::Vec3f low{999'990.0f, -10, -10}, high{1'000'000.0f, 10, 10};
+    EXPECT_FALSE(FarFromOriginWarning(low, high, 0.625f).has_value());
+    const std::optional<std::wstring> coarse = FarFromOriginWarning(low, high, 0.6f);
+    ASSERT_TRUE(coarse.has_value());
+    EXPECT_EQ(*coarse,
+              L"The part lies 1 km from the origin, where positions are held only in steps of 0.0625 mm: "
+              L"too coarse for triangles of 0.6 mm, whose relief is lost there. Move the part near the "
+              L"origin in the program that made it, and open it again.");
+    const std::optional<std::wstring> metres = FarFromOriginWarning({299'990.0f, -10, -10}, {300'010.0f, 10, 10}, 0.2f);
+    ASSERT_TRUE(metres.has_value());
+    EXPECT_EQ(metres->rfind(L"The part lies 300 m from the origin, where positions are held only in steps of 0.0312 "
+                            L"mm: too coarse for triangles of 0.2 mm",
+                            0),
+              0u);
+    EXPECT_FALSE(FarFromOriginWarning({-10, -10, -10}, {10, 10, 10}, 0.001f).has_value());
+    EXPECT_FALSE(FarFromOriginWarning(low, high, 0.0f).has_value());
+    const float infinity = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(FarFromOriginWarning({-infinity, 0, 0}, high, 0.6f).has_value());
+}
+
+TEST(FarFromOrigin, TheSavedFileKeepsTheReliefUpTo1Km) {
+    for (int shape = 0; shape < 2; ++shape) {
+        std::uint64_t atOrigin = 0;
+        double volumeAtOrigin = 0.0;
+        for (const float offset : {0.0f, 1e4f, 3e5f, 1e6f}) {
+            SCOPED_TRACE(testing::Message() << "shape " << shape << " at " << offset << " mm");
+            ToolDocument d;
+            test::TempDir dir("far-save");
+            LoadTextured(d.doc, Part(shape, offset));
+            const Saved saved = ProcessAndSave(d, dir / "part.stl");
+            const mesh::TriangleMesh& file = saved.file.mesh;
+            const double volume = std::fabs(static_cast<double>(file.SignedVolume()));
+            if (offset == 0.0f) {
+                atOrigin = file.TriangleCount();
+                volumeAtOrigin = volume;
+                ASSERT_GT(atOrigin, 2000u);  // the relief is there to lose
+            }
+            EXPECT_EQ(file.TriangleCount(), saved.shownTriangles);
+            EXPECT_NEAR(static_cast<double>(file.TriangleCount()), static_cast<double>(atOrigin), 0.005 * atOrigin);
+            EXPECT_NEAR(volume, volumeAtOrigin, 1e-3 * volumeAtOrigin);
+            EXPECT_TRUE(mesh::CrossingTriangles(file).empty());
+            EXPECT_EQ(saved.file.report.openBoundaryEdges, 0u);
+            EXPECT_FALSE(d.host.Logged(L"PROBLEM"));
+            EXPECT_FALSE(d.host.Logged(L"from the origin"));
+            EXPECT_TRUE(d.host.Logged(L"Round trip: unchanged"));
+        }
+    }
+}
+
+TEST(FarFromOrigin, At10KmTheRunAndTheSaveSaySoAndTheFileKeepsWhatIsShown) {
+    ToolDocument d;
+    test::TempDir dir("far-10km");
+    LoadTextured(d.doc, Part(0, 1e7f));
+    d.doc.OnProcess();
+    // Centre (1e7 + 10, 1e7 + 10, 10) mm is 14.1 km out; floats there are 1 mm apart.
+    const CString message =
+        L"The part lies 14.1 km from the origin, where positions are held only in steps of 1 mm: too coarse for "
+        L"triangles of 1.5 mm, whose relief is lost there. Move the part near the origin in the program that made "
+        L"it, and open it again.";
+    ASSERT_TRUE(d.host.Logged(message));
+    EXPECT_EQ(d.host.CountLogged(message), 1);
+
+    d.host.saveChoices.push_back((dir / "part.stl").wstring());
+    ASSERT_TRUE(d.doc.OnFileSaveStl());
+    ASSERT_EQ(d.host.exportChecks.size(), 1u);
+    const ExportCheckResult& check = d.host.exportChecks[0];
+    EXPECT_FALSE(check.checksPassed);
+    // The save measures the triangles it is given: their median edge.
+    const CString where =
+        L"  PROBLEM The part lies 14.1 km from the origin, where positions are held only in steps of 1 mm: too coarse "
+        L"for triangles of ";
+    const std::size_t line = check.report.find(where);
+    ASSERT_NE(line, std::wstring::npos) << check.report;
+    EXPECT_NE(check.report.find(L"Move the part near the origin in the program that made it", line), CString::npos);
+    // Said before the run and again at the save.
+    EXPECT_EQ(d.host.CountLogged(where.substr(10)), 2);
+    const mesh::StlImportResult file = mesh::LoadStlFile(dir / "part.stl", {});
+    ASSERT_TRUE(file.ok);
+    const std::uint64_t shown = d.doc.ShownMesh().TriangleCount();
+    EXPECT_GE(file.mesh.TriangleCount(), shown - shown / 100);
+}
+
+}  // namespace
+}  // namespace ridgeforge

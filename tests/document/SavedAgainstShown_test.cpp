@@ -1,0 +1,98 @@
+#include "document/SavedAgainstShown.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "document/ExportCheck.h"
+#include "document/RidgeforgeDoc.h"
+#include "testing/Shapes.h"
+#include "tests/document/ToolHost.h"
+#include "tests/support/TestSupport.h"
+
+namespace ridgeforge {
+namespace {
+
+ResultMeasure Measure(std::uint64_t triangles, double volume, float side, float largest) {
+    ResultMeasure m;
+    m.triangles = triangles;
+    m.volume = volume;
+    m.dimensions = {side, side, side};
+    m.largestCoordinate = largest;
+    return m;
+}
+
+// Both sides of each percent: 10 of 1,000 triangles lost, 80 of 8,000 cubic
+// mm, 0.2 of 20 mm plus two float spacings (2^-19 mm at 20 mm, 0.125 mm at
+// 1 km).
+TEST(SavedAgainstShown, ALossOverAPercentIsNamedAndRoundingIsNot) {
+    const ResultMeasure shown = Measure(1000, 8000.0, 20.0f, 20.0f);
+    EXPECT_EQ(LossesAgainstShown(shown, shown), L"");
+    EXPECT_EQ(LossesAgainstShown(shown, Measure(990, 8080.0, 20.2f, 20.0f)), L"");
+    EXPECT_EQ(LossesAgainstShown(shown, Measure(1500, 7920.0, 19.8f, 20.0f)), L"");  // more triangles lose nothing
+    EXPECT_EQ(LossesAgainstShown(shown, Measure(989, 8000.0, 20.0f, 20.0f)), L"989 triangles of the 1,000 shown");
+    EXPECT_EQ(LossesAgainstShown(shown, Measure(1000, 8081.0, 20.0f, 20.0f)), L"8081 cubic mm of the 8000 shown");
+    EXPECT_EQ(LossesAgainstShown(shown, Measure(1000, 7919.0, 20.0f, 20.0f)), L"7919 cubic mm of the 8000 shown");
+    EXPECT_EQ(LossesAgainstShown(shown, Measure(8, 539.0, 12.0f, 20.0f)),
+              L"8 triangles of the 1,000 shown; 539 cubic mm of the 8000 shown; 12.00 x 12.00 x 12.00 mm of the "
+              L"20.00 x 20.00 x 20.00 mm shown");
+    ResultMeasure oneSide = shown;
+    oneSide.dimensions.y = 20.21f;
+    EXPECT_EQ(LossesAgainstShown(shown, oneSide), L"20.00 x 20.21 x 20.00 mm of the 20.00 x 20.00 x 20.00 mm shown");
+
+    // 1 km out a box side may move by rounding too.
+    const ResultMeasure far = Measure(1000, 8000.0, 20.0f, 1e6f);
+    EXPECT_EQ(LossesAgainstShown(far, Measure(1000, 8000.0, 20.3f, 1e6f)), L"");
+    EXPECT_NE(LossesAgainstShown(far, Measure(1000, 8000.0, 20.35f, 1e6f)), L"");
+    // Nothing shown, nothing to lose.
+    EXPECT_EQ(LossesAgainstShown(ResultMeasure{}, Measure(8, 539.0, 12.0f, 20.0f)), L"");
+}
+
+TEST(SavedAgainstShown, TheMeasureReadsPositionsNotStaleBounds) {
+    mesh::TriangleMesh cube = test::MakeBox({-30, 2, 4}, {-10, 22, 24});
+    cube.boundsValid = false;
+    const ResultMeasure m = MeasureResult(cube);
+    EXPECT_EQ(m.triangles, 12u);
+    EXPECT_NEAR(m.volume, 8000.0, 1e-3);
+    EXPECT_EQ(m.dimensions, (mesh::Vec3f{20, 20, 20}));
+    EXPECT_EQ(m.largestCoordinate, 30.0f);
+}
+
+// The check is handed the 12-triangle cube where a 6 x 6 grid cube (432
+// triangles) of the same size was shown.
+TEST(SavedAgainstShown, TheExportCheckFailsAMeshThatLostTriangles) {
+    const mesh::TriangleMesh shownCube = test::MakeGridBox({0, 0, 0}, {20, 20, 20}, 6);
+    mesh::TriangleMesh saved = test::MakeBox({0, 0, 0}, {20, 20, 20});
+    saved.RecomputeBounds();
+    mesh::DisplacementBase base;
+    std::wstring text;
+    EXPECT_FALSE(ExportCheckReport(saved, base, MeasureResult(shownCube), text));
+    EXPECT_NE(text.find(L"  PROBLEM the file would lose what the result shows: 12 triangles of the 432 shown\r\n"),
+              std::wstring::npos)
+        << Utf8FromWide(text);
+    EXPECT_TRUE(ExportCheckReport(saved, base, MeasureResult(saved), text));
+    EXPECT_EQ(text.find(L"PROBLEM"), std::wstring::npos);
+}
+
+TEST(SavedAgainstShown, TheRoundTripOfAFileThatLostTrianglesIsAProblem) {
+    test::ToolDocument d;
+    test::TempDir dir("saved-shown");
+    d.doc.OnTestCube();
+    CRidgeforgeDoc::ExportPlan plan;
+    plan.mesh = test::MakeBox({0, 0, 0}, {20, 20, 20});
+    plan.mesh.RecomputeBounds();
+    plan.shown = MeasureResult(test::MakeGridBox({0, 0, 0}, {20, 20, 20}, 6));
+    ASSERT_TRUE(d.doc.ExportStl((dir / "lost.stl").wstring(), false, plan));
+    EXPECT_TRUE(d.host.Logged(L"Round trip: CHANGED"));
+    EXPECT_FALSE(d.host.Logged(L"Round trip: unchanged"));
+    EXPECT_TRUE(d.host.Logged(L"PROBLEM: the file lost what the result shows: 12 triangles of the 432 shown."));
+
+    plan.shown = MeasureResult(plan.mesh);
+    d.host.log.clear();
+    ASSERT_TRUE(d.doc.ExportStl((dir / "kept.stl").wstring(), false, plan));
+    EXPECT_TRUE(d.host.Logged(L"Round trip: unchanged"));
+    EXPECT_FALSE(d.host.Logged(L"PROBLEM"));
+}
+
+}  // namespace
+}  // namespace ridgeforge
