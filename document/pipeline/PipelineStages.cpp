@@ -8,6 +8,7 @@
 #include <chrono>
 #include <utility>
 
+#include "document/pipeline/PartFrame.h"
 #include "relief/displacement/DisplacementSampling.h"
 #include "relief/displacement/WallThinning.h"
 #include "relief/validation/Printability.h"
@@ -90,6 +91,8 @@ bool StageRun::Run() {
     bool dirtyAtStart[kPipelineStageCount];
     for (int s = 0; s < kPipelineStageCount; ++s) dirtyAtStart[s] = cache_.stageDirty[s];
 
+    // The stages work near the origin; every early return moves the part back.
+    PartFrame frame(cache_);
     if (cache_.IsDirty(PipelineStage::Remesh)) {
         const StageOutcome outcome = Timed(PipelineStage::Remesh, [&] { return RunRemeshStage(cache_, progress_); });
         if (outcome != StageOutcome::Done) return EndEarly(cache_.remeshedMesh, cache_.sourceMesh);
@@ -120,6 +123,9 @@ bool StageRun::Run() {
             return false;
         }
     }
+    // The cleanup and the checks see the result where it will be written,
+    // with whatever the float positions there round together.
+    frame.MoveBack();
     const auto cleanupStart = std::chrono::steady_clock::now();
     RunCleanupStage(cache_);
     state.cleanupMilliseconds = MillisecondsSince(cleanupStart);

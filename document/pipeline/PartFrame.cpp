@@ -1,0 +1,73 @@
+#include "document/pipeline/PartFrame.h"
+
+#include <cmath>
+
+namespace ridgeforge::mesh {
+namespace {
+
+// The shift along one axis: zero unless the part lies beyond twice its extent
+// from the origin, then its middle rounded to a power of two not above half
+// its extent, kept only when every coordinate from half the shift to twice it
+// (room for the relief on either side) subtracts exactly.
+float AxisShift(double low, double high) {
+    const double sign = low > 0.0 ? 1.0 : -1.0;
+    const double near = sign > 0.0 ? low : -high;
+    const double far = sign > 0.0 ? high : -low;
+    const double extent = far - near;
+    if (!(near > 0.0) || !(far <= 2.0 * near) || !std::isfinite(far)) return 0.0f;
+    double step = 1.0;
+    if (extent > 0.0) step = std::exp2(std::floor(std::log2(extent / 2.0)));
+    const auto shift = static_cast<float>(std::round((near + far) / 2.0 / step) * step);
+    if (!(shift / 2.0 <= near && far <= 2.0 * shift)) return 0.0f;
+    return static_cast<float>(sign) * shift;
+}
+
+void MoveSettings(PipelineSettings& settings, const Vec3f& delta) {
+    settings.projection.cage.center += delta;
+    for (MaskVolume& mask : settings.masks) mask.center += delta;
+}
+
+}  // namespace
+
+Vec3f PartFrameShift(const BoundingBox& bounds) {
+    if (!bounds.valid) return {};
+    return {AxisShift(bounds.min.x, bounds.max.x), AxisShift(bounds.min.y, bounds.max.y),
+            AxisShift(bounds.min.z, bounds.max.z)};
+}
+
+void MoveMesh(TriangleMesh& mesh, const Vec3f& delta) {
+    for (Vertex& v : mesh.vertices) v.position += delta;
+    if (mesh.boundsValid) {
+        mesh.boundsMin += delta;
+        mesh.boundsMax += delta;
+    }
+}
+
+PartFrame::PartFrame(PipelineStageCache& cache) : cache_(cache) {
+    TriangleMesh& source = cache_.sourceMesh;
+    source.RecomputeBounds();
+    shift_ = PartFrameShift(MeshBounds(source));
+    if (shift_ == Vec3f{}) return;
+    // The settings come back as they were, not moved there and back: the
+    // next run compares them exactly.
+    settings_ = cache_.settings;
+    MoveSettings(cache_.settings, -shift_);
+    MoveMeshes(-shift_);
+    moved_ = true;
+}
+
+void PartFrame::MoveBack() {
+    if (!moved_) return;
+    moved_ = false;
+    MoveMeshes(shift_);
+    cache_.settings = std::move(settings_);
+}
+
+void PartFrame::MoveMeshes(const Vec3f& delta) {
+    for (TriangleMesh* mesh : {&cache_.sourceMesh, &cache_.remeshedMesh, &cache_.reliefInputMesh, &cache_.displacedMesh,
+                               &cache_.finalMesh}) {
+        MoveMesh(*mesh, delta);
+    }
+}
+
+}  // namespace ridgeforge::mesh

@@ -1,0 +1,48 @@
+// The stages of a run work with the part moved next to the origin.
+//
+// A float holds a position 1 km out to 1/16 mm, and every tolerance, grid
+// and error measure a stage derives from its coordinates then follows where
+// the part lies rather than what it is: the same part gave a different result
+// at every position. While a PartFrame lives, the cache's meshes, the cage and
+// the masks are moved by a shift per axis, and MoveBack (or the destructor,
+// on every early return) puts them where they were.
+//
+// The shift is a multiple of a power of two near the part's size, taken only
+// along an axis where the part lies further out than twice its extent, so
+// that every coordinate minus the shift is exact (Sterbenz): the source comes
+// back bit for bit, and parts that differ by such steps work on the same
+// numbers. A part next to the origin is not moved.
+#pragma once
+
+#include "document/pipeline/PipelineStageCache.h"
+#include "mesh/Vec3.h"
+
+namespace ridgeforge::mesh {
+
+// The shift that brings a part with these bounds next to the origin (zero
+// along the axes it already lies near, and for invalid bounds).
+Vec3f PartFrameShift(const BoundingBox& bounds);
+
+// Moves every vertex and the bounds by `delta`.
+void MoveMesh(TriangleMesh& mesh, const Vec3f& delta);
+
+class PartFrame {
+public:
+    explicit PartFrame(PipelineStageCache& cache);
+    ~PartFrame() { MoveBack(); }
+    PartFrame(const PartFrame&) = delete;
+    PartFrame& operator=(const PartFrame&) = delete;
+
+    // Puts the meshes and the settings back; only the first call acts.
+    void MoveBack();
+
+private:
+    void MoveMeshes(const Vec3f& delta);
+
+    PipelineStageCache& cache_;
+    Vec3f shift_;
+    PipelineSettings settings_;
+    bool moved_ = false;
+};
+
+}  // namespace ridgeforge::mesh
