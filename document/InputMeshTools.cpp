@@ -17,6 +17,7 @@
 #include "document/DocumentText.h"
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
+#include "document/pipeline/PartFrame.h"
 #include "mesh/remesh/Remesh.h"
 #include "relief/repair/Repair.h"
 #include "relief/repair/WindowsRepair.h"
@@ -324,7 +325,8 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
     const bool ran = RunToolJob(
         L"Simplify Input Mesh",
         [&copy, &report, &options](const std::atomic<bool>& stop) {
-            report = mesh::SimplifyMesh(copy, options, StopFlagProgress(stop));
+            // Near the origin, as Process simplifies: the same part anywhere gives the same result.
+            mesh::WorkNearOrigin(copy, [&] { report = mesh::SimplifyMesh(copy, options, StopFlagProgress(stop)); });
         },
         &stopAsked);
     // A failed job has cleared the progress line and said why.
@@ -390,7 +392,8 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     const bool ran = RunToolJob(
         L"Remesh Input Mesh",
         [&copy, &report, &settings](const std::atomic<bool>& stop) {
-            report = mesh::Remesh(copy, settings, StopFlagProgress(stop));
+            // Near the origin, as Process remeshes.
+            mesh::WorkNearOrigin(copy, [&] { report = mesh::Remesh(copy, settings, StopFlagProgress(stop)); });
         },
         &stopAsked);
     // A failed job has cleared the progress line and said why.

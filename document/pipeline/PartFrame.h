@@ -26,6 +26,16 @@ Vec3f PartFrameShift(const BoundingBox& bounds);
 // Moves every vertex and the bounds by `delta`.
 void MoveMesh(TriangleMesh& mesh, const Vec3f& delta);
 
+// Runs `work` on the mesh moved next to the origin, then moves it back.
+template <typename Work>
+void WorkNearOrigin(TriangleMesh& mesh, Work&& work) {
+    mesh.RecomputeBounds();
+    const Vec3f shift = PartFrameShift(MeshBounds(mesh));
+    MoveMesh(mesh, -shift);
+    work();
+    MoveMesh(mesh, shift);
+}
+
 class PartFrame {
 public:
     explicit PartFrame(PipelineStageCache& cache);
