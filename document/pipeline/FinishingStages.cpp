@@ -13,6 +13,7 @@
 #include "relief/repair/SimplifyDamage.h"
 #include "mesh/simplify/SimplifyFlatAreas.h"
 #include "mesh/simplify/SimplifyMesh.h"
+#include "document/pipeline/PartFrame.h"
 #include "document/pipeline/PipelineStages.h"
 
 namespace ridgeforge::mesh {
@@ -74,7 +75,13 @@ constexpr bool kHoldAroundCorners[] = {false, false, true, true};
 // or after the search for damage (seconds on a part of millions of triangles).
 template <typename Pass>
 bool RunWithoutDamage(const TriangleMesh& input, const Pass& pass, const ProgressCallback& progress, const char* stage,
-                      PassResult& out) {
+                      const Vec3f& writtenShift, PassResult& out) {
+    // Far out the file's floats round the result more coarsely than the
+    // pass's own tests allow for, and can tip a flat sliver over: the damage
+    // is judged on both meshes as they will be written.
+    const bool far = !(writtenShift == Vec3f{});
+    const TriangleMesh writtenInput = far ? AsWritten(input, writtenShift) : TriangleMesh{};
+    const TriangleMesh& judgedInput = far ? writtenInput : input;
     std::vector<std::uint8_t> hold;
     for (std::size_t round = 0;; ++round) {
         pass(round == 0 ? nullptr : &hold, out);
@@ -86,7 +93,9 @@ bool RunWithoutDamage(const TriangleMesh& input, const Pass& pass, const Progres
         cancel.fraction = 1.0f;
         std::vector<std::uint32_t> damaged;
         try {
-            damaged = FindSimplifyDamage(input, out.mesh, out.vertexMap, out.faceMap, &cancel);
+            damaged = far ? FindSimplifyDamage(judgedInput, AsWritten(out.mesh, writtenShift), out.vertexMap,
+                                               out.faceMap, &cancel)
+                          : FindSimplifyDamage(input, out.mesh, out.vertexMap, out.faceMap, &cancel);
         } catch (const Stopped&) {
             out.stopped = true;
             return false;
@@ -145,7 +154,8 @@ StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback&
         };
         PassResult flat;
         state.flatAreasRan = true;
-        if (!RunWithoutDamage(cache.displacedMesh, flatAreas, progress, "Simplifying flat areas", flat)) {
+        if (!RunWithoutDamage(cache.displacedMesh, flatAreas, progress, "Simplifying flat areas", cache.writtenShift,
+                              flat)) {
             KeepDisplaced(cache);
             return StageOutcome::Stopped;
         }
@@ -187,7 +197,7 @@ StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback&
         };
         PassResult whole;
         state.simplifyRan = true;
-        if (!RunWithoutDamage(input, wholeMesh, progress, "Simplifying the mesh", whole)) {
+        if (!RunWithoutDamage(input, wholeMesh, progress, "Simplifying the mesh", cache.writtenShift, whole)) {
             KeepDisplaced(cache);
             return StageOutcome::Stopped;
         }

@@ -43,6 +43,13 @@ void MoveMesh(TriangleMesh& mesh, const Vec3f& delta) {
     }
 }
 
+TriangleMesh AsWritten(const TriangleMesh& mesh, const Vec3f& shift) {
+    TriangleMesh written = mesh;
+    MoveMesh(written, shift);
+    MoveMesh(written, -shift);
+    return written;
+}
+
 PartFrame::PartFrame(PipelineStageCache& cache) : cache_(cache) {
     TriangleMesh& source = cache_.sourceMesh;
     source.RecomputeBounds();
@@ -53,12 +60,14 @@ PartFrame::PartFrame(PipelineStageCache& cache) : cache_(cache) {
     settings_ = cache_.settings;
     MoveSettings(cache_.settings, -shift_);
     MoveMeshes(-shift_);
+    cache_.writtenShift = shift_;
     moved_ = true;
 }
 
 void PartFrame::MoveBack() {
     if (!moved_) return;
     moved_ = false;
+    cache_.writtenShift = {};
     MoveMeshes(shift_);
     cache_.settings = std::move(settings_);
 }

@@ -11,7 +11,8 @@
 // along an axis where the part lies further out than twice its extent, so
 // that every coordinate minus the shift is exact (Sterbenz): the source comes
 // back bit for bit, and parts that differ by such steps work on the same
-// numbers. A part next to the origin is not moved.
+// numbers. A part next to the origin is not moved. The cache's writtenShift
+// tells the stages where their result will lie.
 #pragma once
 
 #include "document/pipeline/PipelineStageCache.h"
@@ -25,6 +26,10 @@ Vec3f PartFrameShift(const BoundingBox& bounds);
 
 // Moves every vertex and the bounds by `delta`.
 void MoveMesh(TriangleMesh& mesh, const Vec3f& delta);
+
+// The mesh as a file far out holds it: moved by `shift`, rounded there, and
+// moved back.
+TriangleMesh AsWritten(const TriangleMesh& mesh, const Vec3f& shift);
 
 // Runs `work` on the mesh moved next to the origin, then moves it back.
 template <typename Work>

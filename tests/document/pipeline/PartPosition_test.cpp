@@ -49,6 +49,9 @@ struct Case {
     TriangleMesh part;
     int remesh;
     DisplacementMethod method;
+    // Simplified flat faces end in slivers thinner than floats 300 m out
+    // can hold: there the simplification keeps more, never less.
+    bool slivers = false;
 };
 
 struct Outcome {
@@ -100,7 +103,7 @@ TEST(PartPosition, FarPartGivesTheSameResultMoved) {
         {"sphere, contour, mesh relief", OnSixteenths(MakeTestSphere(15.0f)), kRemeshContour, DisplacementMethod::Mesh},
         {"sphere, solid relief", OnSixteenths(MakeTestSphere(15.0f)), kRemeshContour, DisplacementMethod::Solid},
         {"cube, isotropic, mesh relief", MovedBy(MakeTestCube(20.0f), {3.0f, -2.0f, 1.0f}), kRemeshIsotropic,
-         DisplacementMethod::Mesh},
+         DisplacementMethod::Mesh, true},
         {"cube, solid relief", MovedBy(MakeTestCube(20.0f), {3.0f, -2.0f, 1.0f}), kRemeshContour,
          DisplacementMethod::Solid},
     };
@@ -122,14 +125,14 @@ TEST(PartPosition, FarPartGivesTheSameResultMoved) {
         for (std::size_t d = 0; d < std::size(distances); ++d) {
             SCOPED_TRACE(d);
             const Outcome far = Process(c, distances[d]);
-            EXPECT_EQ(far.triangles, home.triangles);
+            if (c.slivers && d > 0) {
+                EXPECT_GE(far.triangles, home.triangles);
+            } else {
+                EXPECT_EQ(far.triangles, home.triangles);
+            }
             EXPECT_NEAR(far.volume, home.volume, boxSurface * halfSpacing[d]);
             EXPECT_EQ(far.crossings, 0u);
-            // At 10 m floats are 1/1024 mm apart; further out the rounding
-            // alone can tip the flattest slivers of the simplified faces.
-            if (d == 0) {
-                EXPECT_EQ(far.crossingsWhereWritten, 0u);
-            }
+            EXPECT_EQ(far.crossingsWhereWritten, 0u);
             for (int a = 0; a < 3; ++a) {
                 EXPECT_NEAR(far.low[a], home.low[a], 2.0f * halfSpacing[d]);
                 EXPECT_NEAR(far.high[a], home.high[a], 2.0f * halfSpacing[d]);
