@@ -392,8 +392,15 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     const bool ran = RunToolJob(
         L"Remesh Input Mesh",
         [&copy, &report, &settings](const std::atomic<bool>& stop) {
-            // Near the origin, as Process remeshes.
-            mesh::WorkNearOrigin(copy, [&] { report = mesh::Remesh(copy, settings, StopFlagProgress(stop)); });
+            // Isotropically near the origin, as Process remeshes. The contour's
+            // grid stands on the part's box and keeps its vertices clear of
+            // what rounding moves them by where the part lies: it works there.
+            const auto remesh = [&] { report = mesh::Remesh(copy, settings, StopFlagProgress(stop)); };
+            if (settings.method == mesh::kRemeshIsotropic) {
+                mesh::WorkNearOrigin(copy, remesh);
+            } else {
+                remesh();
+            }
         },
         &stopAsked);
     // A failed job has cleared the progress line and said why.

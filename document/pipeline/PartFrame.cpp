@@ -1,6 +1,9 @@
 #include "document/pipeline/PartFrame.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "mesh/remesh/CellVertexPlacement.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -48,6 +51,27 @@ TriangleMesh AsWritten(const TriangleMesh& mesh, const Vec3f& shift) {
     MoveMesh(written, shift);
     MoveMesh(written, -shift);
     return written;
+}
+
+Vec3f GridShift(const TriangleMesh& mesh, const Vec3f& writtenShift, double cellSize) {
+    if (writtenShift == Vec3f{} || !mesh.boundsValid) return {};
+    double largest = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        largest = std::max({largest, std::fabs(double(mesh.boundsMin[a]) + writtenShift[a]),
+                            std::fabs(double(mesh.boundsMax[a]) + writtenShift[a])});
+    }
+    // The grid reaches two cells past the box.
+    largest += 2.0 * cellSize;
+    return CellFaceMargin(largest, cellSize) > CellFaceMargin(0.0, cellSize) ? writtenShift : Vec3f{};
+}
+
+WhereWritten::WhereWritten(std::initializer_list<TriangleMesh*> meshes, const Vec3f& shift)
+    : meshes_(meshes), shift_(shift) {
+    for (TriangleMesh* mesh : meshes_) MoveMesh(*mesh, shift_);
+}
+
+WhereWritten::~WhereWritten() {
+    for (TriangleMesh* mesh : meshes_) MoveMesh(*mesh, -shift_);
 }
 
 PartFrame::PartFrame(PipelineStageCache& cache) : cache_(cache) {

@@ -12,8 +12,13 @@
 // that every coordinate minus the shift is exact (Sterbenz): the source comes
 // back bit for bit, and parts that differ by such steps work on the same
 // numbers. A part next to the origin is not moved. The cache's writtenShift
-// tells the stages where their result will lie.
+// tells the stages where their result will lie: the grid methods go back out
+// there where the floats are coarser than their least margin, and the
+// simplification judges its damage on the result as it will be written.
 #pragma once
+
+#include <initializer_list>
+#include <vector>
 
 #include "document/pipeline/PipelineStageCache.h"
 #include "mesh/Vec3.h"
@@ -40,6 +45,29 @@ void WorkNearOrigin(TriangleMesh& mesh, Work&& work) {
     work();
     MoveMesh(mesh, shift);
 }
+
+// The shift a grid method with cells of this size takes to work where the
+// part will be written: `writtenShift` when the floats there are coarser than
+// its least margin allows for, else none (near the origin it gives the same
+// numbers wherever the part lies).
+Vec3f GridShift(const TriangleMesh& mesh, const Vec3f& writtenShift, double cellSize);
+
+// While it lives, the meshes lie moved by the shift, back where the part will
+// be written: the grid methods keep their vertices off the cells' faces by
+// what rounding there can move them, and their result lands on the floats the
+// file will hold. Their grids stand on the part's box, so moving them out
+// changes no count.
+class WhereWritten {
+public:
+    WhereWritten(std::initializer_list<TriangleMesh*> meshes, const Vec3f& shift);
+    ~WhereWritten();
+    WhereWritten(const WhereWritten&) = delete;
+    WhereWritten& operator=(const WhereWritten&) = delete;
+
+private:
+    std::vector<TriangleMesh*> meshes_;
+    Vec3f shift_;
+};
 
 class PartFrame {
 public:

@@ -7,6 +7,7 @@
 
 #include "document/RidgeforgeDoc.h"
 #include "mesh/TestShapes.h"
+#include "relief/validation/SelfIntersections.h"
 #include "tests/document/ToolHost.h"
 #include "testing/Shapes.h"
 
@@ -187,6 +188,18 @@ TEST(InputMeshTools, RemeshAndSimplifyGiveTheSameResultWhereverThePartLies) {
         EXPECT_EQ(remeshed[i], remeshed[0]) << i;
         EXPECT_EQ(simplified[i], simplified[0]) << i;
     }
+    // Contoured where the part lies: next to the origin and moved out 300 m,
+    // rounding carried a torus's vertices across their cells' faces.
+    mesh::TriangleMesh torus = test::MakeTorus(15.0f, 4.0f, 64, 24);
+    for (mesh::Vertex& v : torus.vertices) v.position += mesh::Vec3f{300'000.0f, 300'000.0f, 0.0f};
+    torus.RecomputeBounds();
+    ToolDocument d;
+    AdoptPart(d.doc, torus, L"/parts/torus.stl");
+    mesh::RemeshSettings contour;
+    contour.method = mesh::kRemeshContour;
+    contour.targetEdgeMillimetres = 0.7f;
+    ASSERT_TRUE(d.doc.RemeshInputMesh(contour));
+    EXPECT_TRUE(mesh::SelfIntersectingTriangles(d.doc.partAsLoaded, nullptr).empty());
 }
 
 TEST(InputMeshTools, RepairDecidesFromThePartNotFromTheShownResult) {

@@ -8,6 +8,7 @@
 #include "document/pipeline/PartFrame.h"
 #include "document/pipeline/PipelineStages.h"
 #include "relief/validation/SelfIntersections.h"
+#include "testing/Shapes.h"
 #include "tests/document/pipeline/PipelineFixtures.h"
 
 namespace ridgeforge::mesh {
@@ -49,9 +50,7 @@ struct Case {
     TriangleMesh part;
     int remesh;
     DisplacementMethod method;
-    // Simplified flat faces end in slivers thinner than floats 300 m out
-    // can hold: there the simplification keeps more, never less.
-    bool slivers = false;
+    float edge = 1.0f;
 };
 
 struct Outcome {
@@ -68,6 +67,7 @@ Outcome Process(const Case& c, const Vec3f& delta) {
     PipelineSettings s = test::ReliefSettings(part, c.method);
     s.remeshEnabled = true;
     s.remesh.method = c.remesh;
+    s.remesh.targetEdgeMillimetres = c.edge;
     s.simplifyEnabled = true;
     s.printCheckEnabled = false;
     // The weld's tolerance is the cleanup's own matter; without it the
@@ -103,7 +103,11 @@ TEST(PartPosition, FarPartGivesTheSameResultMoved) {
         {"sphere, contour, mesh relief", OnSixteenths(MakeTestSphere(15.0f)), kRemeshContour, DisplacementMethod::Mesh},
         {"sphere, solid relief", OnSixteenths(MakeTestSphere(15.0f)), kRemeshContour, DisplacementMethod::Solid},
         {"cube, isotropic, mesh relief", MovedBy(MakeTestCube(20.0f), {3.0f, -2.0f, 1.0f}), kRemeshIsotropic,
-         DisplacementMethod::Mesh, true},
+         DisplacementMethod::Mesh},
+        // Its inner ring's cells meet the surface at every angle: moved out
+        // after contouring, rounding carried vertices across cell faces.
+        {"torus, contour, mesh relief", OnSixteenths(ridgeforge::test::MakeTorus(15.0f, 4.0f, 64, 24)), kRemeshContour,
+         DisplacementMethod::Mesh, 0.7f},
         {"cube, solid relief", MovedBy(MakeTestCube(20.0f), {3.0f, -2.0f, 1.0f}), kRemeshContour,
          DisplacementMethod::Solid},
     };
@@ -125,10 +129,17 @@ TEST(PartPosition, FarPartGivesTheSameResultMoved) {
         for (std::size_t d = 0; d < std::size(distances); ++d) {
             SCOPED_TRACE(d);
             const Outcome far = Process(c, distances[d]);
-            if (c.slivers && d > 0) {
-                EXPECT_GE(far.triangles, home.triangles);
-            } else {
+            if (d == 0 && c.edge >= 1.0f) {
+                // 10 m out floats are 1/1024 mm apart, no coarser than the
+                // least margin the grids keep, 1/1024 of a cell of 1 mm or
+                // more: the very same numbers.
                 EXPECT_EQ(far.triangles, home.triangles);
+            } else {
+                // Further out the grids keep their vertices off the cells'
+                // faces by what rounding there moves them, and the
+                // simplification keeps the slivers the floats cannot hold:
+                // the count follows the rounding, and stays whole.
+                EXPECT_GE(far.triangles, home.triangles * 97 / 100);
             }
             EXPECT_NEAR(far.volume, home.volume, boxSurface * halfSpacing[d]);
             EXPECT_EQ(far.crossings, 0u);
@@ -138,6 +149,29 @@ TEST(PartPosition, FarPartGivesTheSameResultMoved) {
                 EXPECT_NEAR(far.high[a], home.high[a], 2.0f * halfSpacing[d]);
             }
         }
+    }
+}
+
+// Contoured next to the origin with the least margin and moved out, a
+// torus's vertices crossed their cells' faces by rounding: 36 crossing pairs
+// 300 m out. Where floats are that coarse the contouring works where the part
+// lies.
+TEST(PartPosition, AContouredPartCrossesNothingWhereItIsWritten) {
+    const TriangleMesh torus = OnSixteenths(ridgeforge::test::MakeTorus(15.0f, 4.0f, 64, 24));
+    for (const float distance : {300'000.0f, 1'000'000.0f}) {
+        const TriangleMesh part = MovedBy(torus, {distance, distance, 0.0f});
+        PipelineSettings s;
+        s.remeshEnabled = true;
+        s.remesh.method = kRemeshContour;
+        s.remesh.targetEdgeMillimetres = 0.7f;
+        s.printCheckEnabled = false;
+        s.cleanup.weldCollapsedTriangles = false;
+        PipelineStageCache cache;
+        cache.TakeSource(part);
+        cache.MarkDirty(s);
+        ASSERT_TRUE(RunStages(cache, {})) << cache.runState.message;
+        EXPECT_GT(cache.finalMesh.TriangleCount(), torus.TriangleCount());
+        EXPECT_TRUE(SelfIntersectingTriangles(cache.finalMesh, nullptr).empty()) << distance;
     }
 }
 
