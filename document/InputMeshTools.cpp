@@ -17,6 +17,7 @@
 #include "document/DocumentText.h"
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
+#include "document/pipeline/PartFrame.h"
 #include "mesh/remesh/Remesh.h"
 #include "relief/repair/Repair.h"
 #include "relief/repair/SimplifyWithoutDamage.h"
@@ -325,7 +326,13 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
     const bool ran = RunToolJob(
         L"Simplify Input Mesh",
         [&copy, &report, &options](const std::atomic<bool>& stop) {
-            report = mesh::SimplifyMeshWithoutNewDamage(copy, options, StopFlagProgress(stop));
+            // Near the origin, as Process simplifies: the same part anywhere
+            // gives the same result, and the damage is judged as it will lie.
+            copy.RecomputeBounds();
+            const mesh::Vec3f shift = mesh::PartFrameShift(mesh::MeshBounds(copy));
+            mesh::MoveMesh(copy, -shift);
+            report = mesh::SimplifyMeshWithoutNewDamage(copy, options, StopFlagProgress(stop), shift);
+            mesh::MoveMesh(copy, shift);
         },
         &stopAsked);
     // A failed job has cleared the progress line and said why.
@@ -391,7 +398,15 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     const bool ran = RunToolJob(
         L"Remesh Input Mesh",
         [&copy, &report, &settings](const std::atomic<bool>& stop) {
-            report = mesh::Remesh(copy, settings, StopFlagProgress(stop));
+            // Isotropically near the origin, as Process remeshes. The contour's
+            // grid stands on the part's box and keeps its vertices clear of
+            // what rounding moves them by where the part lies: it works there.
+            const auto remesh = [&] { report = mesh::Remesh(copy, settings, StopFlagProgress(stop)); };
+            if (settings.method == mesh::kRemeshIsotropic) {
+                mesh::WorkNearOrigin(copy, remesh);
+            } else {
+                remesh();
+            }
         },
         &stopAsked);
     // A failed job has cleared the progress line and said why.

@@ -61,4 +61,19 @@ Vec3f RotateAboutAxis(const Vec3f& v, const Vec3f& k, float c, float s) {
     return v * c + Cross(k, v) * s + k * (Dot(k, v) * (1.0f - c));
 }
 
+void MoveMesh(TriangleMesh& mesh, const Vec3f& delta) {
+    for (Vertex& v : mesh.vertices) v.position += delta;
+    if (mesh.boundsValid) {
+        mesh.boundsMin += delta;
+        mesh.boundsMax += delta;
+    }
+}
+
+TriangleMesh AsWritten(const TriangleMesh& mesh, const Vec3f& shift) {
+    TriangleMesh written = mesh;
+    MoveMesh(written, shift);
+    MoveMesh(written, -shift);
+    return written;
+}
+
 }  // namespace ridgeforge::mesh

@@ -43,6 +43,13 @@ struct Transform {
 // recomputes the bounds. The exact identity leaves the mesh untouched.
 void ApplyTransform(TriangleMesh& mesh, const Transform& transform);
 
+// Moves every vertex and the bounds by `delta` (normals unchanged).
+void MoveMesh(TriangleMesh& mesh, const Vec3f& delta);
+
+// The mesh as a file far out holds it: moved by `shift`, rounded there, and
+// moved back.
+TriangleMesh AsWritten(const TriangleMesh& mesh, const Vec3f& shift);
+
 // Rodrigues' formula: v turned about the unit axis k by the angle whose cosine and sine are c and s.
 Vec3f RotateAboutAxis(const Vec3f& v, const Vec3f& k, float c, float s);
 

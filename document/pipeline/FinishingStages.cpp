@@ -82,7 +82,8 @@ StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback&
         };
         SimplifyPassResult flat;
         state.flatAreasRan = true;
-        if (!SimplifyWithoutNewDamage(cache.displacedMesh, flatAreas, progress, "Simplifying flat areas", flat)) {
+        if (!SimplifyWithoutNewDamage(cache.displacedMesh, flatAreas, progress, "Simplifying flat areas", flat,
+                                      cache.writtenShift)) {
             KeepDisplaced(cache);
             return StageOutcome::Stopped;
         }
@@ -112,7 +113,7 @@ StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback&
                                           protect ? &textured : nullptr,
                                           0.0f};
         state.simplifyRan = true;
-        state.simplifyReport = SimplifyMeshWithoutNewDamage(cache.finalMesh, options, progress);
+        state.simplifyReport = SimplifyMeshWithoutNewDamage(cache.finalMesh, options, progress, cache.writtenShift);
         if (state.simplifyReport.stopped) {
             KeepDisplaced(cache);
             return StageOutcome::Stopped;

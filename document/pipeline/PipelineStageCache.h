@@ -59,6 +59,10 @@ struct PipelineStageCache {
     float wallLineWidthMillimetres = 0.42f;
     float wallThresholdMillimetres = 0.0f;
     float wallMinimumMoveMillimetres = 0.02f;
+    // While a run's stages work near the origin, what puts their meshes back
+    // where the part lies (zero otherwise): a stage that judges its result
+    // as it will be written adds it.
+    Vec3f writtenShift{};
     bool stageDirty[kPipelineStageCount] = {true, true, true, true};
     // The last run ended before its finishing run completed (stopped, refused
     // or failed): finalMesh may hold a mesh nobody checked, so the result is

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <utility>
 
+#include "document/pipeline/PartFrame.h"
 #include "relief/displacement/DisplacementSampling.h"
 #include "relief/displacement/WallThinning.h"
 #include "relief/validation/Printability.h"
@@ -97,6 +98,8 @@ bool StageRun::Run() {
         cache_.SetDirty(PipelineStage::Simplify, true);
     }
 
+    // The stages work near the origin; every early return moves the part back.
+    PartFrame frame(cache_);
     if (cache_.IsDirty(PipelineStage::Remesh)) {
         const StageOutcome outcome = Timed(PipelineStage::Remesh, [&] { return RunRemeshStage(cache_, progress_); });
         if (outcome != StageOutcome::Done) return EndEarly(cache_.remeshedMesh, cache_.sourceMesh);
@@ -128,6 +131,9 @@ bool StageRun::Run() {
             return false;
         }
     }
+    // The cleanup and the checks see the result where it will be written,
+    // with whatever the float positions there round together.
+    frame.MoveBack();
     const auto cleanupStart = std::chrono::steady_clock::now();
     RunCleanupStage(cache_);
     state.cleanupMilliseconds = MillisecondsSince(cleanupStart);

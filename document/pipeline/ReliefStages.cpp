@@ -17,6 +17,7 @@
 #include "relief/displacement/SolidDisplacement.h"
 #include "relief/displacement/TransferTextureCoverage.h"
 #include "mesh/remesh/Remesh.h"
+#include "document/pipeline/PartFrame.h"
 #include "document/pipeline/PipelineStages.h"
 
 namespace ridgeforge::mesh {
@@ -50,7 +51,14 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         }
     }
     cache.remeshedMesh = cache.sourceMesh;
-    state.remeshReport = Remesh(cache.remeshedMesh, settings, progress);
+    if (settings.method == kRemeshIsotropic) {
+        state.remeshReport = Remesh(cache.remeshedMesh, settings, progress);
+    } else {
+        const WhereWritten written({&cache.remeshedMesh},
+                                   GridShift(cache.remeshedMesh, cache.writtenShift,
+                                             ContourCellSize(MeshBounds(cache.remeshedMesh), settings)));
+        state.remeshReport = Remesh(cache.remeshedMesh, settings, progress);
+    }
     state.remeshed = true;
     state.remeshedTriangles = cache.remeshedMesh.TriangleCount();
     cache.reliefInputMesh = cache.remeshedMesh;
@@ -211,6 +219,10 @@ StageOutcome DisplaceAsSolid(PipelineStageCache& cache, const ProgressCallback& 
     // tree's build asks it as it goes.
     std::vector<float> heights = SolidHeights(cache);
     if (!ReportProgress(progress, "Displacing", -1.0f)) return StageOutcome::Stopped;
+    // The relief input and the result lie where the part will be written
+    // until the stage ends, with the tree built there.
+    const WhereWritten written({&cache.reliefInputMesh, &cache.displacedMesh},
+                               GridShift(cache.reliefInputMesh, cache.writtenShift, SolidOptions(cache).cellSize));
     AabbTree tree;
     CancelContext building;
     building.callback = &progress;

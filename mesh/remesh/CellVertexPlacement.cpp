@@ -245,4 +245,14 @@ bool ChooseQuadDiagonal(const double corners[4][3], std::int32_t axis, double or
     return std::min(a013, a123) > std::min(a012, a023);
 }
 
+double CellFaceMargin(double largestCoordinate, double cellSize) {
+    constexpr double kLeast = 0.0009765625, kMost = 0.0625;
+    if (!(cellSize > 0.0)) return kMost;
+    if (!(largestCoordinate > 0.0)) return kLeast;
+    if (!std::isfinite(largestCoordinate)) return kMost;
+    // A float in [2^e, 2^(e+1)) has 24 significant bits: its neighbours lie 2^(e-23) away.
+    const double spacing = std::ldexp(1.0, std::ilogb(largestCoordinate) - 23);
+    return std::clamp(spacing / cellSize, kLeast, kMost);
+}
+
 }  // namespace ridgeforge::mesh

@@ -23,6 +23,14 @@ void PlaceCellVertex(const double (*points)[3], const double (*normals)[3], cons
                      std::int32_t n, double sharpness, const double boxLow[3], const double boxHigh[3],
                      const double clampLow[3], const double clampHigh[3], double vertex[3]);
 
+// How far (in cells) a vertex stays inside a cell face so that rounding its
+// position to a float cannot carry it across: the spacing of floats at the
+// grid's largest coordinate magnitude (rounding moves a coordinate by at most
+// half of it), at least 1/1024 of a cell and at most 1/16. It follows the
+// rounding alone, so a part moved out changes its result no further than the
+// floats there force.
+double CellFaceMargin(double largestCoordinate, double cellSize);
+
 // Winds a quad of cell vertices around a grid edge so that its triangles face
 // from inside to outside, inside0 telling whether the edge's first end is
 // inside. Returns the orientation sign that ChooseQuadDiagonal takes.

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "mesh/remesh/CellVertexPlacement.h"
 #include "mesh/remesh/internal/ContourLines.h"
 
 namespace ridgeforge::mesh {
@@ -19,16 +20,15 @@ namespace ridgeforge::mesh {
 ContourGrid::ContourGrid(const BoundingBox& bounds, double cell) {
     Vec3d low;
     Vec3d high;
-    double magnitude = 0.0;
+    double largest = 0.0;
     if (bounds.valid) {
         low = ToDouble(bounds.min);
         high = ToDouble(bounds.max);
-        double largest = 0.0;
         for (int i = 0; i < 3; ++i) largest = std::max({largest, std::fabs(low[i]), std::fabs(high[i])});
-        magnitude = std::max(1e-6, 1e-6 * largest);
     }
     cellSize = cell;
-    tolerance = std::clamp(4.0 * magnitude / cell, 0.0009765625, 0.0625);
+    // The vertices may reach 1.5 cells past the box.
+    tolerance = CellFaceMargin(largest + 2.0 * cell, cell);
     double nodeZero[3];
     for (int i = 0; i < 2; ++i) {
         dims[i] = static_cast<std::int32_t>(std::ceil((high[i] - low[i]) / cell)) + 3;

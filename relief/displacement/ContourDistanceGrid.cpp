@@ -56,8 +56,7 @@ public:
             largest = std::max({largest, std::fabs(grid.origin[a]),
                                 std::fabs(grid.origin[a] + static_cast<double>(n[a] - 1) * grid.cellSize)});
         }
-        const double m = std::max(1e-6, 1e-6 * largest);
-        margin_ = std::clamp(4.0 * m / grid.cellSize, 0.0009765625, 0.0625);
+        margin_ = CellFaceMargin(largest, grid.cellSize);
     }
 
     bool Empty() const { return cx_ <= 0 || cy_ <= 0 || cz_ <= 0; }

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "mesh/CancellableLoop.h"
+#include "mesh/Transform.h"
 #include "relief/repair/SimplifyDamage.h"
 
 namespace ridgeforge::mesh {
@@ -46,7 +47,9 @@ std::vector<std::uint8_t> CombineHeld(const std::vector<std::uint8_t>& held, con
 }
 
 bool SimplifyWithoutNewDamage(const TriangleMesh& input, const SimplifyPass& pass, const ProgressCallback& progress,
-                              const char* stage, SimplifyPassResult& out) {
+                              const char* stage, SimplifyPassResult& out, const Vec3f& writtenShift) {
+    const bool far = !(writtenShift == Vec3f{});
+    const TriangleMesh writtenInput = far ? AsWritten(input, writtenShift) : TriangleMesh{};
     std::vector<std::uint8_t> hold;
     for (std::size_t round = 0;; ++round) {
         pass(round == 0 ? nullptr : &hold, out);
@@ -58,7 +61,9 @@ bool SimplifyWithoutNewDamage(const TriangleMesh& input, const SimplifyPass& pas
         cancel.fraction = 1.0f;
         std::vector<std::uint32_t> damaged;
         try {
-            damaged = FindSimplifyDamage(input, out.mesh, out.vertexMap, out.faceMap, &cancel);
+            damaged = far ? FindSimplifyDamage(writtenInput, AsWritten(out.mesh, writtenShift), out.vertexMap,
+                                               out.faceMap, &cancel)
+                          : FindSimplifyDamage(input, out.mesh, out.vertexMap, out.faceMap, &cancel);
         } catch (const Stopped&) {
             out.stopped = true;
             return false;
@@ -81,7 +86,7 @@ bool SimplifyWithoutNewDamage(const TriangleMesh& input, const SimplifyPass& pas
 }
 
 SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimplifyOptions& options,
-                                            const ProgressCallback& progress) {
+                                            const ProgressCallback& progress, const Vec3f& writtenShift) {
     const std::vector<std::uint8_t>* own = options.heldTriangles;
     std::vector<std::uint8_t> held;
     SimplifyReport report;
@@ -98,7 +103,7 @@ SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimpli
         out.faceMap = report.sourceTriangle;
     };
     SimplifyPassResult result;
-    if (!SimplifyWithoutNewDamage(mesh, pass, progress, "Simplifying the mesh", result)) {
+    if (!SimplifyWithoutNewDamage(mesh, pass, progress, "Simplifying the mesh", result, writtenShift)) {
         // Stopped after a finished run: as a stop inside it would have left it.
         report.stopped = true;
         report.trianglesAfter = report.trianglesBefore;

@@ -36,8 +36,12 @@ struct SimplifyPassResult {
 // Runs the pass once: held bytes per input triangle (null on the first run).
 using SimplifyPass = std::function<void(const std::vector<std::uint8_t>* held, SimplifyPassResult& out)>;
 
+// `writtenShift` is where the result will be written, when the pass works
+// on the part moved next to the origin: far out the file's floats round the
+// result more coarsely than the pass's own tests allow for and can tip a flat
+// sliver over, so the damage is judged on both meshes as they will be written.
 bool SimplifyWithoutNewDamage(const TriangleMesh& input, const SimplifyPass& pass, const ProgressCallback& progress,
-                              const char* stage, SimplifyPassResult& out);
+                              const char* stage, SimplifyPassResult& out, const Vec3f& writtenShift = {});
 
 // The held bytes and a caller's own (may be null or of another length, then
 // ignored), together.
@@ -47,6 +51,6 @@ std::vector<std::uint8_t> CombineHeld(const std::vector<std::uint8_t>& held, con
 // run. The mesh changes only when the run was not stopped; the report is that
 // of the run whose result it holds, with its maps back to the input.
 SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimplifyOptions& options,
-                                            const ProgressCallback& progress);
+                                            const ProgressCallback& progress, const Vec3f& writtenShift = {});
 
 }  // namespace ridgeforge::mesh

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <thread>
 
 #include "document/RidgeforgeDoc.h"
+#include "mesh/TestShapes.h"
+#include "relief/validation/SelfIntersections.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/SelfIntersections.h"
 #include "testing/ReliefStressParts.h"
@@ -168,6 +171,58 @@ TEST(InputMeshTools, ARotatedPartIsSimplifiedAsItStandsAndStoredBackAsLoaded) {
     EXPECT_TRUE(d.doc.IsModified());
     EXPECT_TRUE(d.doc.partChanged);
     EXPECT_TRUE(d.host.Logged(L"Simplify Input Mesh: Mesh simplify (High): 768 to "));
+}
+
+// The same sphere loaded at the origin and 10 m and 1 km out: the tools give
+// the same triangle count, and the part stays where it was.
+TEST(InputMeshTools, RemeshAndSimplifyGiveTheSameResultWhereverThePartLies) {
+    mesh::TriangleMesh sphere = mesh::MakeTestSphere(15.0f);
+    // Corners on a 1/16 mm grid, which 1 km out floats still hold exactly.
+    for (mesh::Vertex& v : sphere.vertices) {
+        for (int a = 0; a < 3; ++a) v.position[a] = std::round(v.position[a] * 16.0f) / 16.0f;
+    }
+    const auto moved = [&](float distance) {
+        mesh::TriangleMesh m = sphere;
+        for (mesh::Vertex& v : m.vertices) v.position += mesh::Vec3f{distance, -distance, 0.0f};
+        m.RecomputeBounds();
+        m.RecomputeNormals();
+        return m;
+    };
+    mesh::RemeshSettings isotropic;
+    isotropic.method = mesh::kRemeshIsotropic;
+    isotropic.targetEdgeMillimetres = 1.5f;
+    std::uint64_t remeshed[3] = {}, simplified[3] = {};
+    const float distances[] = {0.0f, 10'000.0f, 1'000'000.0f};
+    for (int i = 0; i < 3; ++i) {
+        // Each tool on the part as loaded: a remeshed part 1 km out has had
+        // its corners rounded to 1/16 mm, and is another part.
+        ToolDocument d;
+        AdoptPart(d.doc, moved(distances[i]), L"/parts/sphere.stl");
+        ASSERT_TRUE(d.doc.RemeshInputMesh(isotropic)) << i;
+        remeshed[i] = d.doc.partAsLoaded.TriangleCount();
+        EXPECT_NEAR(d.doc.partAsLoaded.boundsMin.x, distances[i] - 15.0f, 0.1f);
+        EXPECT_NEAR(d.doc.partAsLoaded.boundsMax.y, 15.0f - distances[i], 0.1f);
+        AdoptPart(d.doc, moved(distances[i]), L"/parts/sphere.stl");
+        ASSERT_TRUE(d.doc.SimplifyInputMesh()) << i;
+        simplified[i] = d.doc.partAsLoaded.TriangleCount();
+        EXPECT_NEAR(d.doc.partAsLoaded.boundsMin.x, distances[i] - 15.0f, 0.1f);
+    }
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(remeshed[i], remeshed[0]) << i;
+        EXPECT_EQ(simplified[i], simplified[0]) << i;
+    }
+    // Contoured where the part lies: next to the origin and moved out 300 m,
+    // rounding carried a torus's vertices across their cells' faces.
+    mesh::TriangleMesh torus = test::MakeTorus(15.0f, 4.0f, 64, 24);
+    for (mesh::Vertex& v : torus.vertices) v.position += mesh::Vec3f{300'000.0f, 300'000.0f, 0.0f};
+    torus.RecomputeBounds();
+    ToolDocument d;
+    AdoptPart(d.doc, torus, L"/parts/torus.stl");
+    mesh::RemeshSettings contour;
+    contour.method = mesh::kRemeshContour;
+    contour.targetEdgeMillimetres = 0.7f;
+    ASSERT_TRUE(d.doc.RemeshInputMesh(contour));
+    EXPECT_TRUE(mesh::SelfIntersectingTriangles(d.doc.partAsLoaded, nullptr).empty());
 }
 
 TEST(InputMeshTools, RepairDecidesFromThePartNotFromTheShownResult) {

@@ -30,11 +30,15 @@ TEST(ContourGrid, LayoutAroundTheBounds) {
     // The bottom of the part lies half a cell above a node plane.
     EXPECT_NEAR(grid.origin[2] + grid.substep, -1.5, 1e-12);
 
-    // Far from the origin the float spacing grows, and so does the margin.
+    // Far from the origin the float spacing grows, and so does the margin:
+    // around 1000 mm floats lie 2^-14 mm apart, around 300 m 2^-5 mm.
     const TriangleMesh far = test::MakeBox({1000, 0, 0}, {1001, 1, 1});
-    EXPECT_NEAR(ContourGrid(MeshBounds(far), 1.0).tolerance, 0.004004, 1e-9);
-    EXPECT_EQ(ContourGrid(MeshBounds(far), 0.01).tolerance, 0.0625);
+    EXPECT_EQ(ContourGrid(MeshBounds(far), 1.0).tolerance, 0.0009765625);
+    EXPECT_NEAR(ContourGrid(MeshBounds(far), 0.01).tolerance, 0x1p-14 / 0.01, 1e-12);
     EXPECT_EQ(ContourGrid(MeshBounds(far), 10.0).tolerance, 0.0009765625);
+    const TriangleMesh further = test::MakeBox({300'000, 0, 0}, {300'001, 1, 1});
+    EXPECT_EQ(ContourGrid(MeshBounds(further), 1.0).tolerance, 0x1p-5);
+    EXPECT_EQ(ContourGrid(MeshBounds(further), 0.25).tolerance, 0.0625);
 }
 
 TEST(ContourSurface, StagesAndTheirStop) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mesh/AabbTree.h"
+#include "mesh/remesh/CellVertexPlacement.h"
 #include "mesh/remesh/ContourSurface.h"
 #include "mesh/TestShapes.h"
 #include "testing/Shapes.h"
@@ -323,6 +324,46 @@ TEST(RemeshByContour, CountsThatWouldWrapAreRefused) {
     EXPECT_FALSE(ContourCountRefusal(0, 0, 0xffffffffu, 0, 0).empty());
     EXPECT_FALSE(ContourCountRefusal(0, 0, 0, 0x100000000u, 0).empty());
     EXPECT_FALSE(ContourCountRefusal(0, 0, 0, 0, 0xffffffffu / 6 + 1).empty());
+}
+
+// The margin that keeps a vertex off its cell's faces follows the spacing of
+// floats where the grid lies, not a share of the coordinates: floats in
+// [2^13, 2^14) mm lie 2^-10 mm apart, in [2^19, 2^20) 2^-4.
+TEST(RemeshByContour, CellFaceMarginFollowsTheRounding) {
+    EXPECT_EQ(CellFaceMargin(0.0, 1.0), 1.0 / 1024.0);
+    EXPECT_EQ(CellFaceMargin(1000.0, 1.0), 1.0 / 1024.0);  // 2^-14 mm, under the least
+    EXPECT_EQ(CellFaceMargin(10'000.0, 1.0), 1.0 / 1024.0);
+    EXPECT_EQ(CellFaceMargin(10'000.0, 0.25), 1.0 / 256.0);
+    EXPECT_EQ(CellFaceMargin(16'383.0, 0.5), 1.0 / 512.0);
+    EXPECT_EQ(CellFaceMargin(16'384.0, 0.5), 1.0 / 256.0);
+    EXPECT_EQ(CellFaceMargin(300'000.0, 1.0), 1.0 / 32.0);
+    EXPECT_EQ(CellFaceMargin(1'000'000.0, 1.0), 1.0 / 16.0);
+    EXPECT_EQ(CellFaceMargin(1'000'000.0, 0.25), 1.0 / 16.0);  // the most
+    EXPECT_EQ(CellFaceMargin(std::numeric_limits<double>::infinity(), 1.0), 1.0 / 16.0);
+}
+
+// The same sphere contoured at the origin and 10 m out: the grid stands on
+// the part's box, so each vertex lands where it did, moved, within the few
+// float steps (2^-10 mm there) that rounding and the fit's arithmetic allow.
+TEST(RemeshByContour, APartTenMetresOutGetsTheSameVertices) {
+    TriangleMesh part = MakeTestSphere(15.0f);
+    for (Vertex& v : part.vertices) {
+        for (int a = 0; a < 3; ++a) v.position[a] = std::round(v.position[a] * 16.0f) / 16.0f;
+    }
+    part.RecomputeBounds();
+    TriangleMesh home = part;
+    TriangleMesh away = part;
+    for (Vertex& v : away.vertices) v.position.x += 10'000.0f;
+    away.RecomputeBounds();
+    ASSERT_TRUE(RemeshByContour(home, CellOf(1.0f), {}).failure.empty());
+    ASSERT_TRUE(RemeshByContour(away, CellOf(1.0f), {}).failure.empty());
+    ASSERT_EQ(away.vertices.size(), home.vertices.size());
+    double worst = 0.0;
+    for (std::size_t i = 0; i < home.vertices.size(); ++i) {
+        const Vec3d moved = ToDouble(away.vertices[i].position) - Vec3d{10'000.0, 0.0, 0.0};
+        worst = std::max(worst, Length(moved - ToDouble(home.vertices[i].position)));
+    }
+    EXPECT_LT(worst, 4.0 * 0x1p-10);
 }
 
 }  // namespace
