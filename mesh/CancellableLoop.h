@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <execution>
 #include <mutex>
@@ -98,6 +99,22 @@ inline bool StopSeen(const CancelContext* context) { return context != nullptr &
 // Throws `Stopped` when AskCancel says stop; null never does.
 inline void ThrowIfStopped(CancelContext* context) {
     if (context != nullptr && AskCancel(context)) throw Stopped{};
+}
+
+// Sizes a vector to `count` copies of `value` a million items at a time,
+// asking between the stretches (AskCancelByClock): filling hundreds of
+// megabytes on one thread takes most of a second on a loaded machine, too
+// long to leave a stop unseen. Throws `Stopped` when the run is to stop;
+// null never stops.
+template <typename Vector>
+void AssignAsking(Vector& items, std::size_t count, const typename Vector::value_type& value, CancelContext* context) {
+    constexpr std::size_t kStretch = std::size_t{1} << 20;
+    items.clear();
+    items.reserve(count);
+    while (items.size() < count) {
+        if (context != nullptr && AskCancelByClock(context)) throw Stopped{};
+        items.resize(std::min(count, items.size() + kStretch), value);
+    }
 }
 
 // Runs body(begin, end, chunkIndex) over [0, count) in chunks of ChunkSize

@@ -66,6 +66,12 @@ StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback&
                                              textured->begin(), textured->end(), [](std::uint8_t b) { return b != 0; }))
                                        : 0;
         const auto flatAreas = [&](const std::vector<std::uint8_t>* hold, SimplifyPassResult& out) {
+            // Copying a mesh of millions of triangles takes a good part of a second.
+            if (!ReportProgress(progress, "Simplifying flat areas", 0.0f)) {
+                state.flatAreaReport.cancelled = true;
+                out.stopped = true;
+                return;
+            }
             out.mesh = cache.displacedMesh;
             TextureCoverage keep;
             if (hold) keep.texturedFaces = CombineHeld(*hold, textured);

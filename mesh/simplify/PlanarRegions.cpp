@@ -107,6 +107,8 @@ PlanarRegions FindPlanarRegions(const TriangleMesh& mesh, const SimplifySettings
             normal[t] = Normalize(n);
         }
     });
+    // The sort takes a good part of a second on millions of triangles.
+    if (poll != nullptr && !poll->Check()) return regions;
     // A stable sort has one answer, so the threads do not change the starts' order.
     std::vector<std::uint32_t> starts(triangleCount);
     std::iota(starts.begin(), starts.end(), 0u);

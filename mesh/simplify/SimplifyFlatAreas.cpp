@@ -383,6 +383,9 @@ FlatAreaSimplifyReport SimplifyFlatAreas(TriangleMesh& mesh, const TextureCovera
         report.cancelled = true;
         return report;
     };
+    // Asked at once: the caller's copy of the mesh before this call and the
+    // measures and the edge table after it each take a good part of a second.
+    if (!poll.Ask(0.0f)) return stopped();
     report.volumeBefore = report.volumeAfter = MeshVolume(mesh);
     report.areaBefore = report.areaAfter = MeshArea(mesh);
     if (!IsValidMesh(mesh) || mesh.indices.empty()) return report;

@@ -83,7 +83,7 @@ public:
                   [](const SolidCell& a, const SolidCell& b) { return a.index < b.index; });
         // Every contoured cell's low corner is a stored voxel, so a table
         // beside the stored values finds a cell without a search.
-        cellAt_.assign(grid_.values.size(), -1);
+        AssignAsking(cellAt_, grid_.values.size(), -1, CurrentCancelContext());
         ParallelForChunks<16384>(cells_.size(), [&](std::uint64_t begin, std::uint64_t end, std::uint64_t) {
             for (std::uint64_t c = begin; c < end; ++c) {
                 std::int64_t at[3];

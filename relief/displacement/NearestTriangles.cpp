@@ -333,7 +333,9 @@ std::vector<std::uint64_t> FindNearestTriangles(const std::vector<TriangleCorner
                                                 SparseDistanceGridStats& stats) {
     using Clock = std::chrono::steady_clock;
     const auto startSeeding = Clock::now();
-    std::vector<std::uint64_t> keys(grid.values.size(), kNoSeed);
+    // As many keys as stored voxels, hundreds of megabytes on a large part.
+    std::vector<std::uint64_t> keys;
+    AssignAsking(keys, grid.values.size(), kNoSeed, CurrentCancelContext());
     // Within reach: the band, the boxes' growth and a cell of slack.
     const double near = static_cast<double>(grid.bandValue) + 2.5 * grid.cellSize;
     const auto measureAll = [&](const std::vector<float>* brickFarthest) {

@@ -276,7 +276,8 @@ Vec3d VoxelPosition(const SparseDistanceGrid& grid, std::int64_t i, std::int64_t
 }
 
 std::vector<TriangleCorners> CornerTable(const TriangleMesh& part) {
-    std::vector<TriangleCorners> table(part.indices.size() / 3);
+    std::vector<TriangleCorners> table;
+    AssignAsking(table, part.indices.size() / 3, TriangleCorners{}, CurrentCancelContext());
     ParallelForChunks<16384>(table.size(), [&](std::uint64_t begin, std::uint64_t end, std::uint64_t) {
         for (std::uint64_t t = begin; t < end; ++t) {
             for (int k = 0; k < 3; ++k) table[t].at[k] = part.vertices[part.indices[3 * t + k]].position;
@@ -384,12 +385,15 @@ bool SparseDistanceGrid::Build(const TriangleMesh& part, const AabbTree& tree, c
         stats.refused = true;
         return false;
     }
-    grid.brickTable.assign(static_cast<std::size_t>(grid.bx * grid.by * grid.bz), -1);
+    // The tables below run to hundreds of megabytes on a part of millions of
+    // triangles: they are filled a stretch at a time, asking between.
+    CancelContext* const context = CurrentCancelContext();
+    AssignAsking(grid.brickTable, static_cast<std::size_t>(grid.bx * grid.by * grid.bz), -1, context);
     for (std::size_t b = 0; b < bricks.slots.size(); ++b) {
         grid.brickTable[static_cast<std::size_t>(bricks.slots[b])] = static_cast<std::int32_t>(b);
     }
-    grid.values.assign(bricks.slots.size() * 512, 0.0f);
-    grid.reliefFlags.assign(bricks.slots.size() * 512, 0);
+    AssignAsking(grid.values, bricks.slots.size() * 512, 0.0f, context);
+    AssignAsking(grid.reliefFlags, bricks.slots.size() * 512, std::uint8_t{0}, context);
     stats.bricksSeconds = SecondsSince(startBricks);
 
     const std::vector<sparse::TriangleCorners> corners = sparse::CornerTable(part);

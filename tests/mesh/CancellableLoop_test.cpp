@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -229,6 +230,33 @@ TEST(WorkPoll, LooksAtTheClockEveryThousandUnitsAndAsksAtMostEveryTenMillisecond
     WorkPoll quiet(&silent);
     EXPECT_FALSE(quiet.Add(4096));
     EXPECT_FALSE(StopSeen(&silent));
+}
+
+TEST(AssignAsking, AsksBeforeEveryStretchOfAMillionAndStopsAtTheAnswer) {
+    // Each ask outlasts the ten milliseconds the clock waits between asks,
+    // so every stretch asks: the third ask stops the fill after two stretches.
+    int calls = 0;
+    const ProgressCallback answer = [&](const std::string&, float) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(12));
+        return ++calls < 3;
+    };
+    CancelContext context;
+    context.callback = &answer;
+    std::vector<std::int32_t> items{7, 7};
+    EXPECT_THROW(AssignAsking(items, 5'000'000, -1, &context), Stopped);
+    EXPECT_EQ(calls, 3);
+    ASSERT_EQ(items.size(), std::size_t{2} << 20);
+    EXPECT_EQ(items.front(), -1);
+    EXPECT_EQ(items.back(), -1);
+
+    // Without a context every item is filled; a count that is not a whole
+    // number of stretches ends on its own last item, and nothing old stays.
+    std::vector<float> values(3, 9.0f);
+    AssignAsking(values, (std::size_t{1} << 20) + 3, 0.5f, nullptr);
+    ASSERT_EQ(values.size(), (std::size_t{1} << 20) + 3);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 0.5f), static_cast<std::ptrdiff_t>(values.size()));
+    AssignAsking(values, 2, 1.0f, nullptr);
+    EXPECT_EQ(values, (std::vector<float>{1.0f, 1.0f}));
 }
 
 TEST(ParallelForChunks, KeepsTheFirstExceptionAndARealErrorWinsOverAStop) {

@@ -25,7 +25,8 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 }  // namespace
 
 TEST(SimplifyFlatAreas, AStopWithinASweepKeepsItsCollapsesAndAClosedSurface) {
-    // The first ask outlasts the tenth of a second between asks, so the
+    // The run asks once as it starts. The ask before the first sweep
+    // outlasts the tenth of a second between asks, so the
     // sweep asks again at its 256th candidate: only an ask within the sweep
     // can stop it with collapses made and no sweep counted. The setting up
     // asks too once a tenth of a second has gone (the planar regions with no
@@ -41,11 +42,11 @@ TEST(SimplifyFlatAreas, AStopWithinASweepKeepsItsCollapsesAndAClosedSurface) {
             SimplifyFlatAreas(m, nullptr, SimplifySettings{}, [&](const std::string& stage, float fraction) {
                 EXPECT_EQ(stage, "Simplifying flat areas");
                 lastFraction = fraction;
-                if (++calls > 1) return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(110));
+                if (++calls > 2) return false;
+                if (calls == 2) std::this_thread::sleep_for(std::chrono::milliseconds(110));
                 return true;
             });
-        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(calls, 3);
         // The first sweep of several reports no progress yet.
         if (r.collapses > 0) {
             EXPECT_EQ(lastFraction, 0.0f);
@@ -73,8 +74,8 @@ TEST(SimplifyFlatAreas, FineBoxLosesFaceInteriorsWithoutMoving) {
             ++calls;
             return true;
         });
-    // Once per sweep, and besides that at most once a tenth of a second,
-    // which a slow machine under the sanitizers can reach.
+    // Once as it starts, once per sweep, and besides that at most once a
+    // tenth of a second, which a slow machine under the sanitizers can reach.
     const auto tenths = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(100);
     const std::string text = FormatFlatAreaSimplifyReport(r);
     SCOPED_TRACE(text);
@@ -83,8 +84,8 @@ TEST(SimplifyFlatAreas, FineBoxLosesFaceInteriorsWithoutMoving) {
     EXPECT_EQ(r.removableVertices, 6u * 11u * 11u);
     EXPECT_TRUE(r.GuaranteeHeld());
     EXPECT_FALSE(Contains(text, "WARNING"));
-    EXPECT_GE(static_cast<std::uint64_t>(calls), r.sweeps);
-    EXPECT_LE(static_cast<std::uint64_t>(calls), r.sweeps + static_cast<std::uint64_t>(tenths));
+    EXPECT_GE(static_cast<std::uint64_t>(calls), r.sweeps + 1);
+    EXPECT_LE(static_cast<std::uint64_t>(calls), r.sweeps + 1 + static_cast<std::uint64_t>(tenths));
     EXPECT_EQ(r.verticesBefore - r.verticesAfter, r.collapses);
     EXPECT_TRUE(IsClosedOrientedManifold(m));
     EXPECT_EQ(m.boundsMin, before.boundsMin);
@@ -162,8 +163,16 @@ TEST(SimplifyFlatAreas, LimitsStopsAndBadInput) {
     r = SimplifyFlatAreas(box, nullptr, once, {});
     EXPECT_EQ(r.sweeps, 1u);
     EXPECT_TRUE(Contains(FormatFlatAreaSimplifyReport(r), " in 1 sweep over "));
+    // The run asks as it starts, so a stop answered there is seen before the
+    // set-up has found a single region.
     TriangleMesh stopped = MakeGridBox({0, 0, 0}, {10, 10, 10}, 6);
-    r = SimplifyFlatAreas(stopped, nullptr, SimplifySettings{}, [](const std::string&, float) { return false; });
+    int asks = 0;
+    r = SimplifyFlatAreas(stopped, nullptr, SimplifySettings{}, [&asks](const std::string&, float) {
+        ++asks;
+        return false;
+    });
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(r.planarRegions, 0u);
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.collapses, 0u);
     EXPECT_EQ(stopped.TriangleCount(), r.trianglesBefore);
