@@ -525,8 +525,9 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
         Log(warnings, LogKind::Warning);
         reliefCautions.push_back("The texture reaches no surface.");
     } else if ((state.hasDisplacementReport || state.solidRan) &&
-               (!mesh::ReliefMillimetres(state) || TextureOutOfReach())) {
-        // Placed out of reach, or held back everywhere: the run made no
+               (!mesh::ReliefMillimetres(state) || state.reliefEven || TextureOutOfReach())) {
+        // Placed out of reach, held back everywhere, or sampled where it
+        // gives one height (far finer than the triangles): the run made no
         // texture, which is no plain success either.
         warnings =
             L"The texture reaches no surface of this part: as it is placed and sized, and with the holds of the "

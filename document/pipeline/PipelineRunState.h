@@ -60,6 +60,8 @@ struct PipelineRunState {
     // The relief as it stands on the result, after every hold; nothing
     // where the surface did not move.
     std::optional<float> reliefDepth;
+    // Every point moved the same depth (the moved mesh only): no pattern.
+    bool reliefEven = false;
     bool solidRan = false;
     bool solidRefused = false;
     SamplingReport sampling;

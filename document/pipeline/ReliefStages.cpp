@@ -304,6 +304,7 @@ StageOutcome RunDisplacementStage(PipelineStageCache& cache, const ProgressCallb
         if (state.displacementReport.stopped) return StageOutcome::Stopped;
         state.hasDisplacementReport = true;
         state.reliefDepth = MovedReliefDepth(cache.reliefInputMesh, cache.displacedMesh);
+        state.reliefEven = MovesAreEven(cache.reliefInputMesh, cache.displacedMesh);
         cache.displacedCoverage = cache.reliefCoverage;
         return StageOutcome::Done;
     }

@@ -56,6 +56,26 @@ std::optional<float> MovedReliefDepth(const TriangleMesh& before, const Triangle
     return spread.Result();
 }
 
+bool MovesAreEven(const TriangleMesh& before, const TriangleMesh& after) {
+    if (!IsValidMesh(before) || before.vertices.size() != after.vertices.size() || before.indices != after.indices) {
+        return false;
+    }
+    float low = 0.0f, high = 0.0f;
+    bool any = false;
+    for (std::size_t t = 0; t < before.TriangleCount(); ++t) {
+        const Vec3f n = UnitFaceNormal(before, t);
+        if (n == Vec3f{}) continue;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::uint32_t v = before.indices[3 * t + k];
+            const float depth = Dot(after.vertices[v].position - before.vertices[v].position, n);
+            low = any ? std::min(low, depth) : depth;
+            high = any ? std::max(high, depth) : depth;
+            any = true;
+        }
+    }
+    return any && high - low <= 1e-3f;
+}
+
 std::optional<float> ContouredReliefDepth(const TriangleMesh& before, const AabbTree& tree, const TriangleMesh& after) {
     if (!IsValidMesh(before) || before.indices.empty() || after.vertices.empty()) return std::nullopt;
     constexpr std::uint64_t kChunk = 4096;

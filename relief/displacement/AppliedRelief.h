@@ -21,6 +21,13 @@ namespace ridgeforge::mesh {
 // The result holds the same vertices and triangles, moved.
 std::optional<float> MovedReliefDepth(const TriangleMesh& before, const TriangleMesh& after);
 
+// Every point of the surface moved the same depth along its faces' normals
+// (within a thousandth of a millimetre), unmoved points counting as 0: the
+// result stands off evenly and carries no pattern, as a texture sampled where
+// it is flat or far finer than the triangles leaves it. The meshes as above;
+// false when they do not fit.
+bool MovesAreEven(const TriangleMesh& before, const TriangleMesh& after);
+
 // The result is a new surface; tree is built over `before`. A cancellable
 // loop: under a published cancellation context a stop throws `Stopped`.
 std::optional<float> ContouredReliefDepth(const TriangleMesh& before, const AabbTree& tree, const TriangleMesh& after);

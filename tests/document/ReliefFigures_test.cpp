@@ -209,9 +209,13 @@ TEST(ReliefFigures, ATextureOutOfReachIsSaidOnOpeningAndAfterTheRun) {
         const bool even = SpreadInsideFaces(shown, r.lo, r.hi) < 0.005;
         const bool cautioned = std::find(r.doc.reliefCautions.begin(), r.doc.reliefCautions.end(),
                                          "The texture reaches no surface.") != r.doc.reliefCautions.end();
-        // What was said on opening is what the run says; a part left with
-        // no pattern on it is never a plain success.
-        EXPECT_EQ(cautioned, saidOutOfReach) << Transcript(r);
+        // What was said on opening the run says too (a texture far finer
+        // than the triangles reaches the part but can still be sampled to
+        // one height); a part left with no pattern on it is never a plain
+        // success.
+        if (saidOutOfReach) {
+            EXPECT_TRUE(cautioned) << Transcript(r);
+        }
         if (even) {
             EXPECT_TRUE(cautioned) << "stands off " << standsOff << " evenly\n" << Transcript(r);
         }

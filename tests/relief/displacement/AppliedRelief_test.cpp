@@ -47,6 +47,30 @@ TEST(AppliedRelief, MovesAreMeasuredAlongTheFacesAroundThem) {
     EXPECT_FALSE(MovedReliefDepth(cube, corner).has_value());
 }
 
+TEST(AppliedRelief, AnEvenStandOffIsToldFromAPattern) {
+    // The cube grown by 0.25 mm on every face: every corner moves along its
+    // mitre, 0.25 mm along each face's normal, so no pattern anywhere.
+    const TriangleMesh cube = MakeTestCube(10.0f);
+    TriangleMesh grown = cube;
+    for (Vertex& v : grown.vertices) {
+        const Vec3f p = v.position;
+        v.position += Vec3f{p.x > 0 ? 0.25f : -0.25f, p.y > 0 ? 0.25f : -0.25f, p.z > 0 ? 0.25f : -0.25f};
+    }
+    EXPECT_TRUE(MovesAreEven(cube, grown));
+    // One corner 0.01 mm further out is a pattern, however faint.
+    TriangleMesh bumped = grown;
+    bumped.vertices[VertexAt(bumped, {5.25f, 5.25f, 5.25f})].position += Vec3f{0.01f, 0.01f, 0.01f};
+    EXPECT_FALSE(MovesAreEven(cube, bumped));
+    // A corner left where it was while the rest moved is no even stand-off.
+    TriangleMesh kept = grown;
+    kept.vertices[VertexAt(kept, {-5.25f, -5.25f, -5.25f})].position = {-5, -5, -5};
+    EXPECT_FALSE(MovesAreEven(cube, kept));
+    // Nothing moved: even (all at 0); meshes that do not fit: not even.
+    EXPECT_TRUE(MovesAreEven(cube, cube));
+    grown.indices.pop_back();
+    EXPECT_FALSE(MovesAreEven(cube, grown));
+}
+
 TEST(AppliedRelief, AContouredResultIsMeasuredByItsDistanceFromThePart) {
     const TriangleMesh cube = MakeTestCube(10.0f);  // -5 .. 5
     AabbTree tree;
