@@ -274,14 +274,16 @@ void CRidgeforgeDoc::Process() {
     pipeline.Request(settings);
 }
 
-void CRidgeforgeDoc::WarnIfTooFarForTheRelief(const mesh::PipelineSettings& settings) {
-    if (!(settings.remeshEnabled || settings.displacementEnabled) || !workingPart.boundsValid) return;
+std::optional<std::wstring> CRidgeforgeDoc::TooFarForTheRelief(const mesh::PipelineSettings& settings) const {
+    if (!(settings.remeshEnabled || settings.displacementEnabled) || !workingPart.boundsValid) return std::nullopt;
     // Without a remesh the relief moves the part's own triangles.
     const float triangle = settings.remeshEnabled ? mesh::EffectiveRemeshSettings(settings).targetEdgeMillimetres
                                                   : mesh::MedianEdgeLength(workingPart);
-    if (const auto warning = FarFromOriginWarning(workingPart.boundsMin, workingPart.boundsMax, triangle)) {
-        Log(*warning, LogKind::Warning);
-    }
+    return FarFromOriginWarning(workingPart.boundsMin, workingPart.boundsMax, triangle);
+}
+
+void CRidgeforgeDoc::WarnIfTooFarForTheRelief(const mesh::PipelineSettings& settings) {
+    if (const auto warning = TooFarForTheRelief(settings)) Log(*warning, LogKind::Warning);
 }
 
 void CRidgeforgeDoc::ReportDroppedRun(const CString& line) {
@@ -568,6 +570,14 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
                            one ? "is" : "are", static_cast<double>(solid.lineWidth)),
                 LogKind::Auto);
         }
+    }
+    // Said in the log as the run started; the verdict names it too, so that it
+    // never calls such a result good.
+    if (TooFarForTheRelief(lastRunSettings)) {
+        const std::string far = "The part lies too far from the origin for the relief's detail.";
+        if (!warnings.empty()) warnings += L"\n";
+        warnings += Utf8ToCString(far) + L" Move it near the origin in the program that made it.";
+        reliefCautions.push_back(far);
     }
     if (workingPart.boundsValid) {
         float extents[3] = {workingPart.boundsMax.x - workingPart.boundsMin.x,

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -431,6 +432,9 @@ private:
     // Logs, as a run starts, that the part lies too far from the origin for
     // the triangles the run makes or moves.
     void WarnIfTooFarForTheRelief(const mesh::PipelineSettings& settings);
+    // The warning when the part lies where floats cannot hold the relief's
+    // triangles of these settings; nothing otherwise.
+    std::optional<std::wstring> TooFarForTheRelief(const mesh::PipelineSettings& settings) const;
     // Records what the log just said of the result.
     void SayResultCurrent(bool current);
     mesh::TileFrame BuildTileFrame() const;

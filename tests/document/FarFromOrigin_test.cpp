@@ -5,6 +5,7 @@
 // 1e6 mm, 1 mm at 1e7 mm).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -84,6 +85,8 @@ TEST(FarFromOrigin, TheWarningSaysWhereFloatsCannotHoldATenthOfATriangle) {
     EXPECT_FALSE(FarFromOriginWarning({-infinity, 0, 0}, high, 0.6f).has_value());
 }
 
+const std::string kTooFar = "The part lies too far from the origin for the relief's detail.";
+
 TEST(FarFromOrigin, TheSavedFileKeepsTheReliefUpTo1Km) {
     for (int shape = 0; shape < 2; ++shape) {
         std::uint64_t atOrigin = 0;
@@ -109,6 +112,7 @@ TEST(FarFromOrigin, TheSavedFileKeepsTheReliefUpTo1Km) {
             EXPECT_FALSE(d.host.Logged(L"PROBLEM"));
             EXPECT_FALSE(d.host.Logged(L"from the origin"));
             EXPECT_TRUE(d.host.Logged(L"Round trip: unchanged"));
+            EXPECT_EQ(std::count(d.doc.reliefCautions.begin(), d.doc.reliefCautions.end(), kTooFar), 0);
         }
     }
 }
@@ -144,6 +148,8 @@ TEST(FarFromOrigin, At10KmTheRunAndTheSaveSaySoAndTheFileKeepsWhatIsShown) {
     ASSERT_TRUE(file.ok);
     const std::uint64_t shown = d.doc.ShownMesh().TriangleCount();
     EXPECT_GE(file.mesh.TriangleCount(), shown - shown / 100);
+    // The result's verdict names it too, never "Good".
+    EXPECT_EQ(std::count(d.doc.reliefCautions.begin(), d.doc.reliefCautions.end(), kTooFar), 1);
 }
 
 }  // namespace
