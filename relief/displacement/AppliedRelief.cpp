@@ -37,43 +37,45 @@ Vec3f UnitFaceNormal(const TriangleMesh& mesh, std::size_t t) {
     return length > 1e-12f ? n / length : Vec3f{};
 }
 
-}  // namespace
-
-std::optional<float> MovedReliefDepth(const TriangleMesh& before, const TriangleMesh& after) {
+// Calls take(depth, moved) for every corner of every face with a normal:
+// the corner's move along that face's normal, and whether it moved at all.
+// False when the meshes do not fit.
+template <typename Take>
+bool ForEachCornerMove(const TriangleMesh& before, const TriangleMesh& after, Take&& take) {
     if (!IsValidMesh(before) || before.vertices.size() != after.vertices.size() || before.indices != after.indices) {
-        return std::nullopt;
+        return false;
     }
-    Spread spread;
     for (std::size_t t = 0; t < before.TriangleCount(); ++t) {
         const Vec3f n = UnitFaceNormal(before, t);
         if (n == Vec3f{}) continue;
         for (std::size_t k = 0; k < 3; ++k) {
             const std::uint32_t v = before.indices[3 * t + k];
             const Vec3f move = after.vertices[v].position - before.vertices[v].position;
-            if (move != Vec3f{}) spread.Take(Dot(move, n));
+            take(Dot(move, n), move != Vec3f{});
         }
     }
-    return spread.Result();
+    return true;
+}
+
+}  // namespace
+
+std::optional<float> MovedReliefDepth(const TriangleMesh& before, const TriangleMesh& after) {
+    Spread spread;
+    const bool fit = ForEachCornerMove(before, after, [&](float depth, bool moved) {
+        if (moved) spread.Take(depth);
+    });
+    return fit ? spread.Result() : std::nullopt;
 }
 
 bool MovesAreEven(const TriangleMesh& before, const TriangleMesh& after) {
-    if (!IsValidMesh(before) || before.vertices.size() != after.vertices.size() || before.indices != after.indices) {
-        return false;
-    }
     float low = 0.0f, high = 0.0f;
     bool any = false;
-    for (std::size_t t = 0; t < before.TriangleCount(); ++t) {
-        const Vec3f n = UnitFaceNormal(before, t);
-        if (n == Vec3f{}) continue;
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::uint32_t v = before.indices[3 * t + k];
-            const float depth = Dot(after.vertices[v].position - before.vertices[v].position, n);
-            low = any ? std::min(low, depth) : depth;
-            high = any ? std::max(high, depth) : depth;
-            any = true;
-        }
-    }
-    return any && high - low <= 1e-3f;
+    const bool fit = ForEachCornerMove(before, after, [&](float depth, bool) {
+        low = any ? std::min(low, depth) : depth;
+        high = any ? std::max(high, depth) : depth;
+        any = true;
+    });
+    return fit && any && high - low <= 1e-3f;
 }
 
 std::optional<float> ContouredReliefDepth(const TriangleMesh& before, const AabbTree& tree, const TriangleMesh& after) {
