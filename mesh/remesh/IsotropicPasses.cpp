@@ -162,13 +162,20 @@ std::uint32_t ClassifyEdge(const EditableMesh& mesh, const EditableEdge& edge, f
 
 std::uint64_t FlagSpecialVertices(const EditableMesh& mesh, const std::vector<EditableEdge>& edges, float featureCosine,
                                   std::vector<std::uint8_t>& vertexFlags) {
+    // The classification reads two triangles' corners at random places for
+    // every edge, most of a second on one thread for millions of edges: it
+    // runs in parallel into a byte per edge, and the flags are set after.
+    std::vector<std::uint8_t> edgeFlags(edges.size());
+    ForEachChunk(edges.size(), 16384, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t e = begin; e < end; ++e)
+            edgeFlags[e] = static_cast<std::uint8_t>(ClassifyEdge(mesh, edges[e], featureCosine));
+    });
     vertexFlags.assign(mesh.positions.size(), 0);
     std::uint64_t features = 0;
-    for (const EditableEdge& edge : edges) {
-        const std::uint32_t flags = ClassifyEdge(mesh, edge, featureCosine);
-        if (flags == 0) continue;
-        vertexFlags[Low(edge.key)] = vertexFlags[High(edge.key)] = 1;
-        if (flags & kEdgeFeature) ++features;
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+        if (edgeFlags[e] == 0) continue;
+        vertexFlags[Low(edges[e].key)] = vertexFlags[High(edges[e].key)] = 1;
+        if (edgeFlags[e] & kEdgeFeature) ++features;
     }
     return features;
 }
@@ -217,11 +224,12 @@ std::uint64_t SplitLongEdges(EditableMesh& mesh, float splitLimit) {
 
 std::uint64_t CollapseShortEdges(EditableMesh& mesh, const std::vector<EditableEdge>& edges,
                                  const IsotropicLimits& limits, const std::vector<std::uint8_t>& vertexFlags,
-                                 float featureCosine) {
+                                 float featureCosine, ProgressPoll* poll) {
     std::vector<std::uint32_t> triangles, ringKeep, ringRemove, common, found;
     std::vector<TrialTriangle> trial;
     std::uint64_t collapses = 0;
     for (const EditableEdge& edge : edges) {
+        if (poll != nullptr && !poll->Tick()) break;
         const std::uint32_t a = Low(edge.key), b = High(edge.key);
         if (!mesh.vertexAlive[a] || !mesh.vertexAlive[b]) continue;
         if (!(Length(mesh.positions[b] - mesh.positions[a]) < limits.collapse)) continue;
@@ -283,7 +291,8 @@ std::uint64_t CollapseShortEdges(EditableMesh& mesh, const std::vector<EditableE
 }
 
 std::uint64_t FlipEdgesForShape(EditableMesh& mesh, const std::vector<EditableEdge>& edges,
-                                const std::vector<std::uint8_t>& vertexFlags, float featureCosine, float splitLimit) {
+                                const std::vector<std::uint8_t>& vertexFlags, float featureCosine, float splitLimit,
+                                ProgressPoll* poll) {
     const std::uint32_t vertexCount = mesh.VertexCount();
     std::vector<std::int64_t> valence(vertexCount, 0);
     // Blocks of vertices in parallel, each with its own ring buffer; the
@@ -307,6 +316,7 @@ std::uint64_t FlipEdgesForShape(EditableMesh& mesh, const std::vector<EditableEd
         return kEditableNone;
     };
     for (const EditableEdge& edge : edges) {
+        if (poll != nullptr && !poll->Tick()) break;
         const std::uint32_t a = Low(edge.key), b = High(edge.key);
         if (!mesh.vertexAlive[a] || !mesh.vertexAlive[b] || (vertexFlags[a] && vertexFlags[b])) continue;
         SortedEdgeTriangles(mesh, a, b, triangles);

@@ -62,6 +62,9 @@ bool RunRounds(EditableMesh& editable, const RemeshSettings& settings, const Tri
             timer.Begin("Splitting long edges");
             if (!ask("Splitting long edges", share * 0.25f + base)) return false;
         }
+        // The last pass, which split nothing, and the tables below each take
+        // a few tenths of a second on millions of triangles.
+        if (!ask("Splitting long edges", share * 0.3f + base)) return false;
 
         editable.RebuildVertexFaces();
         std::vector<EditableEdge> edges = editable.CollectEdges();
@@ -69,13 +72,17 @@ bool RunRounds(EditableMesh& editable, const RemeshSettings& settings, const Tri
 
         timer.Begin("Collapsing short edges");
         if (!ask("Collapsing short edges", share * 0.35f + base)) return false;
-        report.collapses += CollapseShortEdges(editable, edges, limits, flags, featureCosine);
+        ProgressPoll collapsing(progress, "Collapsing short edges");
+        report.collapses += CollapseShortEdges(editable, edges, limits, flags, featureCosine, &collapsing);
+        if (collapsing.Stopped()) return false;
 
         timer.Begin("Improving triangle shape");
         if (!ask("Improving triangle shape", share * 0.6f + base)) return false;
         editable.RebuildVertexFaces();
         edges = editable.CollectEdges();
-        report.flips += FlipEdgesForShape(editable, edges, flags, featureCosine, limits.split);
+        ProgressPoll flipping(progress, "Improving triangle shape");
+        report.flips += FlipEdgesForShape(editable, edges, flags, featureCosine, limits.split, &flipping);
+        if (flipping.Stopped()) return false;
 
         if (relax) {
             timer.Begin("Relaxing");

@@ -15,6 +15,7 @@
 
 #include "mesh/AabbTree.h"
 #include "mesh/EditableMesh.h"
+#include "mesh/Progress.h"
 #include "mesh/TriangleMesh.h"
 
 namespace ridgeforge::mesh {
@@ -42,12 +43,17 @@ std::uint64_t FlagSpecialVertices(const EditableMesh& mesh, const std::vector<Ed
 // all edges against the positions at the start of the pass.
 std::uint64_t SplitLongEdges(EditableMesh& mesh, float splitLimit);
 
+// With a poll, the collapse and flip walks look at it as they go and end
+// early once it says stop: each change is whole, so the mesh stays valid (the
+// caller sees the stop in the poll). A walk takes seconds on millions of
+// triangles.
 std::uint64_t CollapseShortEdges(EditableMesh& mesh, const std::vector<EditableEdge>& edges,
                                  const IsotropicLimits& limits, const std::vector<std::uint8_t>& vertexFlags,
-                                 float featureCosine);
+                                 float featureCosine, ProgressPoll* poll = nullptr);
 
 std::uint64_t FlipEdgesForShape(EditableMesh& mesh, const std::vector<EditableEdge>& edges,
-                                const std::vector<std::uint8_t>& vertexFlags, float featureCosine, float splitLimit);
+                                const std::vector<std::uint8_t>& vertexFlags, float featureCosine, float splitLimit,
+                                ProgressPoll* poll = nullptr);
 
 // Moves every unflagged vertex towards the centre of its ring within its
 // tangent plane, then, when projecting, back onto the original surface; the

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mesh/EditableMesh.h"
@@ -257,4 +259,88 @@ TEST(Remesh, BadInputAndOtherMethods) {
     EXPECT_EQ(a.trianglesAfter, b.trianglesAfter);
     EXPECT_EQ(a.failure, b.failure);
     EXPECT_EQ(viaRemesh.indices, direct.indices);
+}
+
+namespace {
+
+// A flat n x n grid whose squares are cut along alternate diagonals, so that
+// inner corners alternate between 4 and 8 neighbours: flips are wanted
+// everywhere, and every inner edge is short against a large collapse limit.
+TriangleMesh UnionJackGrid(std::uint32_t n) {
+    TriangleMesh m;
+    for (std::uint32_t j = 0; j <= n; ++j)
+        for (std::uint32_t i = 0; i <= n; ++i)
+            m.vertices.push_back({{static_cast<float>(i), static_cast<float>(j), 0.0f}, {}});
+    const auto at = [n](std::uint32_t i, std::uint32_t j) { return j * (n + 1) + i; };
+    for (std::uint32_t j = 0; j < n; ++j) {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            if ((i + j) % 2 == 0) {
+                m.indices.insert(m.indices.end(), {a, b, c, a, c, d});
+            } else {
+                m.indices.insert(m.indices.end(), {a, b, d, b, c, d});
+            }
+        }
+    }
+    m.RecomputeBounds();
+    return m;
+}
+
+}  // namespace
+
+// The collapse and flip walks take seconds on millions of triangles, so each
+// looks at its poll as it goes: one that is due and told to stop is asked
+// once, and the walk ends within the poll's 256 edges, leaving whole changes
+// only. Without a stop the same walks change thousands of edges.
+TEST(Remesh, TheCollapseAndFlipWalksEndWithinAFewHundredEdgesOfAStop) {
+    const TriangleMesh grid = UnionJackGrid(80);  // 12,800 triangles
+    const std::vector<std::uint8_t> noFlags(grid.vertices.size(), 0);
+    const IsotropicLimits limits = MakeIsotropicLimits(10.0f);  // collapse below 8 mm, split above 13.3
+    // A stop asked for at once: the clock is past the poll's tenth of a second.
+    int asks = 0;
+    const ProgressCallback stop = [&asks](const std::string&, float) {
+        ++asks;
+        return false;
+    };
+    const auto due = [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); };
+
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "not stopped");
+        asks = 0;
+        EditableMesh em(grid);
+        em.RebuildVertexFaces();
+        ProgressPoll poll(stop, "Collapsing short edges");
+        if (stopped) due();
+        const std::uint64_t collapses =
+            CollapseShortEdges(em, em.CollectEdges(), limits, noFlags, 0.7f, stopped ? &poll : nullptr);
+        if (stopped) {
+            EXPECT_EQ(asks, 1);
+            EXPECT_TRUE(poll.Stopped());
+            EXPECT_LE(collapses, 256u);
+        } else {
+            EXPECT_EQ(asks, 0);
+            EXPECT_GT(collapses, 2000u);
+        }
+        // Each inner collapse takes two triangles with it and leaves a sound mesh.
+        const TriangleMesh after = em.ToTriangleMesh();
+        EXPECT_TRUE(IsValidMesh(after));
+        EXPECT_EQ(after.TriangleCount(), grid.TriangleCount() - 2 * collapses);
+    }
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "not stopped");
+        asks = 0;
+        EditableMesh em(grid);
+        em.RebuildVertexFaces();
+        ProgressPoll poll(stop, "Improving triangle shape");
+        if (stopped) due();
+        const std::uint64_t flips =
+            FlipEdgesForShape(em, em.CollectEdges(), noFlags, 0.7f, limits.split, stopped ? &poll : nullptr);
+        if (stopped) {
+            EXPECT_EQ(asks, 1);
+            EXPECT_LE(flips, 256u);
+        } else {
+            EXPECT_GT(flips, 1000u);
+        }
+        EXPECT_EQ(em.ToTriangleMesh().TriangleCount(), grid.TriangleCount());
+    }
 }

@@ -1,0 +1,210 @@
+// How long each command on the loaded part takes, and how long a Stop waits
+// in it, on a sphere contoured to millions of triangles: Remesh Input Mesh
+// (both methods), Simplify Input Mesh, Repair, Validate, Check Printability
+// and the Save STL dialog's export check. A command that asks a callback
+// records the longest time between two asks ("gap"); the export check, which
+// reads a stop flag, is stopped as each of its stages is announced and
+// records the time until it returns ("stop: " and the stage); every command
+// records its whole time ("ms"). The argument is the part's triangle count.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "document/ExportCheckWorker.h"
+#include "mesh/CancellableLoop.h"
+#include "mesh/TestShapes.h"
+#include "mesh/remesh/Remesh.h"
+#include "relief/repair/Repair.h"
+#include "relief/repair/SimplifyWithoutDamage.h"
+#include "relief/validation/Printability.h"
+#include "relief/validation/ValidateMesh.h"
+#include "text/Utf8.h"
+
+namespace {
+
+using namespace ridgeforge;
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+const mesh::TriangleMesh& Part(std::int64_t triangles) {
+    static std::map<std::int64_t, mesh::TriangleMesh> made;
+    auto it = made.find(triangles);
+    if (it != made.end()) return it->second;
+    constexpr float kRadius = 50.0f;
+    // A contoured sphere has about 3 x its area / cell^2 triangles.
+    const double area = 4.0 * 3.14159265358979 * kRadius * kRadius;
+    mesh::RemeshSettings contour;
+    contour.method = mesh::kRemeshContour;
+    contour.targetEdgeMillimetres = static_cast<float>(std::sqrt(3.0 * area / static_cast<double>(triangles)));
+    mesh::TriangleMesh part = mesh::MakeTestSphere(kRadius);
+    mesh::Remesh(part, contour, {});
+    return made.emplace(triangles, std::move(part)).first->second;
+}
+
+// A callback that never stops and keeps the longest time between two asks,
+// for each stage text the first of the two asks gave.
+struct GapTimer {
+    Clock::time_point last = Clock::now();
+    std::string stage = "(start)";
+    std::map<std::string, double> gaps;
+    void Close() {
+        double& gap = gaps[stage];
+        gap = std::max(gap, MillisecondsSince(last));
+        last = Clock::now();
+    }
+    mesh::ProgressCallback Callback() {
+        return [this](const std::string& text, float) {
+            Close();
+            stage = text;
+            return true;
+        };
+    }
+    void Report(benchmark::State& state) {
+        Close();
+        double longest = 0.0;
+        for (const auto& [text, gap] : gaps) {
+            state.counters["gap: " + text] = gap;
+            longest = std::max(longest, gap);
+        }
+        state.counters["longest gap"] = longest;
+    }
+};
+
+template <typename Run>
+void Measure(benchmark::State& state, const Run& run) {
+    const mesh::TriangleMesh& part = Part(state.range(0));
+    for (auto _ : state) {
+        mesh::TriangleMesh copy = part;
+        GapTimer gaps;
+        const Clock::time_point start = Clock::now();
+        run(copy, gaps);
+        state.counters["ms"] = MillisecondsSince(start);
+        gaps.Report(state);
+        state.counters["triangles after"] = static_cast<double>(copy.TriangleCount());
+    }
+    state.counters["triangles"] = static_cast<double>(part.TriangleCount());
+}
+
+void RemeshIsotropic(benchmark::State& state) {
+    Measure(state, [](mesh::TriangleMesh& m, GapTimer& gaps) {
+        mesh::RemeshSettings settings;
+        settings.method = mesh::kRemeshIsotropic;
+        settings.targetEdgeMillimetres = 0.3f;
+        mesh::Remesh(m, settings, gaps.Callback());
+    });
+}
+
+// The coarse test sphere split up to about the argument's count.
+void RemeshIsotropicFine(benchmark::State& state) {
+    const double area = 4.0 * 3.14159265358979 * 50.0 * 50.0;
+    const auto length = static_cast<float>(std::sqrt(4.0 * area / (std::sqrt(3.0) * static_cast<double>(state.range(0)))));
+    for (auto _ : state) {
+        mesh::TriangleMesh m = mesh::MakeTestSphere(50.0f);
+        GapTimer gaps;
+        const Clock::time_point start = Clock::now();
+        mesh::RemeshSettings settings;
+        settings.method = mesh::kRemeshIsotropic;
+        settings.targetEdgeMillimetres = length;
+        mesh::Remesh(m, settings, gaps.Callback());
+        state.counters["ms"] = MillisecondsSince(start);
+        gaps.Report(state);
+        state.counters["triangles after"] = static_cast<double>(m.TriangleCount());
+    }
+}
+
+void RemeshContour(benchmark::State& state) {
+    Measure(state, [](mesh::TriangleMesh& m, GapTimer& gaps) {
+        mesh::RemeshSettings settings;
+        settings.method = mesh::kRemeshContour;
+        settings.targetEdgeMillimetres = 0.3f;
+        mesh::Remesh(m, settings, gaps.Callback());
+    });
+}
+
+void SimplifyInputMesh(benchmark::State& state) {
+    Measure(state, [](mesh::TriangleMesh& m, GapTimer& gaps) {
+        const mesh::MeshSimplifyOptions options{0.01f, 0, 2, 78.0f, true, nullptr, 0.0f};
+        mesh::SimplifyMeshWithoutNewDamage(m, options, gaps.Callback());
+    });
+}
+
+void Repair(benchmark::State& state) {
+    Measure(state, [](mesh::TriangleMesh& m, GapTimer&) { mesh::RepairMesh(m, {}); });
+}
+
+void Validate(benchmark::State& state) {
+    Measure(state, [](mesh::TriangleMesh& m, GapTimer& gaps) {
+        const mesh::ProgressCallback callback = gaps.Callback();
+        mesh::CancelContext context;
+        context.callback = &callback;
+        mesh::ValidateMesh(m, mesh::ValidationOptions{0.001f, true, false, 40'000'000}, &context);
+    });
+}
+
+void CheckPrintability(benchmark::State& state) {
+    Measure(state, [](mesh::TriangleMesh& m, GapTimer& gaps) {
+        const mesh::ProgressCallback callback = gaps.Callback();
+        mesh::CancelContext context;
+        context.callback = &callback;
+        mesh::CheckPrintability(m, mesh::PrintabilitySettings{}, &context);
+    });
+}
+
+// Stopped as each stage is announced, once per stage, each stop a run of its own.
+void ExportCheck(benchmark::State& state) {
+    const mesh::TriangleMesh& part = Part(state.range(0));
+    ExportCheckInputs inputs;
+    inputs.bodyCount = 1;
+    const ExportCheckFunction check = [](const mesh::TriangleMesh&, std::wstring&) { return true; };
+    for (auto _ : state) {
+        const std::atomic<bool> never{false};
+        const Clock::time_point start = Clock::now();
+        std::vector<std::wstring> stages;
+        RunExportCheck(part, inputs, [&stages](const std::wstring& text) { stages.push_back(text); }, check, never);
+        state.counters["ms"] = MillisecondsSince(start);
+        double longest = 0.0;
+        for (std::size_t s = 0; s < stages.size(); ++s) {
+            if (std::find(stages.begin(), stages.begin() + static_cast<std::ptrdiff_t>(s), stages[s]) !=
+                stages.begin() + static_cast<std::ptrdiff_t>(s))
+                continue;
+            std::atomic<bool> stop{false};
+            Clock::time_point asked{};
+            const ExportStageCallback stopHere = [&](const std::wstring& text) {
+                if (text == stages[s] && !stop.load()) {
+                    asked = Clock::now();
+                    stop.store(true);
+                }
+            };
+            RunExportCheck(part, inputs, stopHere, check, stop);
+            const double ms = MillisecondsSince(asked);
+            state.counters["stop: " + Utf8FromWide(stages[s])] = ms;
+            longest = std::max(longest, ms);
+        }
+        state.counters["longest stop"] = longest;
+    }
+    state.counters["triangles"] = static_cast<double>(part.TriangleCount());
+}
+
+#define TOOL_BENCHMARK(name)                                                                          \
+    BENCHMARK(name)->Arg(400'000)->Arg(4'000'000)->ArgName("triangles")->Unit(benchmark::kMillisecond) \
+        ->UseRealTime()                                                                                \
+        ->Iterations(1)
+
+TOOL_BENCHMARK(RemeshIsotropic);
+TOOL_BENCHMARK(RemeshIsotropicFine);
+TOOL_BENCHMARK(RemeshContour);
+TOOL_BENCHMARK(SimplifyInputMesh);
+TOOL_BENCHMARK(Repair);
+TOOL_BENCHMARK(Validate);
+TOOL_BENCHMARK(CheckPrintability);
+TOOL_BENCHMARK(ExportCheck);
+
+}  // namespace
