@@ -8,7 +8,9 @@
 // new step. Before that, one run that nobody stops records the longest time
 // between two asks of the callback within each step ("gap: " and the step):
 // a Stop pressed anywhere in that step waits at most that long to be seen.
-// The argument is the triangle count the remesh aims at.
+// The first argument is the triangle count the remesh aims at; the second
+// chooses the methods: 0 the defaults, 1 the isotropic remesh and the relief
+// by moving vertices.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,16 +40,21 @@ std::string StepOf(const std::string& text) {
 
 void StopDelay(benchmark::State& state) {
     constexpr float kRadius = 50.0f;
-    // A sphere contoured at cell c has about 3 x its area / c^2 triangles.
     const double area = 4.0 * 3.14159265358979 * kRadius * kRadius;
-    const auto cell = static_cast<float>(std::sqrt(3.0 * area / static_cast<double>(state.range(0))));
+    const auto triangles = static_cast<double>(state.range(0));
+    const bool moved = state.range(1) == 1;
+    // A sphere contoured at cell c has about 3 x its area / c^2 triangles;
+    // isotropic triangles of edge L cover sqrt(3) / 4 L^2 each.
+    const auto cell = static_cast<float>(moved ? std::sqrt(4.0 * area / (std::sqrt(3.0) * triangles))
+                                               : std::sqrt(3.0 * area / triangles));
     const TriangleMesh part = MakeTestSphere(kRadius);
     PipelineSettings settings;
     settings.projection.cage.center = (part.boundsMin + part.boundsMax) * 0.5f;
     settings.projection.cage.size = part.boundsMax - part.boundsMin;
     settings.remeshEnabled = settings.displacementEnabled = settings.simplifyEnabled = true;
     settings.remesh.targetEdgeMillimetres = cell;
-    settings.displacement.method = DisplacementMethod::Solid;
+    if (moved) settings.remesh.method = kRemeshIsotropic;
+    settings.displacement.method = moved ? DisplacementMethod::Mesh : DisplacementMethod::Solid;
     settings.displacement.strengthMillimetres = 0.6f;
     settings.maximumTriangles = 0;
     HeightMap texture;
@@ -118,9 +125,8 @@ void StopDelay(benchmark::State& state) {
     }
 }
 BENCHMARK(StopDelay)
-    ->Arg(400'000)
-    ->Arg(4'000'000)
-    ->ArgName("triangles")
+    ->ArgsProduct({{400'000, 4'000'000}, {0, 1}})
+    ->ArgNames({"triangles", "moved"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
