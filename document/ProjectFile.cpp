@@ -153,9 +153,10 @@ void ReadTexture(const JsonReader& root, ProjectFileData& data, const std::files
 
 // Only a non-negative integer count reads masks, and no more than the
 // maximum: a file cannot make the reader build millions of volumes.
-void ReadMasks(const JsonReader& root, std::vector<mesh::MaskVolume>& masks) {
+void ReadMasks(const JsonReader& root, std::vector<mesh::MaskVolume>& masks, std::uint64_t& overLimit) {
     std::uint64_t count = 0;
     if (!JsonGetUInt64(root, "maskCount", count)) return;
+    if (count > static_cast<std::uint64_t>(kMaximumProjectMasks)) overLimit = count;
     const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaximumProjectMasks));
     masks.assign(kept, mesh::MaskVolume{});
     for (std::size_t i = 0; i < kept; ++i) {
@@ -282,7 +283,7 @@ bool ReadProjectJson(const std::filesystem::path& filePath, ProjectFileData& dat
     ReadTexture(root, read, folder);
     if (const JsonReader projection = ObjectAt(root, "projection"); !projection.IsEmpty())
         mesh::ReadProjection(projection, read.projection);
-    ReadMasks(root, read.masks);
+    ReadMasks(root, read.masks, read.maskCountOverLimit);
     ReadStages(root, read);
     ReadLimitsAndExport(root, read);
     if (read.partPath.empty() && read.testShape.empty()) {

@@ -46,6 +46,9 @@ struct ProjectFileData {
     mesh::Transform orientation = mesh::Transform::Identity();
     mesh::Projection projection;
     std::vector<mesh::MaskVolume> masks;
+    // The file's "maskCount" when it asked for more masks than are read, else
+    // 0: set by the reader only, so that the open can say what was left out.
+    std::uint64_t maskCountOverLimit = 0;
     mesh::RemeshSettings remesh;
     mesh::DisplacementSettings displacement;
     mesh::SimplifySettings simplify;

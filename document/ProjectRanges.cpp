@@ -195,8 +195,14 @@ void HoldTexture(mesh::TextureSettings& t, Holder& h) {
     h.Range(t.outputWhiteLevel, 0.0f, 1.0f, "output white level");
 }
 
-void HoldMasks(std::vector<mesh::MaskVolume>& masks, Holder& h) {
-    for (mesh::MaskVolume& mask : masks) {
+void HoldMasks(ProjectFileData& r, Holder& h, std::vector<HeldValue>& held) {
+    // The reader has read no more than the most it takes; the line says so.
+    if (r.maskCountOverLimit != 0) {
+        held.push_back({"mask count", std::to_string(r.maskCountOverLimit), std::to_string(kMaximumProjectMasks),
+                        "0 to " + std::to_string(kMaximumProjectMasks)});
+        r.maskCountOverLimit = 0;
+    }
+    for (mesh::MaskVolume& mask : r.masks) {
         const std::string of = " of mask \"" + mask.name + "\"";
         PositionOf(mask.center, h, "centre", of);
         AnglesOf(mask.rotationDegrees, h, "rotation", of);
@@ -225,7 +231,7 @@ std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
     Holder h(held);
     HoldTexture(record.textureSettings, h);
     HoldMapping(record, h, held);
-    HoldMasks(record.masks, h);
+    HoldMasks(record, h, held);
     HoldRelief(record, h);
     HoldExport(record, h);
     return held;

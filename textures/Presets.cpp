@@ -48,11 +48,15 @@ bool LoadJsonPreset(const JsonReader& root, mesh::procedural::ProceduralTexture&
         return false;
     }
     // Only a JSON integer is a version; anything else reads as 0 and is accepted.
+    // An integer past 64 bits (99999999999999999999) is parsed as a float, and
+    // one so large can only be a version from a later program, never 0.
     if (const nlohmann::json* version = root.Find("version"); version != nullptr) {
+        constexpr double kPast64Bits = 18446744073709551616.0;
         const bool tooNew =
             version->is_number_unsigned()
                 ? version->get<std::uint64_t>() >= static_cast<std::uint64_t>(kFirstUnreadableVersion)
-                : version->is_number_integer() && version->get<std::int64_t>() >= kFirstUnreadableVersion;
+                : (version->is_number_integer() && version->get<std::int64_t>() >= kFirstUnreadableVersion) ||
+                      (version->is_number_float() && version->get<double>() >= kPast64Bits);
         if (tooNew) {
             SetError(error, "a preset from a newer Ruvolta");
             return false;

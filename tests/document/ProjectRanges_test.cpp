@@ -353,6 +353,46 @@ TEST(ProjectRanges, AMaskSizeIsHeldAxisByAxis) {
     }
 }
 
+// More masks than the reader takes are named with the count the file gave;
+// the most it takes, and a count the writer itself wrote back, say nothing.
+TEST(ProjectRanges, AMaskCountPastTheMostReadIsNamed) {
+    test::TempDir dir("project-masks");
+    const struct {
+        std::uint64_t count;
+        std::size_t masks;
+        const char* line;
+    } cases[] = {
+        {256, 256, nullptr},
+        {257, 256, "The project's mask count 257 is outside what the program allows (0 to 256), so 256 is used."},
+        {18446744073709551615u, 256,
+         "The project's mask count 18446744073709551615 is outside what the program allows (0 to 256), so 256 is "
+         "used."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        test::WriteTextFile(dir / "m.rgproj", R"({"application": "Ridgeforge project", "part": {"testShape": "cube"},
+            "maskCount": )" + std::to_string(c.count) + "}");
+        ProjectFileData p;
+        std::string error;
+        ASSERT_TRUE(ReadProjectJson(dir / "m.rgproj", p, error)) << error;
+        const std::vector<HeldValue> held = HoldProjectToRanges(p);
+        EXPECT_EQ(p.masks.size(), c.masks);
+        EXPECT_EQ(p.maskCountOverLimit, 0u);
+        if (c.line == nullptr) {
+            EXPECT_TRUE(held.empty());
+        } else {
+            ASSERT_EQ(held.size(), 1u);
+            EXPECT_EQ(DescribeHeldValue(held[0]), c.line);
+        }
+        // Saved again, the project holds the masks it has and opens without a word.
+        ASSERT_TRUE(WriteProjectJson(dir / "again.rgproj", p, error)) << error;
+        ProjectFileData again;
+        ASSERT_TRUE(ReadProjectJson(dir / "again.rgproj", again, error)) << error;
+        EXPECT_TRUE(HoldProjectToRanges(again).empty());
+        EXPECT_EQ(again.masks.size(), c.masks);
+    }
+}
+
 std::vector<CString> HeldLines(const test::FakeHost& host) {
     std::vector<CString> lines;
     for (const test::LogLine& line : host.log)

@@ -134,6 +134,12 @@ TEST(Presets, LoadChecksFormatVersionAndTexture) {
     test::WriteTextFile(dir / "huge.rgpreset",
                         R"({"format": "Ridgeforge preset", "version": 18446744073709551615, "texture": "Noise"})");
     EXPECT_EQ(LoadError(dir / "huge.rgpreset", *noise), "a preset from a newer Ruvolta");
+    // One past 64 bits is still an integer in the file, and a later version.
+    for (const char* past : {"18446744073709551616", "99999999999999999999", "1e300"}) {
+        test::WriteTextFile(dir / "past.rgpreset", std::string(R"({"format": "Ridgeforge preset", "version": )") +
+                                                       past + R"(, "texture": "Noise"})");
+        EXPECT_EQ(LoadError(dir / "past.rgpreset", *noise), "a preset from a newer Ruvolta") << past;
+    }
     test::WriteTextFile(dir / "other.rgpreset", R"({"format": "Something else", "texture": "Noise"})");
     EXPECT_EQ(LoadError(dir / "other.rgpreset", *noise), "not a Ruvolta preset");
     test::WriteTextFile(dir / "array.rgpreset", "[1, 2]");
@@ -145,6 +151,10 @@ TEST(Presets, LoadChecksFormatVersionAndTexture) {
     // a toggle stored as a number is not a toggle.
     test::WriteTextFile(dir / "v25.rgpreset", R"({"format": "Ridgeforge preset", "version": 2.5, "texture": "Noise",
                                         "parameters": {"invert": 1, "detail": 5}})");
+    EXPECT_EQ(LoadError(dir / "v25.rgpreset", *noise), "loaded");
+    test::WriteTextFile(dir / "big.rgpreset",
+                        R"({"format": "Ridgeforge preset", "version": 1.8e19, "texture": "Noise"})");
+    EXPECT_EQ(LoadError(dir / "big.rgpreset", *noise), "loaded");  // a float below 2^64
     EXPECT_EQ(LoadError(dir / "v25.rgpreset", *noise), "loaded");
     EXPECT_EQ(noise->GetValue("invert"), 0.0f);
     EXPECT_EQ(noise->GetValue("detail"), 5.0f);
