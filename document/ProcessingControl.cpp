@@ -431,8 +431,12 @@ void CRidgeforgeDoc::ApplyPipelineResult() {
     }
     // A result taken in while the view shows something else keeps its words for then.
     SettleResultMessage();
+    // A stopped run published nothing, so a view showing the same mesh keeps
+    // it: uploading millions of unchanged triangles again held the Stop's
+    // answer back by a second or more.
+    const bool sameMesh = status.stopped && &ShownMesh() == lastShownMesh;
     lastShownMesh = &ShownMesh();
-    UpdateAllViews(nullptr, ViewUpdateHint::FullRefresh);
+    UpdateAllViews(nullptr, sameMesh ? ViewUpdateHint::RunStopped : ViewUpdateHint::FullRefresh);
 }
 
 CString CRidgeforgeDoc::OutOfDateReasons() const {

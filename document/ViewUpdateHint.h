@@ -17,6 +17,10 @@ enum class ViewUpdateHint : std::int32_t {
     // Processing started: the views leave the placement tools and the
     // print-check display.
     ProcessingStarted = 3,
+    // A run was stopped: the shown mesh is the one shown before, unchanged.
+    // The views choose their surface again, which they leave alone while a
+    // run goes, and keep the mesh they hold.
+    RunStopped = 4,
 };
 
 }  // namespace ridgeforge

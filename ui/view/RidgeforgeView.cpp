@@ -127,6 +127,9 @@ void CRidgeforgeView::OnUpdate(DocumentView*, ViewUpdateHint hint) {
                 }
             }
             break;
+        case ViewUpdateHint::RunStopped:
+            RefreshAfterStop();
+            break;
         default:
             RefreshAll();
             break;
@@ -175,6 +178,23 @@ void CRidgeforgeView::RefreshAll() {
     BuildRenderSettings();
     renderer_->Repaint();
     SetInformationText(doc->MeshInformationReport());
+}
+
+void CRidgeforgeView::RefreshAfterStop() {
+    if (renderer_ == nullptr || !renderer_->Ready() || !PartLoaded()) {
+        RefreshAll();
+        return;
+    }
+    // The surface chosen now may colour the triangles, which only an upload does.
+    const bool chosenBefore = appliedSurface.set;
+    const gl::SurfaceMode before = appliedSurface.mode;
+    ChooseSurfaceMode();
+    if (!chosenBefore || appliedSurface.mode != before) {
+        RefreshAll();
+        return;
+    }
+    renderer_->Repaint();
+    SetInformationText(Document()->MeshInformationReport());
 }
 
 void CRidgeforgeView::RefreshProjectionOnly() {

@@ -61,6 +61,9 @@ public:
 
     // Refreshes.
     void RefreshAll();
+    // After a stopped run: the mesh held stays, unless the surface chosen
+    // again needs it uploaded.
+    void RefreshAfterStop();
     void RefreshProjectionOnly();
     void UploadMesh(bool newPart);
     void BuildRenderSettings();

@@ -13,6 +13,7 @@
 #include "mesh/TestShapes.h"
 #include "relief/mapping/CageFrame.h"
 #include "tests/document/FakeHost.h"
+#include "tests/document/RunHold.h"
 #include "tests/ui/view/FakeViewSinks.h"
 #include "testing/Shapes.h"
 #include "text/Format.h"
@@ -195,6 +196,45 @@ TEST_F(ViewFixture, ProcessingStartedLeavesOuterInnerForPlain) {
     EXPECT_EQ(view.tool, ViewTool::None);
     EXPECT_EQ(shell.toolText, L"Tool: none (orbit)");
     EXPECT_TRUE(test::PollUntilApplied(doc));
+}
+
+// A stopped run published nothing: the view keeps the mesh it holds, which
+// on a part of millions of triangles took a second or more to upload again
+// while the Stop waited. A surface chosen while the run went (and held until
+// it ended) that colours the triangles still needs the upload.
+TEST_F(ViewFixture, AStoppedRunKeepsTheMeshUnlessTheSurfaceChosenMeanwhileColoursIt) {
+    for (const bool chooseMeanwhile : {false, true}) {
+        SCOPED_TRACE(chooseMeanwhile ? "projector colours chosen during the run" : "nothing chosen");
+        Load(mesh::MakeTestCube(20.0f));
+        doc.displacementEnabled = false;
+        doc.remeshSettings.targetEdgeMillimetres = 2.0f;
+        test::RunHold hold;
+        hold.Install(doc.pipeline, "Working out which faces receive texture");
+        const int uploads = sink.uploads;
+        const mesh::TriangleMesh* shown = &doc.ShownMesh();
+        doc.Process();
+        ASSERT_TRUE(hold.WaitReached());
+        if (chooseMeanwhile) {
+            view.inputSurfaceChoice = {gl::SurfaceMode::ProjectorColours, true};
+            view.ChooseSurfaceMode();  // held while the run goes
+            EXPECT_NE(sink.surface, gl::SurfaceMode::ProjectorColours);
+        }
+        doc.StopProcessing();
+        hold.Release();
+        ASSERT_TRUE(test::PollUntilApplied(doc));
+        doc.pipeline.SetProgressWatcher({});
+        ASSERT_TRUE(doc.pipeline.GetStatus().stopped);
+        EXPECT_EQ(&doc.ShownMesh(), shown);
+        EXPECT_EQ(shell.information, doc.MeshInformationReport());
+        if (chooseMeanwhile) {
+            EXPECT_EQ(sink.surface, gl::SurfaceMode::ProjectorColours);
+            EXPECT_EQ(sink.uploads, uploads + 1);
+            EXPECT_EQ(sink.uploaded.TriangleCount(), 12u);
+            view.inputSurfaceChoice = {};
+        } else {
+            EXPECT_EQ(sink.uploads, uploads);
+        }
+    }
 }
 
 TEST_F(ViewFixture, ClippingSlicingAndTheMaskToolFallback) {
