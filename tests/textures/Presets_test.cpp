@@ -322,3 +322,38 @@ TEST(Presets, ValuesPastTheirRangesAreHeldAndNamed) {
     EXPECT_FALSE(LoadPreset(dir / "wood.rgpreset", *bricks, nullptr, &held));
     EXPECT_TRUE(held.empty());
 }
+
+// Every number of every pattern's preset at the extremes a file can hold, all
+// at once: each is held to its end of the range with a line of its own, and
+// the pattern then renders to its end with heights a map can hold. A range
+// that let a count run away would never finish here.
+TEST(Presets, EveryParameterOfEveryPatternAtItsExtremesIsHeldAndRenders) {
+    test::TempDir dir;
+    for (const std::string& name : mesh::procedural::TextureNames()) {
+        auto texture = CreateTexture(name);
+        ASSERT_TRUE(texture) << name;
+        for (const char* read : {"2147483647", "-2147483648", "3.4e38", "-3.4e38"}) {
+            SCOPED_TRACE(name + " at " + read);
+            const bool high = read[0] != '-';
+            std::string members;
+            std::size_t numbers = 0;
+            for (const auto& d : texture->Parameters()) {
+                if (d.kind == mesh::procedural::ParameterKind::Toggle) continue;
+                members += (members.empty() ? "\"" : ", \"") + d.key + "\": " + read;
+                ++numbers;
+            }
+            test::WriteTextFile(dir / "p.rgpreset", R"({"format": "Ridgeforge preset", "version": 2, "texture": ")" +
+                                                        name + R"(", "parameters": {)" + members + "}}");
+            std::vector<std::string> held;
+            ASSERT_TRUE(LoadPreset(dir / "p.rgpreset", *texture, nullptr, &held));
+            EXPECT_EQ(held.size(), numbers);
+            for (const auto& d : texture->Parameters()) {
+                if (d.kind == mesh::procedural::ParameterKind::Toggle) continue;
+                EXPECT_EQ(texture->GetValue(d.key), high ? d.maximum : d.minimum) << d.key;
+            }
+            const std::vector<float> heights = texture->RenderHeightMap(64, 64);
+            ASSERT_EQ(heights.size(), 64u * 64u);
+            EXPECT_TRUE(std::all_of(heights.begin(), heights.end(), [](float h) { return std::isfinite(h); }));
+        }
+    }
+}
