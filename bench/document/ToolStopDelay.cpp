@@ -79,8 +79,7 @@ struct GapTimer {
 };
 
 template <typename Run>
-void Measure(benchmark::State& state, const Run& run) {
-    const mesh::TriangleMesh& part = Part(state.range(0));
+void Measure(benchmark::State& state, const mesh::TriangleMesh& part, const Run& run) {
     for (auto _ : state) {
         mesh::TriangleMesh copy = part;
         GapTimer gaps;
@@ -93,41 +92,33 @@ void Measure(benchmark::State& state, const Run& run) {
     state.counters["triangles"] = static_cast<double>(part.TriangleCount());
 }
 
-void RemeshIsotropic(benchmark::State& state) {
-    Measure(state, [](mesh::TriangleMesh& m, GapTimer& gaps) {
+template <typename Run>
+void Measure(benchmark::State& state, const Run& run) {
+    Measure(state, Part(state.range(0)), run);
+}
+
+void RemeshBy(benchmark::State& state, const mesh::TriangleMesh& part, mesh::RemeshMethod method, float length) {
+    Measure(state, part, [&](mesh::TriangleMesh& m, GapTimer& gaps) {
         mesh::RemeshSettings settings;
-        settings.method = mesh::kRemeshIsotropic;
-        settings.targetEdgeMillimetres = 0.3f;
+        settings.method = method;
+        settings.targetEdgeMillimetres = length;
         mesh::Remesh(m, settings, gaps.Callback());
     });
+}
+
+void RemeshIsotropic(benchmark::State& state) {
+    RemeshBy(state, Part(state.range(0)), mesh::kRemeshIsotropic, 0.3f);
 }
 
 // The coarse test sphere split up to about the argument's count.
 void RemeshIsotropicFine(benchmark::State& state) {
     const double area = 4.0 * 3.14159265358979 * 50.0 * 50.0;
-    const auto length = static_cast<float>(std::sqrt(4.0 * area / (std::sqrt(3.0) * static_cast<double>(state.range(0)))));
-    for (auto _ : state) {
-        mesh::TriangleMesh m = mesh::MakeTestSphere(50.0f);
-        GapTimer gaps;
-        const Clock::time_point start = Clock::now();
-        mesh::RemeshSettings settings;
-        settings.method = mesh::kRemeshIsotropic;
-        settings.targetEdgeMillimetres = length;
-        mesh::Remesh(m, settings, gaps.Callback());
-        state.counters["ms"] = MillisecondsSince(start);
-        gaps.Report(state);
-        state.counters["triangles after"] = static_cast<double>(m.TriangleCount());
-    }
+    const double triangles = static_cast<double>(state.range(0));
+    RemeshBy(state, mesh::MakeTestSphere(50.0f), mesh::kRemeshIsotropic,
+             static_cast<float>(std::sqrt(4.0 * area / (std::sqrt(3.0) * triangles))));
 }
 
-void RemeshContour(benchmark::State& state) {
-    Measure(state, [](mesh::TriangleMesh& m, GapTimer& gaps) {
-        mesh::RemeshSettings settings;
-        settings.method = mesh::kRemeshContour;
-        settings.targetEdgeMillimetres = 0.3f;
-        mesh::Remesh(m, settings, gaps.Callback());
-    });
-}
+void RemeshContour(benchmark::State& state) { RemeshBy(state, Part(state.range(0)), mesh::kRemeshContour, 0.3f); }
 
 void SimplifyInputMesh(benchmark::State& state) {
     Measure(state, [](mesh::TriangleMesh& m, GapTimer& gaps) {

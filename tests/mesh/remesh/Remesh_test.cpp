@@ -302,45 +302,46 @@ TEST(Remesh, TheCollapseAndFlipWalksEndWithinAFewHundredEdgesOfAStop) {
         ++asks;
         return false;
     };
-    const auto due = [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); };
-
-    for (const bool stopped : {false, true}) {
-        SCOPED_TRACE(stopped ? "stopped" : "not stopped");
+    struct Walk {
+        std::uint64_t changes;
+        TriangleMesh after;
+    };
+    // One pass over the grid's edges, handed a poll that is due and says stop
+    // (its tenth of a second has passed), or none.
+    const auto walk = [&](bool stopped, const char* stage, const auto& pass) {
         asks = 0;
         EditableMesh em(grid);
         em.RebuildVertexFaces();
-        ProgressPoll poll(stop, "Collapsing short edges");
-        if (stopped) due();
-        const std::uint64_t collapses =
-            CollapseShortEdges(em, em.CollectEdges(), limits, noFlags, 0.7f, stopped ? &poll : nullptr);
+        ProgressPoll poll(stop, stage);
+        if (stopped) std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        const std::uint64_t changes = pass(em, em.CollectEdges(), stopped ? &poll : nullptr);
+        EXPECT_EQ(asks, stopped ? 1 : 0);
         if (stopped) {
-            EXPECT_EQ(asks, 1);
             EXPECT_TRUE(poll.Stopped());
-            EXPECT_LE(collapses, 256u);
-        } else {
-            EXPECT_EQ(asks, 0);
-            EXPECT_GT(collapses, 2000u);
+            EXPECT_LE(changes, 256u);
+        }
+        return Walk{changes, em.ToTriangleMesh()};
+    };
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "not stopped");
+        const Walk collapsed = walk(stopped, "Collapsing short edges",
+                                    [&](EditableMesh& em, const std::vector<EditableEdge>& edges, ProgressPoll* poll) {
+                                        return CollapseShortEdges(em, edges, limits, noFlags, 0.7f, poll);
+                                    });
+        if (!stopped) {
+            EXPECT_GT(collapsed.changes, 2000u);
         }
         // Each inner collapse takes two triangles with it and leaves a sound mesh.
-        const TriangleMesh after = em.ToTriangleMesh();
-        EXPECT_TRUE(IsValidMesh(after));
-        EXPECT_EQ(after.TriangleCount(), grid.TriangleCount() - 2 * collapses);
-    }
-    for (const bool stopped : {false, true}) {
-        SCOPED_TRACE(stopped ? "stopped" : "not stopped");
-        asks = 0;
-        EditableMesh em(grid);
-        em.RebuildVertexFaces();
-        ProgressPoll poll(stop, "Improving triangle shape");
-        if (stopped) due();
-        const std::uint64_t flips =
-            FlipEdgesForShape(em, em.CollectEdges(), noFlags, 0.7f, limits.split, stopped ? &poll : nullptr);
-        if (stopped) {
-            EXPECT_EQ(asks, 1);
-            EXPECT_LE(flips, 256u);
-        } else {
-            EXPECT_GT(flips, 1000u);
+        EXPECT_TRUE(IsValidMesh(collapsed.after));
+        EXPECT_EQ(collapsed.after.TriangleCount(), grid.TriangleCount() - 2 * collapsed.changes);
+
+        const Walk flipped = walk(stopped, "Improving triangle shape",
+                                  [&](EditableMesh& em, const std::vector<EditableEdge>& edges, ProgressPoll* poll) {
+                                      return FlipEdgesForShape(em, edges, noFlags, 0.7f, limits.split, poll);
+                                  });
+        if (!stopped) {
+            EXPECT_GT(flipped.changes, 1000u);
         }
-        EXPECT_EQ(em.ToTriangleMesh().TriangleCount(), grid.TriangleCount());
+        EXPECT_EQ(flipped.after.TriangleCount(), grid.TriangleCount());
     }
 }
