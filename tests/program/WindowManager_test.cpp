@@ -91,9 +91,17 @@ geometry() { xwininfo -id "$window" | awk '/Absolute upper-left X/{x=$4} /Absolu
 maximised() { xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
 # A double click in the middle of the title bar, as a person maximises a
 # window or gives it back its size.
+# On a loaded machine the window manager may not yet have said how high its
+# title bar is when the window shows: the height is waited for.
 toggle() {
+  top=
+  for i in $(seq 100); do
+    top=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | cut -d, -f3)
+    [ -n "$top" ] && break
+    sleep 0.1
+  done
+  [ -n "$top" ] || exit 93
   set -- $(geometry)
-  top=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= *//' | cut -d, -f3)
   xdotool mousemove $(($1 + $3 / 2)) $(($2 - top / 2)) click --repeat 2 --delay 80 1
 }
 until_maximised() { for i in $(seq 100); do maximised && return 0; sleep 0.1; done; return 1; }
