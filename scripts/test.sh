@@ -30,9 +30,11 @@ cmake --build build/test -j "$jobs"
 
 # Window and renderer tests draw on a display of their own: Xvfb at 96 DPI
 # with Mesa's software OpenGL, ended by its process id when this script ends.
+# Its second screen is large enough for every window at 192 DPI, where the
+# layout test at each desktop scale draws.
 display_number=$((90 + RANDOM % 400))
 while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
-Xvfb ":${display_number}" -screen 0 1280x800x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":${display_number}" -screen 0 1280x800x24 -screen 1 2600x1800x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 export DISPLAY=":${display_number}"

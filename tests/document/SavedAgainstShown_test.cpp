@@ -6,6 +6,7 @@
 
 #include "document/ExportCheck.h"
 #include "document/RidgeforgeDoc.h"
+#include "mesh/StlExport.h"
 #include "testing/Shapes.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/TestSupport.h"
@@ -92,6 +93,57 @@ TEST(SavedAgainstShown, TheRoundTripOfAFileThatLostTrianglesIsAProblem) {
     ASSERT_TRUE(d.doc.ExportStl((dir / "kept.stl").wstring(), false, plan));
     EXPECT_TRUE(d.host.Logged(L"Round trip: unchanged"));
     EXPECT_FALSE(d.host.Logged(L"PROBLEM"));
+}
+
+// A file that lost only its height: the triangles and the volume as shown,
+// the width and depth too, the height one side or the other of a percent
+// plus rounding (0.2 mm of 20 mm at 20 mm out).
+TEST(SavedAgainstShown, AFileThatLostOnlyItsHeightIsNamed) {
+    const ResultMeasure shown = Measure(1000, 8000.0, 20.0f, 20.0f);
+    ResultMeasure lower = shown;
+    lower.dimensions.z = 19.8f;
+    EXPECT_EQ(LossesAgainstShown(shown, lower), L"");
+    lower.dimensions.z = 19.79f;
+    EXPECT_EQ(LossesAgainstShown(shown, lower), L"20.00 x 20.00 x 19.79 mm of the 20.00 x 20.00 x 20.00 mm shown");
+
+    // The save check and the read-back of the written file: the part saved
+    // is the 20 mm cube, the result shown was 21 mm high with the same
+    // triangles and volume.
+    const mesh::TriangleMesh cube = test::MakeGridBox({0, 0, 0}, {20, 20, 20}, 6);
+    ResultMeasure taller = MeasureResult(cube);
+    taller.dimensions.z = 21.0f;
+    const std::wstring named = L"20.00 x 20.00 x 20.00 mm of the 20.00 x 20.00 x 21.00 mm shown";
+    mesh::TriangleMesh saved = cube;
+    saved.RecomputeBounds();
+    mesh::DisplacementBase base;
+    std::wstring text;
+    EXPECT_FALSE(ExportCheckReport(saved, base, taller, text));
+    EXPECT_NE(text.find(L"  PROBLEM the file would lose what the result shows: " + named + L"\r\n"), std::wstring::npos)
+        << Utf8FromWide(text);
+
+    test::ToolDocument d;
+    test::TempDir dir("saved-height");
+    d.doc.OnTestCube();
+    CRidgeforgeDoc::ExportPlan plan;
+    plan.mesh = saved;
+    plan.shown = taller;
+    ASSERT_TRUE(d.doc.ExportStl((dir / "lower.stl").wstring(), false, plan));
+    EXPECT_TRUE(d.host.Logged(L"Round trip: CHANGED"));
+    EXPECT_TRUE(d.host.Logged(L"PROBLEM: the file lost what the result shows: " + named + L"."));
+}
+
+// The read-back compares the box as written: a file whose part moved along
+// z alone changed, though its size, triangles and volume did not.
+TEST(SavedAgainstShown, TheRoundTripSeesABoxMovedAlongZAlone) {
+    mesh::TriangleMesh written = test::MakeBox({0, 0, 0}, {20, 10, 5});
+    mesh::TriangleMesh raised = test::MakeBox({0, 0, 0.5f}, {20, 10, 5.5f});
+    written.RecomputeBounds();
+    raised.RecomputeBounds();
+    const mesh::StlRoundTripCheck check = mesh::CompareRoundTrip(written, raised);
+    EXPECT_FALSE(check.unchanged);
+    EXPECT_EQ(check.differences, std::vector<std::string>{
+                                     "Bounding box changed from 20.00 x 10.00 x 5.00 mm to 20.00 x 10.00 x 5.00 mm."});
+    EXPECT_TRUE(mesh::CompareRoundTrip(written, written).unchanged);
 }
 
 }  // namespace

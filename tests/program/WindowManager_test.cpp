@@ -3,7 +3,8 @@
 // main window waits for the manager to tell the size of its frame, and GTK
 // must not lay the window out before it knows its real size. The layout
 // went wrong on about one start in three, so the program is started several
-// times, each on an X server and a window manager of its own.
+// times, each under a window manager of its own started for it on the
+// display the test is given.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/ui/GivenDisplay.h"
 
 namespace {
 
@@ -29,26 +31,40 @@ std::string Quoted(const std::filesystem::path& path) {
     return quoted;
 }
 
-// The opening of a script run in `folder`: an X server of its own with
-// openbox on it, and a home for the program there. The script leaves
-// $server and $manager to be ended.
+// Why these tests cannot run on the display they are given, or "": they
+// need one with a screen of 1280 x 800 or more and no window manager yet.
+std::string DisplayUnfit() {
+    ridgeforge::testing::GivenScreen screen;
+    std::string why;
+    if (!ridgeforge::testing::FindGivenScreen(1280, 800, screen, why)) return why;
+    if (ridgeforge::testing::WindowManagerRuns())
+        return "a window manager already runs on the display given; these tests start openbox of their own there";
+    return std::string();
+}
+
+// The opening of a script run in `folder`: openbox on the display given, and
+// a home for the program there. The script leaves $manager to be ended by
+// EndWindowManager.
 std::string DesktopWithWindowManager(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder / "home");
     std::ostringstream script;
     script << "cd " << Quoted(folder) << " || exit 90\n"
-           << "Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>display 2>/dev/null &\n"
-           << "server=$!\n"
-           << "for i in $(seq 200); do [ -s display ] && break; sleep 0.05; done\n"
-           << "[ -s display ] || { kill $server; exit 91; }\n"
-           << "export DISPLAY=:$(cat display) HOME=\"$PWD/home\" XDG_CONFIG_HOME=\"$PWD/home/.config\"\n"
+           << "export HOME=\"$PWD/home\" XDG_CONFIG_HOME=\"$PWD/home/.config\"\n"
+           // The window that announces a manager, when it is there: an
+           // earlier manager's announcement outlives it on the root window.
+           << "announced() { id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p'); "
+              "[ -n \"$id\" ] && xprop -id \"$id\" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; }\n"
            << "openbox >/dev/null 2>&1 &\n"
            << "manager=$!\n"
-           // The manager has taken the screen when it owns the selection
-           // that announces it; until then the program would start bare.
-           << "for i in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; "
-              "sleep 0.05; done\n";
+           // Until the manager has taken the screen the program would start bare.
+           << "for i in $(seq 200); do announced && break; sleep 0.05; done\n"
+           << "announced || { kill $manager; exit 91; }\n";
     return script.str();
 }
+
+// Ends the script's openbox and waits for it, so that the next test finds
+// the display without a window manager, as the other window tests expect.
+const char* const kEndWindowManager = "kill $manager 2>/dev/null; wait $manager 2>/dev/null\n";
 
 // Runs the script; "exit N" when it failed, else "".
 std::string RunScript(const std::filesystem::path& folder, const std::string& script) {
@@ -62,7 +78,7 @@ std::string FileText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Starts the program under openbox on an X server of its own, waits until
+// Starts the program under openbox on the display given, waits until
 // its main window is shown and a moment more, then ends everything. The
 // program's standard error, or "exit N" when the script failed.
 std::string StartUnderWindowManager(const std::filesystem::path& folder) {
@@ -76,8 +92,7 @@ std::string StartUnderWindowManager(const std::filesystem::path& folder) {
               "&& { shown=0; break; }; sleep 0.1; done\n"
            << "sleep 1.5\n"
            << "kill $program; wait $program 2>/dev/null\n"
-           << "kill $manager $server\n"
-           << "[ $shown -eq 0 ] || exit 92\n";
+           << kEndWindowManager << "[ $shown -eq 0 ] || exit 92\n";
     const std::string failed = RunScript(folder, script.str());
     return failed.empty() ? FileText(folder / "stderr.txt") : failed;
 }
@@ -132,8 +147,9 @@ quit() {
 )";
 
 TEST(ProgramUnderWindowManager, StartsWithoutAToolkitWarning) {
-    if (!Have("openbox") || !Have("xdotool") || !Have("xprop") || !Have("Xvfb"))
-        GTEST_SKIP() << "openbox, xdotool, xprop or Xvfb is not installed";
+    if (!Have("openbox") || !Have("xdotool") || !Have("xprop"))
+        GTEST_SKIP() << "openbox, xdotool or xprop is not installed";
+    if (const std::string why = DisplayUnfit(); !why.empty()) GTEST_SKIP() << why;
     ridgeforge::test::TempDir scratch("window_manager");
     for (int start = 0; start < 6; ++start) {
         const std::string errors = StartUnderWindowManager(scratch.Path() / std::to_string(start));
@@ -148,14 +164,15 @@ TEST(ProgramUnderWindowManager, StartsWithoutAToolkitWarning) {
 // takes back the place and size it had before it was maximised, not the
 // whole screen it had when it closed.
 TEST(ProgramUnderWindowManager, UnMaximisedAfterARestartTheWindowHasItsEarlierPlace) {
-    if (!Have("openbox") || !Have("xdotool") || !Have("xprop") || !Have("xwininfo") || !Have("Xvfb"))
-        GTEST_SKIP() << "openbox, xdotool, xprop, xwininfo or Xvfb is not installed";
+    if (!Have("openbox") || !Have("xdotool") || !Have("xprop") || !Have("xwininfo"))
+        GTEST_SKIP() << "openbox, xdotool, xprop or xwininfo is not installed";
+    if (const std::string why = DisplayUnfit(); !why.empty()) GTEST_SKIP() << why;
     ridgeforge::test::TempDir scratch("window_manager_place");
     const std::filesystem::path folder = scratch.Path();
     std::ostringstream script;
     script << DesktopWithWindowManager(folder) << "PROGRAM=" << Quoted(RIDGEFORGE_PROGRAM) << "\n"
-           << kWindowSteps
-           << "trap 'kill $program $manager $server 2>/dev/null' EXIT\n"
+           << kWindowSteps << "trap 'kill $program 2>/dev/null; " << kEndWindowManager
+           << "' EXIT\n"
            // A place of the person's own, then maximised.
            << "start 1\n"
            << "xdotool windowsize \"$window\" 900 600; until_sized 900 600 || exit 93\n"

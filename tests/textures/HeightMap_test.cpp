@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -260,6 +261,35 @@ TEST(HeightMap, CopiesShareTheImageAndABlurDoesNotReachTheOthers) {
     blurred.SetImage(2, 1, {0.25f, 0.75f});
     EXPECT_EQ(map.sourcePixels, image);
     EXPECT_EQ(copy.width, 4);
+}
+
+// A tile 40 mm across and 6 mm along of 40 x 24 pixels: 1 pixel per mm
+// across, 4 along. A 1 mm blur is then a box of 3 pixels across and 9 along,
+// twice: one bright pixel spreads over 5 columns with weights 1 2 3 2 1 / 9
+// and over 17 rows with weights 1 2 ... 9 ... 2 1 / 81.
+TEST(HeightMap, BlurUsesEachAxisOwnPixelsPerMillimetre) {
+    std::vector<float> spike(40 * 24, 0.0f);
+    spike[12 * 40 + 20] = 1.0f;
+    HeightMap map = MakeMap(40, 24, spike, WrapMode::Repeat);
+    TextureSettings settings = map.settings;
+    settings.widthMillimetres = 40.0f;
+    settings.heightMillimetres = 6.0f;
+    settings.blurMillimetres = 1.0f;
+    map.SetSettings(settings);
+    ASSERT_EQ(map.pixels.size(), spike.size());
+    const auto at = [&](int x, int y) { return map.pixels[static_cast<std::size_t>(y * 40 + x)]; };
+    const auto across = [](int dx) { return dx < -2 || dx > 2 ? 0.0 : (3.0 - std::abs(dx)) / 9.0; };
+    const auto along = [](int dy) { return dy < -8 || dy > 8 ? 0.0 : (9.0 - std::abs(dy)) / 81.0; };
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            ASSERT_NEAR(at(x, y), across(x - 20) * along(y - 12), 1e-6) << x << ", " << y;
+        }
+    }
+    EXPECT_NEAR(at(20, 12), 1.0 / 27.0, 1e-6);
+    EXPECT_GT(at(20, 20), 0.0f);
+    EXPECT_EQ(at(20, 21), 0.0f);
+    EXPECT_GT(at(22, 12), 0.0f);
+    EXPECT_EQ(at(23, 12), 0.0f);
 }
 
 TEST(HeightMap, BlurRadiusIsBounded) {

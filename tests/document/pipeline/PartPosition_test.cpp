@@ -45,6 +45,17 @@ double VolumeAbout(const TriangleMesh& mesh, const Vec3f& centre) {
     return sum / 6.0;
 }
 
+// A mesh relief on a contoured remesh around the part, simplified, without
+// the print check.
+PipelineSettings ContouredRelief(const TriangleMesh& mesh) {
+    PipelineSettings s = test::ReliefSettings(mesh, DisplacementMethod::Mesh);
+    s.remeshEnabled = true;
+    s.remesh.method = kRemeshContour;
+    s.simplifyEnabled = true;
+    s.printCheckEnabled = false;
+    return s;
+}
+
 struct Case {
     const char* name;
     TriangleMesh part;
@@ -182,11 +193,7 @@ TEST(PartPosition, RunLeavesThePartAndItsSettingsWhereTheyWere) {
     const Vec3f away{10'000.0f, -10'000.0f, 0.0f};
     const TriangleMesh part = MovedBy(home, away);
     const auto settingsFor = [](const TriangleMesh& mesh) {
-        PipelineSettings s = test::ReliefSettings(mesh, DisplacementMethod::Mesh);
-        s.remeshEnabled = true;
-        s.remesh.method = kRemeshContour;
-        s.simplifyEnabled = true;
-        s.printCheckEnabled = false;
+        PipelineSettings s = ContouredRelief(mesh);
         MaskVolume mask;
         mask.center = mesh.boundsMax;
         mask.size = {4.0f, 4.0f, 4.0f};
@@ -239,6 +246,39 @@ TEST(PartPosition, RunLeavesThePartAndItsSettingsWhereTheyWere) {
     sourceKept();
     samePlace(cache.finalMesh);
     EXPECT_GT(cache.finalMesh.boundsMin.x, part.boundsMin.x - 1.0f);
+}
+
+// One cache runs a part 300 m out, where the contouring works where the
+// part lies, and then the same part at the origin: the second run must work
+// where its own part lies, giving what a fresh cache gives it, bit for bit.
+TEST(PartPosition, ANearPartAfterAFarOneInTheSameCacheWorksWhereItLies) {
+    const TriangleMesh home = OnSixteenths(MakeTestSphere(15.0f));
+    const TriangleMesh far = MovedBy(home, {300'000.0f, -300'000.0f, 0.0f});
+    const auto run = [&](PipelineStageCache& cache, const TriangleMesh& part) {
+        cache.TakeSource(part);
+        cache.MarkDirty(ContouredRelief(part));
+        EXPECT_TRUE(RunStages(cache, {})) << cache.runState.message;
+        EXPECT_EQ(cache.writtenShift, Vec3f{});
+        return cache.finalMesh;
+    };
+    PipelineStageCache fresh;
+    fresh.texture = test::ProceduralMap("Bricks", 64, 8.0f);
+    const TriangleMesh alone = run(fresh, home);
+    ASSERT_GT(alone.TriangleCount(), 0u);
+    ASSERT_NE(alone.indices, home.indices);
+
+    PipelineStageCache shared;
+    shared.texture = fresh.texture;
+    const TriangleMesh farResult = run(shared, far);
+    ASSERT_GT(farResult.TriangleCount(), 0u);
+    EXPECT_GT(farResult.boundsMin.x, 299'000.0f);
+    const TriangleMesh after = run(shared, home);
+    EXPECT_EQ(after.indices, alone.indices);
+    ASSERT_EQ(after.vertices.size(), alone.vertices.size());
+    std::size_t moved = 0;
+    for (std::size_t v = 0; v < after.vertices.size(); ++v)
+        moved += after.vertices[v].position == alone.vertices[v].position ? 0 : 1;
+    EXPECT_EQ(moved, 0u);
 }
 
 }  // namespace

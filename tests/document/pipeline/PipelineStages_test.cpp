@@ -326,6 +326,53 @@ TEST(PipelineStages, RemeshOverTheLimitIsRefused) {
     EXPECT_EQ(RefusedTriangleText(refused), "91,059,714");
 }
 
+// A solid relief makes a twelfth more triangles than the remesh it is given,
+// so a remesh between the limit and a twelfth under it is refused when a
+// solid relief follows. Only then: with the relief off, the mesh method or
+// no texture, the remesh's own count is judged.
+TEST(PipelineStages, OnlyASolidReliefThatWillRunIsChargedItsExtraTriangles) {
+    const TriangleMesh cube = MakeTestCube(10.0f);
+    PipelineSettings base = test::ReliefSettings(cube, DisplacementMethod::Solid);
+    base.remeshEnabled = true;
+    base.remesh.targetEdgeMillimetres = 1.0f;
+    const std::uint64_t total = EstimateRemesh(cube, EffectiveRemeshSettings(base)).expectedTotal;
+    ASSERT_GE(total, 1200u);  // a twelfth of it is more than 100
+    base.maximumTriangles = total + total / 24;
+    const struct {
+        const char* name;
+        bool relief;
+        DisplacementMethod method;
+        bool texture;
+        std::uint64_t limit;
+        bool refused;
+    } cases[] = {
+        {"solid relief on", true, DisplacementMethod::Solid, true, total + total / 24, true},
+        {"solid relief off", false, DisplacementMethod::Solid, true, total + total / 24, false},
+        {"solid relief off, at the limit", false, DisplacementMethod::Solid, true, total, false},
+        {"solid relief off, one over", false, DisplacementMethod::Solid, true, total - 1, true},
+        {"mesh relief on", true, DisplacementMethod::Mesh, true, total + total / 24, false},
+        {"solid relief on, no texture", true, DisplacementMethod::Solid, false, total + total / 24, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PipelineSettings s = base;
+        s.displacementEnabled = c.relief;
+        s.displacement.method = c.method;
+        s.maximumTriangles = c.limit;
+        PipelineStageCache cache;
+        if (c.texture) cache.texture = test::ProceduralMap("Bricks", 64, 8.0f);
+        cache.TakeSource(cube);
+        cache.MarkDirty(s);
+        const StageOutcome outcome = RunRemeshStage(cache, {});
+        EXPECT_EQ(cache.runState.refused, c.refused);
+        EXPECT_EQ(outcome, c.refused ? StageOutcome::Failed : StageOutcome::Done);
+        EXPECT_EQ(cache.runState.remeshed, !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(cache.runState.estimate, total);
+        }
+    }
+}
+
 TEST(PipelineStages, StopInWholeMeshSimplifyEndsTheRunStopped) {
     const TriangleMesh cube = MakeTestCube(12.0f);
     PipelineSettings s = test::ReliefSettings(cube, DisplacementMethod::Mesh);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -168,6 +169,49 @@ TEST(WallThinning, ThresholdsAndPlacesAlreadyThin) {
     EXPECT_EQ(FormatWallSummary(w), "no wall thinned below 0.0500 mm");
     w = MeasureWallThinning(r.before, r.after, r.weights, r.report, 0.3f, -1.0f, 0.02f);
     EXPECT_FLOAT_EQ(w.threshold, 0.3f);
+}
+
+// The slab's wall is 1 mm. The top vertices over x, y in 4 to 8 (whose rays
+// meet bottom triangles with inner corners only) move down by `top`, the
+// inner bottom vertices up by `bottom`; only the top ones are weighted.
+// What is left is 1 - top - bottom, found only when the search reaches the
+// bottom face from the top one: further than either move, or their sum.
+TEST(WallThinning, AWallThinnedFromBothSidesIsSeenFromEither) {
+    const struct {
+        float top, bottom;
+        std::uint64_t thinned;
+    } cases[] = {
+        {0.3f, 0.3f, 9},    // 0.40 left, under 0.42
+        {0.28f, 0.28f, 0},  // 0.44 left
+        {0.1f, 0.5f, 9},    // 0.40 left, the far side moved most
+        {0.5f, 0.1f, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.top << " and " << c.bottom);
+        Relief r;
+        std::fill(r.weights.begin(), r.weights.end(), 0.0f);
+        for (std::uint32_t v = 0; v < r.before.vertices.size(); ++v) {
+            const Vec3f p = r.before.vertices[v].position;
+            const bool innerBottom = p.z == 0.0f && p.x > 0.0f && p.x < 10.0f && p.y > 0.0f && p.y < 10.0f;
+            const bool middleTop = p.z == 1.0f && p.x >= 4.0f && p.x <= 8.0f && p.y >= 4.0f && p.y <= 8.0f;
+            r.after.vertices[v].position = p;
+            if (innerBottom) r.after.vertices[v].position.z = c.bottom;
+            if (middleTop) {
+                r.after.vertices[v].position.z = 1.0f - c.top;
+                r.weights[v] = 1.0f;
+            }
+        }
+        const WallThinningReport w = MeasureWallThinning(r.before, r.after, r.weights, r.report, 0.4f, 0.42f, 0.02f);
+        ASSERT_TRUE(w.measured);
+        EXPECT_EQ(w.candidates, 9u);
+        EXPECT_EQ(w.placesThinned, c.thinned);
+        EXPECT_EQ(w.placesAlreadyUnder, 0u);
+        if (c.thinned == 0) continue;
+        ASSERT_FALSE(w.places.empty());
+        EXPECT_NEAR(w.thinnestNow, 1.0f - c.top - c.bottom, 1e-4f);
+        EXPECT_NEAR(w.places.back().now, 1.0f - c.top - c.bottom, 1e-4f);
+        EXPECT_NEAR(w.thinnestBefore, 1.0f, 1e-4f);
+    }
 }
 
 TEST(WallThinning, NotMeasuredWhenTheInputsDoNotFit) {

@@ -269,6 +269,27 @@ TEST(FixBuildingBlocks, NeedlesTurnAwayOnlyWhereTheTurnIsSound) {
     EXPECT_EQ(CountZeroAreaTriangles(pinched), 1u);
 }
 
+// The strip's needle (0, 1, 2) would turn to the diagonal from the
+// neighbour's far corner 4 to its middle corner 2. Where a triangle (4, 2, 5)
+// standing off the plane already has that edge, the turn would give it a
+// third triangle: refused, and the mesh is left as it was.
+TEST(FixBuildingBlocks, ANeedleIsNotTurnedOntoAnEdgeThatExists) {
+    TriangleMesh strip = NeedleStrip(true);
+    strip.vertices.push_back({{1.0f, -0.5f, 1.0f}, {}});
+    strip.indices.insert(strip.indices.end(), {4, 2, 5});
+    const std::vector<std::uint32_t> before = strip.indices;
+    EXPECT_EQ(RemoveZeroAreaTriangles(strip), 0u);
+    EXPECT_EQ(strip.indices, before);
+    EXPECT_EQ(ListZeroAreaTriangles(strip), (std::vector<std::uint32_t>{0}));
+
+    // The same standing triangle on another edge of the corner: the turn is sound.
+    TriangleMesh beside = NeedleStrip(true);
+    beside.vertices.push_back({{1.0f, -0.5f, 1.0f}, {}});
+    beside.indices.insert(beside.indices.end(), {4, 0, 5});
+    EXPECT_EQ(RemoveZeroAreaTriangles(beside), 1u);
+    EXPECT_EQ(CountZeroAreaTriangles(beside), 0u);
+}
+
 TEST(FixBuildingBlocks, NeedlesSharingAVertexTurnInSuccessivePasses) {
     // Needles (0, 2, 1) and (2, 4, 3) on y = 0 share vertex 2.
     TriangleMesh m = FromPoints(

@@ -3,12 +3,14 @@
 // skin; and a stop during its check ends it with the mesh as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "relief/repair/FixBuildingBlocks.h"
 #include "relief/repair/SimplifyWithoutDamage.h"
 #include "tests/support/SelfIntersections.h"
 #include "testing/ReliefStressParts.h"
+#include "testing/Shapes.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -84,6 +86,54 @@ TEST(SimplifyWithoutDamage, AStopDuringTheCheckLeavesTheMeshAsItWas) {
     ASSERT_EQ(mesh.vertices.size(), part.vertices.size());
     for (std::size_t v = 0; v < mesh.vertices.size(); ++v)
         ASSERT_EQ(mesh.vertices[v].position, part.vertices[v].position);
+}
+
+// A pass that damages whatever it is asked to hold, short of everything: a
+// 20 mm plate of 800 triangles and a small square 1 mm over its middle, and
+// every run that holds less than the whole input pushes a corner of the
+// square through the plate. The widening holds stay around that place and
+// never clear it, so a last run holds every input triangle, and its result
+// (the input itself) is the one kept.
+TEST(SimplifyWithoutDamage, WhenNoWideningHoldHelpsTheLastRunHoldsEverything) {
+    TriangleMesh input = test::MakeGridPlate(20.0f, 20);
+    const auto first = static_cast<std::uint32_t>(input.vertices.size());
+    for (const Vec3f p : {Vec3f{9, 9, 1}, Vec3f{11, 9, 1}, Vec3f{11, 11, 1}, Vec3f{9, 11, 1}})
+        input.vertices.push_back({p, {}});
+    input.indices.insert(input.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+    input.RecomputeBounds();
+    const std::size_t triangles = input.TriangleCount();
+    std::vector<std::uint32_t> identityVertices(input.vertices.size()), identityFaces(triangles);
+    for (std::uint32_t v = 0; v < identityVertices.size(); ++v) identityVertices[v] = v;
+    for (std::uint32_t t = 0; t < identityFaces.size(); ++t) identityFaces[t] = t;
+
+    std::vector<std::vector<std::uint8_t>> holds;
+    const SimplifyPass pass = [&](const std::vector<std::uint8_t>* held, SimplifyPassResult& out) {
+        holds.push_back(held != nullptr ? *held : std::vector<std::uint8_t>{});
+        out.mesh = input;
+        out.vertexMap = identityVertices;
+        out.faceMap = identityFaces;
+        out.stopped = false;
+        const bool all =
+            held != nullptr && static_cast<std::size_t>(std::count(held->begin(), held->end(), 1)) == triangles;
+        if (!all) out.mesh.vertices[first + 2].position = {10.5f, 10.5f, -1.0f};
+    };
+    SimplifyPassResult result;
+    ASSERT_TRUE(SimplifyWithoutNewDamage(input, pass, {}, "Simplifying", result));
+    ASSERT_GE(holds.size(), 3u);
+    // The first run holds nothing; each further one holds at least what the
+    // one before held; only the last holds everything.
+    EXPECT_TRUE(holds.front().empty());
+    const std::vector<std::uint8_t> everything(triangles, 1);
+    for (std::size_t r = 1; r < holds.size(); ++r) {
+        ASSERT_EQ(holds[r].size(), triangles) << r;
+        if (r >= 2) {
+            for (std::size_t t = 0; t < triangles; ++t) ASSERT_GE(holds[r][t], holds[r - 1][t]) << r << " " << t;
+        }
+        EXPECT_EQ(holds[r] == everything, r + 1 == holds.size()) << r;
+    }
+    for (std::size_t v = 0; v < input.vertices.size(); ++v)
+        EXPECT_EQ(result.mesh.vertices[v].position, input.vertices[v].position) << v;
+    EXPECT_EQ(test::CountSelfIntersections(result.mesh).intersectingPairs, 0u);
 }
 
 }  // namespace

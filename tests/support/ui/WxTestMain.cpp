@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -43,8 +44,23 @@ static bool StartApplication(int& argc, char** argv) {
     return false;
 }
 
+// Without a display no window test can run: in their place one test is
+// skipped with the reason, so that a run says what it left out and why.
+class NoDisplay : public ::testing::Test {
+public:
+    void TestBody() override { GTEST_SKIP() << "window tests need a display, and none is given (DISPLAY is not set)"; }
+};
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests runs none of them.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    if (const char* given = std::getenv("DISPLAY"); given == nullptr || *given == '\0') {
+        ::testing::RegisterTest("NoDisplay", "WindowTestsSkipped", nullptr, nullptr, __FILE__, __LINE__,
+                                []() -> ::testing::Test* { return new NoDisplay; });
+        GTEST_FLAG_SET(filter, "NoDisplay.*");
+        return RUN_ALL_TESTS();
+    }
     if (!WaitForDisplay() || !StartApplication(argc, argv)) {
         std::fprintf(stderr, "window tests need a display (DISPLAY is not usable)\n");
         return 1;

@@ -2,10 +2,11 @@
 // opened as a person opens them, at 96, 120, 144 and 192 DPI (Xft.dpi) and at
 // a text scale of 1.5 (GDK_DPI_SCALE), and every label, button, check box,
 // edit field, list row and status field must have the width its text needs
-// in its own font. Each scale runs in a process of its own on an X server of
-// its own (the toolkit reads the scale once, at start), large enough for the
-// windows at 192 DPI; screenshots of every window at every scale are written
-// beside the test's output, in "dpi_layout/<scale>/".
+// in its own font. Each scale runs in a process of its own (the toolkit reads
+// the scale once, at start) on a screen of the display the test is given
+// that is large enough for the windows at 192 DPI (scripts/test.sh gives its
+// display a second screen that large); screenshots of every window at every
+// scale are written beside the test's output, in "dpi_layout/<scale>/".
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
@@ -28,6 +29,7 @@
 #include "ui/framework/Dpi.h"
 #include "tests/ui/app/ShellFixture.h"
 #include "tests/support/TestImages.h"
+#include "tests/support/ui/GivenDisplay.h"
 #include "tests/support/ui/TextFit.h"
 
 namespace ridgeforge::testing {
@@ -52,9 +54,12 @@ std::filesystem::path OutputFolder() {
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-// Runs this program's child test at the scale on an X server of its own;
-// returns its exit status and leaves its output in `log`.
-int RunAtScale(const Scale& scale, std::string& log) {
+// The screen the windows at 192 DPI need.
+constexpr int kScreenWidth = 2600, kScreenHeight = 1800;
+
+// Runs this program's child test at the scale on the screen; returns its
+// exit status and leaves its output in `log`.
+int RunAtScale(const Scale& scale, const GivenScreen& screen, std::string& log) {
     const std::filesystem::path folder = OutputFolder() / scale.name;
     std::error_code error;
     std::filesystem::remove_all(folder, error);
@@ -62,20 +67,15 @@ int RunAtScale(const Scale& scale, std::string& log) {
     std::ofstream(folder / "xresources") << "Xft.dpi: " << scale.xftDpi << "\n";
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     std::ostringstream script;
+    // The scale is the client's own (Xft.dpi from XENVIRONMENT), so the
+    // children share the screen one after another. The child ends well before
+    // the test's own time limit, so that it does not outlive the test.
     script << "cd " << Quoted(folder) << " || exit 90\n"
-           << "Xvfb -displayfd 3 -screen 0 2600x1800x24 -nolisten tcp 3>display 2>/dev/null &\n"
-           << "server=$!\n"
-           << "for i in $(seq 200); do [ -s display ] && break; sleep 0.05; done\n"
-           << "[ -s display ] || { kill $server; exit 91; }\n"
-           // Ended well before the test's own time limit, so that neither
-           // it nor its X server outlives the test.
-           << "timeout -k 10 420 env -u GDK_SCALE -u GDK_DPI_SCALE DISPLAY=:$(cat display) XENVIRONMENT=\"$PWD/xresources\" "
+           << "timeout -k 10 420 env -u GDK_SCALE -u GDK_DPI_SCALE DISPLAY=" << Quoted(screen.display)
+           << " XENVIRONMENT=\"$PWD/xresources\" "
            << (scale.textScale != nullptr ? std::string("GDK_DPI_SCALE=") + scale.textScale + " " : std::string())
            << kChildVariable << "=1 " << kShotsVariable << "=\"$PWD\" " << kDpiVariable << "=" << scale.dpi << " "
-           << Quoted(self) << " --gtest_filter='DpiLayoutChild.*' >log.txt 2>&1\n"
-           << "status=$?\n"
-           << "kill $server\n"
-           << "exit $status\n";
+           << Quoted(self) << " --gtest_filter='DpiLayoutChild.*' >log.txt 2>&1\n";
     std::ofstream(folder / "run.sh") << script.str();
     const int status = std::system(("bash " + Quoted(folder / "run.sh")).c_str());
     std::ifstream in(folder / "log.txt");
@@ -84,8 +84,11 @@ int RunAtScale(const Scale& scale, std::string& log) {
 }
 
 void ExpectFitsAtScale(const Scale& scale) {
+    GivenScreen screen;
+    std::string why;
+    if (!FindGivenScreen(kScreenWidth, kScreenHeight, screen, why)) GTEST_SKIP() << why;
     std::string log;
-    const int status = RunAtScale(scale, log);
+    const int status = RunAtScale(scale, screen, log);
     EXPECT_EQ(status, 0) << "at " << scale.name << ":\n" << log;
     EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << "the child's test did not run and pass";
 }
