@@ -11,7 +11,9 @@
 // the order the full test would meet them: a triangle that tips settles the
 // trial as the full test would, whichever end is short, since around keep
 // only tipping can refuse (a held keep holds each of its triangles already).
-// A trial the short end does not settle is tested in full.
+// Where the hub moves, its triangles beside the short end's are read next,
+// from their other corners' short rows: a fan's first to flatten or turn
+// over. A trial none of these settle is tested in full.
 #include "mesh/simplify/internal/MeshSimplifier.h"
 
 namespace ridgeforge::mesh {
@@ -95,6 +97,36 @@ MeshSimplifier::Screened MeshSimplifier::ScreenFromShortEnd(std::uint32_t keep, 
             case TriangleFate::kHeld:
                 // Keep's triangles come first and may tip before this one.
                 return keepShort ? Screened::kHeld : Screened::kTopologyPasses;
+        }
+    }
+    // The hub's triangles beside the short end's, found from their other
+    // corners' short rows: where the hub moves, these are the ones that
+    // flatten or turn over first. Around keep only tipping refuses, so one
+    // that tips settles the trial; around remove, unless keep is held.
+    if (keepShort && keepHeld) return Screened::kTopologyPasses;
+    const std::uint32_t beside = NextMark();
+    for (std::uint32_t i = 0; i < around.incidenceCount; ++i) {
+        const TriangleState& tri = triangles_[incidence_[around.incidenceOffset + i]];
+        if (!tri.live) continue;
+        for (const std::uint32_t c : tri.corners) {
+            if (c == keep || c == remove || vertices_[c].mark == beside) continue;
+            vertices_[c].mark = beside;
+            const VertexState& next = vertices_[c];
+            if (next.incidenceCount > kShortRow) continue;
+            report_.collapseWork += next.incidenceCount;
+            for (std::uint32_t j = 0; j < next.incidenceCount; ++j) {
+                const TriangleState& other = triangles_[incidence_[next.incidenceOffset + j]];
+                bool hasHub = false, hasShort = false;
+                for (const std::uint32_t d : other.corners) {
+                    hasHub = hasHub || d == hub;
+                    hasShort = hasShort || d == shortEnd;
+                }
+                if (!other.live || !hasHub || hasShort) continue;
+                Vec3d after, before;
+                if (FateOf(other.corners, keep, remove, target, keepHeld, after, before) == TriangleFate::kTips) {
+                    return Screened::kTips;
+                }
+            }
         }
     }
     return Screened::kTopologyPasses;
