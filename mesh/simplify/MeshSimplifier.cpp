@@ -567,9 +567,11 @@ bool MeshSimplifier::TryCollapseEdge(std::uint32_t a, std::uint32_t b) {
     if (!pinches) {
         // Start fetching the triangles around both ends; the cost is worked
         // out meanwhile, and the topology and shape tests read them next.
+        // Not a hub's thousands: most trials there read only the short end.
+        constexpr std::uint32_t kFetched = 64;
         for (const std::uint32_t v : {keep, remove}) {
             const VertexState& around = vertices_[v];
-            for (std::uint32_t i = 0; i < around.incidenceCount; ++i) {
+            for (std::uint32_t i = 0; i < std::min(around.incidenceCount, kFetched); ++i) {
                 __builtin_prefetch(&triangles_[incidence_[around.incidenceOffset + i]]);
             }
         }
