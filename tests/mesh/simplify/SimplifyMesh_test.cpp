@@ -655,11 +655,11 @@ TEST(SimplifyMesh, ATrialAtTheHubOfAFanCostsWhatItsShortEndHolds) {
         EXPECT_EQ(r.collapses, segments - 1);
         EXPECT_EQ(mesh.vertices.size(), 8u);
         EXPECT_TRUE(AllOnBoxCorners(mesh, {0, 0, 0}, {20, 20, 2}));
-        EXPECT_EQ(ResultHash(mesh, r), segments == 500u ? 0ull : 1ull);
+        EXPECT_EQ(ResultHash(mesh, r), segments == 500u ? 0x90cf621e0a267834ull : 0xc66ea4f1f5b8422eull);
         work[segments == 500u ? 0 : 1] = r.collapseWork;
     }
     EXPECT_GT(work[0], 0u);
-    EXPECT_LE(work[1], 5 * work[0]) << work[0] << " " << work[1];
+    EXPECT_LE(work[1], 4 * work[0]) << "slab " << work[0] << " " << work[1];
 
     // On the bed, the bottom's 4 x segments + 1 points are held, with its
     // fan; the top goes down to its four corners, two triangles, and each
@@ -686,7 +686,7 @@ TEST(SimplifyMesh, ATrialAtTheHubOfAFanCostsWhatItsShortEndHolds) {
         }
         EXPECT_EQ(bottom, 4u * segments + 1u);
         EXPECT_EQ(top, 4u);
-        EXPECT_EQ(ResultHash(mesh, r), segments == 100u ? 0ull : 1ull);
+        EXPECT_EQ(ResultHash(mesh, r), segments == 100u ? 0xacb609642f7f7d98ull : 0x96a52f70553e9961ull);
         work[segments == 100u ? 0 : 1] = r.collapseWork;
 
         // Off the bed and with a steeper limit both ends go: a box of 12.
@@ -694,7 +694,30 @@ TEST(SimplifyMesh, ATrialAtTheHubOfAFanCostsWhatItsShortEndHolds) {
         const SimplifyReport free = SimplifyMesh(mesh, noBedSteep, {});
         EXPECT_EQ(free.trianglesAfter, 12u);
         EXPECT_TRUE(AllOnBoxCorners(mesh, {-2, -2, 0}, {2, 2, 40}));
-        EXPECT_EQ(ResultHash(mesh, free), segments == 100u ? 0ull : 1ull);
+        EXPECT_EQ(ResultHash(mesh, free), segments == 100u ? 0x2bb28b3ffd227885ull : 0x0a61cc8e91ab9543ull);
     }
-    EXPECT_LE(work[1], 6 * work[0]) << work[0] << " " << work[1];
+    EXPECT_LE(work[1], 6 * work[0]) << "prism " << work[0] << " " << work[1];
+
+    // Held triangles at both hubs' rims, the bed on x and a wide limit: a
+    // held keep leaves the short end's held refusals to the full test.
+    const auto heldEvery7 = [](const TriangleMesh& mesh) {
+        std::vector<std::uint8_t> held(mesh.TriangleCount(), 0);
+        for (std::size_t t = 0; t < held.size(); t += 7) held[t] = 1;
+        return held;
+    };
+    struct HeldCase {
+        const char* name;
+        TriangleMesh mesh;
+        std::uint64_t hash;
+    };
+    for (const HeldCase& c :
+         {HeldCase{"slab", OpposedFanSlab(20.0f, 500), 0x47710160abda775dull},
+          HeldCase{"prism", ridgeforge::test::MakeNeedlePrism(40.0f, 4.0f, 100), 0x52774f6478485fe6ull}}) {
+        SCOPED_TRACE(c.name);
+        TriangleMesh mesh = c.mesh;
+        const std::vector<std::uint8_t> held = heldEvery7(mesh);
+        const SimplifyReport r = SimplifyMesh(mesh, MeshSimplifyOptions{0.1f, 0, 0, 120.0f, true, &held, 0.0f}, {});
+        EXPECT_GT(r.refusedOther, 0u);
+        EXPECT_EQ(ResultHash(mesh, r), c.hash);
+    }
 }
