@@ -99,7 +99,8 @@ private:
     // few triangles where they settle it (see HubScreen.cpp).
     enum class Screened { kUndecided, kTopologyPasses, kPinches, kTips, kHeld };
     Screened ScreenFromShortEnd(std::uint32_t keep, std::uint32_t remove, const Vec3d& target);
-    // Whether a live triangle holds both vertices; u's row is the short one.
+    // Whether a live triangle holds both vertices: read from u's row when it
+    // is short, else kept between collapses that end at either.
     bool Adjacent(std::uint32_t u, std::uint32_t v);
     bool FanFolds();
     // Calls visit(i, j, corner) for each pair i < j of fan triangles that
