@@ -490,6 +490,25 @@ inline mesh::TriangleMesh MakeFlappedFan(std::uint32_t fan, double beta) {
     return m;
 }
 
+// A square prism `length` mm long along z with sides of `side` mm, each side
+// split into `segments` steps: every long face is a single strip of needles
+// running end to end, 2 x `segments` of them, and each end a fan of 4 x
+// `segments` slivers from its centre. 16 x `segments` triangles.
+inline mesh::TriangleMesh MakeNeedlePrism(float length, float side, std::uint32_t segments) {
+    std::vector<std::pair<float, float>> ring;
+    const float half = 0.5f * side;
+    // Counter-clockwise from (half, -half), one square side after another.
+    const float corners[5][2] = {{half, -half}, {half, half}, {-half, half}, {-half, -half}, {half, -half}};
+    for (int k = 0; k < 4; ++k) {
+        for (std::uint32_t i = 0; i < segments; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(segments);
+            ring.emplace_back(corners[k][0] + t * (corners[k + 1][0] - corners[k][0]),
+                              corners[k][1] + t * (corners[k + 1][1] - corners[k][1]));
+        }
+    }
+    return stress::Extrude(ring, {}, 0.0f, length);
+}
+
 // A sphere of `radius` in `rings` rings of 2 x rings points, with a point at
 // each pole: 4 x rings x (rings - 1) triangles.
 inline mesh::TriangleMesh MakeRingSphere(float radius, std::uint32_t rings) {

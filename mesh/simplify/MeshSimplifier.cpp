@@ -57,6 +57,8 @@ bool MeshSimplifier::SetUp(ProgressPoll& poll) {
     vertices_.clear();
     vertices_.resize(vertexCount);
     changedAt_.assign(vertexCount, 0);
+    endedAt_.assign(vertexCount, 0);
+    hubAdjacency_.clear();
     ForEachChunk(vertexCount, 16384, [this](std::size_t begin, std::size_t end) {
         for (std::size_t v = begin; v < end; ++v) {
             vertices_[v] = VertexState{};
@@ -392,41 +394,22 @@ bool MeshSimplifier::PassesShape(std::uint32_t keep, std::uint32_t remove, const
     fan_.clear();
     bool wide = false;
     for (const RingTriangle& tri : ring_) {
-        bool moved[3], hasKeep = false, hasRemove = false;
-        for (int k = 0; k < 3; ++k) {
-            hasKeep = hasKeep || tri.corners[k] == keep;
-            hasRemove = hasRemove || tri.corners[k] == remove;
-            moved[k] = tri.corners[k] == keep || tri.corners[k] == remove;
+        Vec3d n, m;
+        const TriangleFate fate = FateOf(tri.corners, keep, remove, target, keepHeld, n, m);
+        if (fate == TriangleFate::kGoes) continue;  // the edge's own triangles go
+        if (fate == TriangleFate::kHeld) {
+            ++report_.refusedOther;
+            return false;
         }
-        if (hasKeep && hasRemove) continue;  // the edge's own triangles go
-        const VertexState* v[3] = {&vertices_[tri.corners[0]], &vertices_[tri.corners[1]], &vertices_[tri.corners[2]]};
-        if (keepHeld) {
-            bool newAllHeld = true, oldAllHeld = true;
-            for (int k = 0; k < 3; ++k) {
-                newAllHeld = newAllHeld && (moved[k] || v[k]->held);
-                oldAllHeld = oldAllHeld && v[k]->held;
-            }
-            if (newAllHeld && !oldAllHeld) {
-                ++report_.refusedOther;
-                return false;
-            }
-        }
-        const Vec3d& a = v[0]->position;
-        const Vec3d& b = v[1]->position;
-        const Vec3d& c = v[2]->position;
-        const Vec3d& na = moved[0] ? target : a;
-        const Vec3d e1 = (moved[1] ? target : b) - na, e2 = (moved[2] ? target : c) - na;
-        const Vec3d n = Cross(e1, e2);
-        const double spread = LengthSquared(e1) + LengthSquared(e2);
-        // |n| <= 1e-6 spread, squared: degenerate.
-        const Vec3d m = Cross(b - a, c - a);
-        if (Dot(n, n) <= 1e-12 * spread * spread || TurnedTooFar(n, m, cosine_)) {
+        if (fate == TriangleFate::kTips) {
             ++report_.refusedTip;
             return false;
         }
         std::uint32_t others[2], o = 0;
-        for (int k = 0; k < 3 && o < 2; ++k) {
-            if (!moved[k]) others[o++] = tri.corners[k];
+        bool hasKeep = false;
+        for (int k = 0; k < 3; ++k) {
+            hasKeep = hasKeep || tri.corners[k] == keep;
+            if (o < 2 && tri.corners[k] != keep && tri.corners[k] != remove) others[o++] = tri.corners[k];
         }
         if (o != 2) continue;
         fan_.push_back({others[0], others[1], n, m, hasKeep, tri.index});
@@ -441,6 +424,40 @@ bool MeshSimplifier::PassesShape(std::uint32_t keep, std::uint32_t remove, const
         return false;
     }
     return true;
+}
+
+MeshSimplifier::TriangleFate MeshSimplifier::FateOf(const std::uint32_t (&corners)[3], std::uint32_t keep,
+                                                    std::uint32_t remove, const Vec3d& target, bool keepHeld,
+                                                    Vec3d& after, Vec3d& before) const {
+    bool moved[3], hasKeep = false, hasRemove = false;
+    for (int k = 0; k < 3; ++k) {
+        hasKeep = hasKeep || corners[k] == keep;
+        hasRemove = hasRemove || corners[k] == remove;
+        moved[k] = corners[k] == keep || corners[k] == remove;
+    }
+    if (hasKeep && hasRemove) return TriangleFate::kGoes;
+    const VertexState* v[3] = {&vertices_[corners[0]], &vertices_[corners[1]], &vertices_[corners[2]]};
+    if (keepHeld) {
+        bool newAllHeld = true, oldAllHeld = true;
+        for (int k = 0; k < 3; ++k) {
+            newAllHeld = newAllHeld && (moved[k] || v[k]->held);
+            oldAllHeld = oldAllHeld && v[k]->held;
+        }
+        if (newAllHeld && !oldAllHeld) return TriangleFate::kHeld;
+    }
+    const Vec3d& a = v[0]->position;
+    const Vec3d& b = v[1]->position;
+    const Vec3d& c = v[2]->position;
+    const Vec3d& na = moved[0] ? target : a;
+    const Vec3d e1 = (moved[1] ? target : b) - na, e2 = (moved[2] ? target : c) - na;
+    after = Cross(e1, e2);
+    const double spread = LengthSquared(e1) + LengthSquared(e2);
+    // |n| <= 1e-6 spread, squared: degenerate.
+    before = Cross(b - a, c - a);
+    if (Dot(after, after) <= 1e-12 * spread * spread || TurnedTooFar(after, before, cosine_)) {
+        return TriangleFate::kTips;
+    }
+    return TriangleFate::kStays;
 }
 
 // Two triangles of the fan around keep may each turn within the angle and
@@ -501,6 +518,7 @@ void MeshSimplifier::Apply(std::uint32_t keep, std::uint32_t remove, const Place
     changedAt_[keep] = changedAt_[remove] = heap_.NextOrder();
     report_.largestCollapseCost = std::max(report_.largestCollapseCost, static_cast<float>(placement.cost));
     ++report_.collapses;
+    endedAt_[keep] = endedAt_[remove] = static_cast<std::uint32_t>(report_.collapses);
 
     // Offered in ascending order: equal costs pop in the order pushed.
     std::sort(scratch_.begin(), scratch_.end());
@@ -549,9 +567,11 @@ bool MeshSimplifier::TryCollapseEdge(std::uint32_t a, std::uint32_t b) {
     if (!pinches) {
         // Start fetching the triangles around both ends; the cost is worked
         // out meanwhile, and the topology and shape tests read them next.
+        // Not a hub's thousands: most trials there read only the short end.
+        constexpr std::uint32_t kFetched = 64;
         for (const std::uint32_t v : {keep, remove}) {
             const VertexState& around = vertices_[v];
-            for (std::uint32_t i = 0; i < around.incidenceCount; ++i) {
+            for (std::uint32_t i = 0; i < std::min(around.incidenceCount, kFetched); ++i) {
                 __builtin_prefetch(&triangles_[incidence_[around.incidenceOffset + i]]);
             }
         }
@@ -565,8 +585,17 @@ bool MeshSimplifier::TryCollapseEdge(std::uint32_t a, std::uint32_t b) {
         ++report_.refusedPinch;
         return false;
     }
+    const Screened screened = ScreenFromShortEnd(keep, remove, placement.position);
+    if (screened == Screened::kPinches) {
+        ++report_.refusedPinch;
+        return false;
+    }
+    if (screened == Screened::kTips || screened == Screened::kHeld) {
+        ++(screened == Screened::kTips ? report_.refusedTip : report_.refusedOther);
+        return false;
+    }
     GatherRing(keep, remove);
-    if (!PassesTopology(keep, remove)) {
+    if (screened != Screened::kTopologyPasses && !PassesTopology(keep, remove)) {
         ++report_.refusedPinch;
         return false;
     }

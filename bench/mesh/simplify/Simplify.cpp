@@ -4,7 +4,9 @@
 // and Simplify Input Mesh on parts whose triangles crowd round one corner (a
 // cylinder closed by fans from its axis, a cone, copies of one triangle, a
 // cube of corner fans open along its edges), each beside a sphere of as many
-// triangles, and on a fan with a flap nearly folded at its hub.
+// triangles, and on a fan with a flap nearly folded at its hub; and on a
+// closed slab whose top is two fans meeting along its diagonal and a prism of
+// needles closed by fans, beside spheres of 6,000 to 400,000 triangles.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -161,6 +163,77 @@ BENCHMARK(BM_SimplifyFlappedFan)
     ->Args({4000, 1077})
     ->Args({40000, 1070})
     ->Args({40000, 1077})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A closed slab `size` mm square and 2 mm thick whose top is two fans of
+// `segments` slivers each, from two opposite corners to points along the
+// other diagonal, as the open square has them; plain walls and bottom.
+TriangleMesh OpposedFanSlab(float size, std::uint32_t segments) {
+    namespace stress = ridgeforge::test::stress;
+    constexpr float kThickness = 2.0f;
+    TriangleMesh m;
+    const std::uint32_t low = stress::AddVertex(m, 0, 0, kThickness);
+    const std::uint32_t high = stress::AddVertex(m, size, size, kThickness);
+    std::vector<std::uint32_t> diagonal;
+    for (std::uint32_t i = 0; i <= segments; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(segments);
+        diagonal.push_back(stress::AddVertex(m, size * (1.0f - t), size * t, kThickness));
+    }
+    for (std::uint32_t i = 0; i < segments; ++i) {
+        m.indices.insert(m.indices.end(), {low, diagonal[i], diagonal[i + 1]});
+        m.indices.insert(m.indices.end(), {high, diagonal[i + 1], diagonal[i]});
+    }
+    // The top's outline counter-clockwise from above, and the bottom under it.
+    const std::uint32_t outline[4] = {low, diagonal.front(), high, diagonal.back()};
+    std::uint32_t bottom[4];
+    for (int k = 0; k < 4; ++k) {
+        const auto p = m.vertices[outline[k]].position;
+        bottom[k] = stress::AddVertex(m, p.x, p.y, 0.0f);
+    }
+    for (int k = 0; k < 4; ++k) {
+        const int n = (k + 1) % 4;
+        stress::AddQuad(m, bottom[k], bottom[n], outline[n], outline[k]);
+    }
+    stress::AddQuad(m, bottom[0], bottom[3], bottom[2], bottom[1]);
+    return stress::Finish(m);
+}
+
+enum StressShape : int { kOpposedFanSlab, kNeedlePrism, kStressSphere };
+
+TriangleMesh MakeStressShape(std::int64_t shape, std::int64_t triangles) {
+    switch (shape) {
+        case kOpposedFanSlab:
+            return OpposedFanSlab(20.0f, static_cast<std::uint32_t>(triangles / 2));
+        case kNeedlePrism:
+            return ridgeforge::test::MakeNeedlePrism(40.0f, 4.0f, static_cast<std::uint32_t>(triangles / 16));
+        default:
+            return ridgeforge::test::MakeRingSphereOf(static_cast<std::uint64_t>(triangles), 10.0f);
+    }
+}
+
+// Simplify Input Mesh on the slab and the prism beside the sphere, with the
+// simplifier's own count of the work it did.
+void BM_SimplifyInputStress(benchmark::State& state) {
+    const TriangleMesh part = MakeStressShape(state.range(0), state.range(1));
+    const MeshSimplifyOptions options{0.01f, 0, 2, 78.0f, true, nullptr, 0.0f};
+    SimplifyReport report;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TriangleMesh mesh = part;
+        state.ResumeTiming();
+        report = SimplifyMesh(mesh, options, {});
+        benchmark::DoNotOptimize(mesh.indices.data());
+    }
+    state.counters["triangles"] = static_cast<double>(part.TriangleCount());
+    state.counters["after"] = static_cast<double>(report.trianglesAfter);
+    state.counters["collapses"] = static_cast<double>(report.collapses);
+    state.counters["work"] = static_cast<double>(report.collapseWork);
+}
+BENCHMARK(BM_SimplifyInputStress)
+    ->ArgNames({"shape", "size"})
+    ->ArgsProduct({{kOpposedFanSlab, kNeedlePrism, kStressSphere}, {6000, 25000, 100000, 400000}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -90,6 +90,18 @@ private:
     std::uint32_t NextMark();
     bool PassesTopology(std::uint32_t keep, std::uint32_t remove);
     bool PassesShape(std::uint32_t keep, std::uint32_t remove, const Vec3d& target);
+    // What a trial collapse does to one triangle of its ring: it goes with
+    // the edge, stays within the limits, tips, or would be held all over.
+    enum class TriangleFate { kGoes, kStays, kTips, kHeld };
+    TriangleFate FateOf(const std::uint32_t (&corners)[3], std::uint32_t keep, std::uint32_t remove,
+                        const Vec3d& target, bool keepHeld, Vec3d& after, Vec3d& before) const;
+    // A trial with one end at the hub of a fan, judged from the other end's
+    // few triangles where they settle it (see HubScreen.cpp).
+    enum class Screened { kUndecided, kTopologyPasses, kPinches, kTips, kHeld };
+    Screened ScreenFromShortEnd(std::uint32_t keep, std::uint32_t remove, const Vec3d& target);
+    // Whether a live triangle holds both vertices: read from u's row when it
+    // is short, else kept between collapses that end at either.
+    bool Adjacent(std::uint32_t u, std::uint32_t v);
     bool FanFolds();
     // Calls visit(i, j, corner) for each pair i < j of fan triangles that
     // share an outer corner, until it returns true; true if it did.
@@ -176,7 +188,7 @@ private:
     };
     std::vector<FanTriangle> fan_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> fanCorners_;  // (outer corner, fan triangle)
-    std::vector<std::size_t> turned_;  // the fan triangles that turn, by index
+    std::vector<std::size_t> turned_;                                  // the fan triangles that turn, by index
     CollapseHeap heap_;
     std::size_t keptAtPurge_ = 0;
     std::vector<std::uint32_t> scratch_;
@@ -223,6 +235,15 @@ private:
     std::vector<std::uint32_t> candidates_;  // triangles whose fold test a trial needs
     std::vector<std::uint32_t> summed_;      // the vertices whose sums that test reads
     std::size_t initialIncidence_ = 0;
+    // For each vertex, the count of accepted collapses when it was last an
+    // end of one: whether two hubs share an edge changes only then, so the
+    // answer, found by reading a row of thousands, holds until either ends one.
+    std::vector<std::uint32_t, UnwrittenAllocator<std::uint32_t>> endedAt_;
+    struct KnownAdjacency {
+        bool adjacent;
+        std::uint64_t at;  // the count of accepted collapses when found
+    };
+    std::unordered_map<std::uint64_t, KnownAdjacency> hubAdjacency_;
 };
 
 // The shared corner named as p's u when q has it, else p's v. A small fan

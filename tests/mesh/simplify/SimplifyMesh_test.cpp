@@ -585,3 +585,139 @@ TEST(SimplifyMesh, OpenBordersAreNotPinchedAndFannedCornersCostTheirShare) {
     EXPECT_GT(work[0], 0u);
     EXPECT_LE(work[1], 5 * work[0]);
 }
+
+namespace {
+
+// A closed slab `size` mm square and 2 mm thick whose top is two fans of
+// `segments` slivers each, from two opposite corners to points along the
+// other diagonal; plain walls and bottom. 2 x segments + 10 triangles.
+TriangleMesh OpposedFanSlab(float size, std::uint32_t segments) {
+    namespace stress = ridgeforge::test::stress;
+    TriangleMesh m;
+    const std::uint32_t low = stress::AddVertex(m, 0, 0, 2), high = stress::AddVertex(m, size, size, 2);
+    std::vector<std::uint32_t> diagonal;
+    for (std::uint32_t i = 0; i <= segments; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(segments);
+        diagonal.push_back(stress::AddVertex(m, size * (1.0f - t), size * t, 2));
+    }
+    for (std::uint32_t i = 0; i < segments; ++i) {
+        m.indices.insert(m.indices.end(), {low, diagonal[i], diagonal[i + 1]});
+        m.indices.insert(m.indices.end(), {high, diagonal[i + 1], diagonal[i]});
+    }
+    const std::uint32_t outline[4] = {low, diagonal.front(), high, diagonal.back()};
+    std::uint32_t bottom[4];
+    for (int k = 0; k < 4; ++k) {
+        const Vec3f p = m.vertices[outline[k]].position;
+        bottom[k] = stress::AddVertex(m, p.x, p.y, 0);
+    }
+    for (int k = 0; k < 4; ++k) stress::AddQuad(m, bottom[k], bottom[(k + 1) % 4], outline[(k + 1) % 4], outline[k]);
+    stress::AddQuad(m, bottom[0], bottom[3], bottom[2], bottom[1]);
+    return stress::Finish(m);
+}
+
+// Whether every vertex lies on a corner of the box from lo to hi.
+bool AllOnBoxCorners(const TriangleMesh& m, Vec3f lo, Vec3f hi) {
+    return std::all_of(m.vertices.begin(), m.vertices.end(), [&](const Vertex& v) {
+        for (int k = 0; k < 3; ++k) {
+            if (std::abs(v.position[k] - lo[k]) > 1e-5f && std::abs(v.position[k] - hi[k]) > 1e-5f) return false;
+        }
+        return true;
+    });
+}
+
+}  // namespace
+
+TEST(SimplifyMesh, ATrialAtTheHubOfAFanCostsWhatItsShortEndHolds) {
+    // Two shapes whose every trial once read a fan of thousands: a slab
+    // whose top is two fans meeting on its diagonal (each point on the
+    // diagonal offered to both hubs, each offer refused as a tip) and a
+    // prism of needles closed by fans (each rim point offered to the hub
+    // that would move onto it). Each size is four times the last; the
+    // trials' reading then grows about fourfold, where it grew with the
+    // square. The results are those of reading every hub in full: the
+    // hashes were recorded with that simplifier.
+    const MeshSimplifyOptions asTheCommand{0.01f, 0, 2, 78.0f, true, nullptr, 0.0f};
+    const MeshSimplifyOptions noBedSteep{0.1f, 0, -1, 40.0f, true, nullptr, 0.0f};
+    struct Case {
+        const char* name;
+        std::uint32_t segments[2];
+        std::uint64_t hashes[2];
+    };
+    std::uint64_t work[2] = {0, 0};
+
+    // The flat top goes down to two triangles on the slab's corners; the
+    // box's walls and bottom stay: 12 triangles, each collapse two fewer.
+    for (const std::uint32_t segments : {500u, 2000u}) {
+        SCOPED_TRACE(segments);
+        TriangleMesh mesh = OpposedFanSlab(20.0f, segments);
+        const SimplifyReport r = SimplifyMesh(mesh, asTheCommand, {});
+        EXPECT_EQ(r.trianglesAfter, 12u);
+        EXPECT_EQ(r.collapses, segments - 1);
+        EXPECT_EQ(mesh.vertices.size(), 8u);
+        EXPECT_TRUE(AllOnBoxCorners(mesh, {0, 0, 0}, {20, 20, 2}));
+        EXPECT_EQ(ResultHash(mesh, r), segments == 500u ? 0x90cf621e0a267834ull : 0xc66ea4f1f5b8422eull);
+        work[segments == 500u ? 0 : 1] = r.collapseWork;
+    }
+    EXPECT_GT(work[0], 0u);
+    EXPECT_LE(work[1], 4 * work[0]) << "slab " << work[0] << " " << work[1];
+
+    // On the bed, the bottom's 4 x segments + 1 points are held, with its
+    // fan; the top goes down to its four corners, two triangles, and each
+    // long face keeps one needle on each bottom edge and one on its top edge.
+    for (const std::uint32_t segments : {100u, 400u}) {
+        SCOPED_TRACE(segments);
+        const TriangleMesh part = ridgeforge::test::MakeNeedlePrism(40.0f, 4.0f, segments);
+        ASSERT_EQ(part.TriangleCount(), 16u * segments);
+        TriangleMesh mesh = part;
+        const SimplifyReport r = SimplifyMesh(mesh, asTheCommand, {});
+        EXPECT_EQ(r.trianglesAfter, 8u * segments + 6u);
+        std::size_t bottom = 0, top = 0;
+        for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
+            const Vec3f p = mesh.vertices[v].position;
+            if (p.z == 0.0f) {
+                ++bottom;
+                EXPECT_EQ(p, part.vertices[r.sourceVertex[v]].position);
+            } else {
+                ++top;
+                EXPECT_NEAR(std::abs(p.x), 2.0f, 1e-5f);
+                EXPECT_NEAR(std::abs(p.y), 2.0f, 1e-5f);
+                EXPECT_NEAR(p.z, 40.0f, 1e-5f);
+            }
+        }
+        EXPECT_EQ(bottom, 4u * segments + 1u);
+        EXPECT_EQ(top, 4u);
+        EXPECT_EQ(ResultHash(mesh, r), segments == 100u ? 0xacb609642f7f7d98ull : 0x96a52f70553e9961ull);
+        work[segments == 100u ? 0 : 1] = r.collapseWork;
+
+        // Off the bed and with a steeper limit both ends go: a box of 12.
+        mesh = part;
+        const SimplifyReport free = SimplifyMesh(mesh, noBedSteep, {});
+        EXPECT_EQ(free.trianglesAfter, 12u);
+        EXPECT_TRUE(AllOnBoxCorners(mesh, {-2, -2, 0}, {2, 2, 40}));
+        EXPECT_EQ(ResultHash(mesh, free), segments == 100u ? 0x2bb28b3ffd227885ull : 0x0a61cc8e91ab9543ull);
+    }
+    EXPECT_LE(work[1], 6 * work[0]) << "prism " << work[0] << " " << work[1];
+
+    // Held triangles at both hubs' rims, the bed on x and a wide limit: a
+    // held keep leaves the short end's held refusals to the full test.
+    const auto heldEvery7 = [](const TriangleMesh& mesh) {
+        std::vector<std::uint8_t> held(mesh.TriangleCount(), 0);
+        for (std::size_t t = 0; t < held.size(); t += 7) held[t] = 1;
+        return held;
+    };
+    struct HeldCase {
+        const char* name;
+        TriangleMesh mesh;
+        std::uint64_t hash;
+    };
+    for (const HeldCase& c :
+         {HeldCase{"slab", OpposedFanSlab(20.0f, 500), 0x47710160abda775dull},
+          HeldCase{"prism", ridgeforge::test::MakeNeedlePrism(40.0f, 4.0f, 100), 0x52774f6478485fe6ull}}) {
+        SCOPED_TRACE(c.name);
+        TriangleMesh mesh = c.mesh;
+        const std::vector<std::uint8_t> held = heldEvery7(mesh);
+        const SimplifyReport r = SimplifyMesh(mesh, MeshSimplifyOptions{0.1f, 0, 0, 120.0f, true, &held, 0.0f}, {});
+        EXPECT_GT(r.refusedOther, 0u);
+        EXPECT_EQ(ResultHash(mesh, r), c.hash);
+    }
+}
