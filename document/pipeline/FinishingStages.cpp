@@ -111,13 +111,9 @@ StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback&
             }
         }
         const DisplacementBase& base = settings.displacement.base;
-        const MeshSimplifyOptions options{settings.simplify.meshDetailError,
-                                          0,
-                                          base.enabled ? std::clamp(base.axis, 0, 2) : 2,
-                                          78.0f,
-                                          true,
-                                          protect ? &textured : nullptr,
-                                          0.0f};
+        const MeshSimplifyOptions options{
+            settings.simplify.meshDetailError, 0,   base.enabled ? std::clamp(base.axis, 0, 2) : 2, 78.0f, true,
+            protect ? &textured : nullptr,     0.0f};
         state.simplifyRan = true;
         state.simplifyReport = SimplifyMeshWithoutNewDamage(cache.finalMesh, options, progress, cache.writtenShift);
         if (state.simplifyReport.stopped) {
@@ -152,7 +148,7 @@ void RunCleanupStage(PipelineStageCache& cache) {
     state.cleanupReport = CleanupForExport(mesh, tolerance, cache.settings.cleanup);
     const ExportCleanupReport& report = state.cleanupReport;
     if (!CleanupChangedMesh(report) && report.collapsesRefused == 0 && report.holesLeftOpen == 0 &&
-        report.zeroAreaTrianglesLeft == 0) {
+        report.zeroAreaTrianglesLeft == 0 && report.sheetsLeftOpen == 0) {
         return;
     }
     if (!state.coverage.vertexWeights.empty()) {
