@@ -177,12 +177,13 @@ bool CRidgeforgeDoc::RepairMeshInPlace() {
         return false;
     }
     // What stays wrong with a part given back as it was, and why Repair leaves it.
-    const CString left = FormatText(
-        "\nIts %llu open edges and %llu non-manifold edges are left for the modelling tool.",
-        static_cast<unsigned long long>(report.openAfter), static_cast<unsigned long long>(report.nonManifoldAfter));
     const CString lone =
         report.loneTriangles == 0 ? CString() : L"\n" + Utf8ToCString(mesh::FormatLoneTriangles(report));
     if (report.refusedInsideOut || report.refusedLosingVolume) {
+        const CString leftAlone =
+            FormatText("\nIts %llu open edges and %llu non-manifold edges are left for the modelling tool.",
+                       static_cast<unsigned long long>(report.openAfter),
+                       static_cast<unsigned long long>(report.nonManifoldAfter));
         const CString before = FormatWithThousands(static_cast<std::uint64_t>(std::llround(report.volumeBefore)));
         const CString after =
             (report.volumeAfter < 0.0 ? L"-" : L"") +
@@ -192,7 +193,7 @@ bool CRidgeforgeDoc::RepairMeshInPlace() {
                                        L" cubic mm where it encloses " + before + L"), so nothing was changed."
                                  : L"Repair would have left this part enclosing " + after +
                                        L" cubic mm where it encloses " + before + L", so nothing was changed.";
-        ShowInformation(what + left + lone, InfoKind::Problem);
+        ShowInformation(what + leftAlone + lone, InfoKind::Problem);
         return false;
     }
     if (!report.changed) {
