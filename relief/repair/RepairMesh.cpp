@@ -146,8 +146,12 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
     if (edges.openBoundaryEdges == 0 && edges.nonManifoldEdges == 0) {
         // Closed, the result's volume no longer depends on where the origin is.
         const double enclosed = SignedVolumeAbout(mesh, Vec3d{});
-        report.refusedInsideOut = enclosed < 0.0 && !part.insideOut;
-        report.refusedLosingVolume = !report.refusedInsideOut && enclosed < kKeptVolumeShare * part.enclosed;
+        // Inside out only when the volume turned round is a real one; a
+        // result that encloses about nothing has lost the part, whatever sign
+        // its rounding leaves. A part already inside out keeps its size turned.
+        report.refusedInsideOut = enclosed < 0.0 && !part.insideOut && -enclosed >= kKeptVolumeShare * part.enclosed;
+        const double kept = part.insideOut ? std::abs(enclosed) : enclosed;
+        report.refusedLosingVolume = !report.refusedInsideOut && kept < kKeptVolumeShare * part.enclosed;
         if (report.refusedInsideOut || report.refusedLosingVolume) {
             mesh = original;
             report.volumeAfter = enclosed;

@@ -472,11 +472,12 @@ TEST(InputMeshTools, CheckPrintabilityNamesWhatNeedsSupport) {
 }
 
 TEST(InputMeshTools, ARepairThatCouldOnlyLoseThePartSaysWhatIsLeftAndWhy) {
-    // A lone triangle: nothing to weld it to, and its reverse is no repair.
+    // A lone triangle 3.74 mm across: nothing to weld it to, and its reverse,
+    // which its border would be filled with as a small hole, is no repair.
     {
         ToolDocument d;
         mesh::TriangleMesh single;
-        test::AddLooseTriangle(single, {0, 0, 0}, {10, 0, 0}, {0, 7, 3});
+        test::AddLooseTriangle(single, {0, 0, 0}, {3, 0, 0}, {0, 2, 1});
         single.RecomputeBounds();
         single.RecomputeNormals();
         AdoptPart(d.doc, single, L"/parts/triangle.stl");

@@ -110,9 +110,10 @@ TEST(RepairLosesNothing, TrianglesThatNearlyMeetAreLeftAsTheyAreNotClosedOnTheir
               "would only lay it on its own reverse.\n");
     EXPECT_EQ(ValidateMesh(soup, kCheck).problems, before.problems);
 
-    // A single triangle, as a file of one facet holds it.
+    // A single triangle, as a file of one facet holds it, 3.74 mm across:
+    // small enough that its border passes for a hole to fill.
     TriangleMesh single;
-    AddLooseTriangle(single, {0, 0, 0}, {10, 0, 0}, {0, 7, 3});
+    AddLooseTriangle(single, {0, 0, 0}, {3, 0, 0}, {0, 2, 1});
     single.RecomputeBounds();
     EXPECT_TRUE(Has(ValidateMesh(single, kCheck).problems, "1 bodies enclose no volume."));
     const RepairReport lone = RepairMesh(single, {});
