@@ -111,9 +111,13 @@ StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback&
             }
         }
         const DisplacementBase& base = settings.displacement.base;
-        const MeshSimplifyOptions options{
-            settings.simplify.meshDetailError, 0,   base.enabled ? std::clamp(base.axis, 0, 2) : 2, 78.0f, true,
-            protect ? &textured : nullptr,     0.0f};
+        const MeshSimplifyOptions options{settings.simplify.meshDetailError,
+                                          0,
+                                          base.enabled ? std::clamp(base.axis, 0, 2) : 2,
+                                          78.0f,
+                                          true,
+                                          protect ? &textured : nullptr,
+                                          0.0f};
         state.simplifyRan = true;
         state.simplifyReport = SimplifyMeshWithoutNewDamage(cache.finalMesh, options, progress, cache.writtenShift);
         if (state.simplifyReport.stopped) {

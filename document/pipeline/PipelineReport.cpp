@@ -10,6 +10,7 @@
 namespace ridgeforge::mesh {
 namespace {
 
+
 std::string Whole(double value) { return FormatFixed(value, 0); }
 
 // The stage report texts end their last line differently; the run's log

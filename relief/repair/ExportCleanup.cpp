@@ -44,9 +44,10 @@ bool AnyWeldCandidate(const TriangleMesh& mesh, const std::vector<std::uint32_t>
                                 c = RootOf(parent, mesh.indices[3 * t + 2]);
             if (a == b || b == c || a == c) continue;
             const Vec3d pa = At(mesh, a), pb = At(mesh, b), pc = At(mesh, c);
-            const bool candidate = !(Length(Cross(pb - pa, pc - pa)) > 0.0) ||
-                                   (tolerance > 0.0 && (Length(pb - pa) <= tolerance || Length(pc - pb) <= tolerance ||
-                                                        Length(pa - pc) <= tolerance));
+            const bool candidate =
+                !(Length(Cross(pb - pa, pc - pa)) > 0.0) ||
+                (tolerance > 0.0 &&
+                 (Length(pb - pa) <= tolerance || Length(pc - pb) <= tolerance || Length(pa - pc) <= tolerance));
             if (candidate) found = true;
         }
     });

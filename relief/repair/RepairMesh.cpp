@@ -43,7 +43,7 @@ bool Tidy(TriangleMesh& mesh, const std::function<void(const char*)>& stage, Rep
 // A closed result must keep at least this share of what the part encloses.
 constexpr double kKeptVolumeShare = 0.5;
 
-// Six times the signed volume about a point: about the middle of an open
+// The signed volume about a point: about the middle of an open
 // part it does not grow with the part's distance from the origin.
 double SignedVolumeAbout(const TriangleMesh& mesh, const Vec3d& origin) {
     double sum = 0.0;
