@@ -43,8 +43,8 @@ struct SheetOrientation {
 // then faces the side that gives it a positive volume; so does a nearly
 // closed one (its gaps, capped, are under a tenth of its area), measured with
 // each gap capped by a fan from its middle so that where the origin lies does
-// not matter. Any other sheet, and a flat one, keeps the winding most of its
-// triangles have (on a tie, its first triangle's). With a cancellation
+// not matter. Any other open sheet, and a flat open one, keeps the winding
+// most of its triangles have (on a tie, its first triangle's). With a cancellation
 // context, the long passes poll it and a stop throws `Stopped`.
 SheetOrientation OrientSheets(const TriangleMesh& mesh, CancelContext* cancel = nullptr);
 
