@@ -14,10 +14,10 @@
 namespace ridgeforge {
 namespace {
 
-// The same six counts under which the cleanup's own text says "nothing to clean up".
+// The same counts under which the cleanup's own text says "nothing to clean up".
 bool CleanupDidNothing(const mesh::ExportCleanupReport& r) {
     return r.verticesMerged == 0 && r.collapsedTrianglesDropped == 0 && r.fillTriangles == 0 &&
-           r.collapsesRefused == 0 && r.zeroAreaTrianglesLeft == 0 && r.holesLeftOpen == 0;
+           r.collapsesRefused == 0 && r.zeroAreaTrianglesLeft == 0 && r.holesLeftOpen == 0 && r.sheetsLeftOpen == 0;
 }
 
 bool AnyFix(const mesh::ExportFixOptions& f) {

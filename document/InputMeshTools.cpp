@@ -7,6 +7,7 @@
 // leaves the part exactly as it was.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <future>
 #include <new>
@@ -175,11 +176,32 @@ bool CRidgeforgeDoc::RepairMeshInPlace() {
                         InfoKind::Problem);
         return false;
     }
+    // What stays wrong with a part given back as it was, and why Repair leaves it.
+    const CString lone =
+        report.loneTriangles == 0 ? CString() : L"\n" + Utf8ToCString(mesh::FormatLoneTriangles(report));
+    if (report.refusedInsideOut || report.refusedLosingVolume) {
+        const CString leftAlone =
+            FormatText("\nIts %llu open edges and %llu non-manifold edges are left for the modelling tool.",
+                       static_cast<unsigned long long>(report.openAfter),
+                       static_cast<unsigned long long>(report.nonManifoldAfter));
+        const CString before = FormatWithThousands(static_cast<std::uint64_t>(std::llround(report.volumeBefore)));
+        const CString after =
+            (report.volumeAfter < 0.0 ? L"-" : L"") +
+            FormatWithThousands(static_cast<std::uint64_t>(std::llround(std::abs(report.volumeAfter))));
+        const CString what = report.refusedInsideOut
+                                 ? L"Repair would have turned this part inside out (" + after +
+                                       L" cubic mm where it encloses " + before + L"), so nothing was changed."
+                                 : L"Repair would have left this part enclosing " + after +
+                                       L" cubic mm where it encloses " + before + L", so nothing was changed.";
+        ShowInformation(what + leftAlone + lone, InfoKind::Problem);
+        return false;
+    }
     if (!report.changed) {
         ShowInformation(
             L"Nothing was changed. What is wrong with this part is not something Repair mends: large holes are not "
-            L"filled, and triangles passing through others are mended when the part is saved.",
-            InfoKind::Good);
+            L"filled, and triangles passing through others are mended when the part is saved." +
+                lone,
+            report.loneTriangles == 0 ? InfoKind::Good : InfoKind::Caution);
         return false;
     }
     AdoptChangedPart(std::move(copy));
@@ -201,6 +223,7 @@ bool CRidgeforgeDoc::RepairMeshInPlace() {
         } else {
             text += FormatText("\n%llu open edges are left.", static_cast<unsigned long long>(report.openAfter));
         }
+        text += lone;
     }
     if (report.nonManifoldAfter > 0) {
         text += FormatText("\n%llu non-manifold edges are left, which no split could part.",

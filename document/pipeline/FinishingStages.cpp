@@ -152,7 +152,7 @@ void RunCleanupStage(PipelineStageCache& cache) {
     state.cleanupReport = CleanupForExport(mesh, tolerance, cache.settings.cleanup);
     const ExportCleanupReport& report = state.cleanupReport;
     if (!CleanupChangedMesh(report) && report.collapsesRefused == 0 && report.holesLeftOpen == 0 &&
-        report.zeroAreaTrianglesLeft == 0) {
+        report.zeroAreaTrianglesLeft == 0 && report.sheetsLeftOpen == 0) {
         return;
     }
     if (!state.coverage.vertexWeights.empty()) {

@@ -52,7 +52,7 @@ std::string RemeshLines(const PipelineRunState& state) {
 
 bool CleanupDidAnything(const ExportCleanupReport& r) {
     return r.verticesMerged > 0 || r.collapsedTrianglesDropped > 0 || r.holesFilled > 0 || r.collapsesRefused > 0 ||
-           r.holesLeftOpen > 0 || r.zeroAreaTrianglesLeft > 0;
+           r.holesLeftOpen > 0 || r.zeroAreaTrianglesLeft > 0 || r.sheetsLeftOpen > 0;
 }
 
 }  // namespace

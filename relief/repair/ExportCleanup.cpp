@@ -201,17 +201,43 @@ void Rebuild(TriangleMesh& mesh, std::vector<std::uint32_t>& parent, ExportClean
     mesh.indices = std::move(indices);
 }
 
+// A sheet whose area is at most this many times the area its border spans
+// lies (nearly) in that span: a fill would lay it on its own reverse. A box
+// short of a triangle has hundreds of times its hole's area.
+constexpr double kOwnReverseShare = 1.25;
+
+// The pieces joined through shared edges as the mesh stands before any fill,
+// and the area of each.
+std::vector<double> SheetAreas(const TriangleMesh& mesh, Components& sheets) {
+    sheets = FindComponents(mesh, JoinThrough::SharedEdges);
+    std::vector<double> area(sheets.Count(), 0.0);
+    for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) {
+        const Vec3d a = ToDouble(mesh.vertices[mesh.indices[3 * t]].position);
+        const Vec3d b = ToDouble(mesh.vertices[mesh.indices[3 * t + 1]].position);
+        const Vec3d c = ToDouble(mesh.vertices[mesh.indices[3 * t + 2]].position);
+        area[sheets.ofTriangle[t]] += 0.5 * Length(Cross(b - a, c - a));
+    }
+    return area;
+}
+
 void FillSmallHoles(TriangleMesh& mesh, const ExportCleanupOptions& options, ExportCleanupReport& report) {
     std::uint64_t untraced = 0;
     float untracedAcross = 0.0f;
     const std::vector<BoundaryLoop> loops = FindBoundaryLoops(mesh, untraced, &untracedAcross);
     report.holesLeftOpen += untraced;
     report.largestOpenHoleMillimetres = std::max(report.largestOpenHoleMillimetres, untracedAcross);
+    std::vector<double> sheetArea;
+    Components sheets;
     for (const BoundaryLoop& loop : loops) {
         if (loop.acrossMillimetres > options.maximumHoleMillimetres &&
             loop.widthMillimetres > options.maximumSlitWidthMillimetres) {
             ++report.holesLeftOpen;
             report.largestOpenHoleMillimetres = std::max(report.largestOpenHoleMillimetres, loop.acrossMillimetres);
+            continue;
+        }
+        if (sheetArea.empty()) sheetArea = SheetAreas(mesh, sheets);
+        if (sheetArea[sheets.ofTriangle[loop.triangle]] <= kOwnReverseShare * loop.areaSquareMillimetres) {
+            ++report.sheetsLeftOpen;
             continue;
         }
         const std::uint64_t added = FillHole(mesh, loop);

@@ -7,8 +7,10 @@
 // contraction", 1999), read on the mesh as the joins so far have made it: an
 // edge is collapsed only when it lies on exactly two triangles and their third
 // corners are the only neighbours its ends share. Holes are filled by ear clipping in the plane of the loop's
-// Newell normal. Runs on the caller's thread, in place; the report's origin
-// lists let the caller carry per-vertex and per-triangle data across.
+// Newell normal; a loop that borders a whole flat piece (a lone triangle of an
+// unwelded part) is left open, as its fill would be the piece turned over.
+// Runs on the caller's thread, in place; the report's origin lists let the
+// caller carry per-vertex and per-triangle data across.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,10 @@ struct ExportCleanupReport {
     // Loops too large to fill, plus boundary chains that could not be traced into a loop.
     std::uint64_t holesLeftOpen = 0;
     float largestOpenHoleMillimetres = 0.0f;
+    // Loops that are the whole border of a flat or nearly flat sheet (a lone
+    // triangle of an unwelded part): a fill would only lay the sheet on its
+    // own reverse, enclosing nothing, so they stay open.
+    std::uint64_t sheetsLeftOpen = 0;
     std::uint32_t passes = 0;
     std::uint64_t collapsesRefused = 0;
     std::uint64_t zeroAreaTrianglesLeft = 0;
@@ -65,6 +71,7 @@ struct BoundaryLoop {
     std::uint32_t triangle = 0;           // owner of the boundary edge leaving the first vertex
     float acrossMillimetres = 0.0f;       // diagonal of the loop's bounding box
     float widthMillimetres = 0.0f;        // 2 x area / perimeter: about the width of a slit
+    float areaSquareMillimetres = 0.0f;   // the area the loop spans (half its Newell vector)
 };
 
 // The closed boundary loops. Open boundaries that cannot be traced into a

@@ -28,6 +28,7 @@ void MeasureLoop(const TriangleMesh& mesh, BoundaryLoop& loop) {
     }
     loop.acrossMillimetres = static_cast<float>(Length(high - low));
     const double area = Length(NewellVector(p)) * 0.5;
+    loop.areaSquareMillimetres = static_cast<float>(area);
     loop.widthMillimetres = perimeter > 0.0 ? static_cast<float>(2.0 * area / perimeter) : 0.0f;
 }
 

@@ -18,7 +18,7 @@ std::string Printed(const char* format, double value) {
 
 std::string FormatExportCleanupReport(const ExportCleanupReport& r) {
     if (r.verticesMerged == 0 && r.collapsedTrianglesDropped == 0 && r.fillTriangles == 0 && r.collapsesRefused == 0 &&
-        r.zeroAreaTrianglesLeft == 0 && r.holesLeftOpen == 0) {
+        r.zeroAreaTrianglesLeft == 0 && r.holesLeftOpen == 0 && r.sheetsLeftOpen == 0) {
         return "nothing to clean up";
     }
     std::string text = "merged " + std::to_string(r.verticesMerged) + " vertices (tolerance " +
@@ -34,6 +34,10 @@ std::string FormatExportCleanupReport(const ExportCleanupReport& r) {
     if (r.holesLeftOpen != 0) {
         text += "; left " + std::to_string(r.holesLeftOpen) + " hole(s) open (largest " +
                 Printed("%.2f", r.largestOpenHoleMillimetres) + " mm across; too large to close by guessing)";
+    }
+    if (r.sheetsLeftOpen != 0) {
+        text += "; left " + std::to_string(r.sheetsLeftOpen) +
+                " loose sheet(s) open (each is all of its piece; closing one would lay it on its own reverse)";
     }
     return text;
 }

@@ -66,6 +66,18 @@ struct RepairReport {
     float largestOpenHoleMillimetres = 0.0f;
     // The repair would have left no triangle; the part was given back as it was.
     bool refusedAsEmpty = false;
+    // The repair's closed result would have enclosed less than half of what
+    // the part encloses, or been inside out where the part was not: a repair
+    // never leaves less than it found, so the part was given back as it was.
+    bool refusedLosingVolume = false;
+    bool refusedInsideOut = false;
+    // What the part encloses, each sheet turned to face out (cubic mm), and
+    // what the refused result would have enclosed.
+    double volumeBefore = 0.0;
+    double volumeAfter = 0.0;
+    // Triangles of the part as the repair left it that share no edge with
+    // any other: corners too far apart to weld, which no fill may close.
+    std::uint64_t loneTriangles = 0;
     std::string detail;
 };
 
@@ -79,11 +91,16 @@ std::string FormatBasicRepairReport(const RepairBasicsReport& report);
 SlicerReadBackReport CheckSlicerReadBack(TriangleMesh& mesh);
 
 // The callback hears each stage text and cannot stop the repair. A repair
-// that would leave no triangle is refused: the mesh is given back as it was.
+// that would leave no triangle, or leave less than it found (a closed result
+// enclosing less than half the part's volume, or inside out where the part
+// was not), is refused: the mesh is given back as it was.
 RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*)>& stage);
 // "Repair:\n", the detail and the before-and-after counts; for a part left as
 // it was, "Repair: nothing needed changing.\n", or what is still open or
 // over-shared when the part is not sound.
 std::string FormatRepairSummary(const RepairReport& report);
+// The sentence on the triangles that share no edge with any other, or an
+// empty text when there are none.
+std::string FormatLoneTriangles(const RepairReport& report);
 
 }  // namespace ridgeforge::mesh

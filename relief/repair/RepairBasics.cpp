@@ -1,13 +1,14 @@
 // The basic repair pass: weld, drop degenerate and duplicate triangles, turn
-// triangles so that the winding agrees and faces outwards (the validation's
-// orientation finding), drop unused vertices.
+// triangles so that the winding agrees and faces outwards (the same sheet
+// orientation the validation counts wrongly wound triangles by), drop unused
+// vertices.
 #include <utility>
 
 #include "text/Format.h"
 #include "mesh/MeshHygiene.h"
 #include "mesh/Weld.h"
 #include "relief/repair/Repair.h"
-#include "relief/validation/ValidateMesh.h"
+#include "relief/validation/SheetOrientation.h"
 
 namespace ridgeforge::mesh {
 
@@ -15,13 +16,13 @@ namespace {
 
 std::uint64_t Reorient(TriangleMesh& mesh) {
     if (mesh.indices.empty() || !IsValidMesh(mesh)) return 0;
-    const ValidationReport validation = ValidateMesh(mesh, ValidationOptions{0.001f, false, false, 40000000});
-    if (!validation.orientable) return 0;
-    for (const std::uint32_t t : validation.reversedTriangles) {
+    const SheetOrientation sheets = OrientSheets(mesh);
+    if (!sheets.orientable) return 0;
+    for (const std::uint32_t t : sheets.reversedTriangles) {
         std::swap(mesh.indices[3 * std::size_t{t} + 1], mesh.indices[3 * std::size_t{t} + 2]);
     }
-    if (!validation.reversedTriangles.empty()) mesh.RecomputeNormals();
-    return validation.reversedTriangles.size();
+    if (!sheets.reversedTriangles.empty()) mesh.RecomputeNormals();
+    return sheets.reversedTriangles.size();
 }
 
 }  // namespace

@@ -1,15 +1,11 @@
-// Validation. Triangles are joined across edges used by exactly two of them;
-// a breadth-first walk over those joins gives each triangle a flip (whether it
-// must be turned over to agree with where the walk started), the components,
-// and orientability (a triangle reached with both flips). A closed component
-// whose corrected volume is negative is turned over as a whole, so that the
-// flips name the triangles that face inwards.
+// Validation. Edge use, the components (sheets joined through edges used by
+// exactly two triangles), orientability and the triangles that face the wrong
+// way come from the sheet orientation the repair also turns triangles by;
+// the rest is measured triangle by triangle.
 #include "relief/validation/ValidateMesh.h"
 
 #include <algorithm>
 #include <cmath>
-#include <execution>
-#include <limits>
 #include <utility>
 
 #include "text/Format.h"
@@ -17,175 +13,33 @@
 #include "mesh/ParallelChunks.h"
 #include "mesh/SortUnique.h"
 #include "relief/validation/SelfIntersections.h"
+#include "relief/validation/SheetOrientation.h"
 
 namespace ridgeforge::mesh {
 namespace {
 
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-// The triangle across each of a triangle's three edges, per index slot
-// (slot 3t + k is the edge from corner k to corner k + 1), and whether the two
-// run that edge in opposite directions.
-struct EdgeJoins {
-    std::vector<std::uint32_t> other;
-    std::vector<std::uint8_t> consistent;
-};
-
-std::size_t NextSlot(std::size_t slot) { return slot % 3 == 2 ? slot - 2 : slot + 1; }
-
-void AddEdgePoints(std::vector<Vec3f>& points, const TriangleMesh& mesh, std::uint64_t key) {
-    points.push_back(mesh.vertices[key >> 32].position);
-    points.push_back(mesh.vertices[key & 0xFFFFFFFFu].position);
+void AddEdgePoints(std::vector<Vec3f>& points, const TriangleMesh& mesh, const std::vector<std::uint64_t>& keys) {
+    for (const std::uint64_t key : keys) {
+        points.push_back(mesh.vertices[key >> 32].position);
+        points.push_back(mesh.vertices[key & 0xFFFFFFFFu].position);
+    }
 }
 
-// Serial passes poll once per this many items: often enough to answer a
-// stop at once, rarely enough to cost nothing.
-constexpr std::size_t kPollEvery = 4096;
-
-void PollNow(std::size_t item, CancelContext* cancel) {
-    if (item % kPollEvery == 0) ThrowIfStopped(cancel);
-}
-
-EdgeJoins ReadEdges(const TriangleMesh& mesh, ValidationReport& report, CancelContext* cancel) {
-    const std::size_t slots = mesh.indices.size();
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> uses(slots);
-    for (std::size_t s = 0; s < slots; ++s) {
-        uses[s] = {EdgeKey(mesh.indices[s], mesh.indices[NextSlot(s)]), static_cast<std::uint32_t>(s)};
-    }
-    ThrowIfStopped(cancel);
-    std::sort(std::execution::par, uses.begin(), uses.end());
-    ThrowIfStopped(cancel);
-    EdgeJoins joins{std::vector<std::uint32_t>(slots, kNone), std::vector<std::uint8_t>(slots, 0)};
-    for (std::size_t i = 0; i < slots;) {
-        PollNow(i, cancel);
-        std::size_t j = i + 1;
-        while (j < slots && uses[j].first == uses[i].first) ++j;
-        if (j - i == 1) {
-            AddEdgePoints(report.openEdgePoints, mesh, uses[i].first);
-        } else if (j - i > 2) {
-            AddEdgePoints(report.nonManifoldEdgePoints, mesh, uses[i].first);
-        } else {
-            const std::uint32_t s1 = uses[i].second, s2 = uses[i + 1].second;
-            const bool up1 = mesh.indices[s1] < mesh.indices[NextSlot(s1)];
-            const bool up2 = mesh.indices[s2] < mesh.indices[NextSlot(s2)];
-            const bool consistent = up1 != up2;
-            if (!consistent) ++report.windingConflictEdges;
-            joins.other[s1] = s2 / 3;
-            joins.other[s2] = s1 / 3;
-            joins.consistent[s1] = joins.consistent[s2] = consistent ? 1 : 0;
-        }
-        i = j;
-    }
-    return joins;
-}
-
-double TripleProduct(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
-    return Dot(ToDouble(a), Cross(ToDouble(b), ToDouble(c)));
-}
-
-// A body encloses no volume when all its corners lie on one plane: a lone
-// triangle, an open sheet, a sheet closed by its own mirror image. (A bent
-// sheet lying on its own back shares each inner edge four times, and then it
-// is not one body.) Float corners put coplanar points off their plane by a
-// few parts in ten million of the size, hence the share. The share alone
-// would call a 20 mm cube flat once one stray corner stretches it to 1e10 mm,
-// so no body thicker than a hundredth of a millimetre counts as flat.
-constexpr double kFlatShare = 1e-5;
-constexpr double kFlatMillimetres = 0.01;
-
-// The diagonal of the box round the triangles' corners.
-double Across(const TriangleMesh& mesh, const std::vector<std::uint32_t>& triangles) {
-    Vec3d low = ToDouble(mesh.vertices[mesh.indices[3 * std::size_t{triangles[0]}]].position), high = low;
-    for (std::uint32_t t : triangles) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            const Vec3d p = ToDouble(mesh.vertices[mesh.indices[3 * std::size_t{t} + k]].position);
-            low = Min(low, p);
-            high = Max(high, p);
-        }
-    }
-    return Length(high - low);
-}
-
-// Every corner within a small share of the size from the plane of the
-// largest triangle; a body of triangles without area is flat as well.
-bool IsFlat(const TriangleMesh& mesh, const std::vector<std::uint32_t>& triangles) {
-    const auto corner = [&mesh](std::uint32_t t, std::size_t k) {
-        return ToDouble(mesh.vertices[mesh.indices[3 * std::size_t{t} + k]].position);
-    };
-    Vec3d normal{}, origin = corner(triangles[0], 0);
-    double largest = 0.0;
-    for (std::uint32_t t : triangles) {
-        const Vec3d n = Cross(corner(t, 1) - corner(t, 0), corner(t, 2) - corner(t, 0));
-        if (const double area = Length(n); area > largest) {
-            largest = area;
-            normal = n / area;
-            origin = corner(t, 0);
-        }
-    }
-    if (!(largest > 0.0)) return true;
-    const double limit = std::min(kFlatShare * Across(mesh, triangles), kFlatMillimetres);
-    for (std::uint32_t t : triangles) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (std::abs(Dot(corner(t, k) - origin, normal)) > limit) return false;
-        }
-    }
-    return true;
-}
-
-// Components, orientability and the triangles to turn over.
-void OrientComponents(const TriangleMesh& mesh, const EdgeJoins& joins, ValidationReport& report,
-                      CancelContext* cancel) {
-    const std::size_t n = mesh.TriangleCount();
-    report.componentOfTriangle.assign(n, kNone);
-    std::vector<std::uint8_t> flip(n, 0);
-    std::vector<std::uint32_t> members;
-    for (std::size_t start = 0; start < n; ++start) {
-        PollNow(start, cancel);
-        if (report.componentOfTriangle[start] != kNone) continue;
-        const auto component = static_cast<std::uint32_t>(report.componentCount++);
-        members.assign(1, static_cast<std::uint32_t>(start));
-        report.componentOfTriangle[start] = component;
-        bool closed = true;
-        for (std::size_t q = 0; q < members.size(); ++q) {
-            PollNow(q + 1, cancel);
-            const std::uint32_t t = members[q];
-            for (std::size_t s = 3 * std::size_t{t}; s < 3 * std::size_t{t} + 3; ++s) {
-                const std::uint32_t u = joins.other[s];
-                if (u == kNone) {
-                    closed = false;
-                    continue;
-                }
-                const std::uint8_t wanted = joins.consistent[s] ? flip[t] : !flip[t];
-                if (report.componentOfTriangle[u] == kNone) {
-                    report.componentOfTriangle[u] = component;
-                    flip[u] = wanted;
-                    members.push_back(u);
-                } else if (flip[u] != wanted) {
-                    report.orientable = false;
-                }
-            }
-        }
-        if (!closed) {
-            if (IsFlat(mesh, members)) ++report.bodiesWithoutVolume;
-            continue;
-        }
-        double volume = 0.0;
-        for (std::uint32_t t : members) {
-            const Vec3f& a = mesh.vertices[mesh.indices[3 * std::size_t{t}]].position;
-            const Vec3f& b = mesh.vertices[mesh.indices[3 * std::size_t{t} + 1]].position;
-            const Vec3f& c = mesh.vertices[mesh.indices[3 * std::size_t{t} + 2]].position;
-            volume += flip[t] ? TripleProduct(a, c, b) : TripleProduct(a, b, c);
-        }
-        if (IsFlat(mesh, members)) ++report.bodiesWithoutVolume;
-        if (volume / 6.0 < 0.0) {
-            for (std::uint32_t t : members) flip[t] = !flip[t];
-        }
-    }
-    for (std::size_t t = 0; t < n; ++t) {
-        if (!flip[t]) continue;
-        report.reversedTriangles.push_back(static_cast<std::uint32_t>(t));
-        for (int k = 0; k < 3; ++k)
-            report.reversedTrianglePoints.push_back(mesh.vertices[mesh.indices[3 * t + k]].position);
+// Edge use, sheets and the triangles to turn over, from the one decision the
+// repair turns them by.
+void ReadOrientation(const TriangleMesh& mesh, ValidationReport& report, CancelContext* cancel) {
+    SheetOrientation sheets = OrientSheets(mesh, cancel);
+    AddEdgePoints(report.openEdgePoints, mesh, sheets.openEdges);
+    AddEdgePoints(report.nonManifoldEdgePoints, mesh, sheets.overSharedEdges);
+    report.windingConflictEdges = sheets.windingConflictEdges;
+    report.componentCount = sheets.sheetCount;
+    report.componentOfTriangle = std::move(sheets.sheetOfTriangle);
+    report.orientable = sheets.orientable;
+    report.bodiesWithoutVolume = sheets.sheetsWithoutVolume;
+    report.reversedTriangles = std::move(sheets.reversedTriangles);
+    for (const std::uint32_t t : report.reversedTriangles) {
+        for (std::size_t k = 0; k < 3; ++k)
+            report.reversedTrianglePoints.push_back(mesh.vertices[mesh.indices[3 * std::size_t{t} + k]].position);
     }
 }
 
@@ -340,8 +194,7 @@ ValidationReport ValidateMesh(const TriangleMesh& mesh, const ValidationOptions&
         return report;
     }
     report.unreferencedVertices = CountUnreferencedVertices(mesh);
-    const EdgeJoins joins = ReadEdges(mesh, report, cancel);
-    OrientComponents(mesh, joins, report, cancel);
+    ReadOrientation(mesh, report, cancel);
     MeasureTriangles(mesh, options.sliverThreshold, report, cancel);
     ThrowIfStopped(cancel);
     report.closed = report.edges.openBoundaryEdges == 0 && report.edges.nonManifoldEdges == 0;

@@ -95,10 +95,10 @@ TEST(ExportCheckWorker, CleanPartWithoutFixesIsOneRoundThenTheCheck) {
     EXPECT_EQ(unchecked.report.substr(unchecked.report.size() - 5), ".\r\n\r\n");
 }
 
-TEST(ExportCheckWorker, AnOpenSheetClosedOnItselfLeavesNothingAndSaysSo) {
-    // A 10 mm square sheet of two triangles. With holes up to 20 mm closed,
-    // its own outline is filled with its back; the fixes take the two
-    // double-skinned pairs away, and nothing is left to write.
+TEST(ExportCheckWorker, AnOpenSheetIsNotClosedOnItsOwnBackAndASheetWithItsBackLeavesNothing) {
+    // A 10 mm square sheet of two triangles. Even with holes up to 20 mm
+    // closed, its own outline is not filled: the fill would be the sheet's
+    // back, which the fixes would then take away with the sheet.
     mesh::TriangleMesh sheet;
     sheet.vertices = {{{0, 0, 0}, {}}, {{10, 0, 0}, {}}, {{10, 10, 0}, {}}, {{0, 10, 0}, {}}};
     sheet.indices = {0, 1, 2, 0, 2, 3};
@@ -108,9 +108,27 @@ TEST(ExportCheckWorker, AnOpenSheetClosedOnItselfLeavesNothingAndSaysSo) {
     std::atomic<bool> stop{false};
     mesh::DisplacementBase base;
     base.enabled = false;
-    const ExportCheckResult result = RunExportCheck(
-        sheet, inputs, [](const std::wstring&) {},
-        [&base](const mesh::TriangleMesh& m, std::wstring& text) { return ExportCheckReport(m, base, text); }, stop);
+    const auto run = [&](const mesh::TriangleMesh& part) {
+        return RunExportCheck(
+            part, inputs, [](const std::wstring&) {},
+            [&base](const mesh::TriangleMesh& m, std::wstring& text) { return ExportCheckReport(m, base, text); },
+            stop);
+    };
+    const ExportCheckResult open = run(sheet);
+    const std::string openReport = Utf8FromWide(open.report);
+    EXPECT_EQ(open.mesh.TriangleCount(), 2u);
+    EXPECT_NE(openReport.find("; left 1 loose sheet(s) open (each is all of its piece; closing one would lay it on "
+                              "its own reverse)"),
+              std::string::npos)
+        << openReport;
+    EXPECT_EQ(openReport.find("no triangles are left"), std::string::npos) << openReport;
+    EXPECT_FALSE(open.checksPassed);
+
+    // The sheet and its back, as a file may hold them: the fixes take the
+    // two double-skinned pairs away, and nothing is left to write.
+    mesh::TriangleMesh doubled = sheet;
+    doubled.indices.insert(doubled.indices.end(), {0, 2, 1, 0, 3, 2});
+    const ExportCheckResult result = run(doubled);
     const std::string report = Utf8FromWide(result.report);
     EXPECT_EQ(result.mesh.TriangleCount(), 0u);
     EXPECT_NE(report.find("\r\nRead back as a slicer reads it: no triangles are left.\r\n"), std::string::npos)
@@ -119,11 +137,9 @@ TEST(ExportCheckWorker, AnOpenSheetClosedOnItselfLeavesNothingAndSaysSo) {
     EXPECT_NE(report.find("  PROBLEM nothing is left to save: the mesh has no triangles\r\n"), std::string::npos);
     EXPECT_FALSE(result.checksPassed);
 
-    // At the default 5 mm the outline stays open and the sheet is written.
+    // At the default 5 mm the outline is too large to close anyway.
     inputs.cleanup.maximumHoleMillimetres = 5.0f;
-    const ExportCheckResult kept = RunExportCheck(
-        sheet, inputs, [](const std::wstring&) {},
-        [&base](const mesh::TriangleMesh& m, std::wstring& text) { return ExportCheckReport(m, base, text); }, stop);
+    const ExportCheckResult kept = run(sheet);
     EXPECT_EQ(kept.mesh.TriangleCount(), 2u);
     EXPECT_EQ(Utf8FromWide(kept.report).find("no triangles are left"), std::string::npos);
     EXPECT_FALSE(kept.checksPassed);
@@ -408,10 +424,8 @@ TEST(ExportCheckWorker, CrossingsTheFixesCannotLowerEndAfterTheSecondRoundWithOn
     // The same count, a higher one, and counts falling every round: only a
     // count below the round before's goes round again, and the third round
     // adds no line.
-    const std::vector<Case> cases = {{{7, 7, 7}, 2, {"7"}},
-                                     {{7, 9, 9}, 2, {"7"}},
-                                     {{7, 5, 3}, 3, {"7", "5"}},
-                                     {{7, 5, 5}, 3, {"7", "5"}}};
+    const std::vector<Case> cases = {
+        {{7, 7, 7}, 2, {"7"}}, {{7, 9, 9}, 2, {"7"}}, {{7, 5, 3}, 3, {"7", "5"}}, {{7, 5, 5}, 3, {"7", "5"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.counts[1]);
         int fixRounds = 0;
@@ -451,8 +465,8 @@ TEST(ExportCheckWorker, RealCrossingsNoFixCanPartAreFixedAgainOnceAndThenFailThe
         [](const mesh::TriangleMesh& m, std::wstring& text) { return ExportCheckReport(m, {}, text); }, stop);
     const std::string report = Utf8FromWide(result.report);
     ASSERT_GT(result.fixes.selfIntersectingLeft, 0u) << report;
-    const std::string line = std::to_string(result.fixes.selfIntersectingLeft) +
-                             " triangles still pass through others - fixed again.\r\n";
+    const std::string line =
+        std::to_string(result.fixes.selfIntersectingLeft) + " triangles still pass through others - fixed again.\r\n";
     EXPECT_EQ(Occurrences(report, line), 1u) << report;
     EXPECT_EQ(Occurrences(report, "fixed again"), 1u) << report;
     EXPECT_EQ(Occurrences(report, "nothing a slicer would refuse.\r\n"), 2u) << report;

@@ -471,5 +471,49 @@ TEST(InputMeshTools, CheckPrintabilityNamesWhatNeedsSupport) {
     EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Caution);
 }
 
+TEST(InputMeshTools, ARepairThatCouldOnlyLoseThePartSaysWhatIsLeftAndWhy) {
+    // A lone triangle 3.74 mm across: nothing to weld it to, and its reverse,
+    // which its border would be filled with as a small hole, is no repair.
+    {
+        ToolDocument d;
+        mesh::TriangleMesh single;
+        test::AddLooseTriangle(single, {0, 0, 0}, {3, 0, 0}, {0, 2, 1});
+        single.RecomputeBounds();
+        single.RecomputeNormals();
+        AdoptPart(d.doc, single, L"/parts/triangle.stl");
+        d.host.defaultAnswer = QuestionAnswer::Yes;
+        d.doc.OnRepair();
+        ASSERT_NE(d.host.LastInfo(), nullptr);
+        EXPECT_EQ(d.host.LastInfo()->text,
+                  L"Nothing was changed. What is wrong with this part is not something Repair mends: large holes are "
+                  L"not filled, and triangles passing through others are mended when the part is saved.\n1 triangle "
+                  L"shares no edge with any other: its corners are too far from the others to weld, and closing it "
+                  L"would only lay it on its own reverse.");
+        EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Caution);
+        EXPECT_FALSE(d.doc.partChanged);
+        EXPECT_EQ(d.doc.partAsLoaded.TriangleCount(), 1u);
+    }
+    // A 3 mm cup wound inwards: closing its top would give a part inside out.
+    {
+        ToolDocument d;
+        mesh::TriangleMesh cup = test::MakeGridBox({0, 0, 0}, {3, 3, 3}, 1);
+        cup.indices.resize(30);
+        for (std::size_t t = 0; t < 10; ++t) std::swap(cup.indices[3 * t + 1], cup.indices[3 * t + 2]);
+        cup.RecomputeBounds();
+        cup.RecomputeNormals();
+        AdoptPart(d.doc, cup, L"/parts/cup.stl");
+        const mesh::TriangleMesh before = d.doc.partAsLoaded;
+        d.host.defaultAnswer = QuestionAnswer::Yes;
+        d.doc.OnRepair();
+        ASSERT_NE(d.host.LastInfo(), nullptr);
+        EXPECT_EQ(d.host.LastInfo()->text,
+                  L"Repair would have turned this part inside out (-27 cubic mm where it encloses 0), so nothing was "
+                  L"changed.\nIts 4 open edges and 0 non-manifold edges are left for the modelling tool.");
+        EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Problem);
+        EXPECT_TRUE(SameBytes(d.doc.partAsLoaded, before));
+        EXPECT_FALSE(d.doc.partChanged);
+    }
+}
+
 }  // namespace
 }  // namespace ridgeforge
