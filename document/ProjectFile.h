@@ -38,6 +38,20 @@ namespace ridgeforge {
 // More mask volumes than this in a file are not read.
 inline constexpr std::int64_t kMaximumProjectMasks = 256;
 
+// A number of the file that its field could not take as it stands (a
+// JsonNumberNote), with where the field lies: `mask` is -1 for a field of the
+// record itself, else the index of the mask volume that holds it, and
+// `offset` counts bytes from the start of that record or volume. So a copy or
+// a move of the record still finds what its fields were read from.
+struct ReadNumber {
+    std::int64_t mask = -1;
+    std::size_t offset = 0;
+    double read = 0.0;
+    bool outside = false;
+
+    friend bool operator==(const ReadNumber&, const ReadNumber&) = default;
+};
+
 // The project in memory. A default record holds what every key missing from a
 // file keeps.
 struct ProjectFileData {
@@ -46,7 +60,9 @@ struct ProjectFileData {
     mesh::Transform orientation = mesh::Transform::Identity();
     mesh::Projection projection;
     std::vector<mesh::MaskVolume> masks;
-    // The file's "maskCount" when it asked for more masks than are read, else
+    // The file's "maskCount" when it asked for more masks than are read, or
+    // when it was no whole number of masks (a fraction, below 0, past 64 bits:
+    // then as stored, with what the file held among the read numbers), else
     // 0: set by the reader only, so that the open can say what was left out.
     std::uint64_t maskCountOverLimit = 0;
     mesh::RemeshSettings remesh;
@@ -66,6 +82,8 @@ struct ProjectFileData {
     std::string proceduralPattern;
     std::string proceduralParameters;
     std::string proceduralPreset;
+    // Set by the reader only, for the ranges held afterwards to name.
+    std::vector<ReadNumber> readNumbers;
 
     friend bool operator==(const ProjectFileData&, const ProjectFileData&) = default;
 };
@@ -85,6 +103,11 @@ inline constexpr std::string_view kProjectTooLarge = "the file is too large to b
 
 // The file name's extension, lower-cased, is exactly ".rgproj".
 bool IsProjectFileName(const std::filesystem::path& fileName);
+
+// What the file held for the record's field at `field` when the field could
+// not take it as it stands; null when it took it (or `field` is not one of
+// the record's).
+const ReadNumber* FindReadNumber(const ProjectFileData& record, const void* field);
 
 // Writes key + ".path" (the absolute path) and, when one can be formed, key +
 // ".relative" (relative to `projectFolder`, forward slashes). Nothing for an
