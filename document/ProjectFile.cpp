@@ -271,7 +271,7 @@ std::wstring ReadStoredPath(const JsonReader& reader, std::string_view key,
 }
 
 const ReadNumber* FindReadNumber(const ProjectFileData& record, const void* field) {
-    for (const ReadNumber& number : record.readNumbers) {
+    for (const ReadNumber& number : record.readNumbers.numbers) {
         const bool inRecord = number.mask < 0;
         if (!inRecord && static_cast<std::uint64_t>(number.mask) >= record.masks.size()) continue;
         const void* object = inRecord ? static_cast<const void*>(&record)
@@ -333,7 +333,7 @@ bool ReadProjectJson(const std::filesystem::path& filePath, ProjectFileData& dat
         error = kProjectNamesNoPart;
         return false;
     }
-    read.readNumbers = LocatedNotes(*root.notes, read);
+    read.readNumbers.numbers = LocatedNotes(*root.notes, read);
     data = std::move(read);
     return true;
 }

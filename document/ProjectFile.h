@@ -52,6 +52,14 @@ struct ReadNumber {
     friend bool operator==(const ReadNumber&, const ReadNumber&) = default;
 };
 
+// A record's read numbers. Where a value came from is no part of the project:
+// two records of the same values are equal however their files wrote them.
+struct ReadNumbers {
+    std::vector<ReadNumber> numbers;
+
+    friend bool operator==(const ReadNumbers&, const ReadNumbers&) { return true; }
+};
+
 // The project in memory. A default record holds what every key missing from a
 // file keeps.
 struct ProjectFileData {
@@ -83,7 +91,7 @@ struct ProjectFileData {
     std::string proceduralParameters;
     std::string proceduralPreset;
     // Set by the reader only, for the ranges held afterwards to name.
-    std::vector<ReadNumber> readNumbers;
+    ReadNumbers readNumbers;
 
     friend bool operator==(const ProjectFileData&, const ProjectFileData&) = default;
 };

@@ -270,7 +270,7 @@ std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
     HoldRelief(record, h);
     HoldExport(record, h);
     // Every value now lies within its range and is what it will be saved as.
-    record.readNumbers.clear();
+    record.readNumbers.numbers.clear();
     return held;
 }
 
