@@ -407,11 +407,15 @@ TEST(JsonReader, EveryNumberIsStoredInItsTypeAndNamedWhenItDoesNotFit) {
         ASSERT_EQ(intNote != nullptr, row.intNoted);
         ASSERT_EQ(wideNote != nullptr, row.wideNoted);
         // Only a float too small to be told from 0 is named without being outside.
-        if (floatNote) EXPECT_EQ(floatNote->outside, row.read != 1e-300);
+        if (floatNote) {
+            EXPECT_EQ(floatNote->outside, row.read != 1e-300);
+        }
         for (const JsonNumberNote* note : {floatNote, intNote, wideNote}) {
             if (note == nullptr) continue;
             EXPECT_EQ(note->read, row.read);
-            if (note != floatNote) EXPECT_TRUE(note->outside);
+            if (note != floatNote) {
+                EXPECT_TRUE(note->outside);
+            }
         }
     }
 
