@@ -8,10 +8,13 @@
 // project's folder, so that a project moved together with its part and
 // texture finds them beside it while an unmoved one keeps its absolute paths.
 // The reader starts from the defaults below and keeps a default wherever a key
-// is missing or of the wrong type; only a file that cannot be read, is no
-// project at all, names no part or a version other than the one it writes, is
-// refused. Failures are a false result with one
-// error text; nothing here throws.
+// is missing or of the wrong type. A number is never of the wrong type: of any
+// size or form it is taken into its field (JsonNumber.h), and one its field
+// could not take as it stands is kept among the record's read numbers for the
+// ranges held on the open (ProjectRanges.h) to name. Only a file that cannot
+// be read, is no project at all, names no part or a version other than the
+// one it writes, is refused. Failures are a false result with one error text;
+// nothing here throws.
 #pragma once
 
 #include <cstdint>
