@@ -368,8 +368,7 @@ TEST(ProjectFile, FailedWriteLeavesTheOldFileByteIdentical) {
     platform::ClearSafeWriteHooks();
     EXPECT_EQ(error, "the file could not be written: No space left on device");
     EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 
     EXPECT_FALSE(WriteProjectJson(dir / "no such folder" / "p.rgproj", second, error));
     EXPECT_EQ(error, "the file could not be written: No such file or directory");
