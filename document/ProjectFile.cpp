@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include "platform/Files.h"
@@ -151,18 +152,45 @@ void ReadTexture(const JsonReader& root, ProjectFileData& data, const std::files
     if (!settings.IsEmpty()) ReadTextureSettings(settings, data.textureSettings);
 }
 
-// Only a non-negative integer count reads masks, and no more than the
-// maximum: a file cannot make the reader build millions of volumes.
-void ReadMasks(const JsonReader& root, std::vector<mesh::MaskVolume>& masks, std::uint64_t& overLimit) {
-    std::uint64_t count = 0;
+// A count of masks, however written, reads masks, and no more than the
+// maximum: a file cannot make the reader build millions of volumes. A count
+// the reader could not take as written, or past the maximum, is kept for the
+// open to name.
+void ReadMasks(const JsonReader& root, ProjectFileData& data) {
+    std::uint64_t& count = data.maskCountOverLimit;
     if (!JsonGetUInt64(root, "maskCount", count)) return;
-    if (count > static_cast<std::uint64_t>(kMaximumProjectMasks)) overLimit = count;
     const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaximumProjectMasks));
-    masks.assign(kept, mesh::MaskVolume{});
+    data.masks.assign(kept, mesh::MaskVolume{});
     for (std::size_t i = 0; i < kept; ++i) {
         const nlohmann::json* member = root.Find("mask" + std::to_string(i));
-        if (member && member->is_object()) mesh::MaskVolume::FromJson(root.At(member), masks[i]);
+        if (member && member->is_object()) mesh::MaskVolume::FromJson(root.At(member), data.masks[i]);
     }
+    const bool noted = root.notes && std::any_of(root.notes->begin(), root.notes->end(),
+                                                 [&](const JsonNumberNote& note) { return note.field == &count; });
+    if (count <= static_cast<std::uint64_t>(kMaximumProjectMasks) && !noted) count = 0;
+}
+
+// Where the note's field lies in the record, or nothing for a field elsewhere.
+bool Within(const void* field, const void* object, std::size_t size, std::size_t& offset) {
+    const auto at = reinterpret_cast<std::uintptr_t>(field);
+    const auto start = reinterpret_cast<std::uintptr_t>(object);
+    if (at < start || at >= start + size) return false;
+    offset = at - start;
+    return true;
+}
+
+std::vector<ReadNumber> LocatedNotes(const JsonNumberNotes& notes, const ProjectFileData& record) {
+    std::vector<ReadNumber> located;
+    for (const JsonNumberNote& note : notes) {
+        ReadNumber number{-1, 0, note.read, note.outside};
+        bool found = Within(note.field, &record, sizeof record, number.offset);
+        for (std::size_t i = 0; !found && i < record.masks.size(); ++i) {
+            found = Within(note.field, &record.masks[i], sizeof record.masks[i], number.offset);
+            number.mask = static_cast<std::int64_t>(i);
+        }
+        if (found) located.push_back(number);
+    }
+    return located;
 }
 
 void ReadStages(const JsonReader& root, ProjectFileData& data) {
@@ -242,6 +270,20 @@ std::wstring ReadStoredPath(const JsonReader& reader, std::string_view key,
     return WideFromUtf8(absolute);
 }
 
+const ReadNumber* FindReadNumber(const ProjectFileData& record, const void* field) {
+    for (const ReadNumber& number : record.readNumbers.numbers) {
+        const bool inRecord = number.mask < 0;
+        if (!inRecord && static_cast<std::uint64_t>(number.mask) >= record.masks.size()) continue;
+        const void* object = inRecord ? static_cast<const void*>(&record)
+                                      : static_cast<const void*>(&record.masks[static_cast<std::size_t>(number.mask)]);
+        std::size_t offset = 0;
+        if (Within(field, object, inRecord ? sizeof record : sizeof(mesh::MaskVolume), offset) &&
+            offset == number.offset)
+            return &number;
+    }
+    return nullptr;
+}
+
 bool WriteProjectJson(const std::filesystem::path& filePath, const ProjectFileData& data, std::string& error) {
     const std::filesystem::path folder = ProjectFolderOf(filePath);
     const JsonWriter root = JsonWriter::NewDocument();
@@ -263,7 +305,7 @@ bool WriteProjectJson(const std::filesystem::path& filePath, const ProjectFileDa
 
 bool ReadProjectJson(const std::filesystem::path& filePath, ProjectFileData& data, std::string& error) {
     std::string readError;
-    const JsonReader root = JsonReader::Open(filePath, &readError);
+    JsonReader root = JsonReader::Open(filePath, &readError);
     if (root.IsEmpty() || !root.node->is_object()) {
         error = RefusalOfUnreadFile(readError);
         return false;
@@ -278,18 +320,20 @@ bool ReadProjectJson(const std::filesystem::path& filePath, ProjectFileData& dat
         return false;
     }
     const std::filesystem::path folder = ProjectFolderOf(filePath);
+    root.notes = std::make_shared<JsonNumberNotes>();
     ProjectFileData read;
     ReadPart(root, read, folder);
     ReadTexture(root, read, folder);
     if (const JsonReader projection = ObjectAt(root, "projection"); !projection.IsEmpty())
         mesh::ReadProjection(projection, read.projection);
-    ReadMasks(root, read.masks, read.maskCountOverLimit);
+    ReadMasks(root, read);
     ReadStages(root, read);
     ReadLimitsAndExport(root, read);
     if (read.partPath.empty() && read.testShape.empty()) {
         error = kProjectNamesNoPart;
         return false;
     }
+    read.readNumbers.numbers = LocatedNotes(*root.notes, read);
     data = std::move(read);
     return true;
 }

@@ -8,10 +8,13 @@
 // project's folder, so that a project moved together with its part and
 // texture finds them beside it while an unmoved one keeps its absolute paths.
 // The reader starts from the defaults below and keeps a default wherever a key
-// is missing or of the wrong type; only a file that cannot be read, is no
-// project at all, names no part or a version other than the one it writes, is
-// refused. Failures are a false result with one
-// error text; nothing here throws.
+// is missing or of the wrong type. A number is never of the wrong type: of any
+// size or form it is taken into its field (JsonNumber.h), and one its field
+// could not take as it stands is kept among the record's read numbers for the
+// ranges held on the open (ProjectRanges.h) to name. Only a file that cannot
+// be read, is no project at all, names no part or a version other than the
+// one it writes, is refused. Failures are a false result with one error text;
+// nothing here throws.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +41,28 @@ namespace ridgeforge {
 // More mask volumes than this in a file are not read.
 inline constexpr std::int64_t kMaximumProjectMasks = 256;
 
+// A number of the file that its field could not take as it stands (a
+// JsonNumberNote), with where the field lies: `mask` is -1 for a field of the
+// record itself, else the index of the mask volume that holds it, and
+// `offset` counts bytes from the start of that record or volume. So a copy or
+// a move of the record still finds what its fields were read from.
+struct ReadNumber {
+    std::int64_t mask = -1;
+    std::size_t offset = 0;
+    double read = 0.0;
+    bool outside = false;
+
+    friend bool operator==(const ReadNumber&, const ReadNumber&) = default;
+};
+
+// A record's read numbers. Where a value came from is no part of the project:
+// two records of the same values are equal however their files wrote them.
+struct ReadNumbers {
+    std::vector<ReadNumber> numbers;
+
+    friend bool operator==(const ReadNumbers&, const ReadNumbers&) { return true; }
+};
+
 // The project in memory. A default record holds what every key missing from a
 // file keeps.
 struct ProjectFileData {
@@ -46,7 +71,9 @@ struct ProjectFileData {
     mesh::Transform orientation = mesh::Transform::Identity();
     mesh::Projection projection;
     std::vector<mesh::MaskVolume> masks;
-    // The file's "maskCount" when it asked for more masks than are read, else
+    // The file's "maskCount" when it asked for more masks than are read, or
+    // when it was no whole number of masks (a fraction, below 0, past 64 bits:
+    // then as stored, with what the file held among the read numbers), else
     // 0: set by the reader only, so that the open can say what was left out.
     std::uint64_t maskCountOverLimit = 0;
     mesh::RemeshSettings remesh;
@@ -66,6 +93,8 @@ struct ProjectFileData {
     std::string proceduralPattern;
     std::string proceduralParameters;
     std::string proceduralPreset;
+    // Set by the reader only, for the ranges held afterwards to name.
+    ReadNumbers readNumbers;
 
     friend bool operator==(const ProjectFileData&, const ProjectFileData&) = default;
 };
@@ -85,6 +114,11 @@ inline constexpr std::string_view kProjectTooLarge = "the file is too large to b
 
 // The file name's extension, lower-cased, is exactly ".rgproj".
 bool IsProjectFileName(const std::filesystem::path& fileName);
+
+// What the file held for the record's field at `field` when the field could
+// not take it as it stands; null when it took it (or `field` is not one of
+// the record's).
+const ReadNumber* FindReadNumber(const ProjectFileData& record, const void* field);
 
 // Writes key + ".path" (the absolute path) and, when one can be formed, key +
 // ".relative" (relative to `projectFolder`, forward slashes). Nothing for an

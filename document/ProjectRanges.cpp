@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "text/Format.h"
 #include "text/NumberText.h"
@@ -20,9 +21,16 @@ namespace {
 
 std::string Number(double value) { return FormatGeneral(value, 7); }
 
+// A number the file held for a field that could not take it: a whole number
+// (2^31, 2^64, -1 for a count) in full, anything else as other values are named.
+std::string ReadText(double read) {
+    if (read == std::round(read) && std::fabs(read) <= 18446744073709551616.0) return FormatFixed(read, 0);
+    return Number(read);
+}
+
 class Holder {
 public:
-    explicit Holder(std::vector<HeldValue>& held) : held_(held) {}
+    Holder(std::vector<HeldValue>& held, const ProjectFileData& record) : held_(held), record_(record) {}
 
     // [lo, hi]; a value past an end becomes that end.
     void Range(float& value, float lo, float hi, const std::string& name) {
@@ -49,29 +57,56 @@ public:
     }
     void Whole(std::int32_t& value, std::int32_t lo, std::int32_t hi, const std::string& name) {
         const std::int32_t used = std::clamp(value, lo, hi);
-        if (used == value) return;
-        held_.push_back({name, std::to_string(value), std::to_string(used),
-                         "whole numbers " + std::to_string(lo) + " to " + std::to_string(hi)});
-        value = used;
+        Line(value, used, name, std::to_string(value), std::to_string(used),
+             "whole numbers " + std::to_string(lo) + " to " + std::to_string(hi));
+    }
+    // One of a few values; anything else takes `fallback`.
+    void OneOf(std::int32_t& value, std::initializer_list<std::int32_t> offered, std::int32_t fallback,
+               const std::string& name, const std::string& allowed) {
+        const bool taken = std::find(offered.begin(), offered.end(), value) != offered.end();
+        const std::int32_t used = taken ? value : fallback;
+        Line(value, used, name, std::to_string(value), std::to_string(used), allowed);
     }
     // A count of triangles in [lo, hi].
     void Count(std::uint64_t& value, const std::string& name) {
         const auto lo = static_cast<std::uint64_t>(kSmallestTriangleLimit);
         const auto hi = static_cast<std::uint64_t>(kLargestTriangleLimit);
         const std::uint64_t used = std::clamp(value, lo, hi);
-        if (used == value) return;
-        held_.push_back({name, FormatCount(value), FormatCount(used), FormatCount(lo) + " to " + FormatCount(hi)});
-        value = used;
+        Line(value, used, name, FormatCount(value), FormatCount(used), FormatCount(lo) + " to " + FormatCount(hi));
     }
     void Note(float& value, float used, const std::string& name, const std::string& allowed) {
-        // Written so that a NaN, which equals nothing, counts as changed.
+        // Written so that a NaN, which equals nothing, counts as changed. A
+        // float past its type was stored at the largest float, which every
+        // range here changes, so only a change makes a line.
         if (used == value) return;
-        held_.push_back({name, Number(value), Number(used), allowed});
+        const ReadNumber* read = Read(&value);
+        held_.push_back({name, read != nullptr ? ReadText(read->read) : Number(value), Number(used), allowed});
         value = used;
+    }
+    // A whole number: also named when the file's number was not one (a
+    // fraction, or past the type), even where what was stored is allowed.
+    template <typename T>
+    void Line(T& value, T used, const std::string& name, const std::string& valueText, const std::string& usedText,
+              const std::string& allowed) {
+        const ReadNumber* read = Read(&value);
+        if (used == value && (read == nullptr || !read->outside)) return;
+        held_.push_back({name, read != nullptr ? ReadText(read->read) : valueText, usedText, allowed});
+        value = used;
+    }
+
+    // The file's number for the field, until a line has named it: a value
+    // held twice is named the second time as the first line left it.
+    const ReadNumber* Read(const void* field) {
+        if (std::find(named_.begin(), named_.end(), field) != named_.end()) return nullptr;
+        const ReadNumber* read = FindReadNumber(record_, field);
+        if (read != nullptr) named_.push_back(field);
+        return read;
     }
 
 private:
     std::vector<HeldValue>& held_;
+    const ProjectFileData& record_;
+    std::vector<const void*> named_;
 };
 
 constexpr const char* kAxes[] = {"X", "Y", "Z"};
@@ -126,8 +161,10 @@ void HoldRelief(ProjectFileData& r, Holder& h) {
     HoldRemesh(r.remesh, h);
     HoldDisplacement(r.displacement, h);
     h.Count(r.maximumTriangles, "triangle limit");
-    // 0 shows the whole mesh; any other limit is held as the triangle limit is.
-    if (r.displayTriangles != 0) h.Count(r.displayTriangles, "display limit");
+    // 0 shows the whole mesh; any other limit is held as the triangle limit
+    // is, and so is a 0 that the file wrote otherwise (-1, 0.4).
+    if (r.displayTriangles != 0 || FindReadNumber(r, &r.displayTriangles) != nullptr)
+        h.Count(r.displayTriangles, "display limit");
     HoldSimplify(r.simplify, h);
 }
 
@@ -146,7 +183,7 @@ void HoldLayer(mesh::ProjectionLayer& layer, Holder& h, const std::string& on) {
     h.Whole(layer.image, 0, 0, "texture image" + on);
 }
 
-void HoldMapping(ProjectFileData& r, Holder& h, std::vector<HeldValue>& held) {
+void HoldMapping(ProjectFileData& r, Holder& h) {
     mesh::Projection& p = r.projection;
     PositionOf(p.cage.center, h, "cage centre", "");
     AnglesOf(p.cage.rotationDegrees, h, "cage rotation", "");
@@ -161,12 +198,8 @@ void HoldMapping(ProjectFileData& r, Holder& h, std::vector<HeldValue>& held) {
     for (std::size_t side = 0; side < p.layer.size(); ++side) {
         HoldLayer(p.layer[side], h, std::string(" on the ") + kSides[side] + " side");
     }
-    if (r.occupancyCells != 128 && r.occupancyCells != 256 && r.occupancyCells != 512) {
-        const std::int32_t used = ProjectFileData{}.occupancyCells;
-        held.push_back(
-            {"test grid (cells across)", std::to_string(r.occupancyCells), std::to_string(used), "128, 256 or 512"});
-        r.occupancyCells = used;
-    }
+    h.OneOf(r.occupancyCells, {128, 256, 512}, ProjectFileData{}.occupancyCells, "test grid (cells across)",
+            "128, 256 or 512");
 }
 
 void HoldTexture(mesh::TextureSettings& t, Holder& h) {
@@ -195,11 +228,13 @@ void HoldTexture(mesh::TextureSettings& t, Holder& h) {
     h.Range(t.outputWhiteLevel, 0.0f, 1.0f, "output white level");
 }
 
-void HoldMasks(ProjectFileData& r, Holder& h, std::vector<HeldValue>& held) {
-    // The reader has read no more than the most it takes; the line says so.
-    if (r.maskCountOverLimit != 0) {
-        held.push_back({"mask count", std::to_string(r.maskCountOverLimit), std::to_string(kMaximumProjectMasks),
-                        "0 to " + std::to_string(kMaximumProjectMasks)});
+void HoldMasks(ProjectFileData& r, Holder& h) {
+    // The reader has read no more than the most it takes, and a count written
+    // otherwise than as a whole number as the count it took; the line says so.
+    if (r.maskCountOverLimit != 0 || FindReadNumber(r, &r.maskCountOverLimit) != nullptr) {
+        const std::uint64_t used = r.masks.size();
+        h.Line(r.maskCountOverLimit, used, "mask count", std::to_string(r.maskCountOverLimit), std::to_string(used),
+               "0 to " + std::to_string(kMaximumProjectMasks));
         r.maskCountOverLimit = 0;
     }
     for (mesh::MaskVolume& mask : r.masks) {
@@ -228,12 +263,14 @@ void HoldExport(ProjectFileData& r, Holder& h) {
 
 std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
     std::vector<HeldValue> held;
-    Holder h(held);
+    Holder h(held, record);
     HoldTexture(record.textureSettings, h);
-    HoldMapping(record, h, held);
-    HoldMasks(record, h, held);
+    HoldMapping(record, h);
+    HoldMasks(record, h);
     HoldRelief(record, h);
     HoldExport(record, h);
+    // Every value now lies within its range and is what it will be saved as.
+    record.readNumbers.numbers.clear();
     return held;
 }
 

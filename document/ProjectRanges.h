@@ -10,7 +10,10 @@
 // meaning allows: a count of rounds of 2^31 - 1 would keep a remesh running
 // for good, so counts, angles, positions and sizes all have their ranges
 // (SettingRanges.h). Every value changed is named with what was read, what
-// is used and what is allowed, so the open can say so.
+// is used and what is allowed, so the open can say so. What was read is the
+// number as the file gives it (the record's read numbers): 1e39, which a float
+// holds as its largest value, is named 1e+39, and a whole number written as a
+// fraction or past its type is named even where the value it became is allowed.
 // Pure functions on the record; nothing is logged here.
 #pragma once
 
@@ -24,7 +27,8 @@
 namespace ridgeforge {
 
 // Holds every ranged value of the record; the values changed: the texture's
-// first, then the mapping's, the masks', the relief's and the export's.
+// first, then the mapping's, the masks', the relief's and the export's. The
+// read numbers are dropped: every value is now what it will be saved as.
 std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record);
 
 // One log line: "The project's midlevel 1e+30 is outside what the program

@@ -11,7 +11,11 @@
 //
 // Settings readers fill a record that already holds its defaults; every
 // getter leaves its output alone when the key is missing or mistyped, so
-// older and partial files keep loading. Keys may be dotted paths: "cage.center"
+// older and partial files keep loading. A number is never mistyped: of any
+// size or form, it is stored as JsonNumber.h says, and a reader that was
+// given notes is told of each one not stored as it stands.
+//
+// Keys may be dotted paths: "cage.center"
 // is member "center" of member "cage" (no escaping; an empty part names a
 // member with an empty name).
 #pragma once
@@ -22,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -73,6 +78,18 @@ std::string EscapeJsonPointerToken(std::string_view key);
 
 // ---- Cursors -------------------------------------------------------------
 
+// A number a getter stored otherwise than as the file gives it, so that the
+// range held on the field afterwards can name what the file held.
+struct JsonNumberNote {
+    const void* field = nullptr;  // the getter's output (one element of a vector)
+    double read = 0.0;            // the number as the file gives it
+    // Past what the field's type holds, or a fraction for a whole number:
+    // worth a line even where the value stored lies within the field's range.
+    // Otherwise a number too small for a float, stored as 0.
+    bool outside = false;
+};
+using JsonNumberNotes = std::vector<JsonNumberNote>;
+
 // A read-only cursor into a shared document. An empty reader (both fields
 // null) finds nothing.
 class JsonReader {
@@ -96,6 +113,8 @@ public:
 
     JsonDocument document;
     const nlohmann::json* node = nullptr;
+    // When set, the getters add their notes here; readers made by At share it.
+    std::shared_ptr<JsonNumberNotes> notes;
 };
 
 // A building cursor. It holds the path from the root rather than a node
@@ -157,14 +176,16 @@ void JsonSetVec3(const JsonWriter& writer, std::string_view key, float x, float 
 // has the right kind; otherwise it returns false and leaves the output as it was.
 bool JsonGetBool(const JsonReader& reader, std::string_view key, bool& out);
 bool JsonGetString(const JsonReader& reader, std::string_view key, std::string& out);
-// Any JSON number that is finite and within the output type's range.
+// Any JSON number, stored in the output's type as JsonNumber.h says (1e39 is
+// the largest float, 2.5 is 3, 2^31 is the int32 maximum, -1 is 0 for the
+// uint64), with a note when it is not stored as it stands.
 bool JsonGetFloat(const JsonReader& reader, std::string_view key, float& out);
 bool JsonGetFloat(const JsonReader& reader, std::string_view key, double& out);
-// A JSON integer (not a floating number) within the int32 range.
 bool JsonGetInt32(const JsonReader& reader, std::string_view key, std::int32_t& out);
-// A JSON integer (not a floating number) from 0 to the uint64 maximum.
 bool JsonGetUInt64(const JsonReader& reader, std::string_view key, std::uint64_t& out);
-// An array of exactly two (three) numbers, each finite and within the float range.
+// An array of exactly two (three) numbers; each element is stored as
+// JsonGetFloat stores it, with a note of its own. One element that is no
+// number leaves the whole vector as it was.
 bool JsonGetVec2(const JsonReader& reader, std::string_view key, float& x, float& y);
 bool JsonGetVec3(const JsonReader& reader, std::string_view key, float& x, float& y, float& z);
 

@@ -1,10 +1,12 @@
 // The reading and building cursors, dotted key paths and the typed getters
 // and setters. Every lookup goes through find, contains or a kind test first:
 // no accessor that could throw on a missing or mistyped member is called.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "mesh/Json.h"
+#include "mesh/JsonNumber.h"
 
 #include "platform/Files.h"
 
@@ -13,19 +15,22 @@ namespace {
 
 using nlohmann::json;
 
-// Doubles below this magnitude round to a finite float: the largest float
-// plus half of its last unit. The largest float's shortest text
-// (3.4028235e38) lies just above the float itself and must still read back.
-constexpr double kFloatRoundingLimit = 0x1.ffffffp+127;
+void AddNote(const JsonReader& reader, const void* field, double read, bool outside) {
+    if (reader.notes) reader.notes->push_back({field, read, outside});
+}
 
-// A JSON number that a float field may take: finite and inside the float
-// range. A stored 1e39 would otherwise silently become infinity.
-bool FloatFromNumber(const json& value, float& out) {
-    if (!value.is_number()) return false;
-    const double d = value.get<double>();
-    if (!(std::fabs(d) < kFloatRoundingLimit)) return false;  // also refuses NaN
-    out = static_cast<float>(d);
-    return true;
+// A number a float field takes; a NaN, which only a document built in memory
+// can hold, is refused as it always was.
+bool IsFloatNumber(const json& value) { return value.is_number() && !std::isnan(value.get<double>()); }
+
+// A float too small to be told from 0 is no fault, but its note lets a range
+// that excludes 0 name the number as the file gives it.
+float StoredFloat(const JsonReader& reader, const json& value, const float* field) {
+    const double read = value.get<double>();
+    bool outside = false;
+    const float stored = FloatFromNumber(read, outside);
+    if (outside || (stored == 0.0f && read != 0.0)) AddNote(reader, field, read, outside);
+    return stored;
 }
 
 // Runs `set` on the node when it is an object; the setters share this guard.
@@ -55,7 +60,9 @@ const json* JsonReader::Find(std::string_view key) const {
 
 JsonReader JsonReader::At(const json* child) const {
     if (!child || !document) return {};
-    return JsonReader(document, child);
+    JsonReader reader(document, child);
+    reader.notes = notes;
+    return reader;
 }
 
 // ---- JsonWriter ----------------------------------------------------------
@@ -198,11 +205,10 @@ template <std::size_t N>
 bool GetFloats(const JsonReader& reader, std::string_view key, float* const (&outputs)[N]) {
     const json* value = Lookup(reader, key);
     if (!value || !value->is_array() || value->size() != N) return false;
-    float parsed[N];
     for (std::size_t i = 0; i < N; ++i) {
-        if (!FloatFromNumber((*value)[i], parsed[i])) return false;
+        if (!IsFloatNumber((*value)[i])) return false;
     }
-    for (std::size_t i = 0; i < N; ++i) *outputs[i] = parsed[i];
+    for (std::size_t i = 0; i < N; ++i) *outputs[i] = StoredFloat(reader, (*value)[i], outputs[i]);
     return true;
 }
 
@@ -224,52 +230,61 @@ bool JsonGetString(const JsonReader& reader, std::string_view key, std::string& 
 
 bool JsonGetFloat(const JsonReader& reader, std::string_view key, float& out) {
     const json* value = Lookup(reader, key);
-    return value && FloatFromNumber(*value, out);
+    if (!value || !IsFloatNumber(*value)) return false;
+    out = StoredFloat(reader, *value, &out);
+    return true;
 }
 
 bool JsonGetFloat(const JsonReader& reader, std::string_view key, double& out) {
     const json* value = Lookup(reader, key);
     if (!value || !value->is_number()) return false;
+    // A parsed number is always finite; a document built in memory may hold a NaN.
     const double d = value->get<double>();
     if (!std::isfinite(d)) return false;
     out = d;
     return true;
 }
 
+// Integers are taken exactly as parsed; only a number parsed as floating (a
+// fraction, an exponent, or an integer past 64 bits) goes through the double.
 bool JsonGetInt32(const JsonReader& reader, std::string_view key, std::int32_t& out) {
     const json* value = Lookup(reader, key);
-    if (!value) return false;
+    if (!value || !value->is_number()) return false;
+    constexpr auto kMost = std::numeric_limits<std::int32_t>::max();
+    constexpr auto kLeast = std::numeric_limits<std::int32_t>::min();
+    bool outside = false;
     if (value->is_number_unsigned()) {
         const auto u = value->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
-        out = static_cast<std::int32_t>(u);
-        return true;
-    }
-    if (value->is_number_integer()) {
+        outside = u > static_cast<std::uint64_t>(kMost);
+        out = outside ? kMost : static_cast<std::int32_t>(u);
+    } else if (value->is_number_integer()) {
         const auto i = value->get<std::int64_t>();
-        if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max()) return false;
-        out = static_cast<std::int32_t>(i);
-        return true;
+        outside = i < kLeast || i > kMost;
+        out = static_cast<std::int32_t>(std::clamp<std::int64_t>(i, kLeast, kMost));
+    } else {
+        out = Int32FromNumber(value->get<double>(), outside);
     }
-    return false;
+    if (outside) AddNote(reader, &out, value->get<double>(), true);
+    return true;
 }
 
 bool JsonGetUInt64(const JsonReader& reader, std::string_view key, std::uint64_t& out) {
     const json* value = Lookup(reader, key);
-    if (!value) return false;
+    if (!value || !value->is_number()) return false;
+    bool outside = false;
     if (value->is_number_unsigned()) {
         out = value->get<std::uint64_t>();
-        return true;
-    }
-    // A parsed non-negative integer is always unsigned; a signed one is a
-    // value built in memory and counts only when it is not negative.
-    if (value->is_number_integer()) {
+    } else if (value->is_number_integer()) {
+        // A parsed non-negative integer is always unsigned; a signed one is a
+        // value built in memory, or a negative one.
         const auto i = value->get<std::int64_t>();
-        if (i < 0) return false;
-        out = static_cast<std::uint64_t>(i);
-        return true;
+        outside = i < 0;
+        out = outside ? 0 : static_cast<std::uint64_t>(i);
+    } else {
+        out = UInt64FromNumber(value->get<double>(), outside);
     }
-    return false;
+    if (outside) AddNote(reader, &out, value->get<double>(), true);
+    return true;
 }
 
 bool JsonGetVec2(const JsonReader& reader, std::string_view key, float& x, float& y) {

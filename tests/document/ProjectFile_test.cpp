@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "platform/Files.h"
@@ -188,8 +189,8 @@ TEST(ProjectFile, DefaultsStayForMissingAndMistypedKeys) {
 
     ReadOutcome mistyped = ReadText(dir, ProjectText(R"("stages": {"remesh": 0, "simplify": false, "subdivide": true},
         "remesh": [1], "projection": "box", "texture": {"procedural": 5, "settings": {"gamma": "2"}},
-        "occupancyCells": 4294967296, "maximumTriangles": -1, "displayTriangles": 2.0,
-        "maskCount": -3, "mask0": {"name": "stray"})"));
+        "occupancyCells": "512", "maximumTriangles": null, "displayTriangles": [2],
+        "maskCount": true, "mask0": {"name": "stray"})"));
     ASSERT_TRUE(mistyped.ok) << mistyped.error;
     EXPECT_TRUE(mistyped.data.remeshOn);
     EXPECT_FALSE(mistyped.data.simplifyOn);
@@ -201,6 +202,7 @@ TEST(ProjectFile, DefaultsStayForMissingAndMistypedKeys) {
     EXPECT_TRUE(mistyped.data.projection == mesh::Projection{});
     EXPECT_EQ(mistyped.data.textureSettings.gamma, 1.0f);
     EXPECT_EQ(mistyped.data.proceduralPattern, "");
+    EXPECT_TRUE(mistyped.data.readNumbers.numbers.empty());
 
     // The other side of each limit is taken.
     ReadOutcome limits = ReadText(dir, ProjectText(R"("occupancyCells": 2147483647, "maximumTriangles": 0,
@@ -209,11 +211,59 @@ TEST(ProjectFile, DefaultsStayForMissingAndMistypedKeys) {
     EXPECT_EQ(limits.data.occupancyCells, 2147483647);
     EXPECT_EQ(limits.data.maximumTriangles, 0u);
     EXPECT_EQ(limits.data.displayTriangles, 18446744073709551615ULL);
-    ReadOutcome beyond =
-        ReadText(dir, ProjectText(R"("occupancyCells": -2147483649, "displayTriangles": 18446744073709551616)"));
+    EXPECT_TRUE(limits.data.readNumbers.numbers.empty());
+    // A number past its field's type is no missing key: it is kept at the
+    // type's end, with the number as the file gives it for the ranges held
+    // on the open to name (an exact decimal is the integer it is).
+    ReadOutcome beyond = ReadText(dir, ProjectText(R"("occupancyCells": 4294967296, "maximumTriangles": -1,
+        "displayTriangles": 2.0, "maskCount": -3, "mask0": {"name": "stray"})"));
     ASSERT_TRUE(beyond.ok);
-    EXPECT_EQ(beyond.data.occupancyCells, 256);
-    EXPECT_EQ(beyond.data.displayTriangles, 4'000'000u);
+    EXPECT_EQ(beyond.data.occupancyCells, 2147483647);
+    EXPECT_EQ(beyond.data.maximumTriangles, 0u);
+    EXPECT_EQ(beyond.data.displayTriangles, 2u);
+    EXPECT_TRUE(beyond.data.masks.empty());
+    const ReadNumber* cells = FindReadNumber(beyond.data, &beyond.data.occupancyCells);
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->read, 4294967296.0);
+    EXPECT_TRUE(cells->outside);
+    const ReadNumber* most = FindReadNumber(beyond.data, &beyond.data.maximumTriangles);
+    ASSERT_NE(most, nullptr);
+    EXPECT_EQ(most->read, -1.0);
+    EXPECT_EQ(FindReadNumber(beyond.data, &beyond.data.displayTriangles), nullptr);
+    const ReadNumber* count = FindReadNumber(beyond.data, &beyond.data.maskCountOverLimit);
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->read, -3.0);
+    EXPECT_EQ(beyond.data.readNumbers.numbers.size(), 3u);
+    // A copy of the record finds them at its own fields.
+    const ProjectFileData copy = beyond.data;
+    ASSERT_NE(FindReadNumber(copy, &copy.occupancyCells), nullptr);
+    EXPECT_EQ(FindReadNumber(copy, &beyond.data.occupancyCells), nullptr);
+}
+
+// The numbers of a mask are found at that mask, element by element: one
+// element past a float's reach is named alone, the others are kept.
+TEST(ProjectFile, ANumberOfAMaskIsFoundAtItsOwnElement) {
+    test::TempDir dir("project");
+    ReadOutcome read = ReadText(dir, ProjectText(R"("maskCount": 2, "mask0": {"center": [1, 2, 3]},
+        "mask1": {"center": [10, 1e39, 10], "featherMillimetres": -1e300})"));
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_EQ(read.data.masks.size(), 2u);
+    const mesh::MaskVolume& second = read.data.masks[1];
+    EXPECT_EQ(second.center.x, 10.0f);
+    EXPECT_EQ(second.center.y, std::numeric_limits<float>::max());
+    EXPECT_EQ(second.center.z, 10.0f);
+    EXPECT_EQ(second.featherMillimetres, -std::numeric_limits<float>::max());
+    ASSERT_EQ(read.data.readNumbers.numbers.size(), 2u);
+    const ReadNumber* y = FindReadNumber(read.data, &second.center.y);
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y->mask, 1);
+    EXPECT_EQ(y->read, 1e39);
+    EXPECT_EQ(FindReadNumber(read.data, &second.center.x), nullptr);
+    EXPECT_EQ(FindReadNumber(read.data, &read.data.masks[0].center.y), nullptr);
+    ASSERT_NE(FindReadNumber(read.data, &second.featherMillimetres), nullptr);
+    // Moved, the record keeps finding them.
+    ProjectFileData moved = std::move(read.data);
+    ASSERT_NE(FindReadNumber(moved, &moved.masks[1].center.y), nullptr);
 }
 
 TEST(ProjectFile, MaskCountIsCappedAndMissingMasksKeepDefaults) {
@@ -235,11 +285,16 @@ TEST(ProjectFile, MaskCountIsCappedAndMissingMasksKeepDefaults) {
     EXPECT_EQ(two.data.masks[0].featherMillimetres, 2.0f);
     EXPECT_TRUE(two.data.masks[1] == mesh::MaskVolume{});
 
-    // A member that is not an object stays at the defaults; a float count reads no mask.
+    // A member that is not an object stays at the defaults; a count written
+    // as an exact decimal is the integer it is, one of another kind reads no mask.
     ReadOutcome odd = ReadText(dir, ProjectText(R"("maskCount": 1, "mask0": [1, 2])"));
     ASSERT_EQ(odd.data.masks.size(), 1u);
     EXPECT_TRUE(odd.data.masks[0] == mesh::MaskVolume{});
-    EXPECT_TRUE(ReadText(dir, ProjectText(R"("maskCount": 1.0, "mask0": {})")).data.masks.empty());
+    const ReadOutcome decimal = ReadText(dir, ProjectText(R"("maskCount": 1.0, "mask0": {"name": "one"})"));
+    ASSERT_EQ(decimal.data.masks.size(), 1u);
+    EXPECT_EQ(decimal.data.masks[0].name, "one");
+    EXPECT_EQ(decimal.data.maskCountOverLimit, 0u);
+    EXPECT_TRUE(ReadText(dir, ProjectText(R"("maskCount": "1", "mask0": {})")).data.masks.empty());
 }
 
 TEST(ProjectFile, RefusedFilesLeaveTheRecordAsItWas) {
@@ -313,8 +368,7 @@ TEST(ProjectFile, FailedWriteLeavesTheOldFileByteIdentical) {
     platform::ClearSafeWriteHooks();
     EXPECT_EQ(error, "the file could not be written: No space left on device");
     EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 
     EXPECT_FALSE(WriteProjectJson(dir / "no such folder" / "p.rgproj", second, error));
     EXPECT_EQ(error, "the file could not be written: No such file or directory");

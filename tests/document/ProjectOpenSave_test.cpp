@@ -100,7 +100,7 @@ TEST(ProjectOpen, FilesThatAreNoProjectOfOursAreRefusedWithoutChange) {
     EXPECT_EQ(d.doc.testShape, "cylinder");
 }
 
-TEST(ProjectOpen, OutOfRangeNumbersAreIgnored) {
+TEST(ProjectOpen, OutOfRangeNumbersAreHeldWithALine) {
     test::TempDir dir("ranges");
     HostedDocument d;
     d.doc.OnTestCube();
@@ -109,10 +109,16 @@ TEST(ProjectOpen, OutOfRangeNumbersAreIgnored) {
     test::WriteTextFile(dir / "p.rgproj", R"({"application": "Ridgeforge project", "part": {"testShape": "cube"},
         "occupancyCells": 4294967296, "maximumTriangles": -1, "displayTriangles": 123})");
     ASSERT_TRUE(d.doc.OpenProject(W(dir / "p.rgproj")));
+    // Read as the numbers they are, then held to what the program allows, each named.
     EXPECT_EQ(d.doc.occupancyCells, 256);
-    EXPECT_EQ(d.doc.maximumTriangles, 18'000'000u);
-    // Read, then held to the range the relief settings allow.
+    EXPECT_EQ(d.doc.maximumTriangles, 100'000u);
     EXPECT_EQ(d.doc.displayTriangles, 100'000u);
+    EXPECT_TRUE(
+        d.host.Logged(L"The project's test grid (cells across) 4294967296 is outside what the program allows "
+                      L"(128, 256 or 512), so 256 is used."));
+    EXPECT_TRUE(
+        d.host.Logged(L"The project's triangle limit -1 is outside what the program allows (100,000 to "
+                      L"200,000,000), so 100,000 is used."));
 
     // A pattern this program does not make keeps the texture in use.
     d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture("Dots"), L"");

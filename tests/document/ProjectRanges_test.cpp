@@ -8,7 +8,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/ProjectFile.h"
@@ -18,6 +22,8 @@
 #include "mesh/remesh/Remesh.h"
 #include "tests/document/FakeHost.h"
 #include "tests/support/TestSupport.h"
+#include "text/Format.h"
+#include "text/NumberText.h"
 #include "text/Utf8.h"
 
 namespace ridgeforge {
@@ -357,21 +363,34 @@ TEST(ProjectRanges, AMaskSizeIsHeldAxisByAxis) {
 // the most it takes, and a count the writer itself wrote back, say nothing.
 TEST(ProjectRanges, AMaskCountPastTheMostReadIsNamed) {
     test::TempDir dir("project-masks");
+    // A count written otherwise than as a whole number of masks is the count
+    // it holds, rounded and held to 0 to 256, and named as the file gives it.
     const struct {
-        std::uint64_t count;
+        const char* count;
         std::size_t masks;
         const char* line;
     } cases[] = {
-        {256, 256, nullptr},
-        {257, 256, "The project's mask count 257 is outside what the program allows (0 to 256), so 256 is used."},
-        {18446744073709551615u, 256,
+        {"256", 256, nullptr},
+        {"2e2", 200, nullptr},
+        {"-0.0", 0, nullptr},
+        {"257", 256, "The project's mask count 257 is outside what the program allows (0 to 256), so 256 is used."},
+        {"18446744073709551615", 256,
          "The project's mask count 18446744073709551615 is outside what the program allows (0 to 256), so 256 is "
          "used."},
+        {"18446744073709551616", 256,
+         "The project's mask count 18446744073709551616 is outside what the program allows (0 to 256), so 256 is "
+         "used."},
+        {"1e39", 256, "The project's mask count 1e+39 is outside what the program allows (0 to 256), so 256 is used."},
+        {"-1", 0, "The project's mask count -1 is outside what the program allows (0 to 256), so 0 is used."},
+        {"-1e300", 0, "The project's mask count -1e+300 is outside what the program allows (0 to 256), so 0 is used."},
+        {"2.5", 3, "The project's mask count 2.5 is outside what the program allows (0 to 256), so 3 is used."},
+        {"0.4", 0, "The project's mask count 0.4 is outside what the program allows (0 to 256), so 0 is used."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         test::WriteTextFile(dir / "m.rgproj", R"({"application": "Ridgeforge project", "part": {"testShape": "cube"},
-            "maskCount": )" + std::to_string(c.count) + "}");
+            "maskCount": )" + std::string(c.count) +
+                                                  "}");
         ProjectFileData p;
         std::string error;
         ASSERT_TRUE(ReadProjectJson(dir / "m.rgproj", p, error)) << error;
@@ -450,6 +469,339 @@ TEST(ProjectRanges, AnOpenedProjectHoldsItsNumbersAndItsToolsEnd) {
     const mesh::RemeshReport report =
         mesh::Remesh(cube, d.doc.remeshSettings, [&looks](const std::string&, float) { return ++looks < 5000; });
     EXPECT_FALSE(report.cancelled) << looks << " looks";
+}
+
+// ---- Every number through the file ---------------------------------------
+
+// A number as a file writes it, and how a held line names it: a float field
+// with seven digits, a whole-number field in full, a triangle count with its
+// thousands when the count stood as it was read.
+struct FileNumber {
+    const char* text;
+    double read;
+    const char* floatText;
+    const char* wholeText;
+    const char* countText;
+};
+
+constexpr FileNumber kFileNumbers[] = {
+    {"1e39", 1e39, "1e+39", "1e+39", "1e+39"},
+    {"-1e39", -1e39, "-1e+39", "-1e+39", "-1e+39"},
+    {"1e300", 1e300, "1e+300", "1e+300", "1e+300"},
+    {"-1e300", -1e300, "-1e+300", "-1e+300", "-1e+300"},
+    {"2147483648", 2147483648.0, "2.147484e+09", "2147483648", "2,147,483,648"},
+    {"4294967296", 4294967296.0, "4.294967e+09", "4294967296", "4,294,967,296"},
+    {"18446744073709551616", 18446744073709551616.0, "1.844674e+19", "18446744073709551616", "18446744073709551616"},
+    {"-9223372036854775809", -9223372036854775808.0, "-9.223372e+18", "-9223372036854775808", "-9223372036854775808"},
+    {"2e8", 2e8, "2e+08", "200000000", "200,000,000"},
+    {"2.5e7", 2.5e7, "2.5e+07", "25000000", "25,000,000"},
+    {"2.5", 2.5, "2.5", "2.5", "2.5"},
+    {"-0.0", -0.0, "-0", "0", "0"},
+    {"1e-300", 1e-300, "1e-300", "1e-300", "1e-300"},
+};
+
+// Where each field lies in the file, by the name its line gives it.
+std::map<std::string, std::string> FileKeys() {
+    std::map<std::string, std::string> keys = {
+        {"texture width (mm)", "/texture/settings/widthMillimetres"},
+        {"texture height (mm)", "/texture/settings/heightMillimetres"},
+        {"texture offset X (mm)", "/texture/settings/offsetMillimetres/0"},
+        {"texture offset Y (mm)", "/texture/settings/offsetMillimetres/1"},
+        {"texture rotation (degrees)", "/texture/settings/rotationDegrees"},
+        {"blur (mm)", "/texture/settings/blurMillimetres"},
+        {"input black level", "/texture/settings/blackLevel"},
+        {"gamma", "/texture/settings/gamma"},
+        {"output black level", "/texture/settings/outputBlackLevel"},
+        {"output white level", "/texture/settings/outputWhiteLevel"},
+        {"blend sharpness", "/projection/box/blendSharpness"},
+        {"seam angle (degrees)", "/projection/cylinder/seamDegrees"},
+        {"feather (mm) of mask \"M\"", "/mask0/featherMillimetres"},
+        {"triangle size (mm)", "/remesh/targetEdgeMillimetres"},
+        {"feature angle (degrees)", "/remesh/featureAngleDegrees"},
+        {"relaxation", "/remesh/relaxation"},
+        {"contour sharpness", "/remesh/dualContouring/sharpness"},
+        {"disconnected pieces threshold", "/remesh/dualContouring/disconnectedThreshold"},
+        {"strength (mm)", "/displacement/strengthMillimetres"},
+        {"midlevel", "/displacement/midLevel"},
+        {"largest tilt (degrees)", "/displacement/maximumTiltDegrees"},
+        {"wall threshold (mm)", "/displacement/wallThresholdMillimetres"},
+        {"base plane (mm)", "/displacement/base/planeMillimetres"},
+        {"base band (mm)", "/displacement/base/bandMillimetres"},
+        {"planar tolerance (mm)", "/simplify/planarToleranceMillimetres"},
+        {"relative planar tolerance", "/simplify/relativePlanarTolerance"},
+        {"planar angle (degrees)", "/simplify/planarAngleDegrees"},
+        {"smallest triangle height (mm)", "/simplify/minimumTriangleHeightMillimetres"},
+        {"detail level", "/simplify/meshDetailError"},
+        {"largest hole to fill (mm)", "/exportCleanup/maximumHoleMillimetres"},
+        {"narrowest slit to fill (mm)", "/exportCleanup/maximumSlitWidthMillimetres"},
+        {"largest fix move (mm)", "/exportFixes/maximumMoveMillimetres"},
+        {"remesh rounds", "/remesh/rounds"},
+        {"largest valence", "/simplify/maximumValence"},
+        {"simplify sweeps", "/simplify/maximumSweeps"},
+        {"export fix rounds", "/exportFixes/maximumRounds"},
+        {"base axis", "/displacement/base/axis"},
+    };
+    for (int a = 0; a < 3; ++a) {
+        const std::string axis(1, "XYZ"[a]);
+        const std::string index = "/" + std::to_string(a);
+        keys["cage centre " + axis + " (mm)"] = "/projection/cage/center" + index;
+        keys["cage rotation " + axis + " (degrees)"] = "/projection/cage/rotationDegrees" + index;
+        keys["cage size " + axis + " (mm)"] = "/projection/cage/size" + index;
+        keys["centre " + axis + " (mm) of mask \"M\""] = "/mask0/center" + index;
+        keys["rotation " + axis + " (degrees) of mask \"M\""] = "/mask0/rotationDegrees" + index;
+        keys["size " + axis + " (mm) of mask \"M\""] = "/mask0/size" + index;
+    }
+    const char* const sides[] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
+    const char* const sideKeys[] = {"px", "nx", "py", "ny", "pz", "nz"};
+    for (int side = 0; side < 6; ++side) {
+        const std::string on = std::string(" on the ") + sides[side] + " side";
+        const std::string layer = std::string("/projection/layer/") + sideKeys[side];
+        keys["texture origin X (mm)" + on] = layer + "/originMillimetres/0";
+        keys["texture origin Y (mm)" + on] = layer + "/originMillimetres/1";
+        keys["texture rotation (degrees)" + on] = layer + "/rotationDegrees";
+        keys["texture zoom" + on] = layer + "/zoom";
+        keys["texture image" + on] = layer + "/image";
+    }
+    return keys;
+}
+
+// Every number of the document, by its pointer.
+void NumberPointers(const nlohmann::json& node, const std::string& at, std::set<std::string>& found) {
+    if (node.is_number()) found.insert(at);
+    if (node.is_object())
+        for (const auto& [key, value] : node.items()) NumberPointers(value, at + "/" + key, found);
+    if (node.is_array())
+        for (std::size_t i = 0; i < node.size(); ++i) NumberPointers(node[i], at + "/" + std::to_string(i), found);
+}
+
+// A project whose every vector has distinct elements away from 0, so that a
+// vector reset whole, or moved to the origin, shows.
+ProjectFileData SpreadProject() {
+    ProjectFileData p = WithOneMask();
+    p.masks[0].center = {10.0f, 20.0f, 30.0f};
+    p.masks[0].rotationDegrees = {5.0f, 6.0f, 7.0f};
+    p.masks[0].size = {11.0f, 12.0f, 13.0f};
+    p.projection.cage.center = {1.0f, 2.0f, 3.0f};
+    p.projection.cage.rotationDegrees = {15.0f, 25.0f, 35.0f};
+    p.projection.cage.size = {40.0f, 50.0f, 60.0f};
+    p.textureSettings.offsetMillimetres[0] = 4.0f;
+    p.textureSettings.offsetMillimetres[1] = 8.0f;
+    for (std::size_t side = 0; side < 6; ++side) {
+        p.projection.layer[side].originMillimetres[0] = 1.5f + static_cast<float>(side);
+        p.projection.layer[side].originMillimetres[1] = -2.5f - static_cast<float>(side);
+    }
+    return p;
+}
+
+// The float a number past a float's reach is stored as: the largest of its sign.
+float StoredFloat(double read) {
+    constexpr double kFloatReach = 3.4028235677973366e38;  // the largest float plus half its last unit
+    if (std::fabs(read) >= kFloatReach)
+        return std::copysign(std::numeric_limits<float>::max(), static_cast<float>(read));
+    return static_cast<float>(read);
+}
+
+// Whole turns of an angle dropped, worked out by hand: 2^31 = 5,965,232 turns
+// and 128 degrees, 2^32 = 11,930,464 turns and 256, 2^64 leaves 16 (2^64 is
+// 0 modulo 8 and 16 modulo 45), 2^63 leaves 8, 2e8 leaves 200, 2.5e7 leaves 160.
+std::optional<float> AngleLeft(double read) {
+    const std::pair<double, float> turns[] = {
+        {2147483648.0, 128.0f},          {4294967296.0, 256.0f}, {18446744073709551616.0, 16.0f},
+        {-9223372036854775808.0, -8.0f}, {2e8, 200.0f},          {2.5e7, 160.0f}};
+    for (const auto& [from, left] : turns)
+        if (from == read) return left;
+    return std::nullopt;
+}
+
+// One number of a project file changed, read, held and saved again.
+struct FileRun {
+    ProjectFileData held;
+    std::vector<std::string> lines;
+};
+
+FileRun OpenWithNumber(const test::TempDir& dir, const nlohmann::json& base, const std::string& pointer,
+                       const char* text) {
+    nlohmann::json changed = base;
+    changed[nlohmann::json::json_pointer(pointer)] = nlohmann::json::parse(text);
+    test::WriteTextFile(dir / "n.rgproj", changed.dump());
+    FileRun run;
+    std::string error;
+    EXPECT_TRUE(ReadProjectJson(dir / "n.rgproj", run.held, error)) << error;
+    for (const HeldValue& value : HoldProjectToRanges(run.held)) run.lines.push_back(DescribeHeldValue(value));
+    // Saved again, the project opens as it was left and says nothing.
+    EXPECT_TRUE(WriteProjectJson(dir / "again.rgproj", run.held, error)) << error;
+    ProjectFileData again;
+    EXPECT_TRUE(ReadProjectJson(dir / "again.rgproj", again, error)) << error;
+    const std::vector<HeldValue> heldAgain = HoldProjectToRanges(again);
+    EXPECT_TRUE(heldAgain.empty()) << DescribeHeldValue(heldAgain.front());
+    EXPECT_TRUE(again == run.held);
+    return run;
+}
+
+std::string Line(const std::string& name, const std::string& read, const std::string& allowed,
+                 const std::string& used) {
+    return "The project's " + name + " " + read + " is outside what the program allows (" + allowed + "), so " + used +
+           " is used.";
+}
+
+// Every number a project file holds, at numbers past a float, past 32 and 64
+// bits, a decimal for a whole number and the forms of 0: the value held, the
+// one line that names the number as the file gives it, every other value of
+// the project (the other elements of a vector among them) as it was, and the
+// project saved again opening without a line. Which numbers the file holds is
+// read from a written project, so a number that no row covers fails here.
+TEST(ProjectRanges, EveryNumberOfAProjectFileIsHeldWithItsLine) {
+    test::TempDir dir("project-numbers");
+    ProjectFileData spread = SpreadProject();
+    std::string error;
+    ASSERT_TRUE(WriteProjectJson(dir / "base.rgproj", spread, error)) << error;
+    ProjectFileData base;
+    ASSERT_TRUE(ReadProjectJson(dir / "base.rgproj", base, error)) << error;
+    ASSERT_TRUE(HoldProjectToRanges(base).empty());
+    const nlohmann::json baseJson = *JsonReader::Open(dir / "base.rgproj").document;
+
+    const std::map<std::string, std::string> keys = FileKeys();
+    std::set<std::string> numbers;
+    NumberPointers(baseJson, "", numbers);
+    std::set<std::string> covered = {"/version", "/maskCount", "/occupancyCells", "/maximumTriangles",
+                                     "/displayTriangles",
+                                     // Never read: the open starts with no side chosen.
+                                     "/projection/activeLayer"};
+    for (const char* row : {"rowX", "rowY", "rowZ", "translation"})
+        for (const char* index : {"/0", "/1", "/2"})
+            covered.insert(std::string("/part/orientation/") + row + index);  // judged whole by the open
+    for (const auto& [name, pointer] : keys) covered.insert(pointer);
+    covered.insert("/texture/settings/whiteLevel");
+    for (const std::string& pointer : numbers) EXPECT_TRUE(covered.count(pointer)) << pointer << " has no row";
+
+    std::size_t checked = 0;
+    for (const FloatRow& row : FloatRows()) {
+        const std::string& pointer = keys.at(row.name);
+        for (const FileNumber& number : kFileNumbers) {
+            SCOPED_TRACE(row.name + " written " + number.text);
+            const FileRun run = OpenWithNumber(dir, baseJson, pointer, number.text);
+            ProjectFileData held = run.held;
+            const float stored = StoredFloat(number.read);
+            float expected = 0.0f;
+            if (row.rule.kind == Rule::Angle && std::fabs(stored) == std::numeric_limits<float>::max()) {
+                expected = row.field(held);
+                EXPECT_LE(std::fabs(expected), 360.0f);
+                EXPECT_EQ(std::signbit(expected), std::signbit(stored));
+            } else if (row.rule.kind == Rule::Angle && AngleLeft(number.read)) {
+                expected = *AngleLeft(number.read);
+            } else {
+                expected = Expected(row.rule, stored);
+            }
+            EXPECT_EQ(row.field(held), expected);
+            ProjectFileData others = base;
+            row.field(others) = expected;
+            EXPECT_TRUE(held == others) << "a value other than " << row.name << " changed";
+            if (expected == stored) {
+                EXPECT_TRUE(run.lines.empty()) << run.lines.front();
+            } else {
+                ASSERT_EQ(run.lines.size(), 1u);
+                const std::string head =
+                    "The project's " + row.name + " " + number.floatText + " is outside what the program allows (";
+                EXPECT_EQ(run.lines[0].rfind(head, 0), 0u) << run.lines[0];
+                const std::string tail = "), so " + FormatGeneral(expected, 7) + " is used.";
+                EXPECT_TRUE(run.lines[0].ends_with(tail)) << run.lines[0];
+            }
+            ++checked;
+        }
+    }
+    for (const WholeRow& row : WholeRows()) {
+        const std::string& pointer = keys.at(row.name);
+        for (const FileNumber& number : kFileNumbers) {
+            SCOPED_TRACE(row.name + " written " + number.text);
+            const FileRun run = OpenWithNumber(dir, baseJson, pointer, number.text);
+            const double rounded = std::round(number.read);  // 2.5 is 3, half away from 0
+            const auto expected = static_cast<std::int32_t>(std::clamp<double>(rounded, row.lo, row.hi));
+            ProjectFileData held = run.held;
+            EXPECT_EQ(row.field(held), expected);
+            ProjectFileData others = base;
+            row.field(others) = expected;
+            EXPECT_TRUE(held == others) << "a value other than " << row.name << " changed";
+            if (expected == number.read) {
+                EXPECT_TRUE(run.lines.empty()) << run.lines.front();
+            } else {
+                ASSERT_EQ(run.lines.size(), 1u);
+                EXPECT_EQ(run.lines[0],
+                          Line(row.name, number.wholeText,
+                               "whole numbers " + std::to_string(row.lo) + " to " + std::to_string(row.hi),
+                               std::to_string(expected)));
+            }
+            ++checked;
+        }
+    }
+    // The fields with rules of their own: the test grid takes one of its
+    // sizes, the limits a count within 0.1 to 200 million, a display limit of
+    // 0 as it stood shows the whole mesh, and the white level keeps above the
+    // black one (0) by one step of 255.
+    for (const FileNumber& number : kFileNumbers) {
+        SCOPED_TRACE(number.text);
+        const FileRun grid = OpenWithNumber(dir, baseJson, "/occupancyCells", number.text);
+        EXPECT_EQ(grid.held.occupancyCells, 256);
+        ASSERT_EQ(grid.lines.size(), 1u);
+        EXPECT_EQ(grid.lines[0], Line("test grid (cells across)", number.wholeText, "128, 256 or 512", "256"));
+
+        const double whole = std::round(number.read);
+        const double count = whole < 1e5 ? 1e5 : (whole > 2e8 ? 2e8 : whole);
+        const auto countUsed = static_cast<std::uint64_t>(count);
+        for (const char* key : {"/maximumTriangles", "/displayTriangles"}) {
+            const bool display = key[1] == 'd';
+            const FileRun run = OpenWithNumber(dir, baseJson, key, number.text);
+            const bool wholeMesh = display && number.read == 0.0;
+            const std::uint64_t used = wholeMesh ? 0 : countUsed;
+            EXPECT_EQ(display ? run.held.displayTriangles : run.held.maximumTriangles, used);
+            if (static_cast<double>(used) == number.read) {
+                EXPECT_TRUE(run.lines.empty()) << run.lines.front();
+            } else {
+                ASSERT_EQ(run.lines.size(), 1u);
+                EXPECT_EQ(run.lines[0], Line(display ? "display limit" : "triangle limit", number.countText,
+                                             "100,000 to 200,000,000", FormatCount(used)));
+            }
+        }
+
+        const FileRun white = OpenWithNumber(dir, baseJson, "/texture/settings/whiteLevel", number.text);
+        const float stored = StoredFloat(number.read);
+        const float whiteUsed = stored >= 1.0f ? 1.0f : (stored > 0.0f ? stored : 1.0f / 255.0f);
+        EXPECT_EQ(white.held.textureSettings.whiteLevel, whiteUsed);
+        if (whiteUsed == stored) {
+            EXPECT_TRUE(white.lines.empty());
+        } else {
+            ASSERT_FALSE(white.lines.empty());
+            EXPECT_EQ(white.lines[0].rfind("The project's input white level " + std::string(number.floatText) +
+                                               " is outside what the program allows (",
+                                           0),
+                      0u)
+                << white.lines[0];
+        }
+        checked += 4;
+    }
+    EXPECT_EQ(checked, (FloatRows().size() + WholeRows().size() + 4) * std::size(kFileNumbers));
+}
+
+// The orientation is judged whole by the open, but each of its numbers is
+// read on its own: one past a float's reach leaves the others of its row.
+TEST(ProjectRanges, AnOrientationNumberPastAFloatLeavesTheOthersOfItsRow) {
+    test::TempDir dir("project-orientation");
+    test::WriteTextFile(dir / "o.rgproj", R"({"application": "Ridgeforge project", "part": {"testShape": "cube",
+        "orientation": {"rowX": [0.5, 1e39, 0.25], "translation": [7, -1e300, 9]}}})");
+    ProjectFileData p;
+    std::string error;
+    ASSERT_TRUE(ReadProjectJson(dir / "o.rgproj", p, error)) << error;
+    EXPECT_EQ(p.orientation.rowX.x, 0.5f);
+    EXPECT_EQ(p.orientation.rowX.y, std::numeric_limits<float>::max());
+    EXPECT_EQ(p.orientation.rowX.z, 0.25f);
+    EXPECT_EQ(p.orientation.translation.x, 7.0f);
+    EXPECT_EQ(p.orientation.translation.y, -std::numeric_limits<float>::max());
+    EXPECT_EQ(p.orientation.translation.z, 9.0f);
+
+    test::HostedDocument d;
+    ASSERT_TRUE(d.doc.OpenProject(WideFromPath(dir / "o.rgproj")));
+    EXPECT_TRUE(d.doc.orientation.IsIdentity());
+    EXPECT_TRUE(d.host.Logged(
+        L"The project's orientation is not a plain turn of the part, so the part is placed as it was loaded."));
 }
 
 TEST(ProjectRanges, AVersionThisProgramDoesNotKnowIsRefused) {

@@ -265,52 +265,45 @@ TEST(JsonReader, GettersAcceptExactlyTheirKinds) {
     EXPECT_TRUE(JsonGetString(reader, "s", s));
     EXPECT_EQ(s, "text");
 
+    // Every number is taken, of any size; only another kind keeps the value.
     std::int32_t i = 11;
-    EXPECT_FALSE(JsonGetInt32(reader, "big", i));
-    EXPECT_FALSE(JsonGetInt32(reader, "three", i));
-    EXPECT_FALSE(JsonGetInt32(reader, "u", i));
-    EXPECT_FALSE(JsonGetInt32(reader, "below", i));
+    for (const char* key : {"s", "b", "v3", "nested", "missing"}) EXPECT_FALSE(JsonGetInt32(reader, key, i)) << key;
     EXPECT_EQ(i, 11);
     EXPECT_TRUE(JsonGetInt32(reader, "neg", i));
     EXPECT_EQ(i, std::numeric_limits<std::int32_t>::min());
     EXPECT_TRUE(JsonGetInt32(reader, "max", i));
     EXPECT_EQ(i, std::numeric_limits<std::int32_t>::max());
+    EXPECT_TRUE(JsonGetInt32(reader, "three", i));
+    EXPECT_EQ(i, 3);
 
     std::uint64_t u = 77;
-    for (const char* key : {"neg", "three", "huge", "s", "b", "missing"})
-        EXPECT_FALSE(JsonGetUInt64(reader, key, u)) << key;
+    for (const char* key : {"s", "b", "missing"}) EXPECT_FALSE(JsonGetUInt64(reader, key, u)) << key;
     EXPECT_EQ(u, 77u);
     EXPECT_TRUE(JsonGetUInt64(reader, "big", u));
     EXPECT_EQ(u, 2147483648u);
-    const JsonReader wide = ReaderOn(json::parse(R"({"top": 18446744073709551615, "over": 18446744073709551616,
-        "zero": 0, "minusZero": -0, "minusOne": -1})"));
+    const JsonReader wide = ReaderOn(json::parse(R"({"top": 18446744073709551615, "zero": 0, "minusZero": -0})"));
     EXPECT_TRUE(JsonGetUInt64(wide, "top", u));
     EXPECT_EQ(u, std::numeric_limits<std::uint64_t>::max());
-    EXPECT_FALSE(JsonGetUInt64(wide, "over", u));  // read as a floating number
-    EXPECT_FALSE(JsonGetUInt64(wide, "minusOne", u));
     EXPECT_TRUE(JsonGetUInt64(wide, "zero", u));
     EXPECT_EQ(u, 0u);
     u = 5;
     EXPECT_TRUE(JsonGetUInt64(wide, "minusZero", u));
     EXPECT_EQ(u, 0u);
-    // A value made in memory as a signed integer counts when it is not negative.
+    // A value made in memory as a signed integer counts as the number it is.
     const JsonReader built = ReaderOn(json{{"signed", std::int64_t{12}}, {"negative", std::int64_t{-12}}});
     EXPECT_TRUE(JsonGetUInt64(built, "signed", u));
     EXPECT_EQ(u, 12u);
-    EXPECT_FALSE(JsonGetUInt64(built, "negative", u));
+    EXPECT_TRUE(JsonGetUInt64(built, "negative", u));
+    EXPECT_EQ(u, 0u);
     JsonWriter written = JsonWriter::NewDocument();
     JsonSetUInt64(written, "a.b", std::numeric_limits<std::uint64_t>::max());
     EXPECT_TRUE(JsonGetUInt64(JsonReader(written.document), "a.b", u));
     EXPECT_EQ(u, std::numeric_limits<std::uint64_t>::max());
 
     float f = 7;
+    EXPECT_FALSE(JsonGetFloat(reader, "s", f));
+    EXPECT_EQ(f, 7);
     EXPECT_TRUE(JsonGetFloat(reader, "i", f));
-    EXPECT_EQ(f, 5);
-    // Outside the float range the field keeps its value instead of becoming infinite.
-    EXPECT_FALSE(JsonGetFloat(reader, "huge", f));
-    EXPECT_FALSE(JsonGetFloat(reader, "tiny", f));
-    EXPECT_FALSE(JsonGetFloat(reader, "dbl", f));
-    EXPECT_FALSE(JsonGetFloat(reader, "over", f));
     EXPECT_EQ(f, 5);
     EXPECT_TRUE(JsonGetFloat(reader, "fmax", f));  // the largest float as written reads back
     EXPECT_EQ(f, std::numeric_limits<float>::max());
@@ -323,7 +316,7 @@ TEST(JsonReader, GettersAcceptExactlyTheirKinds) {
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 2.5f);
     x = y = -1;
-    for (const char* key : {"v1", "v3", "mixed", "boolFirst", "far", "missing"})
+    for (const char* key : {"v1", "v3", "mixed", "boolFirst", "missing"})
         EXPECT_FALSE(JsonGetVec2(reader, key, x, y)) << key;
     EXPECT_EQ(x, -1);
     EXPECT_EQ(y, -1);
@@ -346,6 +339,139 @@ TEST(JsonReader, GettersAcceptExactlyTheirKinds) {
     // Readers on no document or on a non-object find nothing.
     EXPECT_FALSE(JsonGetBool(JsonReader(), "b", b));
     EXPECT_EQ(ReaderOn(json::array()).Find("b"), nullptr);
+}
+
+// Each number as the file writes it, read first as a number: what each type
+// stores and whether the reader's notes name it. A float past its reach is
+// the largest float of its sign, a whole number the rounded value held at the
+// type's ends; an integer written as an exact decimal is that integer.
+TEST(JsonReader, EveryNumberIsStoredInItsTypeAndNamedWhenItDoesNotFit) {
+    constexpr float kFloatMost = std::numeric_limits<float>::max();
+    constexpr std::int32_t kIntMost = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kIntLeast = std::numeric_limits<std::int32_t>::min();
+    constexpr std::uint64_t kWideMost = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        const char* text;
+        double read;  // as the file gives it
+        float asFloat;
+        bool floatNoted;
+        std::int32_t asInt;
+        bool intNoted;
+        std::uint64_t asWide;
+        bool wideNoted;
+    } rows[] = {
+        {"1e39", 1e39, kFloatMost, true, kIntMost, true, kWideMost, true},
+        {"-1e39", -1e39, -kFloatMost, true, kIntLeast, true, 0, true},
+        {"1e300", 1e300, kFloatMost, true, kIntMost, true, kWideMost, true},
+        {"-1e300", -1e300, -kFloatMost, true, kIntLeast, true, 0, true},
+        {"2147483647", 2147483647.0, 2147483648.0f, false, kIntMost, false, 2147483647u, false},
+        {"2147483648", 2147483648.0, 2147483648.0f, false, kIntMost, true, 2147483648u, false},
+        {"-2147483648", -2147483648.0, -2147483648.0f, false, kIntLeast, false, 0, true},
+        {"-2147483649", -2147483649.0, -2147483648.0f, false, kIntLeast, true, 0, true},
+        {"4294967296", 4294967296.0, 4294967296.0f, false, kIntMost, true, 4294967296u, false},
+        {"18446744073709551615", 18446744073709551615.0, 18446744073709551616.0f, false, kIntMost, true, kWideMost,
+         false},
+        {"18446744073709551616", 18446744073709551616.0, 18446744073709551616.0f, false, kIntMost, true, kWideMost,
+         true},
+        {"-9223372036854775809", -9223372036854775809.0, -9223372036854775808.0f, false, kIntLeast, true, 0, true},
+        {"2e8", 2e8, 2e8f, false, 200000000, false, 200000000u, false},
+        {"2.5e7", 2.5e7, 2.5e7f, false, 25000000, false, 25000000u, false},
+        {"-0.0", 0.0, 0.0f, false, 0, false, 0u, false},
+        {"2.5", 2.5, 2.5f, false, 3, true, 3u, true},
+        {"-2.5", -2.5, -2.5f, false, -3, true, 0, true},
+        {"0.4", 0.4, 0.4f, false, 0, true, 0u, true},
+        {"1e-300", 1e-300, 0.0f, true, 0, true, 0u, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        JsonReader reader = ReaderOn(json::parse(std::string(R"({"n": )") + row.text + "}"));
+        reader.notes = std::make_shared<JsonNumberNotes>();
+        float f = 7.0f;
+        std::int32_t i = 7;
+        std::uint64_t u = 7;
+        ASSERT_TRUE(JsonGetFloat(reader, "n", f));
+        ASSERT_TRUE(JsonGetInt32(reader, "n", i));
+        ASSERT_TRUE(JsonGetUInt64(reader, "n", u));
+        EXPECT_EQ(f, row.asFloat);
+        EXPECT_EQ(i, row.asInt);
+        EXPECT_EQ(u, row.asWide);
+        const auto noteOf = [&](const void* field) -> const JsonNumberNote* {
+            for (const JsonNumberNote& note : *reader.notes)
+                if (note.field == field) return &note;
+            return nullptr;
+        };
+        const JsonNumberNote* floatNote = noteOf(&f);
+        const JsonNumberNote* intNote = noteOf(&i);
+        const JsonNumberNote* wideNote = noteOf(&u);
+        ASSERT_EQ(floatNote != nullptr, row.floatNoted);
+        ASSERT_EQ(intNote != nullptr, row.intNoted);
+        ASSERT_EQ(wideNote != nullptr, row.wideNoted);
+        // Only a float too small to be told from 0 is named without being outside.
+        if (floatNote) {
+            EXPECT_EQ(floatNote->outside, row.read != 1e-300);
+        }
+        for (const JsonNumberNote* note : {floatNote, intNote, wideNote}) {
+            if (note == nullptr) continue;
+            EXPECT_EQ(note->read, row.read);
+            if (note != floatNote) {
+                EXPECT_TRUE(note->outside);
+            }
+        }
+    }
+
+    // A reader made from a noting one notes too, through dotted keys.
+    JsonReader root = ReaderOn(json::parse(R"({"a": {"b": {"c": 1e39}}})"));
+    root.notes = std::make_shared<JsonNumberNotes>();
+    float deep = 0.0f;
+    EXPECT_TRUE(JsonGetFloat(root.At(root.Find("a")), "b.c", deep));
+    EXPECT_EQ(deep, kFloatMost);
+    ASSERT_EQ(root.notes->size(), 1u);
+    EXPECT_EQ(root.notes->front().field, &deep);
+    // Without notes nothing is kept, and the value is the same.
+    deep = 0.0f;
+    EXPECT_TRUE(JsonGetFloat(ReaderOn(json::parse(R"({"c": 1e39})")), "c", deep));
+    EXPECT_EQ(deep, kFloatMost);
+}
+
+// One element past a float's reach is held on its own with its own note;
+// the others are kept. An element of another kind leaves the whole vector.
+TEST(JsonReader, EachElementOfAVectorIsStoredOnItsOwn) {
+    constexpr float kFloatMost = std::numeric_limits<float>::max();
+    JsonReader reader = ReaderOn(json::parse(R"({"centre": [10, 1e39, 10], "pair": [-1e300, 2.5],
+        "low": [1e-300, 4, -7], "text": [10, "1", 10], "none": [10, null, 10], "truth": [true, 1, 1]})"));
+    reader.notes = std::make_shared<JsonNumberNotes>();
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE(JsonGetVec3(reader, "centre", x, y, z));
+    EXPECT_EQ(x, 10.0f);
+    EXPECT_EQ(y, kFloatMost);
+    EXPECT_EQ(z, 10.0f);
+    ASSERT_EQ(reader.notes->size(), 1u);
+    EXPECT_EQ(reader.notes->back().field, &y);
+    EXPECT_EQ(reader.notes->back().read, 1e39);
+
+    float p = 0, q = 0;
+    ASSERT_TRUE(JsonGetVec2(reader, "pair", p, q));
+    EXPECT_EQ(p, -kFloatMost);
+    EXPECT_EQ(q, 2.5f);
+    ASSERT_EQ(reader.notes->size(), 2u);
+    EXPECT_EQ(reader.notes->back().field, &p);
+
+    ASSERT_TRUE(JsonGetVec3(reader, "low", x, y, z));
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(y, 4.0f);
+    EXPECT_EQ(z, -7.0f);
+    ASSERT_EQ(reader.notes->size(), 3u);
+    EXPECT_EQ(reader.notes->back().field, &x);
+    EXPECT_FALSE(reader.notes->back().outside);
+
+    for (const char* key : {"text", "none", "truth"}) {
+        x = y = z = 5.0f;
+        EXPECT_FALSE(JsonGetVec3(reader, key, x, y, z)) << key;
+        EXPECT_EQ(x, 5.0f);
+        EXPECT_EQ(y, 5.0f);
+        EXPECT_EQ(z, 5.0f);
+    }
+    EXPECT_EQ(reader.notes->size(), 3u);
 }
 
 }  // namespace

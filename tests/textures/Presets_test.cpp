@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "mesh/Json.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/TestSupport.h"
@@ -258,6 +261,10 @@ TEST(GreyBmp, DamagedOrForeignFilesAreRefused) {
     EXPECT_FALSE(ReadGreyBmp(dir / "missing.bmp", read, width, height));
 }
 
+// A preset's number past a float's reach is held to the end of its range
+// like one just inside it, never taken for the default.
+// (Checked among the extremes below: 1e300 gives 32 rows and 0.45 mortar.)
+//
 // A preset's numbers at the extremes a file can hold: each value past its
 // parameter's range is held to it and named with what was read and what is
 // used; values inside the range are taken without a word.
@@ -276,7 +283,7 @@ TEST(Presets, ValuesPastTheirRangesAreHeldAndNamed) {
     } cases[] = {
         {"2147483647", 32.0f, 0.45f, true}, {"-2147483648", 1.0f, 0.0f, true}, {"3.4e38", 32.0f, 0.45f, true},
         {"-3.4e38", 1.0f, 0.0f, true},      {"1e-40", 1.0f, 1e-40f, false},    {"-1", 1.0f, 0.0f, true},
-        {"0", 1.0f, 0.0f, false},           {"1e300", 8.0f, 0.1f, true},
+        {"0", 1.0f, 0.0f, false},           {"1e300", 32.0f, 0.45f, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -356,4 +363,119 @@ TEST(Presets, EveryParameterOfEveryPatternAtItsExtremesIsHeldAndRenders) {
             EXPECT_TRUE(std::all_of(heights.begin(), heights.end(), [](float h) { return std::isfinite(h); }));
         }
     }
+}
+
+namespace {
+
+// A number as a preset writes it, and how its line names it.
+struct PresetNumber {
+    const char* text;
+    double read;
+    const char* named;
+};
+
+constexpr PresetNumber kPresetNumbers[] = {
+    {"1e39", 1e39, "1e+39"},
+    {"-1e39", -1e39, "-1e+39"},
+    {"1e300", 1e300, "1e+300"},
+    {"-1e300", -1e300, "-1e+300"},
+    {"2147483648", 2147483648.0, "2.147484e+09"},
+    {"4294967296", 4294967296.0, "4.294967e+09"},
+    {"18446744073709551616", 18446744073709551616.0, "1.844674e+19"},
+    {"-9223372036854775809", -9223372036854775808.0, "-9.223372e+18"},
+    {"2e8", 2e8, "2e+08"},
+    {"2.5e7", 2.5e7, "2.5e+07"},
+    {"2.5", 2.5, "2.5"},
+    {"-0.0", -0.0, "-0"},
+    {"1e-300", 1e-300, "1e-300"},
+};
+
+// Seven significant digits, as "%.7g" writes them.
+std::string Seven(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.7g", value);
+    return text;
+}
+
+}  // namespace
+
+// Every number of every pattern's preset at numbers past a float, past 32 and
+// 64 bits, a decimal for a whole number and the forms of 0: each is held to
+// its range (a whole number rounded half away from 0) with a line of its own
+// that names it as the file gives it, and the preset saved again loads with
+// the same values and without a line.
+TEST(Presets, EveryParameterAtEveryNumberAFileCanHoldIsHeldWithItsLine) {
+    using mesh::procedural::ParameterKind;
+    test::TempDir dir;
+    std::size_t checked = 0;
+    for (const std::string& name : mesh::procedural::TextureNames()) {
+        auto texture = CreateTexture(name);
+        ASSERT_TRUE(texture) << name;
+        for (const PresetNumber& number : kPresetNumbers) {
+            SCOPED_TRACE(name + " at " + number.text);
+            std::string members;
+            for (const auto& d : texture->Parameters()) {
+                if (d.kind == ParameterKind::Toggle) continue;
+                members += (members.empty() ? "\"" : ", \"") + d.key + "\": " + number.text;
+            }
+            test::WriteTextFile(dir / "p.rgpreset", R"({"format": "Ridgeforge preset", "version": 2, "texture": ")" +
+                                                        name + R"(", "parameters": {)" + members + "}}");
+            std::vector<std::string> held;
+            ASSERT_TRUE(LoadPreset(dir / "p.rgpreset", *texture, nullptr, &held));
+            std::vector<std::string> expectedLines;
+            for (const auto& d : texture->Parameters()) {
+                if (d.kind == ParameterKind::Toggle) continue;
+                // Past a float's reach, the largest float of its sign.
+                const float stored = std::fabs(number.read) > 3.5e38 ? std::copysign(std::numeric_limits<float>::max(),
+                                                                                     static_cast<float>(number.read))
+                                                                     : static_cast<float>(number.read);
+                float used = std::clamp(stored, d.minimum, d.maximum);
+                if (d.kind != ParameterKind::Float) used = std::round(used);
+                EXPECT_EQ(texture->GetValue(d.key), used) << d.key;
+                const bool named = d.kind == ParameterKind::Float ? used != stored : used != number.read;
+                if (!named) continue;
+                const std::string span = Seven(d.minimum) + " to " + Seven(d.maximum);
+                const std::string allowed = d.kind == ParameterKind::Float     ? span
+                                            : d.kind == ParameterKind::Integer ? "whole numbers " + span
+                                                                               : "choices " + span;
+                expectedLines.push_back("The preset's " + d.label + " of " + name + " " + number.named +
+                                        " is outside what the program allows (" + allowed + "), so " + Seven(used) +
+                                        " is used.");
+                ++checked;
+            }
+            EXPECT_EQ(held, expectedLines);
+
+            // Saved again as a preset keeps it, it loads as it was left and says nothing.
+            const std::vector<float> values = texture->values;
+            const JsonWriter writer = JsonWriter::NewDocument();
+            writer.SetString("format", "Ridgeforge preset");
+            writer.SetInt("version", 2);
+            writer.SetString("texture", name);
+            texture->ToJson(writer.Object("parameters"));
+            ASSERT_TRUE(SaveJsonFile(writer, dir / "again.rgpreset"));
+            ASSERT_TRUE(LoadPreset(dir / "again.rgpreset", *texture, nullptr, &held));
+            EXPECT_TRUE(held.empty()) << held.front();
+            EXPECT_EQ(texture->values, values);
+        }
+    }
+    // Every pattern has a number its range changes at 1e39.
+    EXPECT_GT(checked, mesh::procedural::TextureNames().size() * 10);
+
+    // The older text form reads its numbers the same way.
+    auto bricks = Texture("Bricks");
+    ASSERT_TRUE(bricks);
+    test::WriteTextFile(dir / "old.rgpreset",
+                        "Ridgeforge preset 1\ntexture=Bricks\nrows=1e39\nmortar=-1e300\nseed=2.5\n");
+    std::vector<std::string> held;
+    ASSERT_TRUE(LoadPreset(dir / "old.rgpreset", *bricks, nullptr, &held));
+    EXPECT_EQ(bricks->GetValue("rows"), 32.0f);
+    EXPECT_EQ(bricks->GetValue("mortar"), 0.0f);
+    EXPECT_EQ(bricks->GetValue("seed"), 3.0f);
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_EQ(held[0],
+              "The preset's Rows per tile of Bricks 1e+39 is outside what the program allows (whole numbers 1 to 32), "
+              "so 32 is used.");
+    EXPECT_EQ(held[2],
+              "The preset's Seed of Bricks 2.5 is outside what the program allows (whole numbers 0 to 999), so 3 is "
+              "used.");
 }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "mesh/Json.h"
+#include "mesh/JsonNumber.h"
 #include "text/NumberText.h"
 #include "textures/procedural/ParameterSet.h"
 
@@ -34,12 +35,17 @@ std::string Allowed(const ParameterDefinition& d) {
 }
 
 // The value as the set stores it, against what was read; `read` is a double
-// so that a number past a float's reach is named as the file gives it.
+// so that a number past a float's reach is named as the file gives it. A
+// float is compared as the float it is stored in (0.1 is no change); a whole
+// number, a choice or a toggle as the number read, so that a fraction too
+// small for a float (1e-300) is named too.
 void Hold(const mesh::procedural::ParameterSet& set, const ParameterDefinition& d, double read,
           std::vector<HeldValue>& held) {
-    const auto asFloat = static_cast<float>(read);
+    const float asFloat = FloatFromNumber(read);
     const float used = d.Clamp(asFloat);
-    if (used == asFloat) return;
+    const bool kept =
+        d.kind == mesh::procedural::ParameterKind::Float ? used == asFloat : static_cast<double>(used) == read;
+    if (kept) return;
     held.push_back({d.label + " of " + set.Name(), Number(read), Number(used), Allowed(d)});
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "mesh/JsonNumber.h"
 #include "text/NumberText.h"
 
 namespace ridgeforge::mesh::procedural {
@@ -186,7 +187,8 @@ void ForEachValueLine(std::string_view text, const std::function<void(std::strin
 }
 
 void ParameterSet::ParseValues(std::string_view text) {
-    ForEachValueLine(text, [this](std::string_view key, double value) { SetValue(key, static_cast<float>(value)); });
+    // A number past a float's reach is held at the range's end, as one just inside it is.
+    ForEachValueLine(text, [this](std::string_view key, double value) { SetValue(key, FloatFromNumber(value)); });
 }
 
 }  // namespace ridgeforge::mesh::procedural

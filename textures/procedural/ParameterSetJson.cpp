@@ -1,11 +1,13 @@
 // The JSON object form of a parameter set, as preset files keep it: one member
 // per entry, typed by kind (number, integer or boolean). Reading takes only
 // members of the expected type, so a hand-edited or older file leaves the
-// entries it gets wrong at their current values.
+// entries it gets wrong at their current values; a number of any size is
+// taken, past a float's reach as the largest float, and held by the range.
 #include <algorithm>
 #include <cstdint>
 
 #include "mesh/Json.h"
+#include "mesh/JsonNumber.h"
 #include "textures/procedural/ParameterSet.h"
 
 namespace ridgeforge::mesh::procedural {
@@ -50,7 +52,7 @@ void ParameterSet::FromJson(const JsonReader& reader) {
         if (d.kind == ParameterKind::Toggle) {
             if (member->is_boolean()) SetValue(d.key, member->get<bool>() ? 1.0f : 0.0f);
         } else if (member->is_number()) {
-            SetValue(d.key, static_cast<float>(member->get<double>()));
+            SetValue(d.key, FloatFromNumber(member->get<double>()));
         }
     }
 }

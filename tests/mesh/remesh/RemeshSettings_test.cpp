@@ -65,7 +65,8 @@ TEST(RemeshSettings, JsonRoundTripAndReadingRules) {
     odd.rounds = 3;
     ReadRemeshSettings(ReaderOf(R"({"method": "Contour", "rounds": 2147483648})"), odd);
     EXPECT_EQ(odd.method, kRemeshContour);  // 1 becomes 2 even without a known word
-    EXPECT_EQ(odd.rounds, 3);
+    // Past the type, at its end: the project's ranges hold it from there.
+    EXPECT_EQ(odd.rounds, std::numeric_limits<std::int32_t>::max());
     ReadRemeshSettings(ReaderOf(R"({"rounds": -2147483648})"), odd);
     EXPECT_EQ(odd.rounds, std::numeric_limits<std::int32_t>::min());
 }

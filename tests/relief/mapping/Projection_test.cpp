@@ -93,11 +93,11 @@ TEST(Projection, JsonReadingRules) {
     ReadProjection(JsonReader(seven.document), p);
     EXPECT_EQ(static_cast<int>(p.type), 7);
 
-    // Floats take integers; integers refuse floating numbers.
+    // Floats take integers; integers take an exact decimal as the integer it is.
     p = Projection{};
     ReadProjection(ReaderOf(R"({"layer": {"nx": {"zoom": 2, "image": 2.0}, "px": {"image": 4}}})"), p);
     EXPECT_EQ(p.layer[1].zoom, 2.0f);
-    EXPECT_EQ(p.layer[1].image, 0);
+    EXPECT_EQ(p.layer[1].image, 2);
     EXPECT_EQ(p.layer[0].image, 4);
 
     // activeLayer outside -1..5 becomes -1.

@@ -1,5 +1,6 @@
 #include "relief/repair/ExportFixes.h"
 
+#include <limits>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -386,7 +387,7 @@ TEST(ExportFixes, ReportText) {
               "  in 1235 ms\n");
 }
 
-TEST(ExportFixes, OptionsRoundTripAndIgnoreUnfittingValues) {
+TEST(ExportFixes, OptionsRoundTripAndIgnoreMistypedValues) {
     const ExportFixOptions written = Options(true, false, true, false, 17, 0.25f);
     const ridgeforge::JsonWriter writer = ridgeforge::JsonWriter::NewDocument();
     WriteExportFixOptions(writer, written);
@@ -405,16 +406,16 @@ TEST(ExportFixes, OptionsRoundTripAndIgnoreUnfittingValues) {
 
     auto odd = std::make_shared<nlohmann::json>(nlohmann::json::parse(
         R"({"splitNonManifoldEdges": 1, "unfoldTriangles": "yes", "maximumRounds": 2.5, "maximumMoveMillimetres": 2})"));
-    ExportFixOptions kept = Options(false, true, false, true, 3, 9.0f);
+    ExportFixOptions kept = Options(false, true, false, true, 7, 9.0f);
     ReadExportFixOptions(ridgeforge::JsonReader(odd), kept);
     EXPECT_FALSE(kept.splitNonManifoldEdges);
     EXPECT_TRUE(kept.unfoldTriangles);
-    EXPECT_EQ(kept.maximumRounds, 3);
+    EXPECT_EQ(kept.maximumRounds, 3);  // 2.5 rounded half away from 0
     EXPECT_EQ(kept.maximumMoveMillimetres, 2.0f);
     auto tooBig = std::make_shared<nlohmann::json>(
         nlohmann::json::parse(R"({"maximumRounds": 5000000000, "removeCrumbs": false})"));
     ReadExportFixOptions(ridgeforge::JsonReader(tooBig), kept);
-    EXPECT_EQ(kept.maximumRounds, 3);
+    EXPECT_EQ(kept.maximumRounds, std::numeric_limits<std::int32_t>::max());  // held by the project's ranges
     EXPECT_FALSE(kept.removeCrumbs);
 }
 
