@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 
+#include "relief/validation/Printability.h"
 #include "tests/support/TestSupport.h"
 #include "text/Utf8.h"
 
@@ -149,6 +151,76 @@ TEST(ExportCheckReport, NotesAloneStillPass) {
     EXPECT_TRUE(passed);
 }
 
+// Two 5 x 5 pillars 10 mm tall, 12 mm apart, carrying a 2 mm slab: the span
+// is too wide to bridge, so the slab's middle is laid in the air, while
+// every part of it starts on something below.
+mesh::TriangleMesh WideBridge() {
+    mesh::TriangleMesh part = test::MakeBox({0, 0, 0}, {5, 5, 10});
+    test::AppendMesh(part, test::MakeBox({17, 0, 0}, {22, 5, 10}));
+    test::AppendMesh(part, test::MakeBox({0, 0, 10}, {22, 5, 12}));
+    part.RecomputeBounds();
+    return part;
+}
+
+std::string FirstAt(const mesh::PrintabilityIssue& first) {
+    char text[96];
+    std::snprintf(text, sizeof text, " (the first at %.1f, %.1f, %.1f)\r\n", double(first.x), double(first.y),
+                  double(first.z));
+    return text;
+}
+
+TEST(ExportCheckReport, SupportLinesNameWhatThePrintCheckFinds) {
+    mesh::PrintabilitySettings settings;
+    settings.collectHighlights = false;
+
+    // Only a place laid in the air: the note names it where the print check
+    // does, and nothing claims that nothing needs support.
+    const mesh::TriangleMesh bridge = WideBridge();
+    const mesh::PrintabilityReport bridgeFound = mesh::CheckPrintability(bridge, settings);
+    ASSERT_TRUE(bridgeFound.featuresInAir.empty());
+    ASSERT_EQ(bridgeFound.laidInAir.size(), 1u);
+    EXPECT_NEAR(bridgeFound.laidInAir[0].x, 11.0f, 0.5f);
+    bool passed = false;
+    std::string text = Checked(bridge, BaseAt(0.0f), passed);
+    EXPECT_NE(text.find("\r\n  note    1 place(s) need support: laid in the air, too wide to bridge" +
+                        FirstAt(bridgeFound.laidInAir[0])),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("nothing needs support"), std::string::npos) << text;
+    EXPECT_EQ(text.find("feature(s)"), std::string::npos) << text;
+    // A note, not a problem.
+    EXPECT_EQ(text.find("PROBLEM"), std::string::npos) << text;
+    EXPECT_TRUE(passed);
+
+    // With a block 30 mm up beside it, both findings, each with its own first.
+    mesh::TriangleMesh both = WideBridge();
+    test::AppendMesh(both, test::MakeBox({40, 0, 30}, {46, 6, 36}));
+    both.RecomputeBounds();
+    const mesh::PrintabilityReport bothFound = mesh::CheckPrintability(both, settings);
+    ASSERT_EQ(bothFound.featuresInAir.size(), 1u);
+    ASSERT_EQ(bothFound.laidInAir.size(), 1u);
+    text = Checked(both, BaseAt(0.0f), passed);
+    EXPECT_NE(text.find("\r\n  note    1 feature(s) need support: nothing beneath them" +
+                        FirstAt(bothFound.featuresInAir[0]) +
+                        "  note    1 place(s) need support: laid in the air, too wide to bridge" +
+                        FirstAt(bothFound.laidInAir[0])),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("nothing needs support"), std::string::npos) << text;
+    EXPECT_TRUE(passed);
+
+    // Pillars 8 mm apart make a short bridge: nothing needs support.
+    mesh::TriangleMesh narrow = test::MakeBox({0, 0, 0}, {5, 5, 10});
+    test::AppendMesh(narrow, test::MakeBox({13, 0, 0}, {18, 5, 10}));
+    test::AppendMesh(narrow, test::MakeBox({0, 0, 10}, {18, 5, 12}));
+    narrow.RecomputeBounds();
+    const mesh::PrintabilityReport narrowFound = mesh::CheckPrintability(narrow, settings);
+    ASSERT_TRUE(narrowFound.laidInAir.empty() && narrowFound.featuresInAir.empty());
+    text = Checked(narrow, BaseAt(0.0f), passed);
+    EXPECT_NE(text.find("\r\n  ok      nothing needs support\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("need support:"), std::string::npos) << text;
+}
+
 TEST(ExportCheckReport, AFoldLaidFlatOverItsNeighboursIsAProblem) {
     // The same fold lying in the top face: its triangles overlap their
     // neighbours there, which a slicer reads as the surface crossing itself.
@@ -173,8 +245,9 @@ TEST(ExportCheckReport, BrokenMeshesFailTheirLines) {
     mesh::TriangleMesh insideOut = test::MakeBox({0, 0, 0}, {10, 10, 10});
     for (std::size_t t = 0; t < insideOut.indices.size(); t += 3)
         std::swap(insideOut.indices[t + 1], insideOut.indices[t + 2]);
-    EXPECT_NE(Checked(insideOut, BaseAt(0.0f), passed).find("  PROBLEM the body is the right way out\r\n"),
-              std::string::npos);
+    const std::string turned = Checked(insideOut, BaseAt(0.0f), passed);
+    EXPECT_NE(turned.find("  PROBLEM the body is inside out\r\n"), std::string::npos) << turned;
+    EXPECT_EQ(turned.find("right way out"), std::string::npos) << turned;
     EXPECT_FALSE(passed);
 
     mesh::TriangleMesh oneTurned = test::MakeBox({0, 0, 0}, {10, 10, 10});
