@@ -24,7 +24,6 @@
 namespace ridgeforge {
 namespace {
 
-
 // Milliseconds since the last lap.
 class Stopwatch {
 public:
@@ -156,8 +155,7 @@ void CheckSupport(const mesh::TriangleMesh& m, const mesh::DisplacementBase& bas
                            FirstAt(report.featuresInAir.front()));
     }
     if (!report.laidInAir.empty()) {
-        NoteLine(text, Count(report.laidInAir.size()) +
-                           L" place(s) need support: laid in the air, too wide to bridge" +
+        NoteLine(text, Count(report.laidInAir.size()) + L" place(s) need support: laid in the air, too wide to bridge" +
                            FirstAt(report.laidInAir.front()));
     }
     if (report.featuresInAir.empty() && report.laidInAir.empty())

@@ -59,7 +59,8 @@ void CRidgeforgeDoc::WarnIfTooFarForTriangles(float triangleMillimetres) {
 
 bool CRidgeforgeDoc::ReportDamagedResult(const CString& tool, const mesh::ValidationReport& result) {
     CString found;
-    if (result.degenerateTriangles > 0) found = FormatWithThousands(result.degenerateTriangles) + L" triangles with no area";
+    if (result.degenerateTriangles > 0)
+        found = FormatWithThousands(result.degenerateTriangles) + L" triangles with no area";
     if (result.selfIntersectingTriangles > 0) {
         if (!found.empty()) found += L" and ";
         found += FormatWithThousands(result.selfIntersectingTriangles) + L" triangles passing through others";

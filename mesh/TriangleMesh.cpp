@@ -167,8 +167,8 @@ double TriangleMesh::SurfaceArea() const {
     double area = 0.0;
     for (std::size_t i = 0; i < indices.size(); i += 3) {
         const Vec3d a = ToDouble(vertices[indices[i]].position);
-        const Vec3d n = Cross(ToDouble(vertices[indices[i + 1]].position) - a,
-                              ToDouble(vertices[indices[i + 2]].position) - a);
+        const Vec3d n =
+            Cross(ToDouble(vertices[indices[i + 1]].position) - a, ToDouble(vertices[indices[i + 2]].position) - a);
         area += 0.5 * Length(n);
     }
     return area;

@@ -218,8 +218,8 @@ void PrintabilityPass::Run() {
         std::swap(previousWindow_, currentWindow_);
     }
     cuts_->FinishContourLines();
-    report_.unsupportedAreaSquareMillimetres = static_cast<float>(static_cast<double>(unsupportedCells_) *
-                                                                  static_cast<double>(cell_) * static_cast<double>(cell_));
+    report_.unsupportedAreaSquareMillimetres = static_cast<float>(
+        static_cast<double>(unsupportedCells_) * static_cast<double>(cell_) * static_cast<double>(cell_));
     SortUnique(report_.needsSupportTriangles);
     SortUnique(report_.reachingFarTriangles);
     SortUnique(report_.bridgingTriangles);
