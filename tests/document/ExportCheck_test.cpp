@@ -151,14 +151,32 @@ TEST(ExportCheckReport, NotesAloneStillPass) {
     EXPECT_TRUE(passed);
 }
 
-// Two 5 x 5 pillars 10 mm tall, 12 mm apart, carrying a 2 mm slab: the span
-// is too wide to bridge, so the slab's middle is laid in the air, while
-// every part of it starts on something below.
-mesh::TriangleMesh WideBridge() {
-    mesh::TriangleMesh part = test::MakeBox({0, 0, 0}, {5, 5, 10});
-    test::AppendMesh(part, test::MakeBox({17, 0, 0}, {22, 5, 10}));
-    test::AppendMesh(part, test::MakeBox({0, 0, 10}, {22, 5, 12}));
+// Two 5 x 5 pillars 10 mm tall, `gap` apart, carrying a 2 mm slab, as one
+// closed surface: the Pi-shaped outline in x and z, 5 mm deep along y. At
+// 12 mm the span is too wide to bridge and the slab's middle is laid in the
+// air, while every part of it starts on something below.
+mesh::TriangleMesh Bridge(float gap) {
+    const float r = 5 + gap;  // the right pillar's inner side
+    const float w = r + 5;
+    const float outline[12][2] = {{0, 0},  {5, 0},  {5, 10}, {r, 10}, {r, 0}, {w, 0},
+                                  {w, 10}, {w, 12}, {r, 12}, {5, 12}, {0, 12}, {0, 10}};
+    mesh::TriangleMesh part;
+    for (const float y : {0.0f, 5.0f}) {
+        for (const auto& p : outline) part.vertices.push_back({{p[0], y, p[1]}, {}});
+    }
+    // The outline's pieces, counter-clockwise in x and z: both pillars and
+    // the slab in three, so that no corner lies on another piece's side.
+    const std::uint32_t pieces[5][4] = {{0, 1, 2, 11}, {11, 2, 9, 10}, {2, 3, 8, 9}, {3, 6, 7, 8}, {4, 5, 6, 3}};
+    for (const auto& q : pieces) {
+        part.indices.insert(part.indices.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+        part.indices.insert(part.indices.end(), {q[0] + 12, q[2] + 12, q[1] + 12, q[0] + 12, q[3] + 12, q[2] + 12});
+    }
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        const std::uint32_t j = (i + 1) % 12;
+        part.indices.insert(part.indices.end(), {i, i + 12, j + 12, i, j + 12, j});
+    }
     part.RecomputeBounds();
+    part.RecomputeNormals();
     return part;
 }
 
@@ -175,7 +193,9 @@ TEST(ExportCheckReport, SupportLinesNameWhatThePrintCheckFinds) {
 
     // Only a place laid in the air: the note names it where the print check
     // does, and nothing claims that nothing needs support.
-    const mesh::TriangleMesh bridge = WideBridge();
+    const mesh::TriangleMesh bridge = Bridge(12.0f);
+    ASSERT_TRUE(test::IsClosedOrientedManifold(bridge));
+    ASSERT_GT(bridge.SignedVolume(), 0.0f);
     const mesh::PrintabilityReport bridgeFound = mesh::CheckPrintability(bridge, settings);
     ASSERT_TRUE(bridgeFound.featuresInAir.empty());
     ASSERT_EQ(bridgeFound.laidInAir.size(), 1u);
@@ -193,7 +213,7 @@ TEST(ExportCheckReport, SupportLinesNameWhatThePrintCheckFinds) {
     EXPECT_TRUE(passed);
 
     // With a block 30 mm up beside it, both findings, each with its own first.
-    mesh::TriangleMesh both = WideBridge();
+    mesh::TriangleMesh both = Bridge(12.0f);
     test::AppendMesh(both, test::MakeBox({40, 0, 30}, {46, 6, 36}));
     both.RecomputeBounds();
     const mesh::PrintabilityReport bothFound = mesh::CheckPrintability(both, settings);
@@ -210,10 +230,7 @@ TEST(ExportCheckReport, SupportLinesNameWhatThePrintCheckFinds) {
     EXPECT_TRUE(passed);
 
     // Pillars 8 mm apart make a short bridge: nothing needs support.
-    mesh::TriangleMesh narrow = test::MakeBox({0, 0, 0}, {5, 5, 10});
-    test::AppendMesh(narrow, test::MakeBox({13, 0, 0}, {18, 5, 10}));
-    test::AppendMesh(narrow, test::MakeBox({0, 0, 10}, {18, 5, 12}));
-    narrow.RecomputeBounds();
+    const mesh::TriangleMesh narrow = Bridge(8.0f);
     const mesh::PrintabilityReport narrowFound = mesh::CheckPrintability(narrow, settings);
     ASSERT_TRUE(narrowFound.laidInAir.empty() && narrowFound.featuresInAir.empty());
     text = Checked(narrow, BaseAt(0.0f), passed);

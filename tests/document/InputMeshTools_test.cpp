@@ -430,16 +430,22 @@ TEST(InputMeshTools, FarFromTheOriginTheToolsWarnFirstAndCallNoDamagedResultASuc
         // the tool is green, and the Information pane is not.
         const std::uint64_t noArea = TrianglesWithNoArea(d.doc.partAsLoaded);
         const std::uint64_t crossing = mesh::SelfIntersectingTriangles(d.doc.partAsLoaded, nullptr).size();
-        if (method == mesh::kRemeshIsotropic) EXPECT_GT(noArea + crossing, 0u);
+        if (method == mesh::kRemeshIsotropic) {
+            EXPECT_GT(noArea + crossing, 0u);
+        }
         if (noArea + crossing > 0) {
             for (const test::LogLine& line : d.host.log) {
-                if (line.text.rfind(L"Remesh Input Mesh:", 0) == 0) EXPECT_NE(line.kind, LogKind::Good) << line.text;
+                if (line.text.rfind(L"Remesh Input Mesh:", 0) == 0) {
+                    EXPECT_NE(line.kind, LogKind::Good) << line.text;
+                }
             }
             ASSERT_NE(d.host.LastInfo(), nullptr);
             EXPECT_NE(d.host.LastInfo()->kind, InfoKind::Good);
             EXPECT_TRUE(d.host.Logged(L"Remesh Input Mesh: the result has "));
         }
-        if (noArea > 0) EXPECT_TRUE(d.host.Logged(FormatWithThousands(noArea) + L" triangles with no area"));
+        if (noArea > 0) {
+            EXPECT_TRUE(d.host.Logged(FormatWithThousands(noArea) + L" triangles with no area"));
+        }
     }
 
     // Simplify warns for the part's own triangles, 0.8 mm long.
