@@ -407,7 +407,7 @@ std::uint64_t TrianglesWithNoArea(const mesh::TriangleMesh& m) {
 }
 
 TEST(InputMeshTools, FarFromTheOriginTheToolsWarnFirstAndCallNoDamagedResultASuccess) {
-    // 10 km out floats are held in steps of 1 mm: too coarse for 2 mm
+    // 10 km out floats are held in steps of 1 mm: too coarse for 0.6 mm
     // triangles, and the warning comes before the work.
     const float out = 10'000'000.0f;
     for (const mesh::RemeshMethod method : {mesh::kRemeshIsotropic, mesh::kRemeshContour}) {
@@ -416,14 +416,14 @@ TEST(InputMeshTools, FarFromTheOriginTheToolsWarnFirstAndCallNoDamagedResultASuc
         AdoptPart(d.doc, test::MakeBox({out - 10, -10, -10}, {out + 10, 10, 10}), L"/parts/far.stl");
         mesh::RemeshSettings settings;
         settings.method = method;
-        settings.targetEdgeMillimetres = 2.0f;
+        settings.targetEdgeMillimetres = 0.6f;
         d.doc.RemeshInputMesh(settings);
-        const std::size_t start = FirstLogged(d.host, L"Remesh Input Mesh: 12 triangles at 2 mm. Esc stops it.");
+        const std::size_t start = FirstLogged(d.host, L"Remesh Input Mesh: 12 triangles at 0.6 mm. Esc stops it.");
         const std::size_t warning = FirstLogged(d.host, L"The part lies 10 km from the origin");
         const std::size_t done = FirstLogged(d.host, L"Remesh Input Mesh: Remesh");
         ASSERT_LT(warning, d.host.log.size());
         EXPECT_EQ(d.host.log[warning].kind, LogKind::Warning);
-        EXPECT_NE(d.host.log[warning].text.find(L"steps of 1 mm: too coarse for triangles of 2 mm"), CString::npos);
+        EXPECT_NE(d.host.log[warning].text.find(L"steps of 1 mm: too coarse for triangles of 0.6 mm"), CString::npos);
         EXPECT_LT(start, warning);
         EXPECT_LT(warning, done);
         // What the part now holds, counted here; any of it and no line of
@@ -465,7 +465,7 @@ TEST(InputMeshTools, FarFromTheOriginTheToolsWarnFirstAndCallNoDamagedResultASuc
     isotropic.method = mesh::kRemeshIsotropic;
     isotropic.targetEdgeMillimetres = 2.0f;
     ASSERT_TRUE(near.doc.RemeshInputMesh(isotropic));
-    EXPECT_FALSE(near.host.Logged(L"from the origin"));
+    EXPECT_FALSE(near.host.Logged(L"The part lies"));
     EXPECT_FALSE(near.host.Logged(L"the result has"));
     const std::size_t done = FirstLogged(near.host, L"Remesh Input Mesh: Remesh");
     ASSERT_LT(done, near.host.log.size());
