@@ -24,7 +24,6 @@
 namespace ridgeforge {
 namespace {
 
-
 // Milliseconds since the last lap.
 class Stopwatch {
 public:
@@ -61,7 +60,8 @@ void CheckValidation(const mesh::TriangleMesh& m, std::wstring& text, bool& all)
     ExportCheckLine(text, all, v.degenerateTriangles == 0, Count(v.degenerateTriangles) + L" triangles with no area");
     ExportCheckLine(text, all, v.reversedTriangles.empty(),
                     Count(v.reversedTriangles.size()) + L" triangles wound the wrong way");
-    ExportCheckLine(text, all, !v.insideOut, L"the body is the right way out");
+    ExportCheckLine(text, all, !v.insideOut,
+                    v.insideOut ? L"the body is inside out" : L"the body is the right way out");
     // Only a failure gets a line: a sound part's report reads as it always did.
     if (v.bodiesWithoutVolume > 0) {
         ExportCheckLine(
@@ -137,6 +137,13 @@ void CheckBase(const mesh::TriangleMesh& m, const mesh::DisplacementBase& base, 
     }
 }
 
+std::wstring FirstAt(const mesh::PrintabilityIssue& first) {
+    return L" (the first at " + Fixed(first.x, 1) + L", " + Fixed(first.y, 1) + L", " + Fixed(first.z, 1) + L")";
+}
+
+// Reads what Check Printability calls a need for support: features that
+// start in the air and places laid in the air (overhangs too wide to
+// bridge). Either is a note, as a slicer's supports print them.
 void CheckSupport(const mesh::TriangleMesh& m, const mesh::DisplacementBase& base, std::wstring& text, bool& all) {
     mesh::PrintabilitySettings settings;
     settings.buildAxis = std::clamp(base.axis, 0, 2);
@@ -144,13 +151,15 @@ void CheckSupport(const mesh::TriangleMesh& m, const mesh::DisplacementBase& bas
     const mesh::PrintabilityReport report = mesh::CheckPrintability(m, settings);
     if (!report.checked) return;
     if (!report.featuresInAir.empty()) {
-        const mesh::PrintabilityIssue& first = report.featuresInAir.front();
-        NoteLine(text, Count(report.featuresInAir.size()) +
-                           L" feature(s) need support: nothing beneath them (the first at " + Fixed(first.x, 1) +
-                           L", " + Fixed(first.y, 1) + L", " + Fixed(first.z, 1) + L")");
-    } else {
-        ExportCheckLine(text, all, true, L"nothing needs support");
+        NoteLine(text, Count(report.featuresInAir.size()) + L" feature(s) need support: nothing beneath them" +
+                           FirstAt(report.featuresInAir.front()));
     }
+    if (!report.laidInAir.empty()) {
+        NoteLine(text, Count(report.laidInAir.size()) + L" place(s) need support: laid in the air, too wide to bridge" +
+                           FirstAt(report.laidInAir.front()));
+    }
+    if (report.featuresInAir.empty() && report.laidInAir.empty())
+        ExportCheckLine(text, all, true, L"nothing needs support");
     if (!report.farReaches.empty()) {
         NoteLine(text, Count(report.farReaches.size()) + L" layer(s) reach up to " +
                            Fixed(report.longestReachMillimetres, 1) + L" mm past the layer below; support recommended");

@@ -54,6 +54,25 @@ void LogLines(CRidgeforgeDoc& doc, const CString& prefix, const std::string& utf
 
 }  // namespace
 
+void CRidgeforgeDoc::WarnIfTooFarForTriangles(float triangleMillimetres) {
+    if (const auto warning = TooFarForTriangles(triangleMillimetres)) Log(*warning, LogKind::Warning);
+}
+
+bool CRidgeforgeDoc::ReportDamagedResult(const CString& tool, const mesh::ValidationReport& result) {
+    CString found;
+    if (result.degenerateTriangles > 0)
+        found = FormatWithThousands(result.degenerateTriangles) + L" triangles with no area";
+    if (result.selfIntersectingTriangles > 0) {
+        if (!found.empty()) found += L" and ";
+        found += FormatWithThousands(result.selfIntersectingTriangles) + L" triangles passing through others";
+    }
+    if (found.empty()) return false;
+    Log(tool + L": the result has " + found + L". Open the file again to get the original back.", LogKind::Warning);
+    ShowInformation(tool + L" left " + found + L" in the part.\nOpen the file again to get the original back.",
+                    InfoKind::Caution);
+    return true;
+}
+
 bool CRidgeforgeDoc::RunWithProgress(const std::function<void(const std::atomic<bool>&)>& job,
                                      const std::function<void(const std::atomic<bool>&)>& onTick) {
     std::atomic<bool> stop{false};
@@ -343,12 +362,16 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
             FormatText(" triangles at detail level %g. Esc stops it.",
                        static_cast<double>(simplifySettings.meshDetailError)),
         LogKind::Auto);
+    // Without a remesh Process warns for the part's own triangles, which are
+    // what a simplify moves.
+    WarnIfTooFarForTriangles(mesh::MedianEdgeLength(workingPart));
     ShowInformation(L"Simplifying the loaded part. Esc stops it.", InfoKind::Good);
     mesh::SimplifyReport report;
+    mesh::ValidationReport result;
     bool stopAsked = false;
     const bool ran = RunToolJob(
         L"Simplify Input Mesh",
-        [&copy, &report, &options](const std::atomic<bool>& stop) {
+        [&copy, &report, &result, &options](const std::atomic<bool>& stop) {
             // Near the origin, as Process simplifies: the same part anywhere
             // gives the same result, and the damage is judged as it will lie.
             copy.RecomputeBounds();
@@ -356,6 +379,7 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
             mesh::MoveMesh(copy, -shift);
             report = mesh::SimplifyMeshWithoutNewDamage(copy, options, StopFlagProgress(stop), shift);
             mesh::MoveMesh(copy, shift);
+            if (!report.stopped && !stop.load()) result = mesh::ValidateMesh(copy, ToolValidation());
         },
         &stopAsked);
     // A failed job has cleared the progress line and said why.
@@ -365,13 +389,17 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
         Log(L"Simplify Input Mesh: stopped. The part is as it was.", LogKind::Warning);
         return false;
     }
-    Log(L"Simplify Input Mesh: " + Utf8ToCString(mesh::FormatSimplifyReport(report)), LogKind::Good);
+    // A result with triangles of no area or crossing others is no success.
+    const bool damaged = result.degenerateTriangles > 0 || result.selfIntersectingTriangles > 0;
+    Log(L"Simplify Input Mesh: " + Utf8ToCString(mesh::FormatSimplifyReport(report)),
+        damaged ? LogKind::Warning : LogKind::Good);
     if (copy.TriangleCount() >= before) {
         ShowInformation(L"Nothing to simplify at this detail level: no merge was cheap enough.", InfoKind::Good);
         return false;
     }
     if (placed) mesh::ApplyTransform(copy, orientation.Inverse());
     AdoptChangedPart(std::move(copy));
+    ReportDamagedResult(L"Simplify Input Mesh", result);
     return true;
 }
 
@@ -415,12 +443,14 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     Log(L"Remesh Input Mesh: " + FormatWithThousands(copy.TriangleCount()) +
             FormatText(" triangles at %g mm. Esc stops it.", static_cast<double>(settings.targetEdgeMillimetres)),
         LogKind::Auto);
+    WarnIfTooFarForTriangles(settings.targetEdgeMillimetres);
     ShowInformation(L"Remeshing the loaded part. Esc stops it.", InfoKind::Good);
     mesh::RemeshReport report;
+    mesh::ValidationReport result;
     bool stopAsked = false;
     const bool ran = RunToolJob(
         L"Remesh Input Mesh",
-        [&copy, &report, &settings](const std::atomic<bool>& stop) {
+        [&copy, &report, &result, &settings](const std::atomic<bool>& stop) {
             // Isotropically near the origin, as Process remeshes. The contour's
             // grid stands on the part's box and keeps its vertices clear of
             // what rounding moves them by where the part lies: it works there.
@@ -430,6 +460,10 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
             } else {
                 remesh();
             }
+            // Judged where the part lies: far out, moving it back rounds
+            // the new triangles onto floats too coarse for them.
+            if (!report.cancelled && report.failure.empty() && !stop.load())
+                result = mesh::ValidateMesh(copy, ToolValidation());
         },
         &stopAsked);
     // A failed job has cleared the progress line and said why.
@@ -446,9 +480,13 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
         ShowInformation(L"The part could not be remeshed.\n" + Utf8ToCString(report.failure), InfoKind::Problem);
         return false;
     }
-    LogLines(*this, L"Remesh Input Mesh: ", mesh::FormatRemeshReport(report), LogKind::Good);
+    // A result with triangles of no area or crossing others is no success.
+    const bool damaged = result.degenerateTriangles > 0 || result.selfIntersectingTriangles > 0;
+    LogLines(*this, L"Remesh Input Mesh: ", mesh::FormatRemeshReport(report),
+             damaged ? LogKind::Warning : LogKind::Good);
     if (placed) mesh::ApplyTransform(copy, orientation.Inverse());
     AdoptChangedPart(std::move(copy));
+    ReportDamagedResult(L"Remesh Input Mesh", result);
     return true;
 }
 

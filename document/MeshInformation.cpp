@@ -136,7 +136,7 @@ CString CRidgeforgeDoc::MeshInformationReport() {
         cache.resultSerial = resultSerial;
         cache.edges = mesh::EdgeStatistics(shown);
         cache.absoluteVolume = std::fabs(static_cast<double>(shown.SignedVolume()));
-        cache.surfaceArea = static_cast<double>(shown.SurfaceArea());
+        cache.surfaceArea = shown.SurfaceArea();
         // Counted on the mesh shown: the file's own count goes stale with a
         // Repair or a result that joins or drops bodies.
         cache.bodies = mesh::CountBodies(shown);

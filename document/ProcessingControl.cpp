@@ -279,7 +279,12 @@ std::optional<std::wstring> CRidgeforgeDoc::TooFarForTheRelief(const mesh::Pipel
     // Without a remesh the relief moves the part's own triangles.
     const float triangle = settings.remeshEnabled ? mesh::EffectiveRemeshSettings(settings).targetEdgeMillimetres
                                                   : mesh::MedianEdgeLength(workingPart);
-    return FarFromOriginWarning(workingPart.boundsMin, workingPart.boundsMax, triangle);
+    return TooFarForTriangles(triangle);
+}
+
+std::optional<std::wstring> CRidgeforgeDoc::TooFarForTriangles(float triangleMillimetres) const {
+    if (!workingPart.boundsValid) return std::nullopt;
+    return FarFromOriginWarning(workingPart.boundsMin, workingPart.boundsMax, triangleMillimetres);
 }
 
 void CRidgeforgeDoc::WarnIfTooFarForTheRelief(const mesh::PipelineSettings& settings) {

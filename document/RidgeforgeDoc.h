@@ -435,6 +435,15 @@ private:
     // The warning when the part lies where floats cannot hold the relief's
     // triangles of these settings; nothing otherwise.
     std::optional<std::wstring> TooFarForTheRelief(const mesh::PipelineSettings& settings) const;
+    // The same warning for triangles of this size on the part as it stands.
+    std::optional<std::wstring> TooFarForTriangles(float triangleMillimetres) const;
+    // Logs, before an input-mesh tool works on triangles of this size, that
+    // the part lies too far from the origin for them.
+    void WarnIfTooFarForTriangles(float triangleMillimetres);
+    // Says in the log and the Information pane what the changed part holds
+    // that no sound part does (triangles with no area, triangles passing
+    // through others); false when it holds none of it.
+    bool ReportDamagedResult(const CString& tool, const mesh::ValidationReport& result);
     // Records what the log just said of the result.
     void SayResultCurrent(bool current);
     mesh::TileFrame BuildTileFrame() const;

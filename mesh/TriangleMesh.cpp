@@ -160,13 +160,16 @@ Vec3f TriangleMesh::FaceNormal(std::uint64_t t) const {
     return Normalize(Cross(vertices[ib].position - a, vertices[ic].position - a));
 }
 
-float TriangleMesh::SurfaceArea() const {
-    if (!IsValidMesh(*this)) return 0.0f;
-    float area = 0.0f;
+double TriangleMesh::SurfaceArea() const {
+    if (!IsValidMesh(*this)) return 0.0;
+    // In double, each triangle and the sum: a float sum of millions of small
+    // areas loses whole percents, its rounding growing with the count.
+    double area = 0.0;
     for (std::size_t i = 0; i < indices.size(); i += 3) {
-        const Vec3f& a = vertices[indices[i]].position;
-        const Vec3f n = Cross(vertices[indices[i + 1]].position - a, vertices[indices[i + 2]].position - a);
-        area += 0.5f * Length(n);
+        const Vec3d a = ToDouble(vertices[indices[i]].position);
+        const Vec3d n =
+            Cross(ToDouble(vertices[indices[i + 1]].position) - a, ToDouble(vertices[indices[i + 2]].position) - a);
+        area += 0.5 * Length(n);
     }
     return area;
 }

@@ -35,7 +35,8 @@ struct TriangleMesh {
     void RecomputeNormals();
     // Unit normal of triangle t, or (0, 0, 0) when t or one of its corners is out of range.
     Vec3f FaceNormal(std::uint64_t t) const;
-    float SurfaceArea() const;
+    // Square millimetres, summed in double.
+    double SurfaceArea() const;
     // Positive for a closed mesh whose faces point outwards.
     float SignedVolume() const;
 };

@@ -72,7 +72,7 @@ void BoxBlurPass(const HeightMap& map, std::vector<float>& pixels, float radius,
     const std::int64_t step = horizontal ? 1 : width;    // between samples of a line
     const std::int64_t stride = horizontal ? width : 1;  // between lines
     const auto k = static_cast<std::int64_t>(std::min(std::round(static_cast<double>(radius)), kLargestRadius));
-    const float scale = 1.0f / static_cast<float>(2 * k + 1);
+    const double scale = 1.0 / static_cast<double>(2 * k + 1);
     const WrapMode wrap = map.settings.wrap;
 
     std::vector<float> out(pixels.size());
@@ -85,13 +85,15 @@ void BoxBlurPass(const HeightMap& map, std::vector<float>& pixels, float radius,
             WideWindowLine(in, dst, n, step, k, wrap);
             return;
         }
-        auto at = [&](std::int64_t i) { return in[FoldIndex(i, n, wrap) * step]; };
-        float sum = 0.0f;
+        // The running sum in double: in float each add and subtract rounds
+        // against the whole window, and the error grows along the line.
+        auto at = [&](std::int64_t i) { return static_cast<double>(in[FoldIndex(i, n, wrap) * step]); };
+        double sum = 0.0;
         for (std::int64_t j = -k; j <= k; ++j) {
             sum += at(j);
         }
         for (std::int64_t i = 0; i < n; ++i) {
-            dst[i * step] = sum * scale;
+            dst[i * step] = static_cast<float>(sum * scale);
             sum -= at(i - k);
             sum += at(i + k + 1);
         }

@@ -129,6 +129,9 @@ private:
     std::vector<Region> regions_;
     std::vector<std::size_t> clusterCells_, markedCells_, contacts_, stack_;
     std::int32_t boxX0_ = 0, boxY0_ = 0, boxX1_ = 0, boxY1_ = 0;  // the unsupported cells
+    // Counted, not summed as areas: a float sum over every layer's clusters
+    // drifts with their number.
+    std::uint64_t unsupportedCells_ = 0;
     bool anyMarks_ = false;
     // Last: a batch still being cut reads the members above.
     std::optional<LayerCuts> cuts_;
@@ -215,6 +218,8 @@ void PrintabilityPass::Run() {
         std::swap(previousWindow_, currentWindow_);
     }
     cuts_->FinishContourLines();
+    report_.unsupportedAreaSquareMillimetres = static_cast<float>(
+        static_cast<double>(unsupportedCells_) * static_cast<double>(cell_) * static_cast<double>(cell_));
     SortUnique(report_.needsSupportTriangles);
     SortUnique(report_.reachingFarTriangles);
     SortUnique(report_.bridgingTriangles);
@@ -556,7 +561,7 @@ void PrintabilityPass::FindOverhangClusters(float h) {
                 }
             }
             const std::uint64_t n = clusterCells_.size();
-            report_.unsupportedAreaSquareMillimetres += static_cast<float>(n) * cell_ * cell_;
+            unsupportedCells_ += n;
             if (static_cast<float>(n) < minimumCells_) continue;
             // Contacts across the cluster's 4-neighbour border.
             contacts_.clear();

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 
+#include "relief/validation/Printability.h"
 #include "tests/support/TestSupport.h"
 #include "text/Utf8.h"
 
@@ -149,6 +151,93 @@ TEST(ExportCheckReport, NotesAloneStillPass) {
     EXPECT_TRUE(passed);
 }
 
+// Two 5 x 5 pillars 10 mm tall, `gap` apart, carrying a 2 mm slab, as one
+// closed surface: the Pi-shaped outline in x and z, 5 mm deep along y. At
+// 12 mm the span is too wide to bridge and the slab's middle is laid in the
+// air, while every part of it starts on something below.
+mesh::TriangleMesh Bridge(float gap) {
+    const float r = 5 + gap;  // the right pillar's inner side
+    const float w = r + 5;
+    const float outline[12][2] = {{0, 0},  {5, 0},  {5, 10}, {r, 10}, {r, 0}, {w, 0},
+                                  {w, 10}, {w, 12}, {r, 12}, {5, 12}, {0, 12}, {0, 10}};
+    mesh::TriangleMesh part;
+    for (const float y : {0.0f, 5.0f}) {
+        for (const auto& p : outline) part.vertices.push_back({{p[0], y, p[1]}, {}});
+    }
+    // The outline's pieces, counter-clockwise in x and z: both pillars and
+    // the slab in three, so that no corner lies on another piece's side.
+    const std::uint32_t pieces[5][4] = {{0, 1, 2, 11}, {11, 2, 9, 10}, {2, 3, 8, 9}, {3, 6, 7, 8}, {4, 5, 6, 3}};
+    for (const auto& q : pieces) {
+        part.indices.insert(part.indices.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+        part.indices.insert(part.indices.end(), {q[0] + 12, q[2] + 12, q[1] + 12, q[0] + 12, q[3] + 12, q[2] + 12});
+    }
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        const std::uint32_t j = (i + 1) % 12;
+        part.indices.insert(part.indices.end(), {i, i + 12, j + 12, i, j + 12, j});
+    }
+    part.RecomputeBounds();
+    part.RecomputeNormals();
+    return part;
+}
+
+std::string FirstAt(const mesh::PrintabilityIssue& first) {
+    char text[96];
+    std::snprintf(text, sizeof text, " (the first at %.1f, %.1f, %.1f)\r\n", double(first.x), double(first.y),
+                  double(first.z));
+    return text;
+}
+
+TEST(ExportCheckReport, SupportLinesNameWhatThePrintCheckFinds) {
+    mesh::PrintabilitySettings settings;
+    settings.collectHighlights = false;
+
+    // Only a place laid in the air: the note names it where the print check
+    // does, and nothing claims that nothing needs support.
+    const mesh::TriangleMesh bridge = Bridge(12.0f);
+    ASSERT_TRUE(test::IsClosedOrientedManifold(bridge));
+    ASSERT_GT(bridge.SignedVolume(), 0.0f);
+    const mesh::PrintabilityReport bridgeFound = mesh::CheckPrintability(bridge, settings);
+    ASSERT_TRUE(bridgeFound.featuresInAir.empty());
+    ASSERT_EQ(bridgeFound.laidInAir.size(), 1u);
+    EXPECT_NEAR(bridgeFound.laidInAir[0].x, 11.0f, 0.5f);
+    bool passed = false;
+    std::string text = Checked(bridge, BaseAt(0.0f), passed);
+    EXPECT_NE(text.find("\r\n  note    1 place(s) need support: laid in the air, too wide to bridge" +
+                        FirstAt(bridgeFound.laidInAir[0])),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("nothing needs support"), std::string::npos) << text;
+    EXPECT_EQ(text.find("feature(s)"), std::string::npos) << text;
+    // A note, not a problem.
+    EXPECT_EQ(text.find("PROBLEM"), std::string::npos) << text;
+    EXPECT_TRUE(passed);
+
+    // With a block 30 mm up beside it, both findings, each with its own first.
+    mesh::TriangleMesh both = Bridge(12.0f);
+    test::AppendMesh(both, test::MakeBox({40, 0, 30}, {46, 6, 36}));
+    both.RecomputeBounds();
+    const mesh::PrintabilityReport bothFound = mesh::CheckPrintability(both, settings);
+    ASSERT_EQ(bothFound.featuresInAir.size(), 1u);
+    ASSERT_EQ(bothFound.laidInAir.size(), 1u);
+    text = Checked(both, BaseAt(0.0f), passed);
+    EXPECT_NE(text.find("\r\n  note    1 feature(s) need support: nothing beneath them" +
+                        FirstAt(bothFound.featuresInAir[0]) +
+                        "  note    1 place(s) need support: laid in the air, too wide to bridge" +
+                        FirstAt(bothFound.laidInAir[0])),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("nothing needs support"), std::string::npos) << text;
+    EXPECT_TRUE(passed);
+
+    // Pillars 8 mm apart make a short bridge: nothing needs support.
+    const mesh::TriangleMesh narrow = Bridge(8.0f);
+    const mesh::PrintabilityReport narrowFound = mesh::CheckPrintability(narrow, settings);
+    ASSERT_TRUE(narrowFound.laidInAir.empty() && narrowFound.featuresInAir.empty());
+    text = Checked(narrow, BaseAt(0.0f), passed);
+    EXPECT_NE(text.find("\r\n  ok      nothing needs support\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("need support:"), std::string::npos) << text;
+}
+
 TEST(ExportCheckReport, AFoldLaidFlatOverItsNeighboursIsAProblem) {
     // The same fold lying in the top face: its triangles overlap their
     // neighbours there, which a slicer reads as the surface crossing itself.
@@ -173,8 +262,9 @@ TEST(ExportCheckReport, BrokenMeshesFailTheirLines) {
     mesh::TriangleMesh insideOut = test::MakeBox({0, 0, 0}, {10, 10, 10});
     for (std::size_t t = 0; t < insideOut.indices.size(); t += 3)
         std::swap(insideOut.indices[t + 1], insideOut.indices[t + 2]);
-    EXPECT_NE(Checked(insideOut, BaseAt(0.0f), passed).find("  PROBLEM the body is the right way out\r\n"),
-              std::string::npos);
+    const std::string turned = Checked(insideOut, BaseAt(0.0f), passed);
+    EXPECT_NE(turned.find("  PROBLEM the body is inside out\r\n"), std::string::npos) << turned;
+    EXPECT_EQ(turned.find("right way out"), std::string::npos) << turned;
     EXPECT_FALSE(passed);
 
     mesh::TriangleMesh oneTurned = test::MakeBox({0, 0, 0}, {10, 10, 10});

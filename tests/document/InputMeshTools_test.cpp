@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "document/DocumentText.h"
 #include "document/RidgeforgeDoc.h"
 #include "mesh/TestShapes.h"
 #include "relief/validation/SelfIntersections.h"
@@ -383,6 +384,93 @@ TEST(InputMeshTools, RemeshThatFailsChangesNothingAndOneThatWorksReplacesThePart
     EXPECT_TRUE(d.doc.partChanged);
     EXPECT_TRUE(d.doc.IsModified());
     EXPECT_EQ(d.host.outputPaneShows, 1);
+}
+
+// The first log line that holds `part`, or the log's length.
+std::size_t FirstLogged(const test::ToolHost& host, const CString& part) {
+    for (std::size_t i = 0; i < host.log.size(); ++i) {
+        if (host.log[i].text.find(part) != CString::npos) return i;
+    }
+    return host.log.size();
+}
+
+// Triangles whose corners' cross product is exactly zero.
+std::uint64_t TrianglesWithNoArea(const mesh::TriangleMesh& m) {
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+        const mesh::Vec3d a = mesh::ToDouble(m.vertices[m.indices[i]].position);
+        const mesh::Vec3d n = mesh::Cross(mesh::ToDouble(m.vertices[m.indices[i + 1]].position) - a,
+                                          mesh::ToDouble(m.vertices[m.indices[i + 2]].position) - a);
+        count += n == mesh::Vec3d{} ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(InputMeshTools, FarFromTheOriginTheToolsWarnFirstAndCallNoDamagedResultASuccess) {
+    // 10 km out floats are held in steps of 1 mm: too coarse for 0.6 mm
+    // triangles, and the warning comes before the work.
+    const float out = 10'000'000.0f;
+    for (const mesh::RemeshMethod method : {mesh::kRemeshIsotropic, mesh::kRemeshContour}) {
+        SCOPED_TRACE(method);
+        ToolDocument d;
+        AdoptPart(d.doc, test::MakeBox({out - 10, -10, -10}, {out + 10, 10, 10}), L"/parts/far.stl");
+        mesh::RemeshSettings settings;
+        settings.method = method;
+        settings.targetEdgeMillimetres = 0.6f;
+        d.doc.RemeshInputMesh(settings);
+        const std::size_t start = FirstLogged(d.host, L"Remesh Input Mesh: 12 triangles at 0.6 mm. Esc stops it.");
+        const std::size_t warning = FirstLogged(d.host, L"The part lies 10 km from the origin");
+        const std::size_t done = FirstLogged(d.host, L"Remesh Input Mesh: Remesh");
+        ASSERT_LT(warning, d.host.log.size());
+        EXPECT_EQ(d.host.log[warning].kind, LogKind::Warning);
+        EXPECT_NE(d.host.log[warning].text.find(L"steps of 1 mm: too coarse for triangles of 0.6 mm"), CString::npos);
+        EXPECT_LT(start, warning);
+        EXPECT_LT(warning, done);
+        // What the part now holds, counted here; any of it and no line of
+        // the tool is green, and the Information pane is not.
+        const std::uint64_t noArea = TrianglesWithNoArea(d.doc.partAsLoaded);
+        const std::uint64_t crossing = mesh::SelfIntersectingTriangles(d.doc.partAsLoaded, nullptr).size();
+        if (method == mesh::kRemeshIsotropic) {
+            EXPECT_GT(noArea + crossing, 0u);
+        }
+        if (noArea + crossing > 0) {
+            for (const test::LogLine& line : d.host.log) {
+                if (line.text.rfind(L"Remesh Input Mesh:", 0) == 0) {
+                    EXPECT_NE(line.kind, LogKind::Good) << line.text;
+                }
+            }
+            ASSERT_NE(d.host.LastInfo(), nullptr);
+            EXPECT_NE(d.host.LastInfo()->kind, InfoKind::Good);
+            EXPECT_TRUE(d.host.Logged(L"Remesh Input Mesh: the result has "));
+        }
+        if (noArea > 0) {
+            EXPECT_TRUE(d.host.Logged(FormatWithThousands(noArea) + L" triangles with no area"));
+        }
+    }
+
+    // Simplify warns for the part's own triangles, 0.8 mm long.
+    ToolDocument far;
+    AdoptPart(far.doc, test::MakeGridBox({out - 10, -10, -10}, {out + 10, 10, 10}, 24), L"/parts/grid.stl");
+    far.doc.simplifySettings.meshDetailError = 0.05f;
+    far.doc.SimplifyInputMesh();
+    const std::size_t warning = FirstLogged(far.host, L"The part lies 10 km from the origin");
+    ASSERT_LT(warning, far.host.log.size());
+    EXPECT_LT(FirstLogged(far.host, L"Esc stops it."), warning);
+    EXPECT_LT(warning, FirstLogged(far.host, L"Simplify Input Mesh: Mesh simplify"));
+
+    // At the origin the same cube remeshes cleanly, with no warning, in green.
+    ToolDocument near;
+    AdoptPart(near.doc, test::MakeBox({-10, -10, -10}, {10, 10, 10}), L"/parts/near.stl");
+    mesh::RemeshSettings isotropic;
+    isotropic.method = mesh::kRemeshIsotropic;
+    isotropic.targetEdgeMillimetres = 2.0f;
+    ASSERT_TRUE(near.doc.RemeshInputMesh(isotropic));
+    EXPECT_FALSE(near.host.Logged(L"The part lies"));
+    EXPECT_FALSE(near.host.Logged(L"the result has"));
+    const std::size_t done = FirstLogged(near.host, L"Remesh Input Mesh: Remesh");
+    ASSERT_LT(done, near.host.log.size());
+    EXPECT_EQ(near.host.log[done].kind, LogKind::Good);
+    EXPECT_EQ(TrianglesWithNoArea(near.doc.partAsLoaded), 0u);
 }
 
 // Escape pressed while the tool ran, but after its last look at the stop

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <random>
 
 #include "tests/support/TestSupport.h"
@@ -46,6 +48,38 @@ TEST(TriangleMesh, InvalidIndicesGiveNeutralResults) {
     four.indices.resize(4);
     EXPECT_FALSE(IsValidMesh(four));
     EXPECT_EQ(four.SurfaceArea(), 0.0f);
+}
+
+TEST(TriangleMesh, AreaOfMillionsOfSmallTrianglesDoesNotDrift) {
+    // 4,000,000 triangles of about 0.003 mm² each: a float running sum
+    // rounds every term against a total a million times larger.
+    const TriangleMesh torus = ridgeforge::test::MakeTorus(30.0f, 7.0f, 2000, 1000);
+    ASSERT_EQ(torus.TriangleCount(), 4'000'000u);
+    long double expected = 0.0L;
+    for (std::size_t i = 0; i < torus.indices.size(); i += 3) {
+        long double p[3][3];
+        for (int k = 0; k < 3; ++k) {
+            const Vec3f& v = torus.vertices[torus.indices[i + k]].position;
+            p[k][0] = v.x;
+            p[k][1] = v.y;
+            p[k][2] = v.z;
+        }
+        long double e[2][3];
+        for (int a = 0; a < 3; ++a) {
+            e[0][a] = p[1][a] - p[0][a];
+            e[1][a] = p[2][a] - p[0][a];
+        }
+        const long double x = e[0][1] * e[1][2] - e[0][2] * e[1][1];
+        const long double y = e[0][2] * e[1][0] - e[0][0] * e[1][2];
+        const long double z = e[0][0] * e[1][1] - e[0][1] * e[1][0];
+        expected += 0.5L * std::sqrt(x * x + y * y + z * z);
+    }
+    // The smooth torus holds 4 pi^2 R r = 8290.2 mm², which its fine polygon
+    // comes within a ten-thousandth of.
+    const double smooth = 4.0 * std::numbers::pi * std::numbers::pi * 30.0 * 7.0;
+    EXPECT_NEAR(static_cast<double>(expected), smooth, smooth * 1e-4);
+    const double area = torus.SurfaceArea();
+    EXPECT_NEAR(area, static_cast<double>(expected), static_cast<double>(expected) * 1e-6);
 }
 
 TEST(TriangleMesh, CubeAreaVolumeAndEdges) {

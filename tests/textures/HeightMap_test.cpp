@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -358,6 +359,33 @@ TEST(HeightMap, BlurWiderThanTheLineSumsItsFoldedSamples) {
         BoxBlurPass(column, upright, c.radius, false);
         EXPECT_EQ(upright, line);
     }
+}
+
+// A running sum carried along a line of a million pixels: every output is
+// the mean of its own seven samples, as a fresh sum gives it.
+TEST(HeightMap, BlurAlongAVeryLongLineDoesNotDrift) {
+    constexpr std::int64_t n = 1'000'000;
+    std::vector<float> line(n);
+    std::uint32_t state = 12345u;
+    for (float& p : line) {
+        state = state * 1664525u + 1013904223u;
+        p = static_cast<float>(state >> 8) / 16777216.0f;
+    }
+    HeightMap map;
+    TextureSettings settings;
+    settings.wrap = WrapMode::Clamp;
+    map.SetSettings(settings);
+    map.width = static_cast<std::int32_t>(n);
+    map.height = 1;
+    std::vector<float> blurred = line;
+    BoxBlurPass(map, blurred, 3.0f, true);
+    double worst = 0.0;
+    for (std::int64_t i = 3; i < n - 3; ++i) {
+        double sum = 0.0;
+        for (std::int64_t j = i - 3; j <= i + 3; ++j) sum += line[static_cast<std::size_t>(j)];
+        worst = std::max(worst, std::fabs(static_cast<double>(blurred[static_cast<std::size_t>(i)]) - sum / 7.0));
+    }
+    EXPECT_LT(worst, 1e-6);
 }
 
 TEST(HeightMap, MappingPointsToTiles) {

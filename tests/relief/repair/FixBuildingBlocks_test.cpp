@@ -239,10 +239,10 @@ TEST(FixBuildingBlocks, NeedlesTurnAwayOnlyWhereTheTurnIsSound) {
     EXPECT_FALSE(IsNeedleTriangle(strip, 1));
     EXPECT_EQ(CountZeroAreaTriangles(strip), 1u);
     EXPECT_EQ(ListZeroAreaTriangles(strip), (std::vector<std::uint32_t>{0}));
-    const float area = strip.SurfaceArea();
+    const double area = strip.SurfaceArea();
     EXPECT_EQ(RemoveZeroAreaTriangles(strip), 1u);
     EXPECT_FALSE(HasFlatZeroArea(strip));
-    EXPECT_FLOAT_EQ(strip.SurfaceArea(), area);
+    EXPECT_NEAR(strip.SurfaceArea(), area, area * 1e-9);
     // The needle became (a, o, c), the neighbour (o, b, c), both facing +z.
     EXPECT_EQ(std::vector<std::uint32_t>(strip.indices.begin(), strip.indices.begin() + 3),
               (std::vector<std::uint32_t>{0, 4, 2}));
