@@ -496,37 +496,67 @@ private:
         return true;
     }
 
-    // The plane of a large group whose members all lie within a millionth
-    // of their reach from one plane through the hub; false for any other.
-    bool FitPlane(const Vec3d& hub, const std::uint32_t* members, std::size_t count, FanPlane& plane) const {
-        Vec3d largest{};
-        for (std::size_t k = 0; k < count; ++k) {
-            Vec3d toA, toB;
-            if (!FromHub(members[k], toA, toB)) return false;
-            const Vec3d n = Cross(toA, toB);
-            if (LengthSquared(n) > LengthSquared(largest)) largest = n;
-        }
-        Vec3d normal{};
+    // The plane through the hub that nearly all of a large group's members
+    // lie in, to within a millionth of their reach: a face written as a fan,
+    // joined in its cell by a few triangles of the faces beside it whose
+    // corner most shared there is its hub. The members off it are marked;
+    // they meet others by their boxes alone, so there may be few: false when
+    // more than 64 or an eighth of the members lie off each plane tried, or
+    // one has no single hub.
+    bool FitPlane(const Vec3d& hub, const std::uint32_t* members, std::size_t count, FanPlane& plane,
+                  ScratchVector<std::uint8_t>& offPlane) const {
+        ScratchVector<Vec3d> toA(count), toB(count);
         double reach = 0.0;
         for (std::size_t k = 0; k < count; ++k) {
-            Vec3d toA, toB;
-            FromHub(members[k], toA, toB);
-            const Vec3d n = Cross(toA, toB);
-            normal += Dot(n, largest) < 0.0 ? n * -1.0 : n;
-            reach = std::max({reach, Length(toA), Length(toB)});
+            if (!FromHub(members[k], toA[k], toB[k])) return false;
+            reach = std::max({reach, Length(toA[k]), Length(toB[k])});
+        }
+        if (!(reach > 0.0) || !std::isfinite(reach)) return false;
+        const double thin = 1e-6 * reach;
+        // Marks the members off the plane across `normal` and counts them.
+        const auto mark = [&](const Vec3d& normal) {
+            std::size_t off = 0;
+            for (std::size_t k = 0; k < count; ++k) {
+                offPlane[k] = std::fabs(Dot(toA[k], normal)) <= thin && std::fabs(Dot(toB[k], normal)) <= thin ? 0 : 1;
+                off += offPlane[k];
+            }
+            return off;
+        };
+        offPlane.assign(count, 1);
+        std::size_t fewest = count + 1;
+        Vec3d best{};
+        for (const std::size_t pick : {std::size_t{0}, count / 3, count / 2, 2 * count / 3, count - 1}) {
+            const Vec3d n = Cross(toA[pick], toB[pick]);
+            const double l = Length(n);
+            if (!(l > 0.0) || !std::isfinite(l)) continue;
+            const std::size_t off = mark(n * (1.0 / l));
+            if (off < fewest) {
+                fewest = off;
+                best = n * (1.0 / l);
+            }
+        }
+        const std::size_t mostOff = std::min<std::size_t>(count / 8, 64);
+        if (fewest > mostOff) return false;
+        // The plane of one sliver tilts by the rounding of its corners over
+        // its width: the sum of the members' normals on it does not.
+        mark(best);
+        Vec3d normal{};
+        for (std::size_t k = 0; k < count; ++k) {
+            const Vec3d n = Cross(toA[k], toB[k]);
+            if (offPlane[k] == 0) normal += Dot(n, best) < 0.0 ? n * -1.0 : n;
         }
         const double l = Length(normal);
-        if (!(l > 0.0) || !std::isfinite(l) || !(reach > 0.0) || !std::isfinite(reach)) return false;
-        plane.hub = hub;
+        if (!(l > 0.0) || !std::isfinite(l)) return false;
         plane.normal = normal * (1.0 / l);
+        if (mark(plane.normal) > mostOff) return false;
+        plane.hub = hub;
         plane.reach = reach;
         plane.slab = 0.0;
         for (std::size_t k = 0; k < count; ++k) {
-            Vec3d toA, toB;
-            FromHub(members[k], toA, toB);
-            plane.slab = std::max({plane.slab, std::fabs(Dot(toA, plane.normal)), std::fabs(Dot(toB, plane.normal))});
+            if (offPlane[k] != 0) continue;
+            plane.slab =
+                std::max({plane.slab, std::fabs(Dot(toA[k], plane.normal)), std::fabs(Dot(toB[k], plane.normal))});
         }
-        if (!(plane.slab <= 1e-6 * reach)) return false;
         const Vec3d helper = std::fabs(plane.normal.x) < 0.6 ? Vec3d{1, 0, 0} : Vec3d{0, 1, 0};
         const Vec3d side = Cross(plane.normal, helper);
         plane.across[0] = side * (1.0 / Length(side));
@@ -639,12 +669,14 @@ private:
         }
         const Vec3d hub = ToDouble(records_[first].corners[at]);
         FanPlane plane;
-        const bool flat = FitPlane(hub, members, count, plane);
+        ScratchVector<std::uint8_t> offPlane;
+        const bool flat = FitPlane(hub, members, count, plane, offPlane);
         ScratchVector<std::size_t> everywhere, treeClass;
         ScratchVector<Box> treeBoxes, worldBoxes;
         for (std::size_t c = 0; c < classes; ++c) {
             Box box;
-            if (!(flat ? ArcInPlane(plane, members[classStart[c]], box) : ArcBox(members[classStart[c]], box))) {
+            const std::size_t k = classStart[c];
+            if (!(flat ? offPlane[k] == 0 && ArcInPlane(plane, members[k], box) : ArcBox(members[k], box))) {
                 everywhere.push_back(c);
             } else {
                 treeBoxes.push_back(box);
