@@ -44,38 +44,43 @@ bool Overlap(const Box& a, const Box& b) {
     return true;
 }
 
-// The axis along which the boxes' centres spread furthest.
-int WidestAxis(const ScratchVector<Box>& boxes) {
-    Vec3d low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-              std::numeric_limits<double>::max()};
-    Vec3d high{-low.x, -low.y, -low.z};
-    for (const Box& b : boxes) {
-        for (int axis = 0; axis < 3; ++axis) {
-            const double centre = 0.5 * (b.low[axis] + b.high[axis]);
-            low[axis] = std::min(low[axis], centre);
-            high[axis] = std::max(high[axis], centre);
-        }
-    }
-    const Vec3d spread = high - low;
-    return spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-}
-
 // Every overlapping pair of boxes once (i < j as positions after sorting),
-// by sorting on the widest axis and scanning forward while the next box
-// still starts before the current one ends. Stops when visit returns false.
-// Adds the pairs of boxes compared to `compared`.
+// by sorting on one axis and scanning forward while the next box still
+// starts before the current one ends. The axis is the one along which that
+// scan looks at the fewest pairs, counted beforehand: along the axis where
+// the centres spread furthest, a few boxes far off (a side's triangles
+// joining a face's fan at its corner) can leave the rest all overlapping.
+// Stops when visit returns false. Adds the pairs of boxes compared to
+// `compared`.
 template <typename Visit>
 bool SweepOverlaps(const ScratchVector<Box>& boxes, const Visit& visit, std::uint64_t& compared) {
-    const int axis = WidestAxis(boxes);
-    ScratchVector<std::uint32_t> order(boxes.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t p, std::uint32_t q) { return boxes[p].low[axis] < boxes[q].low[axis]; });
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const Box& a = boxes[order[i]];
-        for (std::size_t j = i + 1; j < order.size() && boxes[order[j]].low[axis] <= a.high[axis]; ++j) {
+    ScratchVector<std::uint32_t> order(boxes.size()), best;
+    ScratchVector<double> lows(boxes.size());
+    std::uint64_t fewest = std::numeric_limits<std::uint64_t>::max();
+    int axis = 0;
+    for (int along = 0; along < 3; ++along) {
+        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t p, std::uint32_t q) { return boxes[p].low[along] < boxes[q].low[along]; });
+        for (std::size_t i = 0; i < order.size(); ++i) lows[i] = boxes[order[i]].low[along];
+        std::uint64_t scanned = 0;
+        for (std::size_t i = 0; i < order.size() && scanned < fewest; ++i) {
+            const auto next = lows.begin() + static_cast<std::ptrdiff_t>(i + 1);
+            scanned +=
+                static_cast<std::uint64_t>(std::upper_bound(next, lows.end(), boxes[order[i]].high[along]) - next);
+        }
+        compared += order.size();
+        if (scanned < fewest) {
+            fewest = scanned;
+            axis = along;
+            best = order;
+        }
+    }
+    for (std::size_t i = 0; i < best.size(); ++i) {
+        const Box& a = boxes[best[i]];
+        for (std::size_t j = i + 1; j < best.size() && boxes[best[j]].low[axis] <= a.high[axis]; ++j) {
             ++compared;
-            if (Overlap(a, boxes[order[j]]) && !visit(order[i], order[j])) return false;
+            if (Overlap(a, boxes[best[j]]) && !visit(best[i], best[j])) return false;
         }
     }
     return true;
