@@ -259,14 +259,12 @@ SlabPart DirectionsInSlab(const FanPlane& plane, const TriangleRecord& triangle,
     return SlabPart::kDirections;
 }
 
-// A bounding-volume tree over boxes (median splits on the axis along which
-// their centres spread furthest, leaves of a few), for many queries by box.
+// A bounding-volume tree over boxes (splits by the surface area heuristic,
+// leaves of a few), for many queries by box.
 // Each item may carry a second box, in another space, whose unions the
 // nodes keep as well: a query rules a node out by either, so that a fan's
 // arcs of directions that a triangle's directions meet are found only near
-// where the triangle itself lies. Splitting by the spread of the centres
-// rather than of the boxes keeps nested boxes (sheets about one centre)
-// apart.
+// where the triangle itself lies.
 class BoxTree {
 public:
     explicit BoxTree(const ScratchVector<Box>& boxes, const ScratchVector<Box>* second = nullptr)
@@ -321,6 +319,96 @@ private:
         }
     }
 
+    // Where to split the items begin to end, put in order for it: the split
+    // between bins of their centres that least costs the two halves' boxes'
+    // surface areas times their counts (Goldsmith and Salmon; binned as in
+    // Wald, "On fast construction of SAH-based bounding volume hierarchies",
+    // 2007), so that boxes of one shape and place go together. Sheets about
+    // one centre have their centres on three lines through it, where a split
+    // at the median mixes the sheets of all sizes. Splits leaving fewer than
+    // a sixteenth on one side, which could make the tree deep, are passed
+    // over; with none left, the median along the furthest spread.
+    std::size_t Split(std::size_t begin, std::size_t end, const Vec3d& centreLow, const Vec3d& centreHigh) {
+        constexpr int kBins = 16;
+        const std::size_t n = end - begin, least = std::max<std::size_t>(1, n / 16);
+        const auto centre = [&](std::uint32_t i, int axis) {
+            return 0.5 * (boxes_[i].low[axis] + boxes_[i].high[axis]);
+        };
+        const auto area = [](const Box& b) {
+            const Vec3d d = b.high - b.low;
+            return d.x * d.y + d.y * d.z + d.z * d.x;
+        };
+        const auto binOf = [&](std::uint32_t i, int axis) {
+            const double span = centreHigh[axis] - centreLow[axis];
+            const auto bin = static_cast<int>((centre(i, axis) - centreLow[axis]) / span * kBins);
+            return std::clamp(bin, 0, kBins - 1);
+        };
+        double bestCost = std::numeric_limits<double>::infinity();
+        int bestAxis = -1, bestBin = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!(centreHigh[axis] > centreLow[axis])) continue;
+            std::size_t count[kBins] = {};
+            Box bound[kBins];
+            for (std::size_t k = begin; k < end; ++k) {
+                const std::uint32_t i = order_[k];
+                const int b = binOf(i, axis);
+                if (count[b]++ == 0) {
+                    bound[b] = boxes_[i];
+                } else {
+                    Grow(bound[b], boxes_[i]);
+                }
+            }
+            // The cost of the low side up to each split, then the high side's added.
+            double lowCost[kBins] = {};
+            std::size_t lowCount[kBins] = {};
+            Box sum{};
+            std::size_t seen = 0;
+            for (int b = 0; b + 1 < kBins; ++b) {
+                if (count[b] != 0) {
+                    if (seen == 0) {
+                        sum = bound[b];
+                    } else {
+                        Grow(sum, bound[b]);
+                    }
+                    seen += count[b];
+                }
+                lowCount[b] = seen;
+                lowCost[b] = seen == 0 ? 0.0 : area(sum) * static_cast<double>(seen);
+            }
+            seen = 0;
+            for (int b = kBins - 1; b > 0; --b) {
+                if (count[b] != 0) {
+                    if (seen == 0) {
+                        sum = bound[b];
+                    } else {
+                        Grow(sum, bound[b]);
+                    }
+                    seen += count[b];
+                }
+                // Splitting between bins b - 1 and b.
+                if (lowCount[b - 1] < least || seen < least) continue;
+                const double cost = lowCost[b - 1] + area(sum) * static_cast<double>(seen);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    bestAxis = axis;
+                    bestBin = b;
+                }
+            }
+        }
+        const auto first = order_.begin() + static_cast<std::ptrdiff_t>(begin);
+        const auto last = order_.begin() + static_cast<std::ptrdiff_t>(end);
+        if (bestAxis >= 0) {
+            const auto cut = std::partition(first, last, [&](std::uint32_t i) { return binOf(i, bestAxis) < bestBin; });
+            return static_cast<std::size_t>(cut - order_.begin());
+        }
+        const Vec3d spread = centreHigh - centreLow;
+        const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+        const std::size_t middle = begin + n / 2;
+        std::nth_element(first, order_.begin() + static_cast<std::ptrdiff_t>(middle), last,
+                         [&](std::uint32_t p, std::uint32_t q) { return centre(p, axis) < centre(q, axis); });
+        return middle;
+    }
+
     std::uint32_t Build(std::size_t begin, std::size_t end) {
         const auto at = static_cast<std::uint32_t>(nodes_.size());
         nodes_.emplace_back();
@@ -345,14 +433,7 @@ private:
             nodes_[at].end = end;
             return at;
         }
-        const Vec3d spread = centreHigh - centreLow;
-        const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-        const std::size_t middle = begin + (end - begin) / 2;
-        std::nth_element(
-            order_.begin() + static_cast<std::ptrdiff_t>(begin), order_.begin() + static_cast<std::ptrdiff_t>(middle),
-            order_.begin() + static_cast<std::ptrdiff_t>(end), [&](std::uint32_t p, std::uint32_t q) {
-                return boxes_[p].low[axis] + boxes_[p].high[axis] < boxes_[q].low[axis] + boxes_[q].high[axis];
-            });
+        const std::size_t middle = Split(begin, end, centreLow, centreHigh);
         const std::uint32_t left = Build(begin, middle);
         const std::uint32_t right = Build(middle, end);
         nodes_[at].left = left;

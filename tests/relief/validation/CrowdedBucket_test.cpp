@@ -49,8 +49,8 @@ CellWork SearchAsOneCell(const TriangleMesh& m) {
 // on a diagonal, on a closed slab and on an open square; a box whose faces
 // are fans from corners, meeting at right angles through each hub. The
 // boxes compared and the pairs handed on grow with the triangles, not with
-// their square: at four times the triangles, at most about six times the
-// work, and a few hundred per triangle at most.
+// their square: at four times the triangles, under six times the work, and
+// under 200 boxes compared and 10 pairs handed on per triangle.
 TEST(CrowdedBucket, WorkFollowsThePairsThatTouchNotTheCrowd) {
     using namespace ridgeforge::test;
     struct Part {
@@ -66,9 +66,9 @@ TEST(CrowdedBucket, WorkFollowsThePairsThatTouchNotTheCrowd) {
     for (const Part& part : parts) {
         const CellWork small = SearchAsOneCell(part.small), large = SearchAsOneCell(part.large);
         const double n = static_cast<double>(part.large.TriangleCount());
-        EXPECT_LT(static_cast<double>(large.compared), 6.5 * static_cast<double>(small.compared)) << part.name;
-        EXPECT_LT(static_cast<double>(large.handed), 6.5 * static_cast<double>(small.handed) + 100.0) << part.name;
-        EXPECT_LT(static_cast<double>(large.compared), 300.0 * n) << part.name;
-        EXPECT_LT(static_cast<double>(large.handed), 20.0 * n) << part.name;
+        EXPECT_LT(static_cast<double>(large.compared), 6.0 * static_cast<double>(small.compared)) << part.name;
+        EXPECT_LT(static_cast<double>(large.handed), 6.0 * static_cast<double>(small.handed)) << part.name;
+        EXPECT_LT(static_cast<double>(large.compared), 200.0 * n) << part.name;
+        EXPECT_LT(static_cast<double>(large.handed), 10.0 * n) << part.name;
     }
 }

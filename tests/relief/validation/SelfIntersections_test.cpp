@@ -409,12 +409,12 @@ TEST(SelfIntersections, PartsTouchingFewAgreeWithTheExactCount) {
         AddLooseTriangle(m, {2, 0, -1}, {5, 0, -1}, {3, 0, 1});
         parts.push_back({"flat fan crossed beside its hub", m});
         TriangleMesh about = m;
-        AddLooseTriangle(about, {-3, 0, -1}, {3, 0, -1}, {0, 0, 2});
+        AddLooseTriangle(about, {0, -3, -1}, {0, 3, -1}, {0, 0, 2});
         parts.push_back({"flat fan met about its hub", about});
     }
     for (const auto& [name, m] : parts) {
         const std::uint64_t expected = CountSelfIntersections(m).intersectingPairs;
-        EXPECT_GT(expected, name == "flat fan crossed beside its hub" ? 1u : 10u) << name;
+        EXPECT_GT(expected, name == "flat fan met about its hub" ? 150u : 2u) << name;
         bool stopped = true;
         EXPECT_EQ(AsPairs(SelfIntersectingTriangles(m, nullptr, &stopped)).size(), expected) << name;
         EXPECT_FALSE(stopped) << name;
