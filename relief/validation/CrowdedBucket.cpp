@@ -268,8 +268,11 @@ SlabPart DirectionsInSlab(const FanPlane& plane, const TriangleRecord& triangle,
 class BoxTree {
 public:
     explicit BoxTree(const ScratchVector<Box>& boxes, const ScratchVector<Box>* second = nullptr)
-        : boxes_(boxes), second_(second), order_(boxes.size()) {
-        for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+        : boxes_(boxes), second_(second), order_(boxes.size()), centres_(boxes.size()) {
+        for (std::uint32_t i = 0; i < order_.size(); ++i) {
+            order_[i] = i;
+            centres_[i] = (boxes[i].low + boxes[i].high) * 0.5;
+        }
         if (!order_.empty()) Build(0, order_.size());
     }
 
@@ -326,14 +329,15 @@ private:
     // 2007), so that boxes of one shape and place go together. Sheets about
     // one centre have their centres on three lines through it, where a split
     // at the median mixes the sheets of all sizes. Splits leaving fewer than
-    // a sixteenth on one side, which could make the tree deep, are passed
-    // over; with none left, the median along the furthest spread.
+    // an eighth on one side, which could make the tree deep, are passed
+    // over; with none left, and for a few items, the median along the
+    // furthest spread.
     std::size_t Split(std::size_t begin, std::size_t end, const Vec3d& centreLow, const Vec3d& centreHigh) {
         constexpr int kBins = 16;
-        const std::size_t n = end - begin, least = std::max<std::size_t>(1, n / 16);
-        const auto centre = [&](std::uint32_t i, int axis) {
-            return 0.5 * (boxes_[i].low[axis] + boxes_[i].high[axis]);
-        };
+        // Below this the median costs little more to search, and less to build.
+        constexpr std::size_t kSmallNode = 32;
+        const std::size_t n = end - begin, least = std::max<std::size_t>(1, n / 8);
+        const auto centre = [&](std::uint32_t i, int axis) { return centres_[i][axis]; };
         const auto area = [](const Box& b) {
             const Vec3d d = b.high - b.low;
             return d.x * d.y + d.y * d.z + d.z * d.x;
@@ -345,7 +349,7 @@ private:
         };
         double bestCost = std::numeric_limits<double>::infinity();
         int bestAxis = -1, bestBin = 0;
-        for (int axis = 0; axis < 3; ++axis) {
+        for (int axis = 0; axis < 3 && n > kSmallNode; ++axis) {
             if (!(centreHigh[axis] > centreLow[axis])) continue;
             std::size_t count[kBins] = {};
             Box bound[kBins];
@@ -414,12 +418,11 @@ private:
         nodes_.emplace_back();
         Box box = boxes_[order_[begin]];
         Box second = second_ == nullptr ? box : (*second_)[order_[begin]];
-        Vec3d centreLow = (box.low + box.high) * 0.5, centreHigh = centreLow;
+        Vec3d centreLow = centres_[order_[begin]], centreHigh = centreLow;
         for (std::size_t k = begin + 1; k < end; ++k) {
-            const Box& b = boxes_[order_[k]];
-            Grow(box, b);
+            Grow(box, boxes_[order_[k]]);
             if (second_ != nullptr) Grow(second, (*second_)[order_[k]]);
-            const Vec3d centre = (b.low + b.high) * 0.5;
+            const Vec3d& centre = centres_[order_[k]];
             for (int axis = 0; axis < 3; ++axis) {
                 centreLow[axis] = std::min(centreLow[axis], centre[axis]);
                 centreHigh[axis] = std::max(centreHigh[axis], centre[axis]);
@@ -444,6 +447,7 @@ private:
     const ScratchVector<Box>& boxes_;
     const ScratchVector<Box>* second_;
     ScratchVector<std::uint32_t> order_;
+    ScratchVector<Vec3d> centres_;
     ScratchVector<Node> nodes_;
 };
 
