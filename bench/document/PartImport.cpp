@@ -153,8 +153,10 @@ void SphereArgs(benchmark::internal::Benchmark* b) {
 }
 
 void TouchingFewArgs(benchmark::internal::Benchmark* b) {
-    using namespace test::crowded;
-    b->ArgsProduct({{6000, 25000, 100000, 400000}, {kNestedShells, kOpposedFanSlab, kOpposedFans, kSliverBox, kSphere}})
+    namespace crowded = test::crowded;
+    b->ArgsProduct({{6000, 25000, 100000, 400000},
+                    {crowded::kNestedShells, crowded::kOpposedFanSlab, crowded::kOpposedFans, crowded::kSliverBox,
+                     crowded::kSphere}})
         ->ArgNames({"triangles", "part"});
 }
 
