@@ -540,22 +540,23 @@ inline mesh::TriangleMesh MakeRingSphereOf(std::uint64_t triangles, float radius
     return MakeRingSphere(radius, rings);
 }
 
-// A cube of `size` mm whose six faces are each a fan of 2 x `segments`
-// slivers from one corner to points spread along the face's two far edges,
-// as some exporters write a flat face. The fan corners are chosen so that
-// every cube edge is a far edge of one of its faces and not of the other:
-// along all twelve edges the faces meet in T-junctions, left open as an
-// import leaves them, and each fan's corner lies on that open border.
-inline mesh::TriangleMesh MakeCornerFannedCube(float size, std::uint32_t segments) {
+// A box of `size` mm a side along each axis whose six faces are each a fan
+// of 2 x `segments` slivers from one corner to points spread along the
+// face's two far edges, as some exporters write a flat face. The fan corners
+// are chosen so that every box edge is a far edge of one of its faces and not
+// of the other: along all twelve edges the faces meet in T-junctions, left
+// open as an import leaves them, and each fan's corner lies on that open
+// border.
+inline mesh::TriangleMesh MakeCornerFannedBox(mesh::Vec3f size, std::uint32_t segments) {
     mesh::TriangleMesh m;
     std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::uint32_t> ids;
     // Points on a lattice of `segments` steps a side, welded where faces meet.
     const auto vertex = [&](const std::uint32_t(&at)[3]) {
         const auto [it, added] = ids.try_emplace({at[0], at[1], at[2]}, static_cast<std::uint32_t>(m.vertices.size()));
         if (added) {
-            const float step = size / static_cast<float>(segments);
-            stress::AddVertex(m, step * static_cast<float>(at[0]), step * static_cast<float>(at[1]),
-                              step * static_cast<float>(at[2]));
+            const float steps = static_cast<float>(segments);
+            stress::AddVertex(m, size.x / steps * static_cast<float>(at[0]), size.y / steps * static_cast<float>(at[1]),
+                              size.z / steps * static_cast<float>(at[2]));
         }
         return it->second;
     };
@@ -602,6 +603,11 @@ inline mesh::TriangleMesh MakeCornerFannedCube(float size, std::uint32_t segment
     return m;
 }
 
+// The corner-fanned box as a cube of `size` mm.
+inline mesh::TriangleMesh MakeCornerFannedCube(float size, std::uint32_t segments) {
+    return MakeCornerFannedBox({size, size, size}, segments);
+}
+
 // A flat square of `size` mm standing upright on z = 0 at y = 5, split along
 // a diagonal into two fans of `segments` slivers each, from the two opposite
 // corners to points along that diagonal; its outline is left open. Each
@@ -624,12 +630,79 @@ inline mesh::TriangleMesh MakeOpposedFanSquare(float size, std::uint32_t segment
     return m;
 }
 
+// `shells` closed cubes about one centre, the innermost 10 mm a side and each
+// next one `gap` mm further out on every side, 12 triangles each: sheets that
+// nearly coincide, none touching another.
+inline mesh::TriangleMesh MakeNestedShells(std::uint32_t shells, float gap) {
+    mesh::TriangleMesh m;
+    for (std::uint32_t i = 0; i < shells; ++i) {
+        const float h = 5.0f + gap * static_cast<float>(i);
+        const auto b = static_cast<std::uint32_t>(m.vertices.size());
+        for (std::uint32_t k = 0; k < 8; ++k) {
+            stress::AddVertex(m, (k & 1) != 0 ? h : -h, (k & 2) != 0 ? h : -h, (k & 4) != 0 ? h : -h);
+        }
+        // Outward, each seen from outside counter-clockwise.
+        stress::AddQuad(m, b + 0, b + 2, b + 3, b + 1);  // z low
+        stress::AddQuad(m, b + 4, b + 5, b + 7, b + 6);  // z high
+        stress::AddQuad(m, b + 0, b + 1, b + 5, b + 4);  // y low
+        stress::AddQuad(m, b + 2, b + 6, b + 7, b + 3);  // y high
+        stress::AddQuad(m, b + 0, b + 4, b + 6, b + 2);  // x low
+        stress::AddQuad(m, b + 1, b + 3, b + 7, b + 5);  // x high
+    }
+    return stress::Finish(m);
+}
+
+// A closed slab `size` mm square and `height` mm high whose top is two fans
+// of `segments` slivers each, from opposite corners to points along the other
+// diagonal, where they meet; sides and bottom are two triangles each.
+inline mesh::TriangleMesh MakeOpposedFanSlab(float size, float height, std::uint32_t segments) {
+    mesh::TriangleMesh m;
+    const std::uint32_t b00 = stress::AddVertex(m, 0, 0, 0), b10 = stress::AddVertex(m, size, 0, 0),
+                        b11 = stress::AddVertex(m, size, size, 0), b01 = stress::AddVertex(m, 0, size, 0);
+    const std::uint32_t low = stress::AddVertex(m, 0, 0, height), high = stress::AddVertex(m, size, size, height);
+    std::vector<std::uint32_t> diagonal;
+    for (std::uint32_t i = 0; i <= segments; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(segments);
+        diagonal.push_back(stress::AddVertex(m, size * (1.0f - t), size * t, height));
+    }
+    for (std::uint32_t i = 0; i < segments; ++i) {
+        m.indices.insert(m.indices.end(), {low, diagonal[i], diagonal[i + 1]});
+        m.indices.insert(m.indices.end(), {high, diagonal[i + 1], diagonal[i]});
+    }
+    const std::uint32_t t10 = diagonal.front(), t01 = diagonal.back();
+    stress::AddQuad(m, b00, b10, t10, low);
+    stress::AddQuad(m, b10, b11, high, t10);
+    stress::AddQuad(m, b11, b01, t01, high);
+    stress::AddQuad(m, b01, b00, low, t01);
+    stress::AddQuad(m, b00, b01, b11, b10);
+    return stress::Finish(m);
+}
+
+// The corner-fanned box 30 x 15 x 10 mm: 12 x `segments` slivers, each
+// face's fan meeting its neighbours' in T-junctions along the open edges.
+inline mesh::TriangleMesh MakeSliverBox(std::uint32_t segments) {
+    return MakeCornerFannedBox({30.0f, 15.0f, 10.0f}, segments);
+}
+
 // Parts whose triangles crowd round one corner or run long across the grid,
 // for the benchmarks that set each beside a sphere of radius 10 mm and as
 // many triangles: size is the segments around, the copies, or the sphere's
-// triangles.
+// triangles; for the fanned cube and box, the opposed fans, the fanned slab
+// and the nested shells, about the triangles.
 namespace crowded {
-enum Part : int { kUprightRod, kDiagonalRod, kCone, kFanCylinder, kCopies, kSphere, kCornerFannedCube, kOpposedFans };
+enum Part : int {
+    kUprightRod,
+    kDiagonalRod,
+    kCone,
+    kFanCylinder,
+    kCopies,
+    kSphere,
+    kCornerFannedCube,
+    kOpposedFans,
+    kNestedShells,
+    kOpposedFanSlab,
+    kSliverBox
+};
 }  // namespace crowded
 
 inline mesh::TriangleMesh MakeCrowdedPart(std::int64_t part, std::int64_t count) {
@@ -651,6 +724,12 @@ inline mesh::TriangleMesh MakeCrowdedPart(std::int64_t part, std::int64_t count)
             return MakeCornerFannedCube(20.0f, std::max<std::uint32_t>(1, size / 12));
         case crowded::kOpposedFans:
             return MakeOpposedFanSquare(20.0f, std::max<std::uint32_t>(1, size / 2));
+        case crowded::kNestedShells:
+            return MakeNestedShells(std::max<std::uint32_t>(1, size / 12), 0.01f);
+        case crowded::kOpposedFanSlab:
+            return MakeOpposedFanSlab(20.0f, 5.0f, std::max<std::uint32_t>(1, size / 2));
+        case crowded::kSliverBox:
+            return MakeSliverBox(std::max<std::uint32_t>(1, size / 12));
     }
     return {};
 }

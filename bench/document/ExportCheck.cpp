@@ -5,13 +5,18 @@
 // each stage's milliseconds (measured between the stage texts), the rounds
 // run and what the first round's fixes found; the whole run's benchmark adds
 // the pre-save check after the rounds, as the Save STL dialog's worker does,
-// and is run as well on a tube whose open ends are filled as fans.
+// and is run as well on a tube whose open ends are filled as fans. The
+// report alone, as Save STL checks a part, is also timed on parts whose
+// triangles share cells by the thousand but touch few others (nested shells,
+// fans meeting on a diagonal, a box of slivers), each beside a sphere of as
+// many triangles.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "document/ExportCheck.h"
 #include "document/ExportCheckWorker.h"
@@ -187,6 +192,32 @@ BENCHMARK(BM_ExportCheckOpenTube)
     ->Arg(5000)
     ->Arg(20000)
     ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// part: a stress part (test::crowded); triangles: about how many.
+void BM_ExportCheckTouchingFew(benchmark::State& state) {
+    static std::map<std::pair<std::int64_t, std::int64_t>, mesh::TriangleMesh> made;
+    const auto key = std::make_pair(state.range(0), state.range(1));
+    auto it = made.find(key);
+    if (it == made.end()) it = made.emplace(key, test::MakeCrowdedPart(key.first, key.second)).first;
+    const mesh::TriangleMesh& part = it->second;
+    const mesh::DisplacementBase base = BaseUnder(part);
+    ExportCheckTimes times;
+    for (auto _ : state) {
+        std::wstring text;
+        ExportCheckReport(part, base, text, times);
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["crossings_ms"] = times.crossings;
+    state.counters["triangles"] = static_cast<double>(part.TriangleCount());
+}
+BENCHMARK(BM_ExportCheckTouchingFew)
+    ->ArgsProduct({{test::crowded::kNestedShells, test::crowded::kOpposedFanSlab, test::crowded::kOpposedFans,
+                    test::crowded::kSliverBox, test::crowded::kSphere},
+                   {6000, 25000, 100000, 400000}})
+    ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

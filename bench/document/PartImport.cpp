@@ -7,6 +7,9 @@
 // part check with its self-intersection search, the print check's occupancy
 // grid and the coverage shown. The print check is the Check Printability
 // command's, plus the occupancy grid at the document's finest 512 cells.
+// Both also run on parts whose triangles share cells by the thousand but
+// touch few others (nested shells, fans meeting on a diagonal, a box of
+// slivers), each beside a sphere of as many triangles.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -60,10 +63,11 @@ public:
 
 constexpr mesh::Vec3f kLeanings[4] = {{0, 0, 1}, {0.5f, 0, 0.8660254f}, {0.8660254f, 0, 0.5f}, {1, 1, 1}};
 
-enum Shape { kRod, kCone, kCylinder, kCopies, kSphere };
+enum Shape { kRod, kCone, kCylinder, kCopies, kSphere, kTouchingFew };
 
 // The shape for a benchmark's arguments: its size, and the leaning of a
-// rod or the radius of a sphere.
+// rod, the radius of a sphere or the stress part (test::crowded) of about
+// `size` triangles.
 mesh::TriangleMesh MakeShape(Shape shape, std::int64_t size, std::int64_t extra) {
     const auto n = static_cast<std::uint32_t>(size);
     switch (shape) {
@@ -72,6 +76,7 @@ mesh::TriangleMesh MakeShape(Shape shape, std::int64_t size, std::int64_t extra)
         case kCylinder: return test::MakeFanCappedRod(10.0f, 20.0f, n, {0, 0, 1});
         case kCopies: return test::MakeCopiedTriangle(n, 20.0f);
         case kSphere: return test::MakeRingSphereOf(static_cast<std::uint64_t>(size), static_cast<float>(extra));
+        case kTouchingFew: return test::MakeCrowdedPart(extra, size);
     }
     return {};
 }
@@ -147,6 +152,14 @@ void SphereArgs(benchmark::internal::Benchmark* b) {
     for (std::int64_t t : {10000, 30000, 100000}) b->Args({t, 10});          // beside the copies
 }
 
+void TouchingFewArgs(benchmark::internal::Benchmark* b) {
+    namespace crowded = test::crowded;
+    b->ArgsProduct({{6000, 25000, 100000, 400000},
+                    {crowded::kNestedShells, crowded::kOpposedFanSlab, crowded::kOpposedFans, crowded::kSliverBox,
+                     crowded::kSphere}})
+        ->ArgNames({"triangles", "part"});
+}
+
 void BM_ImportRod(benchmark::State& state) { Import(state, kRod); }
 void BM_ImportCone(benchmark::State& state) { Import(state, kCone); }
 void BM_ImportFanCylinder(benchmark::State& state) { Import(state, kCylinder); }
@@ -157,6 +170,8 @@ void BM_PrintCheckCone(benchmark::State& state) { PrintCheck(state, kCone); }
 void BM_PrintCheckFanCylinder(benchmark::State& state) { PrintCheck(state, kCylinder); }
 void BM_PrintCheckCopies(benchmark::State& state) { PrintCheck(state, kCopies); }
 void BM_PrintCheckSphere(benchmark::State& state) { PrintCheck(state, kSphere); }
+void BM_ImportTouchingFew(benchmark::State& state) { Import(state, kTouchingFew); }
+void BM_PrintCheckTouchingFew(benchmark::State& state) { PrintCheck(state, kTouchingFew); }
 
 BENCHMARK(BM_ImportRod)->Apply(RodArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ImportCone)->Apply(ConeArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -168,5 +183,11 @@ BENCHMARK(BM_PrintCheckCone)->Apply(ConeArgs)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_PrintCheckFanCylinder)->Apply(CylinderArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PrintCheckCopies)->Apply(CopiesArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PrintCheckSphere)->Apply(SphereArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ImportTouchingFew)->Apply(TouchingFewArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PrintCheckTouchingFew)
+    ->Apply(TouchingFewArgs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace

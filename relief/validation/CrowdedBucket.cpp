@@ -1,5 +1,5 @@
 // The pairs of a crowded cell: hub groups, arcs of directions about each hub,
-// and a grid in the triangles' own frame for the rest.
+// and a tree of boxes for the rest.
 //
 // Two triangles that share only their corner v meet anywhere else exactly
 // when some direction from v points into both: a point p != v common to both
@@ -29,16 +29,8 @@ namespace {
 // Slack on the boxes of directions: far above the rounding of a few double
 // operations on unit vectors; more would only hand on more pairs.
 constexpr double kArcSlack = 1e-9;
-// The grid across groups: at most kLocalSide cells along an axis at its
-// finest level, each further level 4 times coarser along each axis; a
-// triangle sits at the finest level where its box covers at most
-// kLocalCellsPerTriangle cells, and one too large for every level is paired
-// with every triangle of the cell.
-constexpr std::int64_t kLocalSide = 1024;
-constexpr int kLocalLevels = 5;
-constexpr std::int64_t kLocalCellsPerTriangle = 64;
-// Triangles a parallel chunk meets a large group with: each costs a few arc
-// boxes and a tree query.
+// Triangles a parallel chunk meets a large group or the tree across groups
+// with: each costs a few boxes and a tree query.
 constexpr std::size_t kOthersChunk = 1024;
 
 struct Box {
@@ -52,36 +44,43 @@ bool Overlap(const Box& a, const Box& b) {
     return true;
 }
 
-// The axis along which the boxes' centres spread furthest.
-int WidestAxis(const ScratchVector<Box>& boxes) {
-    Vec3d low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-              std::numeric_limits<double>::max()};
-    Vec3d high{-low.x, -low.y, -low.z};
-    for (const Box& b : boxes) {
-        for (int axis = 0; axis < 3; ++axis) {
-            const double centre = 0.5 * (b.low[axis] + b.high[axis]);
-            low[axis] = std::min(low[axis], centre);
-            high[axis] = std::max(high[axis], centre);
+// Every overlapping pair of boxes once (i < j as positions after sorting),
+// by sorting on one axis and scanning forward while the next box still
+// starts before the current one ends. The axis is the one along which that
+// scan looks at the fewest pairs, counted beforehand: along the axis where
+// the centres spread furthest, a few boxes far off (a side's triangles
+// joining a face's fan at its corner) can leave the rest all overlapping.
+// Stops when visit returns false. Adds the pairs of boxes compared to
+// `compared`.
+template <typename Visit>
+bool SweepOverlaps(const ScratchVector<Box>& boxes, const Visit& visit, std::uint64_t& compared) {
+    ScratchVector<std::uint32_t> order(boxes.size()), best;
+    ScratchVector<double> lows(boxes.size());
+    std::uint64_t fewest = std::numeric_limits<std::uint64_t>::max();
+    int axis = 0;
+    for (int along = 0; along < 3; ++along) {
+        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t p, std::uint32_t q) { return boxes[p].low[along] < boxes[q].low[along]; });
+        for (std::size_t i = 0; i < order.size(); ++i) lows[i] = boxes[order[i]].low[along];
+        std::uint64_t scanned = 0;
+        for (std::size_t i = 0; i < order.size() && scanned < fewest; ++i) {
+            const auto next = lows.begin() + static_cast<std::ptrdiff_t>(i + 1);
+            scanned +=
+                static_cast<std::uint64_t>(std::upper_bound(next, lows.end(), boxes[order[i]].high[along]) - next);
+        }
+        compared += order.size();
+        if (scanned < fewest) {
+            fewest = scanned;
+            axis = along;
+            best = order;
         }
     }
-    const Vec3d spread = high - low;
-    return spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-}
-
-// Every overlapping pair of boxes once (i < j as positions after sorting),
-// by sorting on the widest axis and scanning forward while the next box
-// still starts before the current one ends. Stops when visit returns false.
-template <typename Visit>
-bool SweepOverlaps(const ScratchVector<Box>& boxes, const Visit& visit) {
-    const int axis = WidestAxis(boxes);
-    ScratchVector<std::uint32_t> order(boxes.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t p, std::uint32_t q) { return boxes[p].low[axis] < boxes[q].low[axis]; });
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const Box& a = boxes[order[i]];
-        for (std::size_t j = i + 1; j < order.size() && boxes[order[j]].low[axis] <= a.high[axis]; ++j) {
-            if (Overlap(a, boxes[order[j]]) && !visit(order[i], order[j])) return false;
+    for (std::size_t i = 0; i < best.size(); ++i) {
+        const Box& a = boxes[best[i]];
+        for (std::size_t j = i + 1; j < best.size() && boxes[best[j]].low[axis] <= a.high[axis]; ++j) {
+            ++compared;
+            if (Overlap(a, boxes[best[j]]) && !visit(best[i], best[j])) return false;
         }
     }
     return true;
@@ -143,27 +142,162 @@ bool SphericalTriangleBox(const Vec3d (&u)[3], Box& box) {
     return true;
 }
 
-// A bounding-volume tree over boxes (median splits on the widest axis of
-// their centres, leaves of a few), for many queries by box.
+// The box of the directions into a triangle whose corners' unit directions
+// u lie on one great circle to within the rounding, as when the hub lies in
+// or near the triangle's plane (a face beside the hub's own, a fan's
+// neighbour in its plane). When all three lie within 80 degrees of their
+// mean the hub is off the triangle, and its directions fill the sliver of
+// the sphere along the three shorter arcs between them: no wider than its
+// inradius, which its area bounds (at these spreads below 1e-10, from the
+// solid angle of Van Oosterom and Strackee for |turn| < 1e-12) to within
+// 6e-6. False otherwise: the hub may lie within the triangle.
+bool FlatSphericalTriangleBox(const Vec3d (&u)[3], Box& box) {
+    constexpr double kCos80 = 0.17364817766693033;
+    constexpr double kSliverWidth = 1e-5;
+    const Vec3d sum = u[0] + u[1] + u[2];
+    const double l = Length(sum);
+    if (!(l > 0.0) || !std::isfinite(l)) return false;
+    for (const Vec3d& d : u) {
+        if (!(Dot(d, sum) > kCos80 * l)) return false;
+    }
+    box = GreatArcBox(u[0], u[1]);
+    for (const Box& edge : {GreatArcBox(u[1], u[2]), GreatArcBox(u[2], u[0])}) {
+        for (int axis = 0; axis < 3; ++axis) {
+            box.low[axis] = std::min(box.low[axis], edge.low[axis]);
+            box.high[axis] = std::max(box.high[axis], edge.high[axis]);
+        }
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        box.low[axis] -= kSliverWidth;
+        box.high[axis] += kSliverWidth;
+    }
+    return true;
+}
+
+// The plane of a flat fan, through its hub: a face written as a fan lies in
+// one, to within the rounding of its corners. A triangle meets a member only
+// within the thin slab about the plane that holds the members; seen along
+// the plane's normal (any linear map that flattens it will do, as it maps
+// both the member and the triangle's part in the slab to what holds their
+// common points), that part covers a range of directions about the hub, and
+// each member the range between its far corners. Two faces at right angles
+// through one corner then meet only along their edge, and a face parallel
+// to the fan's not at all, where their directions in space overlap widely.
+struct FanPlane {
+    Vec3d hub, normal, across[2];
+    double reach = 0.0;  // of the members' corners from the hub
+    double slab = 0.0;   // how far the members' corners lie off the plane
+};
+
+// The direction about the hub of a point seen along the plane's normal, as
+// a unit vector (x, y, 0); false when it lies on the normal through the hub.
+bool DirectionInPlane(const FanPlane& plane, const Vec3d& fromHub, Vec3d& unit) {
+    const Vec3d w{Dot(fromHub, plane.across[0]), Dot(fromHub, plane.across[1]), 0.0};
+    const double l = Length(w);
+    if (!(l > 0.0) || !std::isfinite(l)) return false;
+    unit = w * (1.0 / l);
+    return true;
+}
+
+// Where a triangle meets the fan's slab, as the box of its directions about
+// the hub in the plane. None when no part of it lies in the slab; false when
+// its part may reach round the hub (or gives no directions), so that its
+// directions rule nothing out.
+enum class SlabPart { kNone, kDirections, kAnywhere };
+SlabPart DirectionsInSlab(const FanPlane& plane, const TriangleRecord& triangle, Box& box) {
+    struct Corner {
+        Vec3d at;       // from the hub
+        double height;  // off the plane
+    };
+    ScratchVector<Corner> polygon;
+    double far = plane.reach;
+    for (const Vec3f& c : triangle.corners) {
+        const Vec3d at = ToDouble(c) - plane.hub;
+        polygon.push_back({at, Dot(at, plane.normal)});
+        far = std::max(far, Length(at));
+    }
+    if (!std::isfinite(far)) return SlabPart::kAnywhere;
+    // The slab widened far past the rounding of the heights and the cuts.
+    const double reach = plane.slab + 1e-9 * far;
+    // Clipped to below +reach, then (heights turned over) to above -reach.
+    for (int side = 0; side < 2; ++side) {
+        ScratchVector<Corner> kept;
+        for (std::size_t k = 0; k < polygon.size(); ++k) {
+            const Corner& a = polygon[k];
+            const Corner& b = polygon[(k + 1) % polygon.size()];
+            if (a.height <= reach) kept.push_back(a);
+            if ((a.height <= reach) != (b.height <= reach)) {
+                const double t = (reach - a.height) / (b.height - a.height);
+                kept.push_back({a.at + (b.at - a.at) * t, reach});
+            }
+        }
+        for (Corner& c : kept) c.height = -c.height;
+        polygon = std::move(kept);
+        if (polygon.empty()) return SlabPart::kNone;
+    }
+    // The range of directions, each taken from the first's: a convex part
+    // that keeps off the hub spans less than a half turn.
+    Vec3d first;
+    if (!DirectionInPlane(plane, polygon[0].at, first)) return SlabPart::kAnywhere;
+    Vec3d low = first, high = first;
+    double lowest = 0.0, highest = 0.0;
+    for (std::size_t k = 1; k < polygon.size(); ++k) {
+        Vec3d u;
+        if (!DirectionInPlane(plane, polygon[k].at, u)) return SlabPart::kAnywhere;
+        const double turn = std::atan2(first.x * u.y - first.y * u.x, first.x * u.x + first.y * u.y);
+        if (turn < lowest) {
+            lowest = turn;
+            low = u;
+        }
+        if (turn > highest) {
+            highest = turn;
+            high = u;
+        }
+    }
+    if (!(highest - lowest < 3.14159 - 1e-3)) return SlabPart::kAnywhere;
+    box = GreatArcBox(low, high);
+    return SlabPart::kDirections;
+}
+
+// A bounding-volume tree over boxes (splits by the surface area heuristic,
+// leaves of a few), for many queries by box.
+// Each item may carry a second box, in another space, whose unions the
+// nodes keep as well: a query rules a node out by either, so that a fan's
+// arcs of directions that a triangle's directions meet are found only near
+// where the triangle itself lies.
 class BoxTree {
 public:
-    explicit BoxTree(const ScratchVector<Box>& boxes) : boxes_(boxes), order_(boxes.size()) {
-        for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    explicit BoxTree(const ScratchVector<Box>& boxes, const ScratchVector<Box>* second = nullptr)
+        : boxes_(boxes), second_(second), order_(boxes.size()), centres_(boxes.size()) {
+        for (std::uint32_t i = 0; i < order_.size(); ++i) {
+            order_[i] = i;
+            centres_[i] = (boxes[i].low + boxes[i].high) * 0.5;
+        }
         if (!order_.empty()) Build(0, order_.size());
     }
 
-    // visit(i) for every box i overlapping `query`; false from visit stops.
+    // visit(i) for every item i whose box overlaps `query` and whose second
+    // box overlaps `secondQuery`; a query that is null rules nothing out.
+    // False from visit stops. Adds the nodes and items compared to `compared`.
     template <typename Visit>
-    bool Query(const Box& query, const Visit& visit) const {
+    bool Query(const Box* query, const Box* secondQuery, const Visit& visit, std::uint64_t& compared) const {
         if (nodes_.empty()) return true;
+        if (second_ == nullptr) secondQuery = nullptr;
+        const auto overlaps = [&](const Box& box, const Box& secondBox) {
+            return (query == nullptr || Overlap(box, *query)) &&
+                   (secondQuery == nullptr || Overlap(secondBox, *secondQuery));
+        };
         ScratchVector<std::uint32_t> stack{0};
         while (!stack.empty()) {
             const Node& node = nodes_[stack.back()];
             stack.pop_back();
-            if (!Overlap(node.box, query)) continue;
+            ++compared;
+            if (!overlaps(node.box, node.second)) continue;
             if (node.leaf) {
+                compared += node.end - node.begin;
                 for (std::size_t k = node.begin; k < node.end; ++k) {
-                    if (Overlap(boxes_[order_[k]], query) && !visit(order_[k])) return false;
+                    const std::uint32_t i = order_[k];
+                    if (overlaps(boxes_[i], second_ == nullptr ? boxes_[i] : (*second_)[i]) && !visit(i)) return false;
                 }
             } else {
                 stack.push_back(node.left);
@@ -175,37 +309,134 @@ public:
 
 private:
     struct Node {
-        Box box;
+        Box box, second;
         bool leaf = false;
         std::size_t begin = 0, end = 0;
         std::uint32_t left = 0, right = 0;
     };
 
+    static void Grow(Box& box, const Box& by) {
+        for (int axis = 0; axis < 3; ++axis) {
+            box.low[axis] = std::min(box.low[axis], by.low[axis]);
+            box.high[axis] = std::max(box.high[axis], by.high[axis]);
+        }
+    }
+
+    // Where to split the items begin to end, put in order for it: the split
+    // between bins of their centres that least costs the two halves' boxes'
+    // surface areas times their counts (Goldsmith and Salmon; binned as in
+    // Wald, "On fast construction of SAH-based bounding volume hierarchies",
+    // 2007), so that boxes of one shape and place go together. Sheets about
+    // one centre have their centres on three lines through it, where a split
+    // at the median mixes the sheets of all sizes. Splits leaving fewer than
+    // an eighth on one side, which could make the tree deep, are passed
+    // over; with none left, and for a few items, the median along the
+    // furthest spread.
+    std::size_t Split(std::size_t begin, std::size_t end, const Vec3d& centreLow, const Vec3d& centreHigh) {
+        constexpr int kBins = 16;
+        // Below this the median costs little more to search, and less to build.
+        constexpr std::size_t kSmallNode = 32;
+        const std::size_t n = end - begin, least = std::max<std::size_t>(1, n / 8);
+        const auto centre = [&](std::uint32_t i, int axis) { return centres_[i][axis]; };
+        const auto area = [](const Box& b) {
+            const Vec3d d = b.high - b.low;
+            return d.x * d.y + d.y * d.z + d.z * d.x;
+        };
+        const auto binOf = [&](std::uint32_t i, int axis) {
+            const double span = centreHigh[axis] - centreLow[axis];
+            const auto bin = static_cast<int>((centre(i, axis) - centreLow[axis]) / span * kBins);
+            return std::clamp(bin, 0, kBins - 1);
+        };
+        double bestCost = std::numeric_limits<double>::infinity();
+        int bestAxis = -1, bestBin = 0;
+        for (int axis = 0; axis < 3 && n > kSmallNode; ++axis) {
+            if (!(centreHigh[axis] > centreLow[axis])) continue;
+            std::size_t count[kBins] = {};
+            Box bound[kBins];
+            for (std::size_t k = begin; k < end; ++k) {
+                const std::uint32_t i = order_[k];
+                const int b = binOf(i, axis);
+                if (count[b]++ == 0) {
+                    bound[b] = boxes_[i];
+                } else {
+                    Grow(bound[b], boxes_[i]);
+                }
+            }
+            // The cost of the low side up to each split, then the high side's added.
+            double lowCost[kBins] = {};
+            std::size_t lowCount[kBins] = {};
+            Box sum{};
+            std::size_t seen = 0;
+            for (int b = 0; b + 1 < kBins; ++b) {
+                if (count[b] != 0) {
+                    if (seen == 0) {
+                        sum = bound[b];
+                    } else {
+                        Grow(sum, bound[b]);
+                    }
+                    seen += count[b];
+                }
+                lowCount[b] = seen;
+                lowCost[b] = seen == 0 ? 0.0 : area(sum) * static_cast<double>(seen);
+            }
+            seen = 0;
+            for (int b = kBins - 1; b > 0; --b) {
+                if (count[b] != 0) {
+                    if (seen == 0) {
+                        sum = bound[b];
+                    } else {
+                        Grow(sum, bound[b]);
+                    }
+                    seen += count[b];
+                }
+                // Splitting between bins b - 1 and b.
+                if (lowCount[b - 1] < least || seen < least) continue;
+                const double cost = lowCost[b - 1] + area(sum) * static_cast<double>(seen);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    bestAxis = axis;
+                    bestBin = b;
+                }
+            }
+        }
+        const auto first = order_.begin() + static_cast<std::ptrdiff_t>(begin);
+        const auto last = order_.begin() + static_cast<std::ptrdiff_t>(end);
+        if (bestAxis >= 0) {
+            const auto cut = std::partition(first, last, [&](std::uint32_t i) { return binOf(i, bestAxis) < bestBin; });
+            return static_cast<std::size_t>(cut - order_.begin());
+        }
+        const Vec3d spread = centreHigh - centreLow;
+        const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+        const std::size_t middle = begin + n / 2;
+        std::nth_element(first, order_.begin() + static_cast<std::ptrdiff_t>(middle), last,
+                         [&](std::uint32_t p, std::uint32_t q) { return centre(p, axis) < centre(q, axis); });
+        return middle;
+    }
+
     std::uint32_t Build(std::size_t begin, std::size_t end) {
         const auto at = static_cast<std::uint32_t>(nodes_.size());
         nodes_.emplace_back();
         Box box = boxes_[order_[begin]];
+        Box second = second_ == nullptr ? box : (*second_)[order_[begin]];
+        Vec3d centreLow = centres_[order_[begin]], centreHigh = centreLow;
         for (std::size_t k = begin + 1; k < end; ++k) {
+            Grow(box, boxes_[order_[k]]);
+            if (second_ != nullptr) Grow(second, (*second_)[order_[k]]);
+            const Vec3d& centre = centres_[order_[k]];
             for (int axis = 0; axis < 3; ++axis) {
-                box.low[axis] = std::min(box.low[axis], boxes_[order_[k]].low[axis]);
-                box.high[axis] = std::max(box.high[axis], boxes_[order_[k]].high[axis]);
+                centreLow[axis] = std::min(centreLow[axis], centre[axis]);
+                centreHigh[axis] = std::max(centreHigh[axis], centre[axis]);
             }
         }
         nodes_[at].box = box;
+        nodes_[at].second = second;
         if (end - begin <= 4) {
             nodes_[at].leaf = true;
             nodes_[at].begin = begin;
             nodes_[at].end = end;
             return at;
         }
-        const Vec3d spread = box.high - box.low;
-        const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-        const std::size_t middle = begin + (end - begin) / 2;
-        std::nth_element(
-            order_.begin() + static_cast<std::ptrdiff_t>(begin), order_.begin() + static_cast<std::ptrdiff_t>(middle),
-            order_.begin() + static_cast<std::ptrdiff_t>(end), [&](std::uint32_t p, std::uint32_t q) {
-                return boxes_[p].low[axis] + boxes_[p].high[axis] < boxes_[q].low[axis] + boxes_[q].high[axis];
-            });
+        const std::size_t middle = Split(begin, end, centreLow, centreHigh);
         const std::uint32_t left = Build(begin, middle);
         const std::uint32_t right = Build(middle, end);
         nodes_[at].left = left;
@@ -214,7 +445,9 @@ private:
     }
 
     const ScratchVector<Box>& boxes_;
+    const ScratchVector<Box>* second_;
     ScratchVector<std::uint32_t> order_;
+    ScratchVector<Vec3d> centres_;
     ScratchVector<Node> nodes_;
 };
 
@@ -223,6 +456,8 @@ public:
     CrowdedCell(const TriangleMesh& mesh, std::span<const TriangleRecord> records, const std::uint32_t* triangles,
                 std::size_t count, const CrowdedPairVisit& visit, std::vector<std::uint32_t>& found)
         : mesh_(mesh), records_(records), triangles_(triangles, triangles + count), visit_(visit), found_(found) {}
+
+    std::uint64_t Compared() const { return compared_.load(); }
 
     void Run() {
         FindHubs();
@@ -320,6 +555,20 @@ private:
     // its corners, a corner on the hub, or the far corners on opposite
     // sides of it), so that it must be paired with every other.
     bool ArcBox(std::uint32_t position, Box& box) const {
+        Vec3d toA, toB;
+        if (!FromHub(position, toA, toB)) return false;
+        const double la = Length(toA), lb = Length(toB);
+        if (!(la > 0.0) || !(lb > 0.0) || !std::isfinite(la) || !std::isfinite(lb)) return false;
+        const Vec3d ua = toA * (1.0 / la), ub = toB * (1.0 / lb);
+        // Opposite directions span no single arc.
+        if (!(Length(ua + ub) > 1e-6)) return false;
+        box = GreatArcBox(ua, ub);
+        return true;
+    }
+
+    // A triangle's two corners other than the hub, from the hub; false when
+    // the hub is not one of its corners exactly once.
+    bool FromHub(std::uint32_t position, Vec3d& toA, Vec3d& toB) const {
         const std::uint32_t t = triangles_[position];
         const std::uint32_t* idx = &mesh_.indices[3 * std::size_t{t}];
         int at = -1, seen = 0;
@@ -332,12 +581,86 @@ private:
         if (seen != 1) return false;
         const TriangleRecord& r = records_[t];
         const Vec3d v = ToDouble(r.corners[at]);
-        const Vec3d toA = ToDouble(r.corners[(at + 1) % 3]) - v;
-        const Vec3d toB = ToDouble(r.corners[(at + 2) % 3]) - v;
-        const double la = Length(toA), lb = Length(toB);
-        if (!(la > 0.0) || !(lb > 0.0) || !std::isfinite(la) || !std::isfinite(lb)) return false;
-        const Vec3d ua = toA * (1.0 / la), ub = toB * (1.0 / lb);
-        // Opposite directions span no single arc.
+        toA = ToDouble(r.corners[(at + 1) % 3]) - v;
+        toB = ToDouble(r.corners[(at + 2) % 3]) - v;
+        return true;
+    }
+
+    // The plane through the hub that nearly all of a large group's members
+    // lie in, to within a millionth of their reach: a face written as a fan,
+    // joined in its cell by a few triangles of the faces beside it whose
+    // corner most shared there is its hub. The members off it are marked;
+    // they meet others by their boxes alone, so there may be few: false when
+    // more than 64 or an eighth of the members lie off each plane tried, or
+    // one has no single hub.
+    bool FitPlane(const Vec3d& hub, const std::uint32_t* members, std::size_t count, FanPlane& plane,
+                  ScratchVector<std::uint8_t>& offPlane) const {
+        ScratchVector<Vec3d> toA(count), toB(count);
+        double reach = 0.0;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!FromHub(members[k], toA[k], toB[k])) return false;
+            reach = std::max({reach, Length(toA[k]), Length(toB[k])});
+        }
+        if (!(reach > 0.0) || !std::isfinite(reach)) return false;
+        const double thin = 1e-6 * reach;
+        // Marks the members off the plane across `normal` and counts them.
+        const auto mark = [&](const Vec3d& normal) {
+            std::size_t off = 0;
+            for (std::size_t k = 0; k < count; ++k) {
+                offPlane[k] = std::fabs(Dot(toA[k], normal)) <= thin && std::fabs(Dot(toB[k], normal)) <= thin ? 0 : 1;
+                off += offPlane[k];
+            }
+            return off;
+        };
+        offPlane.assign(count, 1);
+        std::size_t fewest = count + 1;
+        Vec3d best{};
+        for (const std::size_t pick : {std::size_t{0}, count / 3, count / 2, 2 * count / 3, count - 1}) {
+            const Vec3d n = Cross(toA[pick], toB[pick]);
+            const double l = Length(n);
+            if (!(l > 0.0) || !std::isfinite(l)) continue;
+            const std::size_t off = mark(n * (1.0 / l));
+            if (off < fewest) {
+                fewest = off;
+                best = n * (1.0 / l);
+            }
+        }
+        const std::size_t mostOff = std::min<std::size_t>(count / 8, 64);
+        if (fewest > mostOff) return false;
+        // The plane of one sliver tilts by the rounding of its corners over
+        // its width: the sum of the members' normals on it does not.
+        mark(best);
+        Vec3d normal{};
+        for (std::size_t k = 0; k < count; ++k) {
+            const Vec3d n = Cross(toA[k], toB[k]);
+            if (offPlane[k] == 0) normal += Dot(n, best) < 0.0 ? n * -1.0 : n;
+        }
+        const double l = Length(normal);
+        if (!(l > 0.0) || !std::isfinite(l)) return false;
+        plane.normal = normal * (1.0 / l);
+        if (mark(plane.normal) > mostOff) return false;
+        plane.hub = hub;
+        plane.reach = reach;
+        plane.slab = 0.0;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (offPlane[k] != 0) continue;
+            plane.slab =
+                std::max({plane.slab, std::fabs(Dot(toA[k], plane.normal)), std::fabs(Dot(toB[k], plane.normal))});
+        }
+        const Vec3d helper = std::fabs(plane.normal.x) < 0.6 ? Vec3d{1, 0, 0} : Vec3d{0, 1, 0};
+        const Vec3d side = Cross(plane.normal, helper);
+        plane.across[0] = side * (1.0 / Length(side));
+        plane.across[1] = Cross(plane.normal, plane.across[0]);
+        return true;
+    }
+
+    // A member's far corners' directions about the hub seen along a flat
+    // fan's normal, as a box; false when they give no clean range.
+    bool ArcInPlane(const FanPlane& plane, std::uint32_t position, Box& box) const {
+        Vec3d toA, toB, ua, ub;
+        if (!FromHub(position, toA, toB) || !DirectionInPlane(plane, toA, ua) || !DirectionInPlane(plane, toB, ub)) {
+            return false;
+        }
         if (!(Length(ua + ub) > 1e-6)) return false;
         box = GreatArcBox(ua, ub);
         return true;
@@ -377,6 +700,7 @@ private:
                 wild.push_back(c);
             }
         }
+        compared_ += wild.size() * classes;
         for (std::size_t w = 0; w < wild.size(); ++w) {
             for (std::size_t c = 0; c < classes; ++c) {
                 // Each wild class meets every clean one, and each later wild one.
@@ -385,14 +709,17 @@ private:
                 if (!pairClasses(wild[w], c)) return false;
             }
         }
-        return SweepOverlaps(arcs,
-                             [&](std::uint32_t p, std::uint32_t q) { return pairClasses(arcClass[p], arcClass[q]); });
+        std::uint64_t compared = 0;
+        const bool on = SweepOverlaps(
+            arcs, [&](std::uint32_t p, std::uint32_t q) { return pairClasses(arcClass[p], arcClass[q]); }, compared);
+        compared_ += compared;
+        return on;
     }
 
     // The directions from the hub into a triangle off it, as a box: the
-    // corners' directions, widened by how far the spherical triangle they
-    // span bulges past their flat one (one less the flat one's distance from
-    // the centre). False when a corner lies on the hub.
+    // spherical triangle of the corners' directions, or the sliver along
+    // them when they lie on one great circle. False when a corner lies on
+    // the hub, or when the hub may lie within the triangle.
     bool DirectionBox(const Vec3d& hub, std::uint32_t position, Box& box) const {
         const TriangleRecord& r = records_[triangles_[position]];
         Vec3d u[3];
@@ -402,15 +729,25 @@ private:
             if (!(l > 0.0) || !std::isfinite(l)) return false;
             u[k] = d * (1.0 / l);
         }
-        return SphericalTriangleBox(u, box);
+        return SphericalTriangleBox(u, box) || FlatSphericalTriangleBox(u, box);
+    }
+
+    // A triangle's own box, as the exact search's pair test reads it.
+    Box WorldBox(std::uint32_t position) const {
+        const TriangleRecord& r = records_[triangles_[position]];
+        return {ToDouble(r.boxMin), ToDouble(r.boxMax)};
     }
 
     // A large group (positions `members`, in corner-set order) against every
     // triangle of another group that is small or comes later: a triangle
     // meets a member beyond the hub only where the member's arc of
-    // directions enters the triangle's directions from the hub. The arcs sit
-    // in a grid over the cube around the unit sphere; each pair is handed on
-    // from the grid cell of the larger of its two box minima.
+    // directions enters the triangle's directions from the hub, and where
+    // their own boxes overlap. A flat fan's directions are taken in its
+    // plane, from the part of the triangle in the slab that holds it. The arcs
+    // sit in a tree that keeps both boxes: two fans in one plane (whose
+    // directions from either hub overlap widely) are told apart by where they
+    // lie, faces at right angles through one corner (whose boxes all overlap
+    // along the edge) by their directions.
     bool FanAgainstOthers(const std::uint32_t* members, std::size_t count) {
         const std::uint32_t fanGroup = group_[members[0]];
         const ScratchVector<std::size_t> classStart = ClassStarts(members, count);
@@ -421,23 +758,30 @@ private:
             if (mesh_.indices[3 * std::size_t{first} + k] == hub_[members[0]]) at = k;
         }
         const Vec3d hub = ToDouble(records_[first].corners[at]);
+        FanPlane plane;
+        ScratchVector<std::uint8_t> offPlane;
+        const bool flat = FitPlane(hub, members, count, plane, offPlane);
         ScratchVector<std::size_t> everywhere, treeClass;
-        ScratchVector<Box> treeBoxes;
+        ScratchVector<Box> treeBoxes, worldBoxes;
         for (std::size_t c = 0; c < classes; ++c) {
             Box box;
-            if (!ArcBox(members[classStart[c]], box)) {
+            const std::size_t k = classStart[c];
+            if (!(flat ? offPlane[k] == 0 && ArcInPlane(plane, members[k], box) : ArcBox(members[k], box))) {
                 everywhere.push_back(c);
             } else {
                 treeBoxes.push_back(box);
+                // Every member of a class has the same corners and box.
+                worldBoxes.push_back(WorldBox(members[classStart[c]]));
                 treeClass.push_back(c);
             }
         }
-        const BoxTree tree(treeBoxes);
+        const BoxTree tree(treeBoxes, &worldBoxes);
         // The other triangles are independent of each other: they go in
         // parallel chunks, each with its own list of what it found.
         std::atomic<bool> going{true};
         ForEachChunk(triangles_.size(), kOthersChunk, [&](std::size_t begin, std::size_t end) {
             std::vector<std::uint32_t> found;
+            std::uint64_t compared = end - begin;
             const auto pairClass = [&](std::size_t c, std::uint32_t q) {
                 for (std::size_t i = classStart[c]; i < classStart[c + 1]; ++i) {
                     if (!Visit(members[i], q, found)) return false;
@@ -446,23 +790,29 @@ private:
             };
             const auto meet = [&](std::uint32_t q) {
                 // Classes without a clean arc, and every class for a triangle
-                // whose directions span no clean triangle, meet it.
+                // whose directions give no box, meet it where their boxes do.
+                const Box world = WorldBox(q);
                 for (std::size_t c : everywhere) {
-                    if (!pairClass(c, q)) return false;
+                    if (Overlap(WorldBox(members[classStart[c]]), world) && !pairClass(c, q)) return false;
                 }
                 Box seen;
-                if (!DirectionBox(hub, q, seen)) {
-                    for (std::size_t c : treeClass) {
-                        if (!pairClass(c, q)) return false;
-                    }
-                    return true;
+                bool directed = false;
+                if (flat) {
+                    const SlabPart part = DirectionsInSlab(plane, records_[triangles_[q]], seen);
+                    if (part == SlabPart::kNone) return true;
+                    directed = part == SlabPart::kDirections;
+                } else {
+                    directed = DirectionBox(hub, q, seen);
                 }
-                return tree.Query(seen, [&](std::uint32_t i) { return pairClass(treeClass[i], q); });
+                return tree.Query(
+                    directed ? &seen : nullptr, &world, [&](std::uint32_t i) { return pairClass(treeClass[i], q); },
+                    compared);
             };
             for (auto q = static_cast<std::uint32_t>(begin); q < end && going.load(std::memory_order_relaxed); ++q) {
                 if (group_[q] == fanGroup || (inFan_[q] != 0 && group_[q] < fanGroup)) continue;
                 if (!meet(q)) going.store(false, std::memory_order_relaxed);
             }
+            compared_ += compared;
             Hand(found);
         });
         return going.load();
@@ -475,194 +825,69 @@ private:
         found_.insert(found_.end(), found.begin(), found.end());
     }
 
-    // Pairs across groups, from a small multi-level grid over the cell's
-    // boxes taken in a frame along the triangles' main direction (a rod
-    // lying across the axes has long triangles whose axis-aligned boxes all
-    // overlap, but not in its own frame). Each triangle sits at the finest
-    // level where its box covers at most kLocalCellsPerTriangle cells; a pair
-    // of one level is handed on from the cell of the larger of its box
-    // minima, a pair of two levels from that cell at the coarser one,
-    // found from the finer triangle's side.
+    // Pairs across groups, from a tree over the boxes of the triangles of no
+    // large group (a cell of fans alone, a cone's, holds none). The boxes are
+    // taken in a frame along those triangles' main direction as well: a rod
+    // lying across the axes has long triangles whose boxes along the axes
+    // all overlap, but not in its own frame, and the tree is built in that
+    // frame when it makes the boxes far smaller. A pair is handed on only when
+    // its boxes overlap in both frames. Each triangle asks the tree for the
+    // later ones it may meet, in parallel chunks: the cost follows the pairs
+    // whose boxes overlap, so that sheets lying nearly on one another (shells
+    // a hundredth of a millimetre apart) that share the cell by the thousand
+    // cost no more than they touch.
     void AcrossGroups() {
-        const std::size_t n = triangles_.size();
-        // The grid follows the triangles it holds: those of no large group.
-        // A cell of fans alone (a cone's) holds none, and needs no boxes.
         ScratchVector<std::uint32_t> held;
-        for (std::uint32_t p = 0; p < n; ++p) {
+        for (std::uint32_t p = 0; p < triangles_.size(); ++p) {
             if (inFan_[p] == 0) held.push_back(p);
         }
         if (held.size() < 2) return;
-        FrameBoxes();
-        Vec3d low = boxes_[held[0]].low, high = boxes_[held[0]].high, median{};
-        for (std::uint32_t p : held) {
-            for (int axis = 0; axis < 3; ++axis) {
-                low[axis] = std::min(low[axis], boxes_[p].low[axis]);
-                high[axis] = std::max(high[axis], boxes_[p].high[axis]);
-            }
-        }
-        for (int axis = 0; axis < 3; ++axis) {
-            ScratchVector<double> extents;
-            for (std::uint32_t p : held) extents.push_back(boxes_[p].high[axis] - boxes_[p].low[axis]);
-            const auto middle = extents.begin() + static_cast<std::ptrdiff_t>(extents.size() / 2);
-            std::nth_element(extents.begin(), middle, extents.end());
-            median[axis] = *middle;
-        }
-        for (int axis = 0; axis < 3; ++axis) {
-            const double span = high[axis] - low[axis];
-            origin_[axis] = low[axis];
-            cell_[axis] = std::max({median[axis], span / kLocalSide, 1e-300});
-            side_[axis] = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(span / cell_[axis])), 1,
-                                                   static_cast<std::int64_t>(kLocalSide));
-        }
-        levels_.assign(n, 0);
-        ScratchVector<std::uint32_t> large;
-        for (std::uint32_t p = 0; p < n; ++p) {
-            if (inFan_[p] != 0) {
-                levels_[p] = kLocalLevels + 1;  // met through its hub
-                continue;
-            }
-            int L = 0;
-            while (L < kLocalLevels && CellsCovered(p, L) > kLocalCellsPerTriangle) ++L;
-            levels_[p] = static_cast<std::uint8_t>(L);
-            if (L == kLocalLevels) large.push_back(p);
-        }
-        if (!LargePairs(large)) return;
-        ScratchVector<ScratchVector<Entry>> entries(kLocalLevels);
-        for (std::uint32_t p = 0; p < n; ++p) {
-            if (levels_[p] >= kLocalLevels) continue;
-            const int L = levels_[p];
-            const Range r = RangeAt(p, L);
-            for (std::int64_t z = r.lo[2]; z <= r.hi[2]; ++z)
-                for (std::int64_t y = r.lo[1]; y <= r.hi[1]; ++y)
-                    for (std::int64_t x = r.lo[0]; x <= r.hi[0]; ++x) entries[L].push_back({Key(x, y, z), p});
-        }
-        for (auto& level : entries) {
-            std::sort(level.begin(), level.end(), [&](const Entry& a, const Entry& b) {
-                return std::tie(a.cell, group_[a.position], a.position) <
-                       std::tie(b.cell, group_[b.position], b.position);
-            });
-        }
-        for (int L = 0; L < kLocalLevels; ++L) {
-            if (!PairsWithinLevel(entries[L], L)) return;
-        }
-        for (std::uint32_t p = 0; p < n; ++p) {
-            for (int L = levels_[p] + 1; L < kLocalLevels; ++L) {  // none for the large and the fans
-                if (!entries[L].empty() && !PairsWithCoarser(p, L, entries[L])) return;
-            }
-        }
-    }
-
-    struct Range {
-        std::int64_t lo[3], hi[3];
-    };
-    struct Entry {
-        std::int64_t cell;
-        std::uint32_t position;
-    };
-
-    // The boxes of the triangles of no large group in a frame whose first
-    // axis is the main direction of their longest edges, widened for the
-    // rounding of the turn.
-    void FrameBoxes() {
         MainDirection main;
-        for (std::size_t p = 0; p < triangles_.size(); ++p) {
-            if (inFan_[p] == 0) main.AddLongestEdge(records_[triangles_[p]].corners);
+        double largest = 0.0;
+        for (const std::uint32_t p : held) {
+            const TriangleRecord& r = records_[triangles_[p]];
+            main.AddLongestEdge(r.corners);
+            const Vec3f extent = r.boxMax - r.boxMin;
+            largest += std::max({extent.x, extent.y, extent.z});
         }
         Vec3d axes[3];
         main.Frame(axes);
-        boxes_.resize(triangles_.size());
-        for (std::size_t p = 0; p < triangles_.size(); ++p) {
-            if (inFan_[p] == 0) FrameBox(records_[triangles_[p]].corners, axes, boxes_[p].low, boxes_[p].high);
+        // Flat boxes count by their area: each side lengthened by an eighth
+        // of the mean largest side.
+        const double pad = largest / static_cast<double>(held.size()) / 8.0;
+        const auto volume = [pad](const Box& b) {
+            return (b.high.x - b.low.x + pad) * (b.high.y - b.low.y + pad) * (b.high.z - b.low.z + pad);
+        };
+        ScratchVector<Box> own(held.size()), turned(held.size());
+        double ownVolume = 0.0, turnedVolume = 0.0;
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            own[i] = WorldBox(held[i]);
+            FrameBox(records_[triangles_[held[i]]].corners, axes, turned[i].low, turned[i].high);
+            ownVolume += volume(own[i]);
+            turnedVolume += volume(turned[i]);
         }
-    }
-
-    std::int64_t CellAt(double value, int axis, int level) const {
-        const double size = cell_[axis] * static_cast<double>(std::int64_t{1} << (2 * level));
-        const std::int64_t count = (side_[axis] + (std::int64_t{1} << (2 * level)) - 1) >> (2 * level);
-        const double c = std::floor((value - origin_[axis]) / size);
-        return static_cast<std::int64_t>(std::clamp(c, 0.0, static_cast<double>(count - 1)));
-    }
-
-    Range RangeAt(std::uint32_t p, int level) const {
-        Range r;
-        for (int axis = 0; axis < 3; ++axis) {
-            r.lo[axis] = CellAt(boxes_[p].low[axis], axis, level);
-            r.hi[axis] = CellAt(boxes_[p].high[axis], axis, level);
-        }
-        return r;
-    }
-
-    std::int64_t CellsCovered(std::uint32_t p, int level) const {
-        const Range r = RangeAt(p, level);
-        return (r.hi[0] - r.lo[0] + 1) * (r.hi[1] - r.lo[1] + 1) * (r.hi[2] - r.lo[2] + 1);
-    }
-
-    static std::int64_t Key(std::int64_t x, std::int64_t y, std::int64_t z) {
-        return (z * kLocalSide + y) * kLocalSide + x;
-    }
-
-    // The cell at `level` that holds the larger of two boxes' minima.
-    std::int64_t Owner(std::uint32_t p, std::uint32_t q, int level) const {
-        std::int64_t at[3];
-        for (int axis = 0; axis < 3; ++axis) {
-            at[axis] = std::max(CellAt(boxes_[p].low[axis], axis, level), CellAt(boxes_[q].low[axis], axis, level));
-        }
-        return Key(at[0], at[1], at[2]);
-    }
-
-    // The triangles too large for every level meet every other triangle of
-    // another group once.
-    bool LargePairs(const ScratchVector<std::uint32_t>& large) const {
-        for (std::uint32_t p : large) {
-            for (std::uint32_t q = 0; q < triangles_.size(); ++q) {
-                if (group_[p] == group_[q] || inFan_[q] != 0 || (levels_[q] == kLocalLevels && q <= p)) continue;
-                if (Overlap(boxes_[p], boxes_[q]) && !Visit(p, q)) return false;
+        const bool alongFrame = turnedVolume < 0.5 * ownVolume;
+        const ScratchVector<Box>& first = alongFrame ? turned : own;
+        const ScratchVector<Box>& second = alongFrame ? own : turned;
+        const BoxTree tree(first, &second);
+        std::atomic<bool> going{true};
+        ForEachChunk(held.size(), kOthersChunk, [&](std::size_t begin, std::size_t end) {
+            std::vector<std::uint32_t> found;
+            std::uint64_t compared = 0;
+            for (std::size_t i = begin; i < end && going.load(std::memory_order_relaxed); ++i) {
+                const std::uint32_t p = held[i];
+                const bool on = tree.Query(
+                    &first[i], &second[i],
+                    [&](std::uint32_t j) {
+                        const std::uint32_t q = held[j];
+                        return j <= i || group_[q] == group_[p] || Visit(p, q, found);
+                    },
+                    compared);
+                if (!on) going.store(false, std::memory_order_relaxed);
             }
-        }
-        return true;
-    }
-
-    bool PairsWithinLevel(const ScratchVector<Entry>& entries, int level) const {
-        ScratchVector<std::size_t> groupEnd;
-        for (std::size_t begin = 0; begin < entries.size();) {
-            std::size_t end = begin + 1;
-            while (end < entries.size() && entries[end].cell == entries[begin].cell) ++end;
-            // Where each entry's group ends within the cell, so that a crowd
-            // of one group costs nothing.
-            groupEnd.resize(end - begin);
-            for (std::size_t i = end; i-- > begin;) {
-                const bool last = i + 1 == end || group_[entries[i + 1].position] != group_[entries[i].position];
-                groupEnd[i - begin] = last ? i + 1 : groupEnd[i + 1 - begin];
-            }
-            for (std::size_t i = begin; i < end; ++i) {
-                const std::uint32_t p = entries[i].position;
-                for (std::size_t j = groupEnd[i - begin]; j < end; ++j) {
-                    const std::uint32_t q = entries[j].position;
-                    if (!Overlap(boxes_[p], boxes_[q]) || Owner(p, q, level) != entries[begin].cell) continue;
-                    if (!Visit(p, q)) return false;
-                }
-            }
-            begin = end;
-        }
-        return true;
-    }
-
-    bool PairsWithCoarser(std::uint32_t p, int level, const ScratchVector<Entry>& entries) const {
-        const Range r = RangeAt(p, level);
-        for (std::int64_t z = r.lo[2]; z <= r.hi[2]; ++z)
-            for (std::int64_t y = r.lo[1]; y <= r.hi[1]; ++y)
-                for (std::int64_t x = r.lo[0]; x <= r.hi[0]; ++x) {
-                    const std::int64_t key = Key(x, y, z);
-                    auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                                               [](const Entry& e, std::int64_t k) { return e.cell < k; });
-                    for (; it != entries.end() && it->cell == key; ++it) {
-                        const std::uint32_t q = it->position;
-                        if (group_[q] == group_[p] || !Overlap(boxes_[p], boxes_[q])) continue;
-                        if (Owner(p, q, level) != key) continue;
-                        if (!Visit(p, q)) return false;
-                    }
-                }
-        return true;
+            compared_ += compared;
+            Hand(found);
+        });
     }
 
     const TriangleMesh& mesh_;
@@ -675,19 +900,18 @@ private:
     ScratchVector<std::uint32_t> hub_;
     ScratchVector<std::uint32_t> group_;
     ScratchVector<std::uint8_t> inFan_;  // of a group larger than kCrowdedCell
-    ScratchVector<Box> boxes_;
-    ScratchVector<std::uint8_t> levels_;
-    Vec3d origin_{}, cell_{};
-    std::int64_t side_[3] = {1, 1, 1};
+    std::atomic<std::uint64_t> compared_{0};
 };
 
 }  // namespace
 
-void ForEachCrowdedPair(const TriangleMesh& mesh, std::span<const TriangleRecord> records,
-                        const std::uint32_t* triangles, std::size_t count, const CrowdedPairVisit& visit,
-                        std::vector<std::uint32_t>& found) {
-    if (count < 2) return;
-    CrowdedCell(mesh, records, triangles, count, visit, found).Run();
+std::uint64_t ForEachCrowdedPair(const TriangleMesh& mesh, std::span<const TriangleRecord> records,
+                                 const std::uint32_t* triangles, std::size_t count, const CrowdedPairVisit& visit,
+                                 std::vector<std::uint32_t>& found) {
+    if (count < 2) return 0;
+    CrowdedCell cell(mesh, records, triangles, count, visit, found);
+    cell.Run();
+    return cell.Compared();
 }
 
 }  // namespace ridgeforge::mesh

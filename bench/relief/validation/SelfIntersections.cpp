@@ -4,8 +4,15 @@
 // double filter could not decide. Also validation with and without the search,
 // and the search on parts crowded about one corner: a cone of one fan each
 // side, a cylinder with fanned ends and copies of one triangle, whose time
-// should follow their triangles as a torus's does.
+// should follow their triangles as a torus's does. Then parts whose
+// triangles share cells by the thousand but touch few others: nested shells
+// 0.01 mm apart, a slab and an open square whose fans from opposite corners
+// meet on a diagonal, a box of slivers meeting in T-junctions, each beside a
+// sphere of as many triangles, for the search and for validation with it.
 #include <benchmark/benchmark.h>
+
+#include <map>
+#include <utility>
 
 #include "bench/mesh/StlBenchMesh.h"
 #include "relief/validation/ExactPredicates.h"
@@ -85,5 +92,33 @@ void BM_SearchCopies(benchmark::State& state) {
     RunSearch(state, test::MakeCopiedTriangle(static_cast<std::uint32_t>(state.range(0)), 20.0f));
 }
 BENCHMARK(BM_SearchCopies)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const mesh::TriangleMesh& CrowdedPart(std::int64_t part, std::int64_t triangles) {
+    static std::map<std::pair<std::int64_t, std::int64_t>, mesh::TriangleMesh> made;
+    auto it = made.find({part, triangles});
+    if (it == made.end())
+        it = made.emplace(std::make_pair(part, triangles), test::MakeCrowdedPart(part, triangles)).first;
+    return it->second;
+}
+
+void TouchingFewArgs(benchmark::internal::Benchmark* b) {
+    using namespace test::crowded;
+    b->ArgsProduct({{kNestedShells, kOpposedFanSlab, kOpposedFans, kSliverBox, kSphere}, {6000, 25000, 100000, 400000}})
+        ->ArgNames({"part", "triangles"});
+}
+
+void BM_SearchTouchingFew(benchmark::State& state) { RunSearch(state, CrowdedPart(state.range(0), state.range(1))); }
+BENCHMARK(BM_SearchTouchingFew)->Apply(TouchingFewArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_ValidateTouchingFew(benchmark::State& state) {
+    const mesh::TriangleMesh& m = CrowdedPart(state.range(0), state.range(1));
+    const mesh::ValidationOptions options{0.001f, true, false, 40000000};
+    for (auto _ : state) {
+        mesh::ValidationReport report = mesh::ValidateMesh(m, options);
+        benchmark::DoNotOptimize(report.verdict);
+    }
+    state.counters["triangles"] = static_cast<double>(m.TriangleCount());
+}
+BENCHMARK(BM_ValidateTouchingFew)->Apply(TouchingFewArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

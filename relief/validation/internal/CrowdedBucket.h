@@ -12,19 +12,25 @@
 // whose arcs may meet are handed on. Triangles on the same three corners
 // never meet beyond them and are handed on only as one. A large group meets
 // any other triangle only where one of its arcs enters that triangle's
-// directions from the hub (a spherical triangle), found in a tree of the
-// arcs' boxes. The other triangles meet in a small multi-level grid of their
-// boxes taken in a frame along their main direction.
+// directions from the hub (a spherical triangle, or a sliver of the sphere
+// when the triangle lies in a plane through the hub) and where their own
+// boxes overlap, found in a tree that keeps both boxes. The other triangles
+// meet in a tree of their boxes, taken along the axes and in a frame along
+// their main direction. The work follows the pairs whose boxes overlap, not
+// the crowd: sheets lying nearly on one another, two fans in one plane and
+// faces at right angles through a fan's hub cost about what they touch.
 //
 // Needs: the mesh's records and indices, and the cell's triangles (ascending).
 // Gives: visit(a, b, found) with a < b, at most once for each pair, and for
 // every pair that the exact neighbour and crossing tests could find meeting
 // (every other pair cannot); stops soon after visit returns false. A large
-// group is met by the others in parallel chunks: visit may then run on
-// several threads at once, each with its own `found` list, which is added to
-// the caller's `found` under a lock when the chunk ends; otherwise `found` is
-// the caller's own. Visit may throw: the first exception reaches the caller
-// once every chunk has ended.
+// group, and the triangles of no large group, are met in parallel chunks:
+// visit may then run on several threads at once, each with its own `found`
+// list, which is added to the caller's `found` under a lock when the chunk
+// ends; otherwise `found` is the caller's own. Visit may throw: the first
+// exception reaches the caller once every chunk has ended. Returns the boxes
+// compared on the way (tree nodes and items, swept pairs): the work that
+// tests bound.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +48,8 @@ inline constexpr std::size_t kCrowdedCell = 64;
 
 using CrowdedPairVisit = std::function<bool(std::uint32_t, std::uint32_t, std::vector<std::uint32_t>&)>;
 
-void ForEachCrowdedPair(const TriangleMesh& mesh, std::span<const TriangleRecord> records,
-                        const std::uint32_t* triangles, std::size_t count, const CrowdedPairVisit& visit,
-                        std::vector<std::uint32_t>& found);
+std::uint64_t ForEachCrowdedPair(const TriangleMesh& mesh, std::span<const TriangleRecord> records,
+                                 const std::uint32_t* triangles, std::size_t count, const CrowdedPairVisit& visit,
+                                 std::vector<std::uint32_t>& found);
 
 }  // namespace ridgeforge::mesh

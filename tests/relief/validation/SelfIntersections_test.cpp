@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -366,6 +367,57 @@ TEST(SelfIntersections, CrowdsAboutOneCornerAgreeWithTheExactCount) {
         if (name == "pierced copies") {
             EXPECT_EQ(expected, 150u);
         }
+    }
+}
+
+// Parts whose triangles share cells by the thousand but touch few others,
+// each pierced so that some pairs cross: shells 0.01 mm apart, fans from
+// opposite corners meeting on a diagonal (on a closed slab and an open
+// square), a box whose faces are fans meeting in T-junctions. And a flat fan
+// met by triangles in planes through its hub: one beside the hub, crossing
+// the members along one direction, and one about the hub, meeting every
+// member there. The pairs found are those of the exact count.
+TEST(SelfIntersections, PartsTouchingFewAgreeWithTheExactCount) {
+    using namespace ridgeforge::test;
+    constexpr float kTurn = 6.2831853f;
+    std::vector<std::pair<std::string, TriangleMesh>> parts;
+    {
+        TriangleMesh m = MakeNestedShells(120, 0.01f);
+        AddLooseTriangle(m, {-8, 0.3f, 0.2f}, {8, 0.5f, 0.1f}, {0.5f, 0.4f, 3});
+        parts.push_back({"nested shells", m});
+    }
+    {
+        TriangleMesh m = MakeOpposedFanSlab(20.0f, 5.0f, 400);
+        AddLooseTriangle(m, {9.5f, 9.0f, 3}, {10.6f, 10.2f, 7}, {9.8f, 10.9f, 6});
+        AddLooseTriangle(m, {2, 1, 4}, {3, 1.5f, 6}, {2.5f, 3, 5.5f});
+        parts.push_back({"opposed fan slab", m});
+    }
+    {
+        TriangleMesh m = MakeOpposedFanSquare(20.0f, 400);
+        AddLooseTriangle(m, {9, 4, 10}, {11, 6, 10.5f}, {10.5f, 6, 9});
+        parts.push_back({"opposed fan square", m});
+    }
+    {
+        TriangleMesh m = MakeSliverBox(60);
+        AddLooseTriangle(m, {28, 13, -1}, {29, 14.5f, 1}, {27, 14, 1});
+        AddLooseTriangle(m, {15, 5, 9}, {16, 6, 11}, {14, 7, 11});
+        parts.push_back({"sliver box", m});
+    }
+    {
+        TriangleMesh m = Fan(
+            100, [](std::uint32_t k) { return Polar(kTurn * static_cast<float>((k + 1) / 2) / 100.0f, 10.0f, 0.0f); });
+        AddLooseTriangle(m, {2, 0, -1}, {5, 0, -1}, {3, 0, 1});
+        parts.push_back({"flat fan crossed beside its hub", m});
+        TriangleMesh about = m;
+        AddLooseTriangle(about, {0, -3, -1}, {0, 3, -1}, {0, 0, 2});
+        parts.push_back({"flat fan met about its hub", about});
+    }
+    for (const auto& [name, m] : parts) {
+        const std::uint64_t expected = CountSelfIntersections(m).intersectingPairs;
+        EXPECT_GT(expected, name == "flat fan met about its hub" ? 150u : 2u) << name;
+        bool stopped = true;
+        EXPECT_EQ(AsPairs(SelfIntersectingTriangles(m, nullptr, &stopped)).size(), expected) << name;
+        EXPECT_FALSE(stopped) << name;
     }
 }
 

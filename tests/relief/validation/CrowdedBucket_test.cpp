@@ -1,0 +1,74 @@
+#include "relief/validation/internal/CrowdedBucket.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "testing/StressParts.h"
+
+using namespace ridgeforge::mesh;
+
+namespace {
+
+struct CellWork {
+    std::uint64_t compared = 0;
+    std::uint64_t handed = 0;
+};
+
+// Every triangle of the part as one crowded cell.
+CellWork SearchAsOneCell(const TriangleMesh& m) {
+    std::vector<TriangleRecord> records;
+    for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
+        records.push_back(MakeTriangleRecord(m.vertices[m.indices[3 * t]].position,
+                                             m.vertices[m.indices[3 * t + 1]].position,
+                                             m.vertices[m.indices[3 * t + 2]].position));
+    }
+    std::vector<std::uint32_t> all(m.TriangleCount());
+    std::iota(all.begin(), all.end(), 0u);
+    std::atomic<std::uint64_t> handed{0};
+    std::vector<std::uint32_t> found;
+    CellWork work;
+    work.compared = ForEachCrowdedPair(
+        m, records, all.data(), all.size(),
+        [&](std::uint32_t, std::uint32_t, std::vector<std::uint32_t>&) {
+            ++handed;
+            return true;
+        },
+        found);
+    work.handed = handed.load();
+    return work;
+}
+
+}  // namespace
+
+// Parts whose triangles share one cell by the thousand but touch few
+// others: shells 0.01 mm apart, none touching; two fans in one plane meeting
+// on a diagonal, on a closed slab and on an open square; a box whose faces
+// are fans from corners, meeting at right angles through each hub. The
+// boxes compared and the pairs handed on grow with the triangles, not with
+// their square: at four times the triangles, under six times the work, and
+// under 200 boxes compared and 10 pairs handed on per triangle.
+TEST(CrowdedBucket, WorkFollowsThePairsThatTouchNotTheCrowd) {
+    using namespace ridgeforge::test;
+    struct Part {
+        std::string name;
+        TriangleMesh small, large;
+    };
+    const Part parts[] = {
+        {"nested shells", MakeNestedShells(200, 0.01f), MakeNestedShells(800, 0.01f)},
+        {"opposed fan slab", MakeOpposedFanSlab(20.0f, 5.0f, 1200), MakeOpposedFanSlab(20.0f, 5.0f, 4800)},
+        {"opposed fan square", MakeOpposedFanSquare(20.0f, 1200), MakeOpposedFanSquare(20.0f, 4800)},
+        {"sliver box", MakeSliverBox(200), MakeSliverBox(800)},
+    };
+    for (const Part& part : parts) {
+        const CellWork small = SearchAsOneCell(part.small), large = SearchAsOneCell(part.large);
+        const double n = static_cast<double>(part.large.TriangleCount());
+        EXPECT_LT(static_cast<double>(large.compared), 6.0 * static_cast<double>(small.compared)) << part.name;
+        EXPECT_LT(static_cast<double>(large.handed), 6.0 * static_cast<double>(small.handed)) << part.name;
+        EXPECT_LT(static_cast<double>(large.compared), 200.0 * n) << part.name;
+        EXPECT_LT(static_cast<double>(large.handed), 10.0 * n) << part.name;
+    }
+}
