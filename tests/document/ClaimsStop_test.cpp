@@ -59,14 +59,20 @@ const std::vector<Step>& Steps() {
 
 std::string Name(const Step& step) { return step.text != nullptr ? step.text : "after the worker ended"; }
 
-// The part with a first result; the next run starts from the remesh, so that
-// it passes every step.
+// The part with a first result.
 void SetUpFirstResult(Row& r) {
     SetUpCrossedPart(r, true);
     ASSERT_TRUE(r.ProcessToEnd()) << Transcript(r);
     HoldShownClaims(r, "first result");
-    r.doc.Edit([](DocumentEdit& edit) { edit.remeshSettings.targetEdgeMillimetres = 1.1f; });
-    HoldShownClaims(r, "another triangle size");
+}
+
+// Another triangle size over a current result, so that the next run starts
+// from the remesh and passes every step.
+void AnotherTriangleSize(Row& r, const std::string& row) {
+    ASSERT_EQ(r.doc.ProcessStatusText(), L"Up to date") << row;
+    const float next = r.doc.remeshSettings.targetEdgeMillimetres == 1.0f ? 1.1f : 1.0f;
+    r.doc.Edit([next](DocumentEdit& edit) { edit.remeshSettings.targetEdgeMillimetres = next; });
+    HoldShownClaims(r, row + ": another triangle size");
 }
 
 // Process, held at the step; or, without one, run until the worker ended.
@@ -109,10 +115,11 @@ void HoldFinishedRun(Row& r, const std::string& row) {
 }
 
 TEST(ClaimsStop, TheStopCommandAtEachStep) {
+    Row r;
+    SetUpFirstResult(r);
     for (const Step& step : Steps()) {
         const std::string row = "Stop at " + Name(step);
-        Row r;
-        SetUpFirstResult(r);
+        AnotherTriangleSize(r, row);
         const TriangleMesh before = r.doc.ShownMesh();
         test::RunHold hold;
         ASSERT_TRUE(StartAt(r, hold, step)) << row;
@@ -131,10 +138,11 @@ TEST(ClaimsStop, TheStopCommandAtEachStep) {
 
 // The texture's width halved during the run, which drops it, and set back.
 TEST(ClaimsStop, TheTextureWidthAtEachStepAndBack) {
+    Row r;
+    SetUpFirstResult(r);
     for (const Step& step : Steps()) {
         const std::string row = "width at " + Name(step);
-        Row r;
-        SetUpFirstResult(r);
+        AnotherTriangleSize(r, row);
         const TriangleMesh before = r.doc.ShownMesh();
         test::RunHold hold;
         ASSERT_TRUE(StartAt(r, hold, step)) << row;
@@ -160,10 +168,11 @@ TEST(ClaimsStop, APresetAtEachStepAndBackAndTheSamePresetGoesOn) {
     const auto choose = [](Row& r, const char* name) {
         r.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(name), Utf8ToCString(name));
     };
+    Row r;
+    SetUpFirstResult(r);
     for (const Step& step : Steps()) {
         const std::string row = "preset at " + Name(step);
-        Row r;
-        SetUpFirstResult(r);
+        AnotherTriangleSize(r, row);
         const TriangleMesh before = r.doc.ShownMesh();
         {
             test::RunHold hold;
@@ -178,7 +187,7 @@ TEST(ClaimsStop, APresetAtEachStepAndBackAndTheSamePresetGoesOn) {
         HoldStoppedThenRunAgain(r, step, row);
 
         const std::string same = "the same preset at " + Name(step);
-        r.doc.Edit([](DocumentEdit& edit) { edit.remeshSettings.targetEdgeMillimetres = 1.0f; });
+        AnotherTriangleSize(r, same);
         const TriangleMesh shown = r.doc.ShownMesh();
         test::RunHold hold;
         ASSERT_TRUE(StartAt(r, hold, step)) << same;
@@ -194,10 +203,11 @@ TEST(ClaimsStop, APresetAtEachStepAndBackAndTheSamePresetGoesOn) {
 // A side of the mapping switched off during the run, which goes on, and on
 // again once its result was taken in.
 TEST(ClaimsStop, TheMappingAtEachStepAndBack) {
+    Row r;
+    SetUpFirstResult(r);
     for (const Step& step : Steps()) {
         const std::string row = "mapping at " + Name(step);
-        Row r;
-        SetUpFirstResult(r);
+        AnotherTriangleSize(r, row);
         const TriangleMesh before = r.doc.ShownMesh();
         test::RunHold hold;
         ASSERT_TRUE(StartAt(r, hold, step)) << row;
@@ -220,10 +230,11 @@ TEST(ClaimsStop, TheReliefSettingsAtEachStepAndBack) {
     const auto strength = [](Row& r, float millimetres) {
         r.doc.Edit([millimetres](DocumentEdit& edit) { edit.displacementSettings.strengthMillimetres = millimetres; });
     };
+    Row r;
+    SetUpFirstResult(r);
     for (const Step& step : Steps()) {
         const std::string row = "relief at " + Name(step);
-        Row r;
-        SetUpFirstResult(r);
+        AnotherTriangleSize(r, row);
         const TriangleMesh before = r.doc.ShownMesh();
         test::RunHold hold;
         ASSERT_TRUE(StartAt(r, hold, step)) << row;
