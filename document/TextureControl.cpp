@@ -201,11 +201,15 @@ void CRidgeforgeDoc::SyncTextureToPipeline() {
     pipelineTextureRevision = static_cast<std::int32_t>(shownTextureRevision);
     pipelineTextureSettings = texture.settings;
     const bool dropsRun = processRequested && pipeline.IsRunning();
-    pipeline.SetTexture(texture);
-    if (dropsRun)
-        ReportDroppedRun(
-            L"Stopped: the texture changed during the run. The part is as it was; Process runs it again when asked.");
-    ++textureHandOvers;
+    // The same heights and settings made again (the same preset chosen once
+    // more, a size that renders the same) are no change: the run goes on.
+    if (pipeline.SetTexture(texture)) {
+        if (dropsRun)
+            ReportDroppedRun(
+                L"Stopped: the texture changed during the run. The part is as it was; Process runs it again when "
+                L"asked.");
+        ++textureHandOvers;
+    }
     PushUndoSnapshot();
     if (HasPart()) {
         const mesh::TriangleMesh* shown = &ShownMesh();

@@ -48,9 +48,21 @@ void AsyncPipeline::SetSourceMesh(TriangleMesh mesh) {
     ForgetResults();
 }
 
-void AsyncPipeline::SetTexture(HeightMap texture) {
+void AsyncPipeline::DropRun() {
+    const bool dropped = running_;
     CancelAndJoin();
+    // A worker may have passed its last stop poll before the stop came: its
+    // run completed, yet nobody takes its result in, so the cache must not
+    // hold it for a finished one when the inputs come back.
+    if (dropped) cache_.RunDropped();
+}
+
+bool AsyncPipeline::SetTexture(HeightMap texture) {
+    if (SameTexture(texture, handedTexture_)) return false;
+    DropRun();
+    handedTexture_ = texture;
     cache_.TakeTexture(std::move(texture));
+    return true;
 }
 
 void AsyncPipeline::Reset() {

@@ -58,8 +58,10 @@ public:
     // the part itself becomes the published mesh.
     void SetSourceMesh(TriangleMesh mesh);
     // A new texture: stops any run; Displacement and Simplify become due
-    // (which faces receive texture does not depend on it).
-    void SetTexture(HeightMap texture);
+    // (which faces receive texture does not depend on it). A texture with
+    // the heights and settings of the one last handed in is no change: a run
+    // goes on, and false is returned.
+    bool SetTexture(HeightMap texture);
     // Stops any run and forgets every result and request.
     void Reset();
     // The Process request: starts a run, or queues it while one goes on.
@@ -85,6 +87,8 @@ public:
         if (running_) cancel_.store(true);
     }
     bool IsRunning() const { return running_; }
+    // A stop was asked of the run that goes on. Safe from any thread.
+    bool StopAsked() const { return cancel_.load(); }
     // The worker started last has ended (it may still wait for PollFinished
     // to join it). Safe from any thread; meaningful once a run was started.
     bool WorkerFinished() const { return finished_.load(); }
@@ -105,6 +109,8 @@ public:
 
 private:
     void CancelAndJoin();
+    // Stops and joins a run whose result is not to be published.
+    void DropRun();
     // Drops the published result, the queued request and the last outcome.
     void ForgetResults();
     // Starts the queued request and drops it from the queue.
@@ -144,6 +150,9 @@ private:
     std::string errorText_;
     PipelineRunner runner_;
     std::function<void(const std::string&)> watcher_;
+    // The texture as last handed in, kept outside the cache so that it can
+    // be compared while a worker owns the cache.
+    HeightMap handedTexture_;
 };
 
 }  // namespace ridgeforge::mesh

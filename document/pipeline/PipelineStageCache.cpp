@@ -8,10 +8,6 @@
 #include <utility>
 
 namespace ridgeforge::mesh {
-namespace {
-
-// The same heights as the user sees them: a texture rendered or loaded anew
-// holds new lists, so the values are compared when the lists differ.
 bool SameTexture(const HeightMap& a, const HeightMap& b) {
     if (a.width != b.width || a.height != b.height || !(a.settings == b.settings) ||
         a.neutralHeight != b.neutralHeight || a.minimumBlurMillimetres != b.minimumBlurMillimetres) {
@@ -19,8 +15,6 @@ bool SameTexture(const HeightMap& a, const HeightMap& b) {
     }
     return a.pixels.SharesWith(b.pixels) || a.pixels == b.pixels;
 }
-
-}  // namespace
 
 bool PipelineStageCache::AnyDirty() const {
     for (int s = 0; s < kPipelineStageCount; ++s) {
@@ -33,6 +27,13 @@ void PipelineStageCache::TakeTexture(HeightMap next) {
     texture = std::move(next);
     handedTexture = texture;
     textureDiffers = !SameTexture(handedTexture, reliefTexture);
+}
+
+void PipelineStageCache::RunDropped() {
+    // The stages that completed keep their meshes and clear flags: only the
+    // part of the run that makes and checks the result is repeated.
+    runUnfinished = true;
+    SetDirty(PipelineStage::Simplify, true);
 }
 
 void PipelineStageCache::ReliefMadeWithHandedTexture() {

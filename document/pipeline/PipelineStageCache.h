@@ -23,6 +23,11 @@ namespace ridgeforge::mesh {
 // Both the vertex list and the index list are non-empty.
 inline bool HoldsTriangles(const TriangleMesh& mesh) { return !mesh.vertices.empty() && !mesh.indices.empty(); }
 
+// The same heights as the user sees them, with the same settings: a texture
+// rendered or loaded anew holds new lists, so the values are compared when
+// the lists differ. The name does not count.
+bool SameTexture(const HeightMap& a, const HeightMap& b);
+
 struct PipelineStageCache {
     TriangleMesh sourceMesh;
     TriangleMesh remeshedMesh;
@@ -93,6 +98,10 @@ struct PipelineStageCache {
     bool AnyDirty() const;
     // The texture for the next runs.
     void TakeTexture(HeightMap next);
+    // A run was joined and its result will never be published: whatever it
+    // finished went unchecked by the user, so its finishing run is due again
+    // and the cached result is not taken for a current one.
+    void RunDropped();
     // The displacement stage made its relief with the texture last handed in.
     void ReliefMadeWithHandedTexture();
     void SetDirty(PipelineStage stage, bool dirty) { stageDirty[static_cast<int>(stage)] = dirty; }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "document/DocumentText.h"
 #include "document/ProjectFile.h"
 #include "document/RidgeforgeDoc.h"
 #include "mesh/TestShapes.h"
@@ -174,8 +175,17 @@ TEST_F(ProcessedCube, OutOfDateReasonsListEveryChangedInputInOrder) {
     d.doc.maskVolumes.push_back(mesh::MaskVolume{});
     d.doc.remeshSettings.rounds = 2;
     EXPECT_EQ(d.doc.OutOfDateReasons(), L"remesh, triangle limit, mask volumes, simplify");
-    d.doc.SyncTextureToPipeline();  // the empty texture goes once
-    EXPECT_NE(d.doc.OutOfDateReasons().find(L"texture (handed to the pipeline 1 time(s) since)"), CString::npos);
+    // The empty texture again is no change; heights are, once; the same
+    // heights made again are not.
+    d.doc.SyncTextureToPipeline();
+    EXPECT_EQ(d.doc.OutOfDateReasons().find(L"texture (handed"), CString::npos);
+    for (int made = 0; made < 2; ++made) {
+        d.doc.texture.SetImage(2, 2, {0.0f, 1.0f, 1.0f, 0.5f});
+        ++d.doc.shownTextureRevision;
+        d.doc.SyncTextureToPipeline();
+    }
+    EXPECT_NE(d.doc.OutOfDateReasons().find(L"texture (handed to the pipeline 1 time(s) since)"), CString::npos)
+        << CStringToUtf8(d.doc.OutOfDateReasons());
 }
 
 struct SmallPartCase {
@@ -562,8 +572,9 @@ TEST(ProcessingControl, TheSolidMethodsReliefIsReported) {
     state.heightRange = 0.5f;
     state.reliefDepth = 0.5f;
     d.doc.ReliefWarningsText(state);
-    EXPECT_TRUE(d.host.Logged(L"This part is small for a relief: 15.0 mm across, with 0.50 mm of relief (3% of its "
-                              L"size)"));
+    EXPECT_TRUE(
+        d.host.Logged(L"This part is small for a relief: 15.0 mm across, with 0.50 mm of relief (3% of its "
+                      L"size)"));
     // A refused solid relief made none.
     d.host.log.clear();
     state.solidRefused = true;

@@ -1,7 +1,9 @@
 // Holds a pipeline run at a named progress step, so that a test can give the
 // Stop command (or change an input) at a known point of the run instead of
 // after a guessed sleep. The worker waits inside its progress report until
-// the test lets it go; the stop request it then reads is the test's.
+// the test lets it go, or until a stop is asked of the run (a change that
+// joins the worker waits for it on the test's own thread); the stop request
+// it then reads is the test's.
 #pragma once
 
 #include <chrono>
@@ -20,12 +22,15 @@ public:
     // (or be taken off with SetProgressWatcher({})).
     void Install(mesh::AsyncPipeline& pipeline, std::string step) {
         step_ = std::move(step);
-        pipeline.SetProgressWatcher([this](const std::string& text) {
+        const mesh::AsyncPipeline* held = &pipeline;
+        pipeline.SetProgressWatcher([this, held](const std::string& text) {
             std::unique_lock<std::mutex> lock(mutex_);
             if (text != step_ || reached_) return;
             reached_ = true;
             changed_.notify_all();
-            changed_.wait(lock, [this] { return released_; });
+            // The stop request is an atomic that wakes nobody: it is looked
+            // at every millisecond.
+            while (!released_ && !held->StopAsked()) changed_.wait_for(lock, std::chrono::milliseconds(1));
         });
     }
     // Whether the worker reached the step within a minute.

@@ -216,7 +216,7 @@ TEST(AsyncPipeline, RequestsDuringARunQueueTheNewestAndSetTextureCancels) {
     EXPECT_TRUE(pipeline.IsRunning());
     EXPECT_FALSE(pipeline.HasPending());
     EXPECT_FALSE(pipeline.WaitAndRestart());  // joins the newest; nothing was stopped
-    EXPECT_EQ(held.runs.load(), 2);  // the middle request never ran
+    EXPECT_EQ(held.runs.load(), 2);           // the middle request never ran
     EXPECT_EQ(pipeline.Cache().settings.displacement.strengthMillimetres, 0.6f);
 
     // A texture change during a run stops it and dirties only what reads the texture.
@@ -234,6 +234,43 @@ TEST(AsyncPipeline, RequestsDuringARunQueueTheNewestAndSetTextureCancels) {
     EXPECT_TRUE(cache.IsDirty(PipelineStage::Displacement));
     EXPECT_TRUE(cache.IsDirty(PipelineStage::Simplify));
     EXPECT_EQ(cache.texture.width, 32);
+}
+
+// A texture handed in after the worker ended but before the poll took its
+// result drops the run: with the first texture back, the cache does not take
+// the result nobody took in for a current one. The same heights handed in
+// again (rendered anew) are no change, and the run goes on.
+TEST(AsyncPipeline, ADroppedRunIsNotTakenForFinishedAndTheSameHeightsAreNoChange) {
+    const TriangleMesh cube = MakeTestCube(12.0f);
+    AsyncPipeline pipeline;
+    const HeightMap bricks = test::ProceduralMap("Bricks", 64, 8.0f);
+    pipeline.SetTexture(bricks);
+    pipeline.SetSourceMesh(cube);
+    const PipelineSettings s = CubeSettings(cube);
+    pipeline.Request(s);
+    ASSERT_TRUE(pipeline.IsRunning());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!pipeline.WorkerFinished() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(pipeline.WorkerFinished());
+    pipeline.SetTexture(test::ProceduralMap("Bricks", 64, 8.0f));
+    EXPECT_TRUE(pipeline.IsRunning()) << "the same heights stopped the run";
+    pipeline.SetTexture(test::ProceduralMap("Bricks", 64, 4.0f));
+    EXPECT_FALSE(pipeline.IsRunning());
+    pipeline.SetTexture(bricks);
+    EXPECT_FALSE(pipeline.HasResult());
+    const PipelinePlan plan = pipeline.Cache().FirstStageToRun(s);
+    EXPECT_TRUE(plan.any) << "a run nobody took in is taken for a finished one";
+    // Only the run's end is repeated: the relief made with these heights stays.
+    EXPECT_EQ(plan.stage, static_cast<std::int32_t>(PipelineStage::Displacement));
+    EXPECT_FALSE(pipeline.Cache().IsDirty(PipelineStage::Displacement));
+
+    pipeline.Request(s);
+    ASSERT_TRUE(PollUntilDone(pipeline));
+    EXPECT_TRUE(pipeline.HasResult());
+    EXPECT_FALSE(pipeline.GetStatus().stopped);
+    EXPECT_FALSE(pipeline.Cache().FirstStageToRun(s).any);
 }
 
 TEST(AsyncPipeline, StatusIsNeverTornWhileTheWorkerReports) {
