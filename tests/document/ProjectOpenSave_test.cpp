@@ -496,7 +496,7 @@ TEST(ProjectSave, APartWhoseFileIsGoneOrHoldsAnotherPartIsSavedBesideTheProject)
             EXPECT_EQ(ReadBytes(part), left);
         }
         HostedDocument e;
-        ASSERT_TRUE(e.doc.OpenProject(W(project)));
+        EXPECT_TRUE(e.doc.OpenProject(W(project)));
         EXPECT_TRUE(e.host.questions.empty());
         EXPECT_EQ(Corners(e.doc.partAsLoaded), shown);
     }
@@ -544,7 +544,7 @@ TEST(ProjectSave, APartWhoseFileIsGoneIsSavedUnderAFreeNameInAnyScript) {
         EXPECT_EQ(NamedPart(project), beside.lexically_normal());
 
         HostedDocument e;
-        ASSERT_TRUE(e.doc.OpenProject(W(project)));
+        EXPECT_TRUE(e.doc.OpenProject(W(project)));
         EXPECT_TRUE(e.host.questions.empty());
         EXPECT_EQ(Corners(e.doc.partAsLoaded), shown);
     }
