@@ -121,6 +121,8 @@ TEST_F(AnyFileNameTest, PartsAndProjectsOpenAndSave) {
                 return line.find(L" is gone, so the part that is open is saved beside the project: ") !=
                        std::wstring::npos;
             }));
+            // Without it the reopen would stop at the question for the part.
+            ASSERT_TRUE(fs::exists(folder / (stem + " part.stl")));
             App().OnFileNew();
             ASSERT_TRUE(App().OpenDocumentFile(WideFromPath(project)));
             EXPECT_EQ(PathFromWide(Doc().partName), folder / (stem + " part.stl"));
