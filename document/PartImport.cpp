@@ -52,6 +52,9 @@ bool CRidgeforgeDoc::ReadAndAdoptPart(const CString& path, bool& committed) {
     options.removeZeroArea = true;
     options.removeDuplicates = false;
     options.recomputeNormals = true;
+    // Taken before the read: a file changed while it is read then differs
+    // from its stamp, and a save keeps the part that was read.
+    const std::optional<platform::FileStamp> stamp = platform::StampOfFile(PathFromWide(path));
     mesh::StlImportResult result = mesh::LoadStlFile(PathFromWide(path), options);
     const double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -71,6 +74,7 @@ bool CRidgeforgeDoc::ReadAndAdoptPart(const CString& path, bool& committed) {
     orientation = mesh::Transform::Identity();
     importReport = std::move(result.report);
     partName = path;
+    partFileStamp = stamp;
     LogText(mesh::FormatImportReport(importReport));
     if (DetailedLog()) Log(FormatText("Imported in %.0f ms.", milliseconds), LogKind::Auto);
     AdoptImportedMesh(std::move(validation));

@@ -2,6 +2,13 @@
 // was opened, the part beside the project), opening one back, the project
 // commands, and the question before a modified document is closed.
 //
+// A project names the part's file, so a save first checks that the file is
+// still the part in memory: there, the same file (device and inode) with
+// the size and time it had when it was read. A file that was deleted, moved
+// away, replaced or rewritten would reopen as nothing or as another part
+// under this placement; the part in memory is then saved beside the project
+// as a changed part is, and the project names that file.
+//
 // A save never overwrites or deletes a file it did not write in the same
 // save: the part goes to the first of " part.stl", " part 2.stl",
 // " part 3.stl", ... beside the project where no file exists, and the part of
@@ -80,6 +87,22 @@ fs::path ClaimPartFile(const fs::path& project, std::string& reason) {
     return {};
 }
 
+// How the part's file differs from the part read from it (`read`), as the
+// end of a sentence about the file; empty while it is still that part.
+CString PartFileChange(const fs::path& file, const std::optional<platform::FileStamp>& read) {
+    std::string error;
+    const std::optional<platform::FileStamp> now = platform::StampOfFile(file, &error);
+    if (!now) {
+        std::error_code missing;
+        if (!fs::exists(file, missing) && !missing) return L"is gone";
+        return L"can no longer be examined (" + Utf8ToCString(error) + L")";
+    }
+    if (!read) return L"could not be examined when it was read";
+    if (now->device != read->device || now->inode != read->inode) return L"was replaced by another file";
+    if (*now != *read) return L"was changed since it was read";
+    return {};
+}
+
 // What the program itself writes: a rotation (unit rows at right angles) and
 // a shift of at most a kilometre. Anything else would scale or tear the part
 // instead of turning it, or push it out of reach of float arithmetic.
@@ -117,8 +140,12 @@ bool CRidgeforgeDoc::SaveProjectFiles(const CString& path) {
     if (testShape.empty()) record.partPath = partName;
     record.testShape = testShape;
 
+    // Why a part that was not changed is written beside all the same.
+    CString fileChange;
+    if (!partChanged && testShape.empty()) fileChange = PartFileChange(PathFromWide(partName), partFileStamp);
+
     fs::path written;
-    if (partChanged) {
+    if (partChanged || !fileChange.empty()) {
         std::string reason;
         const fs::path chosen = ClaimPartFile(projectFile, reason);
         if (!chosen.empty()) {
@@ -135,9 +162,19 @@ bool CRidgeforgeDoc::SaveProjectFiles(const CString& path) {
         }
         if (written.empty()) {
             const CString why = Utf8ToCString(reason);
-            Log(L"Project not saved: the changed part could not be written beside it: " + why, LogKind::Error);
-            ShowInformation(L"The project could not be saved: the changed part could not be written beside it.\n" + why,
-                            InfoKind::Problem);
+            if (fileChange.empty()) {
+                Log(L"Project not saved: the changed part could not be written beside it: " + why, LogKind::Error);
+                ShowInformation(
+                    L"The project could not be saved: the changed part could not be written beside it.\n" + why,
+                    InfoKind::Problem);
+            } else {
+                Log(L"Project not saved: the part's file " + NameInText(partName) + L" " + fileChange +
+                        L", and the part could not be written beside the project: " + why,
+                    LogKind::Error);
+                ShowInformation(L"The project could not be saved: the part's file " + fileChange +
+                                    L", and the part could not be written beside the project.\n" + why,
+                                InfoKind::Problem);
+            }
             return false;
         }
         record.partPath = WideFromPath(written);
@@ -179,11 +216,20 @@ bool CRidgeforgeDoc::SaveProjectFiles(const CString& path) {
     }
 
     if (!written.empty()) {
+        const CString readFrom = partName;
         partName = WideFromPath(written);
+        // The file just written holds the part; a later save checks it.
+        partFileStamp = platform::StampOfFile(written);
         testShape.clear();
         partChanged = false;
-        Log(L"The part was changed after it was opened, so it is saved beside the project: " + NameInText(partName),
-            LogKind::Plain);
+        if (fileChange.empty()) {
+            Log(L"The part was changed after it was opened, so it is saved beside the project: " + NameInText(partName),
+                LogKind::Plain);
+        } else {
+            Log(L"The part's file " + NameInText(readFrom) + L" " + fileChange +
+                    L", so the part that is open is saved beside the project: " + NameInText(partName),
+                LogKind::Warning);
+        }
     }
     projectPath = path;
     SetPathName(path, true);

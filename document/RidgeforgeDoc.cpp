@@ -76,6 +76,7 @@ void CRidgeforgeDoc::DeleteContents() {
     resultMessage.clear();
     resultMessageHidden = false;
     partName.clear();
+    partFileStamp.reset();
     testShape.clear();
     projectPath.clear();
     // The grid and the caches described the old part.

@@ -33,6 +33,7 @@
 #include "mesh/TextureCoverage.h"
 #include "mesh/Transform.h"
 #include "mesh/TriangleMesh.h"
+#include "platform/Files.h"
 #include "relief/mapping/MaskVolume.h"
 #include "relief/mapping/OccupancyGrid.h"
 #include "relief/mapping/OutwardFaces.h"
@@ -365,6 +366,9 @@ public:
     std::vector<std::string> reliefCautions;
     CString processDecision;
     CString partName;
+    // The part's file as it was when the part was read from it (or written
+    // beside a project); a save checks the file is still that part.
+    std::optional<platform::FileStamp> partFileStamp;
     std::vector<PlacementSnapshot> undoStack;
     std::vector<PlacementSnapshot> redoStack;
     PlacementSnapshot currentSnapshot;

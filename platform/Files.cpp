@@ -59,6 +59,21 @@ std::optional<std::uint64_t> FileSize(const std::filesystem::path& path, std::st
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+std::optional<FileStamp> StampOfFile(const std::filesystem::path& path, std::string* error) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        SetError(error, errno);
+        return std::nullopt;
+    }
+    FileStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    return stamp;
+}
+
 int OpenRegularFile(const std::filesystem::path& path, std::string* error) {
     std::uint64_t size = 0;
     return OpenRegular(path, size, error);

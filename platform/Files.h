@@ -21,6 +21,24 @@ std::string SystemErrorText(int errorNumber);
 // (then, when asked, the operating system's text).
 std::optional<std::uint64_t> FileSize(const std::filesystem::path& path, std::string* error = nullptr);
 
+// What the file system tells of a file without reading it: which file it is
+// (device and inode) and its size and last-write time. A path whose stamp
+// differs from the one taken when it was read names another file now, or
+// the same file with other contents.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file a path names (links followed), or nothing when it
+// cannot be examined (then, when asked, the operating system's text).
+std::optional<FileStamp> StampOfFile(const std::filesystem::path& path, std::string* error = nullptr);
+
 // The most a settings-like file (a project, a preset, an index, a list kept
 // in the library, a help page) may hold: far above any the program writes,
 // far below what would stall the program to read.

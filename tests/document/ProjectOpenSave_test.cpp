@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sys/resource.h>
@@ -20,6 +23,7 @@
 #include "testing/Shapes.h"
 #include "tests/document/FakeHost.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/NamesAbroad.h"
 #include "tests/support/StlFiles.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/TestSupport.h"
@@ -380,6 +384,176 @@ TEST_F(ChangedPart, LeftoversOfKilledSavesNeverBlockASave) {
     ChangePart(32.0f);
     ASSERT_TRUE(d.doc.SaveProject(W(dir / "R.rgproj")));
     EXPECT_EQ(d.doc.partName, W(dir / "R part 6.stl"));
+}
+
+// The corners of every triangle in order: the part as it is shown.
+std::vector<mesh::Vec3f> Corners(const mesh::TriangleMesh& mesh) {
+    std::vector<mesh::Vec3f> corners;
+    for (const std::uint32_t index : mesh.indices) corners.push_back(mesh.vertices[index].position);
+    return corners;
+}
+
+// The part file a saved project names.
+fs::path NamedPart(const fs::path& project) {
+    ProjectFileData record;
+    std::string error;
+    EXPECT_TRUE(ReadProjectJson(project, record, error)) << error;
+    return PathFromWide(record.partPath).lexically_normal();
+}
+
+// A part whose file went away after it was read (deleted, moved away, or
+// the file behind its link deleted), or whose file now holds another part
+// (one moved over it, or rewritten in place, or a link turned to another
+// file), is saved beside the project, which then reopens with the part that
+// was shown. Each of the file's marks tells on its own: which file it is,
+// its size, its time. A file left as it was, even through a link, is named
+// as it is and nothing is written beside it.
+TEST(ProjectSave, APartWhoseFileIsGoneOrHoldsAnotherPartIsSavedBesideTheProject) {
+    const mesh::TriangleMesh shownPart = test::MakeBox({0, 0, 0}, {10, 20, 30});
+    // As many triangles as the shown part: a file of the same size.
+    const mesh::TriangleMesh samePartSize = test::MakeBox({0, 0, 0}, {30, 20, 10});
+    const mesh::TriangleMesh otherPartSize = test::MakeTorus(8.0f, 2.0f, 24, 12);
+    using Change = std::function<void(const fs::path& folder, const fs::path& part)>;
+    struct Case {
+        const char* name;
+        bool throughLink;  // the part is opened as "part.stl", a link to "a.stl"
+        Change change;
+        const wchar_t* said;  // empty: the file is still the part
+    };
+    const auto sameTimeAs = [](const fs::path& from, const fs::path& to) {
+        fs::last_write_time(to, fs::last_write_time(from));
+    };
+    const std::vector<Case> cases = {
+        {"untouched", false, [](const fs::path&, const fs::path&) {}, L""},
+        {"untouched through a link", true, [](const fs::path&, const fs::path&) {}, L""},
+        {"deleted", false, [](const fs::path&, const fs::path& part) { fs::remove(part); }, L"is gone"},
+        {"moved away", false,
+         [](const fs::path& folder, const fs::path& part) {
+             fs::create_directories(folder / "away");
+             fs::rename(part, folder / "away" / "part.stl");
+         },
+         L"is gone"},
+        {"the file behind the link deleted", true,
+         [](const fs::path& folder, const fs::path&) { fs::remove(folder / "a.stl"); }, L"is gone"},
+        {"another file of the same size and time moved over it", false,
+         [&](const fs::path& folder, const fs::path& part) {
+             WriteStl(folder / "b.stl", samePartSize);
+             sameTimeAs(part, folder / "b.stl");
+             fs::rename(folder / "b.stl", part);
+         },
+         L"was replaced by another file"},
+        {"the link turned to a file of the same size and time", true,
+         [&](const fs::path& folder, const fs::path& part) {
+             WriteStl(folder / "b.stl", samePartSize);
+             sameTimeAs(folder / "a.stl", folder / "b.stl");
+             fs::remove(part);
+             fs::create_symlink("b.stl", part);
+         },
+         L"was replaced by another file"},
+        {"rewritten in place, only the time differs", false,
+         [&](const fs::path&, const fs::path& part) {
+             const fs::file_time_type was = fs::last_write_time(part);
+             WriteStl(part, samePartSize);
+             fs::last_write_time(part, was + std::chrono::seconds(1));
+         },
+         L"was changed since it was read"},
+        {"rewritten in place, only the size differs", false,
+         [&](const fs::path&, const fs::path& part) {
+             const fs::file_time_type was = fs::last_write_time(part);
+             WriteStl(part, otherPartSize);
+             fs::last_write_time(part, was);
+         },
+         L"was changed since it was read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir("stamp");
+        const fs::path part = dir / "part.stl";
+        const fs::path project = dir / "p.rgproj";
+        const fs::path beside = dir / "p part.stl";
+        if (c.throughLink) {
+            WriteStl(dir / "a.stl", shownPart);
+            fs::create_symlink("a.stl", part);
+        } else {
+            WriteStl(part, shownPart);
+        }
+        HostedDocument d;
+        ASSERT_TRUE(d.doc.ImportPart(W(part)));
+        const std::vector<mesh::Vec3f> shown = Corners(d.doc.partAsLoaded);
+        c.change(dir.Path(), part);
+        const std::string left = ReadBytes(part);
+        ASSERT_TRUE(d.doc.SaveProject(W(project)));
+        EXPECT_EQ(d.host.log.back().text, L"Project saved: " + W(project));
+        if (*c.said == L'\0') {
+            EXPECT_EQ(NamedPart(project), part.lexically_normal());
+            EXPECT_FALSE(fs::exists(beside));
+            EXPECT_FALSE(d.host.Logged(L"The part's file"));
+            EXPECT_EQ(d.doc.partName, W(part));
+        } else {
+            EXPECT_EQ(NamedPart(project), beside.lexically_normal());
+            const std::vector<test::LogLine> warned = d.host.log;
+            const CString line = L"The part's file " + W(part) + L" " + c.said +
+                                 L", so the part that is open is saved beside the project: " + W(beside);
+            EXPECT_TRUE(std::any_of(warned.begin(), warned.end(), [&](const test::LogLine& l) {
+                return l.text == line && l.kind == LogKind::Warning;
+            })) << CStringToUtf8(line);
+            EXPECT_EQ(d.doc.partName, W(beside));
+            // Whatever is at the old name now is left as it is.
+            EXPECT_EQ(ReadBytes(part), left);
+        }
+        HostedDocument e;
+        EXPECT_TRUE(e.doc.OpenProject(W(project)));
+        EXPECT_TRUE(e.host.questions.empty());
+        EXPECT_EQ(Corners(e.doc.partAsLoaded), shown);
+    }
+}
+
+// The part beside the project is written under a name no file holds, in
+// every script: past another project's part under the first name and a link
+// planted at the temporary name, and neither is touched. The next save finds
+// the part in that file and writes nothing more.
+TEST(ProjectSave, APartWhoseFileIsGoneIsSavedUnderAFreeNameInAnyScript) {
+    for (const std::string& stem : test::NamesAbroad()) {
+        SCOPED_TRACE(stem);
+        test::TempDir dir("gone");
+        const fs::path folder = dir / stem;
+        fs::create_directories(folder);
+        const fs::path part = folder / (stem + ".stl");
+        const fs::path project = folder / (stem + ".rgproj");
+        WriteStl(part, test::MakeBox({0, 0, 0}, {10, 20, 30}));
+        HostedDocument d;
+        ASSERT_TRUE(d.doc.ImportPart(W(part)));
+        const std::vector<mesh::Vec3f> shown = Corners(d.doc.partAsLoaded);
+
+        const fs::path others = folder / (stem + " part.stl");
+        WriteStl(others, test::MakeBox({0, 0, 0}, {1, 2, 3}));
+        const std::string othersBytes = ReadBytes(others);
+        test::WriteTextFile(folder / "users.txt", "the user's");
+        const fs::path beside = folder / (stem + " part 2.stl");
+        fs::create_symlink("users.txt", folder / (stem + " part 2.stl.0000002a.part"));
+        platform::UseTemporaryNumbers({0x2a, 0x2b});
+        fs::remove(part);
+        const bool saved = d.doc.SaveProject(W(project));
+        platform::ClearSafeWriteHooks();
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(d.host.Logged(L"The part's file " + NameInText(W(part)) +
+                                  L" is gone, so the part that is open is saved beside the project: " +
+                                  NameInText(W(beside))));
+        EXPECT_EQ(NamedPart(project), beside.lexically_normal());
+        EXPECT_EQ(ReadBytes(others), othersBytes);
+        EXPECT_EQ(test::ReadTextFile(folder / "users.txt"), "the user's");
+
+        ASSERT_TRUE(d.doc.SaveProject(W(project)));
+        EXPECT_EQ(d.host.CountLogged(L"so the part that is open is saved beside the project"), 1);
+        EXPECT_EQ(StlFilesIn(folder),
+                  (std::vector<std::string>{beside.filename().string(), others.filename().string()}));
+        EXPECT_EQ(NamedPart(project), beside.lexically_normal());
+
+        HostedDocument e;
+        EXPECT_TRUE(e.doc.OpenProject(W(project)));
+        EXPECT_TRUE(e.host.questions.empty());
+        EXPECT_EQ(Corners(e.doc.partAsLoaded), shown);
+    }
 }
 
 std::vector<std::string> Entries(const fs::path& folder) {

@@ -111,6 +111,22 @@ TEST_F(AnyFileNameTest, PartsAndProjectsOpenAndSave) {
             };
             EXPECT_TRUE(shown(Frame().GetTitle().ToStdWstring())) << Frame().GetTitle();
             for (const std::wstring& line : LogLines()) EXPECT_TRUE(shown(line));
+
+            // The part's file deleted under the open project: Save Project
+            // says so in the log pane and keeps the part beside the project.
+            fs::remove(part);
+            Doc().OnFileSaveProject();
+            const std::vector<std::wstring> lines = LogLines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::wstring& line) {
+                return line.find(L" is gone, so the part that is open is saved beside the project: ") !=
+                       std::wstring::npos;
+            }));
+            // Without it the reopen would stop at the question for the part.
+            ASSERT_TRUE(fs::exists(folder / (stem + " part.stl")));
+            App().OnFileNew();
+            ASSERT_TRUE(App().OpenDocumentFile(WideFromPath(project)));
+            EXPECT_EQ(PathFromWide(Doc().partName), folder / (stem + " part.stl"));
+            EXPECT_EQ(Doc().partAsLoaded.TriangleCount(), 12u);
             Stop();
             fs::remove_all(Home());
         }
