@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/Files.h"
@@ -27,6 +28,99 @@ bool DumpDocument(const nlohmann::json& document, std::string& text) {
     } catch (...) {
         return false;
     }
+}
+
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, whole.
+bool IsJsonNumber(std::string_view t) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        return i - from;
+    };
+    if (i < t.size() && t[i] == '-') ++i;
+    if (i < t.size() && t[i] == '0')
+        ++i;
+    else if (digits() == 0)
+        return false;
+    if (i < t.size() && t[i] == '.' && (++i, digits() == 0)) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == t.size();
+}
+
+// Whether a number literal lies past the double's range (1e400): the parser
+// refuses the whole document over such a number, where the readers would hold
+// it to its field's range with a line. Underflow (1e-400) the parser reads as 0.
+bool PastTheDoubleRange(std::string_view literal) {
+    if (!IsJsonNumber(literal)) return false;  // left for the parser to refuse
+    double value = 0.0;
+    if (std::from_chars(literal.data(), literal.data() + literal.size(), value).ec != std::errc::result_out_of_range)
+        return false;
+    // from_chars says the same of underflow: tell them apart by where the
+    // first significant digit stands (digits of the whole part from it, or
+    // minus the zeros that open the fraction before it) and the exponent.
+    long long magnitude = 0;
+    bool significant = false, point = false;
+    std::size_t i = literal[0] == '-' ? 1 : 0;
+    for (; i < literal.size() && literal[i] != 'e' && literal[i] != 'E'; ++i) {
+        if (literal[i] == '.') {
+            point = true;
+        } else if (!significant && literal[i] == '0') {
+            if (point) --magnitude;
+        } else {
+            significant = true;
+            if (!point) ++magnitude;
+        }
+    }
+    long long exponent = 0;
+    if (i < literal.size()) {
+        const bool negative = i + 1 < literal.size() && literal[i + 1] == '-';
+        for (std::size_t k = i + 1; k < literal.size(); ++k)
+            if (literal[k] >= '0' && literal[k] <= '9')
+                exponent = std::min(exponent * 10 + (literal[k] - '0'), 1LL << 40);
+        if (negative) exponent = -exponent;
+    }
+    return significant && magnitude + exponent > 0;
+}
+
+// The text with every number past the double's range written as the
+// double's largest of its sign; `text` itself when there is none.
+std::string_view NumbersWithinDouble(std::string_view text, std::string& rewritten) {
+    bool inString = false, changed = false;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) continue;
+        std::size_t end = i;
+        while (end < text.size() && std::string_view("0123456789+-.eE").find(text[end]) != std::string_view::npos)
+            ++end;
+        const std::string_view literal = text.substr(i, end - i);
+        if (PastTheDoubleRange(literal)) {
+            rewritten.append(text.substr(copied, i - copied));
+            rewritten.append(c == '-' ? "-1.7976931348623157e308" : "1.7976931348623157e308");
+            copied = end;
+            changed = true;
+        }
+        i = end - 1;
+    }
+    if (!changed) return text;
+    rewritten.append(text.substr(copied));
+    return rewritten;
 }
 
 bool IsSeparator(wchar_t c) { return c == L'\\'; }
@@ -98,8 +192,10 @@ JsonDocument ReadJsonFile(const std::filesystem::path& path, std::uint64_t maxBy
         if (!platform::ReadWholeFile(path, bytes, std::min(maxBytes, kLargestJsonFileBytes), readError)) return nullptr;
         std::size_t skip = 0;
         if (bytes.size() >= 3 && std::memcmp(bytes.data(), kByteOrderMark, 3) == 0) skip = 3;
-        nlohmann::json parsed = nlohmann::json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end(),
-                                                      nullptr, /*allow_exceptions=*/false,
+        std::string rewritten;
+        const std::string_view text = NumbersWithinDouble(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()) + skip, bytes.size() - skip), rewritten);
+        nlohmann::json parsed = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false,
                                                       /*ignore_comments=*/false);
         if (parsed.is_discarded()) return nullptr;
         return std::make_shared<nlohmann::json>(std::move(parsed));

@@ -12,7 +12,8 @@
 // Settings readers fill a record that already holds its defaults; every
 // getter leaves its output alone when the key is missing or mistyped, so
 // older and partial files keep loading. A number is never mistyped: of any
-// size or form, it is stored as JsonNumber.h says, and a reader that was
+// size or form (one past the double's range is read as the double's largest
+// of its sign), it is stored as JsonNumber.h says, and a reader that was
 // given notes is told of each one not stored as it stands.
 //
 // Keys may be dotted paths: "cage.center"

@@ -489,6 +489,9 @@ constexpr FileNumber kFileNumbers[] = {
     {"-1e39", -1e39, "-1e+39", "-1e+39", "-1e+39"},
     {"1e300", 1e300, "1e+300", "1e+300", "1e+300"},
     {"-1e300", -1e300, "-1e+300", "-1e+300", "-1e+300"},
+    // Past the double: read as the double's largest, which the line names.
+    {"1e400", 1.7976931348623157e308, "1.797693e+308", "1.797693e+308", "1.797693e+308"},
+    {"-1e400", -1.7976931348623157e308, "-1.797693e+308", "-1.797693e+308", "-1.797693e+308"},
     {"2147483648", 2147483648.0, "2.147484e+09", "2147483648", "2,147,483,648"},
     {"4294967296", 4294967296.0, "4.294967e+09", "4294967296", "4,294,967,296"},
     {"18446744073709551616", 18446744073709551616.0, "1.844674e+19", "18446744073709551616", "18446744073709551616"},
@@ -621,9 +624,12 @@ struct FileRun {
 
 FileRun OpenWithNumber(const test::TempDir& dir, const nlohmann::json& base, const std::string& pointer,
                        const char* text) {
+    // The number goes into the file as written, past what a parser holds too.
     nlohmann::json changed = base;
-    changed[nlohmann::json::json_pointer(pointer)] = nlohmann::json::parse(text);
-    test::WriteTextFile(dir / "n.rgproj", changed.dump());
+    changed[nlohmann::json::json_pointer(pointer)] = "@number@";
+    std::string file = changed.dump();
+    file.replace(file.find("\"@number@\""), 10, text);
+    test::WriteTextFile(dir / "n.rgproj", file);
     FileRun run;
     std::string error;
     EXPECT_TRUE(ReadProjectJson(dir / "n.rgproj", run.held, error)) << error;

@@ -91,6 +91,31 @@ TEST(JsonFile, AnythingButOneStrictValueIsNoDocument) {
     EXPECT_EQ(*ReadJsonFile(path), json(3));
 }
 
+TEST(JsonFile, ANumberPastTheDoubleIsReadAtTheDoublesEnd) {
+    test::TempDir dir("json");
+    const std::filesystem::path path = dir / "f.json";
+    const double most = std::numeric_limits<double>::max();
+    // Past the double either way, at its edge, inside it written with a
+    // long exponent, underflowing, and the same letters inside strings.
+    WriteBytes(path,
+               "\xEF\xBB\xBF{\"1e400\": [1e400, -1e999, 1E+309, 0.01e311, 0.001e311, 12.5e307,"
+               " 1.7976931348623157e308, -0.0001e312, 123e-500, 0.000e99999],"
+               " \"s\": \"1e400 \\\" -1e999\", \"n\": -1e400}");
+    const JsonDocument read = ReadJsonFile(path);
+    ASSERT_NE(read, nullptr);
+    const json expected = {{"1e400", {most, -most, most, most, 1e308, 1.25e308, most, -1e308, 0.0, 0.0}},
+                           {"s", "1e400 \" -1e999"},
+                           {"n", -most}};
+    EXPECT_EQ(*read, expected) << read->dump();
+    // A number that is not JSON stays refused.
+    WriteBytes(path, "[1e400.5]");
+    EXPECT_EQ(ReadJsonFile(path), nullptr);
+    for (const char* text : {"[--1e400]", "[01e400]", "[1.e400]", "[1e400e1]", "[+1e400]"}) {
+        WriteBytes(path, text);
+        EXPECT_EQ(ReadJsonFile(path), nullptr) << text;
+    }
+}
+
 TEST(JsonFile, ReadersRefuseAFifoAndAFileOverTheirCapByItsSize) {
     test::TempDir dir("json-hostile");
     const std::filesystem::path fifo = dir / "settings.json";
