@@ -167,45 +167,12 @@ BENCHMARK(BM_SimplifyFlappedFan)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A closed slab `size` mm square and 2 mm thick whose top is two fans of
-// `segments` slivers each, from two opposite corners to points along the
-// other diagonal, as the open square has them; plain walls and bottom.
-TriangleMesh OpposedFanSlab(float size, std::uint32_t segments) {
-    namespace stress = ridgeforge::test::stress;
-    constexpr float kThickness = 2.0f;
-    TriangleMesh m;
-    const std::uint32_t low = stress::AddVertex(m, 0, 0, kThickness);
-    const std::uint32_t high = stress::AddVertex(m, size, size, kThickness);
-    std::vector<std::uint32_t> diagonal;
-    for (std::uint32_t i = 0; i <= segments; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(segments);
-        diagonal.push_back(stress::AddVertex(m, size * (1.0f - t), size * t, kThickness));
-    }
-    for (std::uint32_t i = 0; i < segments; ++i) {
-        m.indices.insert(m.indices.end(), {low, diagonal[i], diagonal[i + 1]});
-        m.indices.insert(m.indices.end(), {high, diagonal[i + 1], diagonal[i]});
-    }
-    // The top's outline counter-clockwise from above, and the bottom under it.
-    const std::uint32_t outline[4] = {low, diagonal.front(), high, diagonal.back()};
-    std::uint32_t bottom[4];
-    for (int k = 0; k < 4; ++k) {
-        const auto p = m.vertices[outline[k]].position;
-        bottom[k] = stress::AddVertex(m, p.x, p.y, 0.0f);
-    }
-    for (int k = 0; k < 4; ++k) {
-        const int n = (k + 1) % 4;
-        stress::AddQuad(m, bottom[k], bottom[n], outline[n], outline[k]);
-    }
-    stress::AddQuad(m, bottom[0], bottom[3], bottom[2], bottom[1]);
-    return stress::Finish(m);
-}
-
 enum StressShape : int { kOpposedFanSlab, kNeedlePrism, kStressSphere };
 
 TriangleMesh MakeStressShape(std::int64_t shape, std::int64_t triangles) {
     switch (shape) {
         case kOpposedFanSlab:
-            return OpposedFanSlab(20.0f, static_cast<std::uint32_t>(triangles / 2));
+            return ridgeforge::test::MakeOpposedFanSlab(20.0f, 2.0f, static_cast<std::uint32_t>(triangles / 2));
         case kNeedlePrism:
             return ridgeforge::test::MakeNeedlePrism(40.0f, 4.0f, static_cast<std::uint32_t>(triangles / 16));
         default:

@@ -590,7 +590,9 @@ namespace {
 
 // A closed slab `size` mm square and 2 mm thick whose top is two fans of
 // `segments` slivers each, from two opposite corners to points along the
-// other diagonal; plain walls and bottom. 2 x segments + 10 triangles.
+// other diagonal; plain walls and bottom. 2 x segments + 10 triangles. The
+// stress parts' slab is the same shape, but the hashes below were recorded
+// on this one's order of vertices and triangles.
 TriangleMesh OpposedFanSlab(float size, std::uint32_t segments) {
     namespace stress = ridgeforge::test::stress;
     TriangleMesh m;
