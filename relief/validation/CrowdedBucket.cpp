@@ -367,28 +367,23 @@ private:
             std::size_t lowCount[kBins] = {};
             Box sum{};
             std::size_t seen = 0;
-            for (int b = 0; b + 1 < kBins; ++b) {
-                if (count[b] != 0) {
-                    if (seen == 0) {
-                        sum = bound[b];
-                    } else {
-                        Grow(sum, bound[b]);
-                    }
-                    seen += count[b];
+            const auto takeIn = [&](int b) {
+                if (count[b] == 0) return;
+                if (seen == 0) {
+                    sum = bound[b];
+                } else {
+                    Grow(sum, bound[b]);
                 }
+                seen += count[b];
+            };
+            for (int b = 0; b + 1 < kBins; ++b) {
+                takeIn(b);
                 lowCount[b] = seen;
                 lowCost[b] = seen == 0 ? 0.0 : area(sum) * static_cast<double>(seen);
             }
             seen = 0;
             for (int b = kBins - 1; b > 0; --b) {
-                if (count[b] != 0) {
-                    if (seen == 0) {
-                        sum = bound[b];
-                    } else {
-                        Grow(sum, bound[b]);
-                    }
-                    seen += count[b];
-                }
+                takeIn(b);
                 // Splitting between bins b - 1 and b.
                 if (lowCount[b - 1] < least || seen < least) continue;
                 const double cost = lowCost[b - 1] + area(sum) * static_cast<double>(seen);
