@@ -353,16 +353,20 @@ TEST(SimplifySettings, JsonRoundTripAndPartialFiles) {
     ReadSimplifySettings(ridgeforge::JsonReader(writer.document), read);
     EXPECT_TRUE(read == s);
 
-    // Missing and mistyped keys keep their values.
+    // Missing and mistyped keys keep their values; a whole number written as
+    // a decimal is that number, and one past 32 bits is read at their end
+    // for the project's ranges to hold with a line.
     auto doc = std::make_shared<nlohmann::json>(nlohmann::json::parse(
         R"({"maximumValence": 7.0, "maximumSweeps": 5000000000, "flatAreas": 1, "planarAngleDegrees": 3})"));
     SimplifySettings partial;
     ReadSimplifySettings(ridgeforge::JsonReader(doc), partial);
-    EXPECT_EQ(partial.maximumValence, 24);
-    EXPECT_EQ(partial.maximumSweeps, 64);
+    EXPECT_EQ(partial.maximumValence, 7);
+    EXPECT_EQ(partial.maximumSweeps, 2147483647);
     EXPECT_TRUE(partial.flatAreas);
     EXPECT_EQ(partial.planarAngleDegrees, 3.0f);
     partial.planarAngleDegrees = 1.0f;
+    partial.maximumValence = 24;
+    partial.maximumSweeps = 64;
     EXPECT_TRUE(partial == SimplifySettings{});
 }
 
