@@ -419,7 +419,7 @@ constexpr std::uint32_t kRecentBoxes = 1024;
 // each of a closed box's two opposite faces).
 constexpr int kBoxesPerSlab = 4;
 // Cells along a row from which a box is compared with all kept for its slab.
-constexpr std::int32_t kWideRow = 8;
+constexpr std::int32_t kWideRow = 4;
 struct RecentBoxes {
     MarkedBox boxes[kBoxesPerSlab];
     // The latest of the short rows, kept apart so that a sliver's box does
