@@ -54,8 +54,10 @@ public:
     bool DetailedLog() const override { return false; }
     bool OpenDocumentFile(const CString&) override { return false; }
     void AddToRecentFiles(const CString&) override {}
-    void WaitForJob(const std::function<bool()>& finished, const std::function<void()>&, std::atomic<bool>&) override {
-        while (!finished()) {}
+    void WaitForJob(const std::function<bool()>& finished, const std::function<void()>&,
+                    std::atomic<bool>&) override {
+        while (!finished()) {
+        }
     }
 };
 
@@ -69,18 +71,12 @@ enum Shape { kRod, kCone, kCylinder, kCopies, kSphere, kTouchingFew };
 mesh::TriangleMesh MakeShape(Shape shape, std::int64_t size, std::int64_t extra) {
     const auto n = static_cast<std::uint32_t>(size);
     switch (shape) {
-        case kRod:
-            return test::MakeFanCappedRod(5.0f, 100.0f, n, kLeanings[extra]);
-        case kCone:
-            return test::MakeCone(10.0f, 24.0f, n, 1);
-        case kCylinder:
-            return test::MakeFanCappedRod(10.0f, 20.0f, n, {0, 0, 1});
-        case kCopies:
-            return test::MakeCopiedTriangle(n, 20.0f);
-        case kSphere:
-            return test::MakeRingSphereOf(static_cast<std::uint64_t>(size), static_cast<float>(extra));
-        case kTouchingFew:
-            return test::MakeCrowdedPart(extra, size);
+        case kRod: return test::MakeFanCappedRod(5.0f, 100.0f, n, kLeanings[extra]);
+        case kCone: return test::MakeCone(10.0f, 24.0f, n, 1);
+        case kCylinder: return test::MakeFanCappedRod(10.0f, 20.0f, n, {0, 0, 1});
+        case kCopies: return test::MakeCopiedTriangle(n, 20.0f);
+        case kSphere: return test::MakeRingSphereOf(static_cast<std::uint64_t>(size), static_cast<float>(extra));
+        case kTouchingFew: return test::MakeCrowdedPart(extra, size);
     }
     return {};
 }
@@ -95,13 +91,13 @@ const mesh::TriangleMesh& Shaped(Shape shape, std::int64_t size, std::int64_t ex
 
 // The shape written once as a binary STL file in the temporary folder.
 std::filesystem::path StlFile(Shape shape, std::int64_t size, std::int64_t extra) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("ridgeforge_bench_" + std::to_string(shape) + "_" +
-                                                  std::to_string(size) + "_" + std::to_string(extra) + ".stl");
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("ridgeforge_bench_" + std::to_string(shape) + "_" + std::to_string(size) +
+                                        "_" + std::to_string(extra) + ".stl");
     if (!std::filesystem::exists(path)) {
         const std::vector<std::uint8_t> bytes = mesh::EncodeBinaryStl(Shaped(shape, size, extra), "bench");
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
     }
     return path;
 }
@@ -151,10 +147,10 @@ void CopiesArgs(benchmark::internal::Benchmark* b) {
 }
 void SphereArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"triangles", "radius"});
-    for (std::int64_t t : {1024, 4000, 16000}) b->Args({t, 50});     // beside the rods
-    for (std::int64_t t : {4000, 20000, 100000}) b->Args({t, 12});   // beside the cones
-    for (std::int64_t t : {20000, 80000, 160000}) b->Args({t, 10});  // beside the cylinders
-    for (std::int64_t t : {10000, 30000, 100000}) b->Args({t, 10});  // beside the copies
+    for (std::int64_t t : {1024, 4000, 16000}) b->Args({t, 50});             // beside the rods
+    for (std::int64_t t : {4000, 20000, 100000}) b->Args({t, 12});           // beside the cones
+    for (std::int64_t t : {20000, 80000, 160000}) b->Args({t, 10});          // beside the cylinders
+    for (std::int64_t t : {10000, 30000, 100000}) b->Args({t, 10});          // beside the copies
 }
 
 void TouchingFewArgs(benchmark::internal::Benchmark* b) {
