@@ -391,9 +391,13 @@ constexpr std::int32_t kRowsWithoutClipping = 3;
 // The sides of a finely divided cylinder stand so close that dozens share
 // each column of cells, and the spokes of a fanned cap each row of its
 // middle: the next one's box lies within the last and is skipped, as every
-// cell of it would be. Kept per thread, one per starting slab (a grid has at
-// most a few more slabs than boxes kept, and a box knows its own slabs), and
-// for one grid build only.
+// cell of it would be. Sheets lying a fraction of a cell apart (nested
+// shells) share whole layers of cells: each next sheet's box lies within the
+// last one's of the same face, or reaches past it along its rows only by the
+// cells its edge has moved into, and only those are tested. Kept per thread,
+// a few per starting slab, the latest first (a grid has at most a few more
+// slabs than sets kept, and a box knows its own slabs), and for one grid
+// build only.
 struct MarkedBox {
     std::uint64_t build = 0;
     std::int32_t k = 0, kLast = -1, vFirst = 0, vLast = -1, uFirst = 0, uLast = -1;
@@ -402,10 +406,44 @@ struct MarkedBox {
         return build == box.build && k <= box.k && box.kLast <= kLast && vFirst <= box.vFirst && box.vLast <= vLast &&
                uFirst <= box.uFirst && box.uLast <= uLast;
     }
+    // Whether this box covers all of the other's slabs and rows and part of
+    // each row: the cells there need no test.
+    bool CoversRowsOf(const MarkedBox& box) const {
+        return build == box.build && k <= box.k && box.kLast <= kLast && vFirst <= box.vFirst && box.vLast <= vLast &&
+               uFirst <= box.uLast && box.uFirst <= uLast;
+    }
 };
 constexpr std::uint32_t kRecentBoxes = 1024;
-// One set for each axis the slabs run along.
-thread_local MarkedBox recentlyMarked[3][kRecentBoxes];
+// Boxes kept per starting slab: the faces of one sheet whose slabs run
+// along the same axis and whose rows cross it the same way (two triangles
+// each of a closed box's two opposite faces).
+constexpr int kBoxesPerSlab = 4;
+// Cells along a row from which a box is compared with all kept for its slab.
+constexpr std::int32_t kWideRow = 4;
+struct RecentBoxes {
+    MarkedBox boxes[kBoxesPerSlab];
+    // The latest of the short rows, kept apart so that a sliver's box does
+    // not push out a sheet's.
+    MarkedBox shortRows;
+
+    // Keeps `box` first, in place of a box it holds or else of the oldest.
+    void Keep(const MarkedBox& box) {
+        int replaced = kBoxesPerSlab - 1;
+        for (int i = 0; i < kBoxesPerSlab - 1; ++i) {
+            if (box.Holds(boxes[i])) {
+                replaced = i;
+                break;
+            }
+        }
+        for (int i = replaced; i > 0; --i) boxes[i] = boxes[i - 1];
+        boxes[0] = box;
+    }
+};
+// The row axis each slab axis takes unless a triangle lies flat across it.
+constexpr int kRowAxis[3] = {2, 2, 1};
+// One set for each axis the slabs run along, and for each way their rows
+// run across them.
+thread_local RecentBoxes recentlyMarked[3][2][kRecentBoxes];
 std::atomic<std::uint64_t> gridBuilds{0};
 
 // The boxes of cells found all marked on slivers' band slabs, a block of
@@ -436,7 +474,7 @@ struct BandBoxes {
         vLast[at + lane] = v1;
     }
 };
-thread_local BandBoxes bandBoxes[3];
+thread_local BandBoxes bandBoxes[3][2];
 
 // A sliver's band (SlabSections::ThinBand) in floats, four slabs at a time.
 // Each half width is widened by 2^-20 of the largest magnitude its sums pass
@@ -573,8 +611,9 @@ public:
     // Marks the cells the triangle overlaps in its slabs first..last (see
     // SlabsOf); returns how many of them were not marked before. Slabs past
     // the triangle's range are left out; a triangle that is not cut into
-    // slabs is marked whole by the call that holds its first slab.
-    std::uint64_t Mark(std::size_t triangle, std::int32_t first, std::int32_t last) const {
+    // slabs is marked whole by the call that holds its first slab. Adds the
+    // cells whose mark it read to `read`.
+    std::uint64_t Mark(std::size_t triangle, std::int32_t first, std::int32_t last, std::uint64_t& read) const {
         const Vec3f& a = mesh_.vertices[mesh_.indices[3 * triangle]].position;
         const Vec3f& b = mesh_.vertices[mesh_.indices[3 * triangle + 1]].position;
         const Vec3f& c = mesh_.vertices[mesh_.indices[3 * triangle + 2]].position;
@@ -582,15 +621,19 @@ public:
         int w = 0;
         if (!SlabsOf(triangle, from, to, w)) return 0;
         const bool whole = first <= from[w];
-        if (from[0] == to[0] && from[1] == to[1] && from[2] == to[2])
-            return whole ? Set(grid_.Index(from[0], from[1], from[2])) : 0;
+        if (from[0] == to[0] && from[1] == to[1] && from[2] == to[2]) {
+            if (!whole) return 0;
+            ++read;
+            return Set(grid_.Index(from[0], from[1], from[2]));
+        }
         const LazyCubeTest test(a, b, c, half_);
         double reach = Reach(a, b, c);
         if (!(reach < 4.0 * grid_.cellSize)) {
             if (!whole) return 0;
             std::uint64_t marked = 0;
             for (std::int32_t z = from[2]; z <= to[2]; ++z)
-                for (std::int32_t y = from[1]; y <= to[1]; ++y) marked += TestRun<2>(test, z, y, from[0], to[0]);
+                for (std::int32_t y = from[1]; y <= to[1]; ++y)
+                    marked += TestRun<2, 1>(test, z, y, from[0], to[0], read);
             return marked;
         }
         // The corners and the reach in cell units, cell i's centre at i.
@@ -604,9 +647,26 @@ public:
         const Vec3d corners[3] = {inCells(a), inCells(b), inCells(c)};
         reach *= inverse;
         const std::int32_t slabs[2] = {std::max(first, from[w]), std::min(last, to[w])};
-        if (w == 0) return MarkSlabs<0>(test, corners, from, to, slabs, reach);
-        if (w == 1) return MarkSlabs<1>(test, corners, from, to, slabs, reach);
-        return MarkSlabs<2>(test, corners, from, to, slabs, reach);
+        // A triangle lying flat across the axis its rows would run along (a
+        // face of a box, a sheet) takes its rows along the axis it is flat
+        // across instead: each slab's section is then one or two rows long,
+        // tested whole, rather than a row of many pieces each clipped out.
+        const int rows = kRowAxis[w], along = 3 - w - rows;
+        const bool flat = to[along] - from[along] <= 1 && to[along] - from[along] < to[rows] - from[rows];
+        switch (3 * w + (flat ? along : rows)) {
+            case 2:
+                return MarkSlabs<0, 2>(test, corners, from, to, slabs, reach, read);
+            case 1:
+                return MarkSlabs<0, 1>(test, corners, from, to, slabs, reach, read);
+            case 5:
+                return MarkSlabs<1, 2>(test, corners, from, to, slabs, reach, read);
+            case 3:
+                return MarkSlabs<1, 0>(test, corners, from, to, slabs, reach, read);
+            case 7:
+                return MarkSlabs<2, 1>(test, corners, from, to, slabs, reach, read);
+            default:
+                return MarkSlabs<2, 0>(test, corners, from, to, slabs, reach, read);
+        }
     }
 
 private:
@@ -628,16 +688,18 @@ private:
     // The cells near the triangle, slab by slab along axis W; rows run
     // along V and cells along U. The axes are fixed at compile time so that
     // a cell's indices stay in registers.
-    template <int W>
+    template <int W, int V>
     std::uint64_t MarkSlabs(const LazyCubeTest& test, const Vec3d (&corners)[3], const std::int32_t (&from)[3],
-                            const std::int32_t (&to)[3], const std::int32_t (&slabs)[2], double reach) const {
-        constexpr int U = W == 0 ? 1 : 0, V = W == 2 ? 1 : 2;
+                            const std::int32_t (&to)[3], const std::int32_t (&slabs)[2], double reach,
+                            std::uint64_t& read) const {
+        constexpr int U = 3 - W - V;
         const AxisCells uCells(from[U], to[U]), vCells(from[V], to[V]);
         const SlabSections sections(corners, W, U, V);
         const std::int32_t group = SlabsPerSpan(corners, W, U, V);
         SlabSections::ThinBand band = group == 1 ? sections.Band(reach, slabs[0], slabs[1]) : SlabSections::ThinBand{};
         if (band.last >= 4 * BandBoxes::kBlocks) band = SlabSections::ThinBand{};
-        std::uint64_t marked = band.first <= band.last ? MarkBand<W>(test, corners, band, uCells, vCells, reach) : 0;
+        std::uint64_t marked =
+            band.first <= band.last ? MarkBand<W, V>(test, corners, band, uCells, vCells, reach, read) : 0;
         for (std::int32_t k = slabs[0], kLast = 0; k <= slabs[1]; k = kLast + 1) {
             kLast = slabs[1] - k < group ? slabs[1] : k + group - 1;
             if (k >= band.first && k <= band.last) {
@@ -651,29 +713,54 @@ private:
             std::int32_t vFirst = 0, vLast = -1;
             CellsNear(vLow, vHigh, reach, vCells, vFirst, vLast);
             if (vLast - vFirst >= kRowsWithoutClipping) {
-                marked += MarkClipped<W>(test, corners, k, kLast, reach, uCells, vCells);
+                marked += MarkClipped<W, V>(test, corners, k, kLast, reach, uCells, vCells, read);
                 continue;
             }
             std::int32_t uFirst = 0, uLast = -1;
             CellsNear(uLow, uHigh, reach, uCells, uFirst, uLast);
             const MarkedBox box{build_, k, kLast, vFirst, vLast, uFirst, uLast};
-            MarkedBox& recent = recentlyMarked[W][static_cast<std::uint32_t>(k) % kRecentBoxes];
-            if (recent.Holds(box)) continue;
+            RecentBoxes& recent =
+                recentlyMarked[W][V == kRowAxis[W] ? 0 : 1][static_cast<std::uint32_t>(k) % kRecentBoxes];
+            // The cells along the rows that a kept box covers are all marked:
+            // only those either side of it are tested. A short row (a
+            // sliver's) looks at the latest short row's box alone, which
+            // costs it less than the cells the others would spare.
+            const bool wide = uLast - uFirst >= kWideRow;
+            const MarkedBox* covering = nullptr;
+            bool held = false;
+            for (int way = 0; way < (wide ? kBoxesPerSlab : 1); ++way) {
+                const MarkedBox& kept = wide ? recent.boxes[way] : recent.shortRows;
+                if (kept.Holds(box)) {
+                    held = true;
+                    break;
+                }
+                if (wide && covering == nullptr && kept.CoversRowsOf(box)) covering = &kept;
+            }
+            if (held) continue;
+            std::int32_t skipFirst = uLast + 1, skipLast = uLast;
+            if (covering != nullptr) {
+                skipFirst = std::max(uFirst, covering->uFirst);
+                skipLast = std::min(uLast, covering->uLast);
+            }
             bool allMarked = true;
             for (std::int32_t slab = k; slab <= kLast; ++slab)
-                for (std::int32_t row = vFirst; row <= vLast; ++row)
-                    marked += TestRun<W>(test, slab, row, uFirst, uLast, &allMarked);
-            if (allMarked) recent = box;
+                for (std::int32_t row = vFirst; row <= vLast; ++row) {
+                    marked += TestRun<W, V>(test, slab, row, uFirst, skipFirst - 1, read, &allMarked);
+                    marked += TestRun<W, V>(test, slab, row, skipLast + 1, uLast, read, &allMarked);
+                }
+            if (allMarked && wide) recent.Keep(box);
+            if (allMarked && !wide) recent.shortRows = box;
         }
         return marked;
     }
 
     // The slabs k..kLast whose section spans many rows: each row's piece
     // is clipped out and only the cells near it are tested.
-    template <int W>
+    template <int W, int V>
     std::uint64_t MarkClipped(const LazyCubeTest& test, const Vec3d (&corners)[3], std::int32_t k, std::int32_t kLast,
-                              double reach, const AxisCells& uCells, const AxisCells& vCells) const {
-        constexpr int U = W == 0 ? 1 : 0, V = W == 2 ? 1 : 2;
+                              double reach, const AxisCells& uCells, const AxisCells& vCells,
+                              std::uint64_t& read) const {
+        constexpr int U = 3 - W - V;
         Piece triangleAsPiece;
         std::copy(corners, corners + 3, triangleAsPiece.points);
         triangleAsPiece.count = 3;
@@ -688,7 +775,7 @@ private:
                 if (piece.count == 0) continue;
                 std::int32_t pieceFirst = 0, pieceLast = -1;
                 CellsNear(piece, U, reach, uCells, pieceFirst, pieceLast);
-                marked += TestRun<W>(test, slab, row, pieceFirst, pieceLast);
+                marked += TestRun<W, V>(test, slab, row, pieceFirst, pieceLast, read);
             }
         }
         return marked;
@@ -699,10 +786,10 @@ private:
     // found all marked there are passed over together. On a cone or a
     // fanned cap of tens of thousands of slivers nearly every slab is, and
     // the box and its comparison were the whole cost of each.
-    template <int W>
+    template <int W, int V>
     std::uint64_t MarkBand(const LazyCubeTest& test, const Vec3d (&corners)[3], const SlabSections::ThinBand& band,
-                           const AxisCells& uCells, const AxisCells& vCells, double reach) const {
-        BandBoxes& boxes = bandBoxes[W];
+                           const AxisCells& uCells, const AxisCells& vCells, double reach, std::uint64_t& read) const {
+        BandBoxes& boxes = bandBoxes[W][V == kRowAxis[W] ? 0 : 1];
         const BandFrame frame(band, uCells, vCells);
         std::uint64_t marked = 0;
         for (std::int32_t block = band.first / 4; block <= band.last / 4; ++block) {
@@ -715,12 +802,12 @@ private:
                 if ((todo & 1) == 0) continue;
                 const std::int32_t k = base + lane;
                 if (vLast[lane] - vFirst[lane] >= kRowsWithoutClipping) {
-                    marked += MarkClipped<W>(test, corners, k, k, reach, uCells, vCells);
+                    marked += MarkClipped<W, V>(test, corners, k, k, reach, uCells, vCells, read);
                     continue;
                 }
                 bool allMarked = true;
                 for (std::int32_t row = vFirst[lane]; row <= vLast[lane]; ++row)
-                    marked += TestRun<W>(test, k, row, uFirst[lane], uLast[lane], &allMarked);
+                    marked += TestRun<W, V>(test, k, row, uFirst[lane], uLast[lane], read, &allMarked);
                 if (allMarked) boxes.Keep(block, lane, build_, uFirst[lane], uLast[lane], vFirst[lane], vLast[lane]);
             }
         }
@@ -732,12 +819,13 @@ private:
     // a cell is left unmarked. Inlined, with the grid's pointers held in
     // locals (the atomic loads would have them read again for every cell):
     // a sliver runs this for one or two cells at a time, millions of times.
-    template <int W>
+    template <int W, int V>
     [[gnu::always_inline]] std::uint64_t TestRun(const LazyCubeTest& test, std::int32_t k, std::int32_t row,
-                                                 std::int32_t first, std::int32_t last,
+                                                 std::int32_t first, std::int32_t last, std::uint64_t& read,
                                                  bool* allMarked = nullptr) const {
-        constexpr int U = W == 0 ? 1 : 0, V = W == 2 ? 1 : 2;
+        constexpr int U = 3 - W - V;
         if (first > last) return 0;
+        read += static_cast<std::uint64_t>(last - first) + 1;
         const float size = grid_.cellSize;
         const float originU = grid_.origin[U];
         Vec3f centre;
@@ -920,16 +1008,18 @@ bool OccupancyGrid::Build(const TriangleMesh& mesh, std::int32_t requestedCells,
     const std::size_t work = pieces.empty() ? triangles.size() : pieces.size();
     // Counted as they are marked: counting afterwards would read the whole
     // box, most of which no triangle comes near.
-    std::atomic<std::uint64_t> marked{0};
+    std::atomic<std::uint64_t> marked{0}, read{0};
     const auto markChunk = [&](std::uint64_t begin, std::uint64_t end) {
         constexpr std::int32_t kEvery[2] = {std::numeric_limits<std::int32_t>::min(),
                                             std::numeric_limits<std::int32_t>::max()};
         std::uint64_t chunkMarked = 0;
+        std::uint64_t chunkRead = 0;
         for (std::uint64_t i = begin; i < end; ++i) {
-            chunkMarked += pieces.empty() ? marker.Mark(triangles[i], kEvery[0], kEvery[1])
-                                          : marker.Mark(pieces[i].triangle, pieces[i].first, pieces[i].last);
+            chunkMarked += pieces.empty() ? marker.Mark(triangles[i], kEvery[0], kEvery[1], chunkRead)
+                                          : marker.Mark(pieces[i].triangle, pieces[i].first, pieces[i].last, chunkRead);
         }
         marked.fetch_add(chunkMarked, std::memory_order_relaxed);
+        read.fetch_add(chunkRead, std::memory_order_relaxed);
     };
     if (!progress) {
         ForEachChunk(work, kMarkChunk, markChunk);
@@ -951,6 +1041,7 @@ bool OccupancyGrid::Build(const TriangleMesh& mesh, std::int32_t requestedCells,
     cellsZ = dimensions[2];
     cellSizeMillimetres = cellSize;
     surfaceCells = marked.load();
+    cellsRead = read.load();
     bricksMarked = marker.RoomsTaken();
     buildMilliseconds =
         static_cast<double>(

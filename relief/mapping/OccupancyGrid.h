@@ -36,6 +36,10 @@ struct OccupancyGrid {
     std::int32_t cellsZ = 0;
     float cellSizeMillimetres = 0.0f;
     std::uint64_t surfaceCells = 0;
+    // Cells whose mark the marking read, each time it read one: the work
+    // it did, which follows the surface cells rather than the triangles'
+    // area where sheets lie a fraction of a cell apart.
+    std::uint64_t cellsRead = 0;
     // Bricks holding a marked cell: the rooms of `cells` in use.
     std::uint32_t bricksMarked = 0;
     double buildMilliseconds = 0.0;

@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include <tbb/global_control.h>
+
 #include "mesh/CancellableLoop.h"
 #include "mesh/TestShapes.h"
 #include "relief/mapping/OccupancyGrid.h"
@@ -509,6 +511,56 @@ TEST(OccupancyGrid, PiecesOfSlabsMarkWhatWholeTrianglesMark) {
         EXPECT_EQ(CellsByPlace(whole), CellsByPlace(inPieces)) << cells << " cells";
         EXPECT_EQ(whole.surfaceCells, inPieces.surfaceCells) << cells << " cells";
         EXPECT_GT(whole.surfaceCells, 0u);
+    }
+}
+
+// `count` plates 20 mm square of 3 x 3 squares, each next one moved by
+// `step` and, with `lean`, tilted up along x by that much per millimetre:
+// sheets lying a fraction of a cell apart whose edges move into new cells
+// every few sheets, at both ends of the rows.
+TriangleMesh StackedSheets(std::uint32_t count, Vec3f step, float lean) {
+    TriangleMesh m;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TriangleMesh sheet = test::MakeGridPlate(20.0f, 3);
+        for (Vertex& v : sheet.vertices) v.position += step * static_cast<float>(i) + Vec3f{0, 0, lean * v.position.x};
+        test::AppendMesh(m, sheet);
+    }
+    m.RecomputeBounds();
+    return m;
+}
+
+// Sheets a fraction of a cell apart (nested closed boxes, flat and leaning
+// stacks of plates) mark what testing every cell of every triangle's range
+// marks, as do a slab and a sphere, on a part of few triangles (marked in
+// pieces) and of many; and the cells read follow the cells marked, not the
+// sheets' area: nested boxes with four times as many shells, 19 and then 28
+// shells to a layer of cells, read under three times the cells they mark,
+// where reading each sheet's own cells read some twenty times as many.
+TEST(OccupancyGrid, NestedSheetsMarkWhatTestingEveryCellMarksAndReadTheCellsMarked) {
+    using namespace ridgeforge::test;
+    const std::vector<std::pair<std::string, TriangleMesh>> parts = {
+        {"nested boxes", MakeNestedShells(40, 0.01f)},
+        {"many nested boxes", MakeNestedShells(180, 0.013f)},
+        {"flat sheets", StackedSheets(60, {0.011f, 0.017f, 0.007f}, 0.0f)},
+        {"leaning sheets", StackedSheets(200, {-0.013f, 0.009f, 0.004f}, 0.003f)},
+        {"slab", MakeBox({-3.0f, 1.0f, 0.5f}, {17.0f, 6.0f, 0.9f})},
+        {"sphere", MakeRingSphere(12.0f, 12)}};
+    ASSERT_LT(parts[0].second.TriangleCount(), 2048u);
+    ASSERT_GE(parts[1].second.TriangleCount(), 2048u);
+    ASSERT_GE(parts[3].second.TriangleCount(), 2048u);
+    for (const auto& [name, part] : parts) {
+        for (int cells : {16, 53}) ExpectCellsOfTestingEveryCell(part, cells, true, name);
+    }
+
+    // Each thread keeps its own boxes, and starts a run of triangles with
+    // none: the threads are held to a few, as on the machines it runs on.
+    const tbb::global_control few(tbb::global_control::max_allowed_parallelism, 4);
+    for (std::uint32_t shells : {100u, 400u}) {
+        OccupancyGrid grid;
+        ASSERT_TRUE(grid.Build(MakeNestedShells(shells, 0.01f), 64));
+        EXPECT_GT(grid.surfaceCells, 20000u) << shells;
+        EXPECT_LE(grid.cellsRead, 3 * grid.surfaceCells) << shells << " shells";
+        EXPECT_GE(grid.cellsRead, grid.surfaceCells) << shells << " shells";
     }
 }
 
