@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <string>
 
 #include "testing/Shapes.h"
@@ -40,14 +41,21 @@ bool Alive(pid_t child) {
     return waitpid(child, &status, WNOHANG) == 0;
 }
 
-// Answers the dialog titled `title` with the keys, once it shows; then lets
-// the command run and the view draw for a while.
-bool Answer(const std::string& title, const std::string& keys) {
-    const std::string dialog = WaitForWindow(title, 30);
-    if (dialog.empty()) return false;
-    Focus(dialog);
-    Keys(keys);
-    return true;
+// Gives the command's keys until its dialog shows, then answers it. While the
+// last tool still works (long on a loaded machine) the menu takes no command,
+// and the keys are lost rather than kept.
+bool AskAndAnswer(const std::function<void()>& toWindow, const std::string& command, const std::string& title,
+                  const std::string& keys) {
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        toWindow();
+        Keys(command);
+        const std::string dialog = WaitForWindow(title, 10);
+        if (dialog.empty()) continue;
+        Focus(dialog);
+        Keys(keys);
+        return true;
+    }
+    return false;
 }
 
 TEST(PartReplaced, ByTestShapesOpenAndEachInputToolWhileTheViewDraws) {
@@ -76,8 +84,14 @@ TEST(PartReplaced, ByTestShapesOpenAndEachInputToolWhileTheViewDraws) {
     ASSERT_FALSE(window.empty());
     const wxRect frame = Geometry(window);
     // The pointer rests over the view, as a person's hand does.
-    const auto overView = [&] { Shell("xdotool mousemove --window " + window + " " +
-                                      std::to_string(frame.width / 2) + " " + std::to_string(frame.height / 3)); };
+    const auto overView = [&] {
+        Shell("xdotool mousemove --window " + window + " " + std::to_string(frame.width / 2) + " " +
+              std::to_string(frame.height / 3));
+    };
+    const auto toWindow = [&] {
+        Focus(window);
+        overView();
+    };
     Pause(1500);
 
     // Each tool asks first; Return answers Yes (Remesh in its own dialog).
@@ -86,22 +100,17 @@ TEST(PartReplaced, ByTestShapesOpenAndEachInputToolWhileTheViewDraws) {
         const char* dialog;
         const char* name;
     };
-    for (const Tool& tool : {Tool{"alt+m r", "^Ruvolta$", "Repair"},
-                             Tool{"alt+m i", "^Ruvolta$", "Simplify Input Mesh"},
-                             Tool{"alt+m m", "^Remesh Input Mesh$", "Remesh Input Mesh"}}) {
-        Focus(window);
-        overView();
-        Keys(tool.keys);
-        ASSERT_TRUE(Answer(tool.dialog, "Return")) << tool.name;
+    for (const Tool& tool :
+         {Tool{"alt+m r", "^Ruvolta$", "Repair"}, Tool{"alt+m i", "^Ruvolta$", "Simplify Input Mesh"},
+          Tool{"alt+m m", "^Remesh Input Mesh$", "Remesh Input Mesh"}}) {
+        ASSERT_TRUE(AskAndAnswer(toWindow, tool.keys, tool.dialog, "Return")) << tool.name;
         Pause(3000);
         ASSERT_TRUE(Alive(child)) << "died on " << tool.name;
     }
 
-    Focus(window);
-    overView();
-    Keys("alt+f t c");
     // The tools changed the part: the program asks whether to save it first.
-    ASSERT_TRUE(Answer("^Ruvolta$", "alt+n")) << "no question before the part was replaced";
+    ASSERT_TRUE(AskAndAnswer(toWindow, "alt+f t c", "^Ruvolta$", "alt+n"))
+        << "no question before the part was replaced";
     Pause(1500);
     ASSERT_TRUE(Alive(child)) << "died on Test Shapes > Cube";
     EXPECT_FALSE(WaitForWindow("^Test cube - Ruvolta$", 20).empty());
