@@ -224,10 +224,7 @@ void LayerCuts::FinishContourLines() {
 }
 
 std::uint64_t LayerCuts::BatchEnd(std::uint64_t first, std::uint64_t layers) const {
-    const std::uint64_t perSlot =
-        sizeof(PreparedLayer) +
-        static_cast<std::uint64_t>(std::max(0, frame_.rows)) * sizeof(std::vector<LayerCrossing>) +
-        repeatedFirsts_ * sizeof(PreparedLayer::CopyCut);
+    const std::uint64_t perSlot = sizeof(PreparedLayer) + repeatedFirsts_ * sizeof(PreparedLayer::CopyCut);
     std::uint64_t end = first, bytes = 0;
     while (end < layers && end - first < kMostBatchLayers) {
         std::uint64_t need = perSlot;
@@ -266,11 +263,13 @@ void LayerCuts::Start(int set, std::uint64_t first, std::uint64_t layers, Cancel
     const bool light = buckets_.offsets[end] - buckets_.offsets[first] < settings_.parallelCuts;
     const auto setUp = [this](PreparedLayer& slot) {
         slot.grid = frame_;
-        slot.grid.crossings.assign(static_cast<std::size_t>(std::max(0, frame_.rows)), {});
         slot.copyCuts.assign(repeatedFirsts_, {});
     };
     std::vector<PreparedLayer>& slots = slots_[set];
-    if (light && lightSlot_.grid.crossings.empty()) setUp(lightSlot_);
+    if (light && !lightSlotSetUp_) {
+        setUp(lightSlot_);
+        lightSlotSetUp_ = true;
+    }
     while (!light && slots.size() < count) setUp(slots.emplace_back());
     batchFirst_[set] = first;
     batchEnd_[set] = end;

@@ -4,7 +4,7 @@
 // works through the one before, so the two overlap.
 //
 // The cut of one layer needs nothing of any other: each batch slot holds a
-// layer's own crossing lists and its kept segments (triangle order, a copy of
+// layer's own crossing runs and its kept segments (triangle order, a copy of
 // one triangle taking its first's cut). A contour layer writes its contour
 // points straight into the report's list, sized up front for every cut the
 // layer buckets hold, from where the layers before it leave off; the few a
@@ -60,7 +60,7 @@ struct KeptSegment {
 // bucket's own, or a list of their own where a cut missed its triangle.
 // Other layers keep a segment a cut.
 struct PreparedLayer {
-    LayerGrid grid;                               // the frame with this layer's crossing lists
+    LayerGrid grid;                               // the frame with this layer's crossing runs
     std::span<const KeptSegment> segments;        // in the cuts' own room, till the slot is cut again
     std::vector<KeptSegment> room;                // that room, in a batch of short layers
     std::span<const std::uint32_t> cutTriangles;  // a contour layer's
@@ -98,7 +98,7 @@ struct LayerCutSettings {
 class LayerCuts {
 public:
     // All references must outlive this. `frame` is copied without its
-    // crossing lists. With kept segments `contourLines` (empty) is sized for
+    // crossing runs. With kept segments `contourLines` (empty) is sized for
     // the contour points of every cut the buckets hold.
     LayerCuts(const TriangleMesh& mesh, const LayerBuckets& buckets, const TriangleCopies& copies,
               const std::vector<Point2>& normals, const LayerGrid& frame, const LayerCutSettings& settings,
@@ -139,6 +139,7 @@ private:
     std::vector<std::uint64_t> contourStart_, contourWritten_;
     std::vector<PreparedLayer> slots_[2];
     PreparedLayer lightSlot_;
+    bool lightSlotSetUp_ = false;
     // The kept segments of each set's batch of long layers, a stretch per
     // layer as the buckets lie.
     std::vector<KeptSegment, ZeroPageAllocator<KeptSegment>> segmentRoom_[2];
