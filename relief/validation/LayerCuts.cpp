@@ -260,7 +260,7 @@ void LayerCuts::Start(int set, std::uint64_t first, std::uint64_t layers, Cancel
     // A light batch is cut layer by layer as the analysis asks, into one
     // slot that light batches share, as a part without slivers always was:
     // handing it over would cost more than its cuts.
-    const bool light = buckets_.offsets[end] - buckets_.offsets[first] < settings_.parallelCuts;
+    const bool light = buckets_.CutsBetween(first, end) < settings_.parallelCuts;
     const auto setUp = [this](PreparedLayer& slot) {
         slot.grid = frame_;
         slot.copyCuts.assign(repeatedFirsts_, {});
@@ -391,6 +391,19 @@ void LayerCuts::Cut(std::uint64_t layer, PreparedLayer& out, KeptSegment* room, 
         if (!gaps_.SameGap(p0.v, p1.v))
             AddScanlineCrossings(out.grid, gaps_, p0, p1, static_cast<std::int32_t>(copies));
     }
+    // The tree's triangles, first copies whose segments are not kept: their
+    // crossings alone.
+    std::size_t done = bucket.size();
+    buckets_.spans.ForEachList(layer, [&](std::span<const std::uint32_t> list) {
+        for (const std::uint32_t t : list) {
+            if (++done % kPollEvery == 0 && PollCancel(cancel)) throw Stopped{};
+            Vec3f c[3];
+            CornersAcross(mesh_, axes, t, c);
+            Point2 p0, p1;
+            if (!SliceTriangle(c, h, normals_[t], p0, p1) || gaps_.SameGap(p0.v, p1.v)) continue;
+            AddScanlineCrossings(out.grid, gaps_, p0, p1, static_cast<std::int32_t>(copies_.CopiesOf(t)));
+        }
+    });
     out.cutPoints = firstPoint;
     if (firstPoint != nullptr) {
         out.segments = {};

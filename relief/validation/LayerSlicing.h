@@ -85,10 +85,14 @@ struct LayerGrid {
 };
 
 // The column from which a crossing at u fills: the first whose centre lies
-// at or right of u, within [0, columns]; a NaN gives 0.
+// at or right of u, within [0, columns]; a NaN gives 0. The ceiling is taken
+// by truncation of the clamped value, as the maths library's costs as much
+// as the rest of a wall's crossings.
 inline std::int32_t ColumnAt(const LayerGrid& grid, float u) {
-    const double c = std::ceil((u - grid.originU) / grid.cell - 0.5);
-    return c > 0.0 ? static_cast<std::int32_t>(std::min(c, static_cast<double>(grid.columns))) : 0;
+    const double x = (u - grid.originU) / grid.cell - 0.5;
+    const double clamped = x > 0.0 ? std::min(x, static_cast<double>(grid.columns)) : 0.0;
+    const auto whole = static_cast<std::int32_t>(clamped);
+    return whole + (static_cast<double>(whole) < clamped ? 1 : 0);
 }
 
 // The column and row of the cell holding (u, v), clamped to the grid.
@@ -250,7 +254,9 @@ void AddCrossingRuns(std::vector<CrossingRun>& runs, std::int32_t r0, std::int32
         const float v = (static_cast<float>(r) + 0.5f) * grid.cell + grid.originV;
         return ColumnAt(grid, p0.u + (v - p0.v) * slope);
     };
-    if (r1 - r0 == 1) {
+    // A cut along v (a wall standing across the rows) keeps its u on every
+    // row: u + (v - v0) x 0.
+    if (r1 - r0 == 1 || slope == 0.0f) {
         grid.runs.push_back({r0, r1, columnOf(r0), winding});
         return;
     }
@@ -298,14 +304,45 @@ LayerSpan LayersCutting(float low, float high, float lowestH, float layerHeight,
 // slivers spanning every layer keeps one list for all of them rather than
 // tens of millions of entries. The list is sized once from empty and
 // written by the workers that fill it, not cleared first on one thread.
+//
+// A layer may also take triangles from a tree over the layers (`spans`):
+// where the order of a layer's cuts does not matter, a triangle that every
+// layer of a long run cuts alike is listed once in each node of the tree
+// that its run covers, rather than once per layer. Shells nested a hair
+// apart stand through thousands of layers each, and a list per layer grew
+// to gigabytes.
+struct LayerSpanTree {
+    std::uint64_t leaves = 0;            // a power of two, at least the layers; layer L's leaf is node leaves + L
+    std::vector<std::uint64_t> offsets;  // node k's triangles: [offsets[k], offsets[k + 1]); empty when none
+    std::vector<std::uint32_t> triangles;
+    std::vector<std::uint64_t> cutsBefore;  // per layer and one more: the tree's triangles on the layers before
+
+    bool Empty() const { return offsets.empty(); }
+    // Calls visit(list) for each node list layer `layer` takes.
+    template <typename Visit>
+    void ForEachList(std::uint64_t layer, const Visit& visit) const {
+        if (Empty()) return;
+        for (std::uint64_t node = leaves + layer; node >= 1; node /= 2) {
+            const std::uint64_t from = offsets[node], to = offsets[node + 1];
+            if (to > from) visit(std::span<const std::uint32_t>(triangles.data() + from, to - from));
+        }
+    }
+};
+
 struct LayerBuckets {
     std::vector<std::uint64_t> offsets;
     std::vector<std::uint32_t, ZeroPageAllocator<std::uint32_t>> triangles;
     std::vector<std::uint64_t> starts;  // per layer, or empty: each layer's own
+    LayerSpanTree spans;
 
     std::span<const std::uint32_t> Layer(std::uint64_t layer) const {
         const std::uint64_t from = starts.empty() ? offsets[layer] : starts[layer];
         return {triangles.data() + from, static_cast<std::size_t>(offsets[layer + 1] - offsets[layer])};
+    }
+    // The cuts layers [first, last) make, from their lists and the tree.
+    std::uint64_t CutsBetween(std::uint64_t first, std::uint64_t last) const {
+        const std::uint64_t listed = offsets[last] - offsets[first];
+        return spans.Empty() ? listed : listed + spans.cutsBefore[last] - spans.cutsBefore[first];
     }
 };
 // A stop asked of `cancel` throws `Stopped`.

@@ -15,8 +15,9 @@
 // layer, is cut on all cores without holding all its layers at once. Two
 // sets of slots take turns: one being read, the other being cut.
 //
-// Needs: the mesh, the per-layer triangle buckets (first copies only when
-// segments are not kept), the copies, the face normals across the build axis
+// Needs: the mesh, the per-layer triangle buckets (first copies only, and a
+// tree of spanning triangles only, when segments are not kept: the tree's
+// triangles keep none), the copies, the face normals across the build axis
 // and the layer frame. Gives: per layer of the batch, its prepared cut.
 // A stop asked of the cancellation context throws `Stopped`, also from the
 // batch's workers (the first exception is rethrown once all have ended).
