@@ -227,7 +227,10 @@ std::uint64_t LayerCuts::BatchEnd(std::uint64_t first, std::uint64_t layers) con
     const std::uint64_t perSlot = sizeof(PreparedLayer) + repeatedFirsts_ * sizeof(PreparedLayer::CopyCut);
     std::uint64_t end = first, bytes = 0;
     while (end < layers && end - first < kMostBatchLayers) {
-        std::uint64_t need = perSlot;
+        // A cut makes a run of crossings or more: nested shells make
+        // hundreds of thousands a layer, which a batch of thousands of
+        // layers held at once as gigabytes.
+        std::uint64_t need = perSlot + buckets_.CutsBetween(end, end + 1) * sizeof(CrossingRun);
         if (settings_.keepSegments) need += (buckets_.offsets[end + 1] - buckets_.offsets[end]) * sizeof(KeptSegment);
         if (end > first && bytes + need > settings_.batchBytes) break;
         bytes += need;
