@@ -224,13 +224,13 @@ void LayerCuts::FinishContourLines() {
 }
 
 std::uint64_t LayerCuts::BatchEnd(std::uint64_t first, std::uint64_t layers) const {
-    const std::uint64_t perSlot =
-        sizeof(PreparedLayer) +
-        static_cast<std::uint64_t>(std::max(0, frame_.rows)) * sizeof(std::vector<LayerCrossing>) +
-        repeatedFirsts_ * sizeof(PreparedLayer::CopyCut);
+    const std::uint64_t perSlot = sizeof(PreparedLayer) + repeatedFirsts_ * sizeof(PreparedLayer::CopyCut);
     std::uint64_t end = first, bytes = 0;
     while (end < layers && end - first < kMostBatchLayers) {
-        std::uint64_t need = perSlot;
+        // A cut makes a run of crossings or more: nested shells make
+        // hundreds of thousands a layer, which a batch of thousands of
+        // layers held at once as gigabytes.
+        std::uint64_t need = perSlot + buckets_.CutsBetween(end, end + 1) * sizeof(CrossingRun);
         if (settings_.keepSegments) need += (buckets_.offsets[end + 1] - buckets_.offsets[end]) * sizeof(KeptSegment);
         if (end > first && bytes + need > settings_.batchBytes) break;
         bytes += need;
@@ -263,14 +263,16 @@ void LayerCuts::Start(int set, std::uint64_t first, std::uint64_t layers, Cancel
     // A light batch is cut layer by layer as the analysis asks, into one
     // slot that light batches share, as a part without slivers always was:
     // handing it over would cost more than its cuts.
-    const bool light = buckets_.offsets[end] - buckets_.offsets[first] < settings_.parallelCuts;
+    const bool light = buckets_.CutsBetween(first, end) < settings_.parallelCuts;
     const auto setUp = [this](PreparedLayer& slot) {
         slot.grid = frame_;
-        slot.grid.crossings.assign(static_cast<std::size_t>(std::max(0, frame_.rows)), {});
         slot.copyCuts.assign(repeatedFirsts_, {});
     };
     std::vector<PreparedLayer>& slots = slots_[set];
-    if (light && lightSlot_.grid.crossings.empty()) setUp(lightSlot_);
+    if (light && !lightSlotSetUp_) {
+        setUp(lightSlot_);
+        lightSlotSetUp_ = true;
+    }
     while (!light && slots.size() < count) setUp(slots.emplace_back());
     batchFirst_[set] = first;
     batchEnd_[set] = end;
@@ -392,6 +394,19 @@ void LayerCuts::Cut(std::uint64_t layer, PreparedLayer& out, KeptSegment* room, 
         if (!gaps_.SameGap(p0.v, p1.v))
             AddScanlineCrossings(out.grid, gaps_, p0, p1, static_cast<std::int32_t>(copies));
     }
+    // The tree's triangles, first copies whose segments are not kept: their
+    // crossings alone.
+    std::size_t done = bucket.size();
+    buckets_.spans.ForEachList(layer, [&](std::span<const std::uint32_t> list) {
+        for (const std::uint32_t t : list) {
+            if (++done % kPollEvery == 0 && PollCancel(cancel)) throw Stopped{};
+            Vec3f c[3];
+            CornersAcross(mesh_, axes, t, c);
+            Point2 p0, p1;
+            if (!SliceTriangle(c, h, normals_[t], p0, p1) || gaps_.SameGap(p0.v, p1.v)) continue;
+            AddScanlineCrossings(out.grid, gaps_, p0, p1, static_cast<std::int32_t>(copies_.CopiesOf(t)));
+        }
+    });
     out.cutPoints = firstPoint;
     if (firstPoint != nullptr) {
         out.segments = {};

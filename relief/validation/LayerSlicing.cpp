@@ -85,6 +85,93 @@ void FillLayerRaster(LayerGrid& grid, std::vector<std::uint8_t>& raster) {
     FillLayerRaster(grid, raster, window);
 }
 
+namespace {
+
+// A run starting (count 1) or ending (count -1) in a column at a row.
+struct RunEvent {
+    std::int32_t column = 0, winding = 0, count = 0;
+};
+
+// The sweep's room, kept by each thread from layer to layer. Between fills
+// every winding, count and bit is zero again: each run's end undoes its
+// start.
+struct RunSweep {
+    std::vector<std::int32_t> winding, count;  // per column, of the runs through the row
+    std::vector<std::uint64_t> columns;        // a bit per column with a run through the row
+    std::vector<std::uint64_t> words;          // a bit per word of `columns` that has one set
+    std::vector<std::size_t> firstEvent;       // per row from the lowest run's, into `events`
+    std::vector<RunEvent> events;
+
+    void Size(std::size_t columnCount) {
+        if (winding.size() >= columnCount) return;
+        winding.assign(columnCount, 0);
+        count.assign(columnCount, 0);
+        columns.assign((columnCount + 63) / 64, 0);
+        words.assign((columns.size() + 63) / 64, 0);
+    }
+
+    // Beyond this the room goes back after the fill: a frame a few rows
+    // high and millions of columns wide, or a layer of millions of cuts,
+    // is not kept for a thread's lifetime.
+    void Trim() {
+        constexpr std::size_t kKeptColumns = std::size_t{1} << 16, kKeptEvents = std::size_t{1} << 20;
+        if (winding.size() > kKeptColumns) *this = RunSweep{};
+        if (events.capacity() > kKeptEvents) events = {};
+        if (firstEvent.capacity() > kKeptColumns) firstEvent = {};
+    }
+
+    void Apply(const RunEvent& e) {
+        const auto c = static_cast<std::size_t>(e.column);
+        winding[c] += e.winding;
+        count[c] += e.count;
+    }
+    void Mark(std::int32_t column) {
+        const auto c = static_cast<std::size_t>(column);
+        const std::size_t word = c / 64;
+        const std::uint64_t bit = std::uint64_t{1} << (c % 64);
+        columns[word] = count[c] != 0 ? columns[word] | bit : columns[word] & ~bit;
+        const std::uint64_t wordBit = std::uint64_t{1} << (word % 64);
+        words[word / 64] = columns[word] != 0 ? words[word / 64] | wordBit : words[word / 64] & ~wordBit;
+    }
+
+    // Calls visit(column, winding) for each column with a run through the
+    // row, left to right.
+    template <typename Visitor>
+    void Visit(const Visitor& visit) const {
+        for (std::size_t s = 0; s < words.size(); ++s) {
+            for (std::uint64_t w = words[s]; w != 0; w &= w - 1) {
+                const std::size_t word = s * 64 + static_cast<std::size_t>(std::countr_zero(w));
+                for (std::uint64_t b = columns[word]; b != 0; b &= b - 1) {
+                    const std::size_t c = word * 64 + static_cast<std::size_t>(std::countr_zero(b));
+                    visit(c, winding[c]);
+                }
+            }
+        }
+    }
+};
+
+// The runs' starts and ends sorted by row (a counting sort over the rows
+// they span), from `lowest`.
+void SortEvents(const std::vector<CrossingRun>& runs, std::int32_t lowest, std::int32_t highest, RunSweep& sweep) {
+    const auto rows = static_cast<std::size_t>(highest - lowest) + 1;
+    sweep.firstEvent.assign(rows + 1, 0);
+    for (const CrossingRun& run : runs) {
+        ++sweep.firstEvent[static_cast<std::size_t>(run.rowBegin - lowest) + 1];
+        ++sweep.firstEvent[static_cast<std::size_t>(run.rowEnd - lowest) + 1];
+    }
+    for (std::size_t r = 0; r < rows; ++r) sweep.firstEvent[r + 1] += sweep.firstEvent[r];
+    sweep.events.resize(2 * runs.size());
+    std::vector<std::size_t>& next = sweep.firstEvent;  // each row's next place, moved back after
+    for (const CrossingRun& run : runs) {
+        sweep.events[next[static_cast<std::size_t>(run.rowBegin - lowest)]++] = {run.column, run.winding, 1};
+        sweep.events[next[static_cast<std::size_t>(run.rowEnd - lowest)]++] = {run.column, -run.winding, -1};
+    }
+    for (std::size_t r = rows; r > 0; --r) next[r] = next[r - 1];
+    next[0] = 0;
+}
+
+}  // namespace
+
 template <typename Raster>
 void FillLayerRaster(LayerGrid& grid, Raster& raster, RasterWindow& window) {
     const std::size_t columns = static_cast<std::size_t>(std::max(0, grid.columns));
@@ -97,31 +184,46 @@ void FillLayerRaster(LayerGrid& grid, Raster& raster, RasterWindow& window) {
             std::fill(cells + window.columnBegin, cells + window.columnEnd, std::uint8_t{0});
         }
     }
-    window = RasterWindow{static_cast<std::int32_t>(columns), 0, std::max(0, grid.rows), 0};
-    const auto columnAt = [&](float u) {
-        const double c = std::ceil((u - grid.originU) / grid.cell - 0.5);
-        return static_cast<std::size_t>(std::clamp(c, 0.0, static_cast<double>(columns)));
-    };
-    for (std::size_t r = 0; r < grid.crossings.size(); ++r) {
-        std::vector<LayerCrossing>& row = grid.crossings[r];
-        if (row.empty()) continue;
-        std::sort(row.begin(), row.end(), [](const LayerCrossing& a, const LayerCrossing& b) { return a.u < b.u; });
-        std::int32_t winding = 0;
-        std::uint8_t* cells = raster.data() + r * columns;
-        for (std::size_t k = 0; k + 1 < row.size(); ++k) {
-            winding += row[k].winding;
-            if (winding == 0) continue;
-            const std::size_t c0 = columnAt(row[k].u), c1 = columnAt(row[k + 1].u);
-            if (c1 <= c0) continue;
-            std::fill(cells + c0, cells + c1, std::uint8_t{1});
-            const auto ri = static_cast<std::int32_t>(r);
-            window.columnBegin = std::min(window.columnBegin, static_cast<std::int32_t>(c0));
-            window.columnEnd = std::max(window.columnEnd, static_cast<std::int32_t>(c1));
-            window.rowBegin = std::min(window.rowBegin, ri);
-            window.rowEnd = std::max(window.rowEnd, ri + 1);
-        }
-        row.clear();
+    window = RasterWindow{};
+    if (grid.runs.empty() || size == 0) {
+        grid.runs.clear();
+        return;
     }
+    window = RasterWindow{static_cast<std::int32_t>(columns), 0, grid.rows, 0};
+    std::int32_t lowest = grid.rows, highest = 0;
+    for (const CrossingRun& run : grid.runs) {
+        lowest = std::min(lowest, run.rowBegin);
+        highest = std::max(highest, run.rowEnd);
+    }
+    thread_local RunSweep sweep;
+    sweep.Size(columns + 1);
+    SortEvents(grid.runs, lowest, highest, sweep);
+    for (std::int32_t r = lowest;; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r - lowest);
+        const auto first = sweep.events.begin() + sweep.firstEvent[at];
+        const auto last = sweep.events.begin() + sweep.firstEvent[at + 1];
+        for (auto e = first; e != last; ++e) sweep.Apply(*e);
+        for (auto e = first; e != last; ++e) sweep.Mark(e->column);
+        if (r == highest) break;  // every run ended: the room is clear again
+        // Between two columns with crossings, the cells from the first are
+        // inside when the windings up to it do not cancel.
+        std::uint8_t* cells = raster.data() + static_cast<std::size_t>(r) * columns;
+        std::int32_t winding = 0;
+        std::size_t from = 0;
+        sweep.Visit([&](std::size_t column, std::int32_t w) {
+            if (winding != 0) {
+                std::fill(cells + from, cells + column, std::uint8_t{1});
+                window.columnBegin = std::min(window.columnBegin, static_cast<std::int32_t>(from));
+                window.columnEnd = std::max(window.columnEnd, static_cast<std::int32_t>(column));
+                window.rowBegin = std::min(window.rowBegin, r);
+                window.rowEnd = std::max(window.rowEnd, r + 1);
+            }
+            winding += w;
+            from = column;
+        });
+    }
+    grid.runs.clear();
+    sweep.Trim();
     if (window.Empty()) window = RasterWindow{};
 }
 template void FillLayerRaster(LayerGrid&, std::vector<std::uint8_t>&, RasterWindow&);

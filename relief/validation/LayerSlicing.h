@@ -7,6 +7,16 @@
 // vertices. Cuts become oriented segments (material on their left), the
 // segments become crossings of row centre lines, and a row is filled between
 // crossings by the non-zero winding rule.
+//
+// A row's fill depends only on the column each crossing falls in and the sum
+// of the windings in each column, so a cut keeps, rather than a crossing a
+// row, a run of rows it crosses within one column: a wall standing across the
+// layer is one run. The fill sweeps the rows once, keeping the windings per
+// column as runs start and end, the scanline polygon fill with an active edge
+// table (Foley, van Dam et al., "Computer Graphics: Principles and Practice",
+// 2nd ed., 1990, 3.6) with the edges merged per column. Shells stacked a
+// fraction of a cell apart then cost their runs and the cells they cover, not
+// a crossing per wall and row.
 #pragma once
 
 #include <algorithm>
@@ -59,9 +69,10 @@ inline Vec3f ModelPoint(const LayerAxes& axes, float u, float v, float h) {
     }
 }
 
-struct LayerCrossing {
-    float u = 0.0f;
-    std::int32_t winding = 0;
+// The crossings of one cut with the centre lines of rows [rowBegin, rowEnd),
+// all in one column (see ColumnAt), each winding `winding` times.
+struct CrossingRun {
+    std::int32_t rowBegin = 0, rowEnd = 0, column = 0, winding = 0;
 };
 
 // The raster frame of one layer: cell (column, row) has its lower corner at
@@ -70,8 +81,19 @@ struct LayerGrid {
     float cell = 1.0f;
     float originU = 0.0f, originV = 0.0f;
     std::int32_t columns = 0, rows = 0;
-    std::vector<std::vector<LayerCrossing>> crossings;  // one list per row
+    std::vector<CrossingRun> runs;  // this layer's, in no order
 };
+
+// The column from which a crossing at u fills: the first whose centre lies
+// at or right of u, within [0, columns]; a NaN gives 0. The ceiling is taken
+// by truncation of the clamped value, as the maths library's costs as much
+// as the rest of a wall's crossings.
+inline std::int32_t ColumnAt(const LayerGrid& grid, float u) {
+    const double x = (u - grid.originU) / grid.cell - 0.5;
+    const double clamped = x > 0.0 ? std::min(x, static_cast<double>(grid.columns)) : 0.0;
+    const auto whole = static_cast<std::int32_t>(clamped);
+    return whole + (static_cast<double>(whole) < clamped ? 1 : 0);
+}
 
 // The column and row of the cell holding (u, v), clamped to the grid.
 std::int32_t ClampedColumn(const LayerGrid& frame, float u);
@@ -175,9 +197,52 @@ private:
     std::vector<float> lowestAt_;
 };
 
+// Adds to `runs` the crossings of rows [r0, r1), r0 < r1, whose columns
+// `columnOf` gives, one run per column. The columns move one way along a
+// straight cut, so a run's end is found by steps that double till the
+// column changes and then halve back: a wall across many rows costs a few
+// columns looked up, a cut across many columns one per row.
+template <typename ColumnOf>
+void AddCrossingRuns(std::vector<CrossingRun>& runs, std::int32_t r0, std::int32_t r1, std::int32_t winding,
+                     const ColumnOf& columnOf) {
+    std::int32_t row = r0, column = columnOf(r0);
+    if (r1 - r0 > 2 && columnOf(r1 - 1) == column) {
+        runs.push_back({r0, r1, column, winding});
+        return;
+    }
+    for (;;) {
+        // The run's last row is at or past `same`, before `differs`, whose
+        // column (when it is a row of the cut) is `next`.
+        std::int32_t same = row, differs = r1, next = column;
+        for (std::int32_t step = 1; same + step < r1; step *= 2) {
+            const std::int32_t c = columnOf(same + step);
+            if (c != column) {
+                differs = same + step;
+                next = c;
+                break;
+            }
+            same += step;
+        }
+        while (differs - same > 1) {
+            const std::int32_t middle = same + (differs - same) / 2;
+            const std::int32_t c = columnOf(middle);
+            if (c == column) {
+                same = middle;
+            } else {
+                differs = middle;
+                next = c;
+            }
+        }
+        runs.push_back({row, differs, column, winding});
+        if (differs >= r1) return;
+        row = differs;
+        column = next;
+    }
+}
+
 // Adds the crossings of the segment with the row centre lines, each winding
 // `copies` times (the cut of that many copies of one triangle); `lines` are
-// the grid's own.
+// the grid's own. A crossing's u is worked out in floats on its row's line.
 [[gnu::always_inline]] inline void AddScanlineCrossings(LayerGrid& grid, const RowLines& lines, Point2 p0, Point2 p1,
                                                         std::int32_t copies = 1) {
     if (p0.v == p1.v) return;
@@ -185,18 +250,25 @@ private:
     if (r0 >= r1) return;
     const std::int32_t winding = p1.v > p0.v ? copies : -copies;
     const float slope = (p1.u - p0.u) / (p1.v - p0.v);
-    for (std::int32_t r = r0; r < r1; ++r) {
+    const auto columnOf = [&grid, p0, slope](std::int32_t r) {
         const float v = (static_cast<float>(r) + 0.5f) * grid.cell + grid.originV;
-        grid.crossings[static_cast<std::size_t>(r)].push_back({p0.u + (v - p0.v) * slope, winding});
+        return ColumnAt(grid, p0.u + (v - p0.v) * slope);
+    };
+    // A cut along v (a wall standing across the rows) keeps its u on every
+    // row: u + (v - v0) x 0.
+    if (r1 - r0 == 1 || slope == 0.0f) {
+        grid.runs.push_back({r0, r1, columnOf(r0), winding});
+        return;
     }
+    AddCrossingRuns(grid.runs, r0, r1, winding, columnOf);
 }
 
 inline void AddScanlineCrossings(LayerGrid& grid, Point2 p0, Point2 p1, std::int32_t copies = 1) {
     AddScanlineCrossings(grid, RowLines(grid), p0, p1, copies);
 }
 
-// Fills `raster` (columns x rows, row-major, 1 = inside) from the crossings by the non-zero rule and
-// empties the crossing lists, keeping their capacity.
+// Fills `raster` (columns x rows, row-major, 1 = inside) from the crossings by the non-zero rule,
+// each row between its crossings in turn, and empties the runs, keeping their capacity.
 void FillLayerRaster(LayerGrid& grid, std::vector<std::uint8_t>& raster);
 
 // The columns [columnBegin, columnEnd) of rows [rowBegin, rowEnd): a part of
@@ -232,14 +304,45 @@ LayerSpan LayersCutting(float low, float high, float lowestH, float layerHeight,
 // slivers spanning every layer keeps one list for all of them rather than
 // tens of millions of entries. The list is sized once from empty and
 // written by the workers that fill it, not cleared first on one thread.
+//
+// A layer may also take triangles from a tree over the layers (`spans`):
+// where the order of a layer's cuts does not matter, a triangle that every
+// layer of a long run cuts alike is listed once in each node of the tree
+// that its run covers, rather than once per layer. Shells nested a hair
+// apart stand through thousands of layers each, and a list per layer grew
+// to gigabytes.
+struct LayerSpanTree {
+    std::uint64_t leaves = 0;            // a power of two, at least the layers; layer L's leaf is node leaves + L
+    std::vector<std::uint64_t> offsets;  // node k's triangles: [offsets[k], offsets[k + 1]); empty when none
+    std::vector<std::uint32_t> triangles;
+    std::vector<std::uint64_t> cutsBefore;  // per layer and one more: the tree's triangles on the layers before
+
+    bool Empty() const { return offsets.empty(); }
+    // Calls visit(list) for each node list layer `layer` takes.
+    template <typename Visit>
+    void ForEachList(std::uint64_t layer, const Visit& visit) const {
+        if (Empty()) return;
+        for (std::uint64_t node = leaves + layer; node >= 1; node /= 2) {
+            const std::uint64_t from = offsets[node], to = offsets[node + 1];
+            if (to > from) visit(std::span<const std::uint32_t>(triangles.data() + from, to - from));
+        }
+    }
+};
+
 struct LayerBuckets {
     std::vector<std::uint64_t> offsets;
     std::vector<std::uint32_t, ZeroPageAllocator<std::uint32_t>> triangles;
     std::vector<std::uint64_t> starts;  // per layer, or empty: each layer's own
+    LayerSpanTree spans;
 
     std::span<const std::uint32_t> Layer(std::uint64_t layer) const {
         const std::uint64_t from = starts.empty() ? offsets[layer] : starts[layer];
         return {triangles.data() + from, static_cast<std::size_t>(offsets[layer + 1] - offsets[layer])};
+    }
+    // The cuts layers [first, last) make, from their lists and the tree.
+    std::uint64_t CutsBetween(std::uint64_t first, std::uint64_t last) const {
+        const std::uint64_t listed = offsets[last] - offsets[first];
+        return spans.Empty() ? listed : listed + spans.cutsBefore[last] - spans.cutsBefore[first];
     }
 };
 // A stop asked of `cancel` throws `Stopped`.

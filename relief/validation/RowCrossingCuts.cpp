@@ -5,6 +5,7 @@
 #include "relief/validation/internal/RowCrossingCuts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -101,6 +102,61 @@ private:
     double scaleH_ = 0.0, scaleV_ = 0.0;
 };
 
+// A triangle cut alike on layers [first, last).
+struct SpanningCut {
+    std::uint32_t triangle = 0;
+    std::uint64_t first = 0, last = 0;
+};
+
+// A stretch of one triangle's layers from this long on, every one of whose
+// cuts may cross a row line, goes into the tree: it then costs at most two
+// entries a level of the tree rather than one a layer.
+constexpr std::uint64_t kSpanningLayers = 32;
+
+// The nodes of the tree that cover [first, last) exactly, at most two a
+// level, bottom up (the iterative segment tree's walk).
+template <typename Visit>
+void ForEachCoveringNode(std::uint64_t leaves, std::uint64_t first, std::uint64_t last, const Visit& visit) {
+    for (std::uint64_t low = leaves + first, high = leaves + last; low < high; low /= 2, high /= 2) {
+        if (low % 2 == 1) visit(low++);
+        if (high % 2 == 1) visit(--high);
+    }
+}
+
+// The tree of the runs' spanning cuts, each node's list in triangle order;
+// spans of runs in triangle order come in triangle order.
+LayerSpanTree SpanTree(const std::vector<std::vector<SpanningCut>>& spanning, std::uint64_t layers) {
+    LayerSpanTree tree;
+    std::size_t count = 0;
+    for (const auto& run : spanning) count += run.size();
+    if (count == 0) return tree;
+    tree.leaves = std::bit_ceil(std::max<std::uint64_t>(layers, 1));
+    tree.offsets.assign(2 * tree.leaves + 1, 0);
+    std::vector<std::int64_t> change(layers + 1, 0);  // the spans starting less those ending, per layer
+    for (const auto& run : spanning) {
+        for (const SpanningCut& s : run) {
+            ForEachCoveringNode(tree.leaves, s.first, s.last, [&](std::uint64_t node) { ++tree.offsets[node + 1]; });
+            ++change[s.first];
+            --change[s.last];
+        }
+    }
+    for (std::size_t k = 1; k < tree.offsets.size(); ++k) tree.offsets[k] += tree.offsets[k - 1];
+    tree.cutsBefore.assign(layers + 1, 0);
+    std::int64_t on = 0;
+    for (std::uint64_t l = 0; l < layers; ++l) {
+        on += change[l];
+        tree.cutsBefore[l + 1] = tree.cutsBefore[l] + static_cast<std::uint64_t>(on);
+    }
+    tree.triangles.resize(tree.offsets.back());
+    std::vector<std::uint64_t> next(tree.offsets.begin(), tree.offsets.end() - 1);
+    for (const auto& run : spanning) {
+        for (const SpanningCut& s : run)
+            ForEachCoveringNode(tree.leaves, s.first, s.last,
+                                [&](std::uint64_t node) { tree.triangles[next[node]++] = s.triangle; });
+    }
+    return tree;
+}
+
 }  // namespace
 
 TriangleCopies FindTriangleCopies(const TriangleMesh& mesh) {
@@ -136,6 +192,7 @@ LayerBuckets BucketRowCrossingCuts(const TriangleMesh& mesh, const LayerAxes& ax
     // as they are found: the row tests, a slab per layer of every sliver, are
     // the cost, and are made once.
     std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> cuts(runs.Count());
+    std::vector<std::vector<SpanningCut>> spanning(runs.Count());
     ForEachChunk(runs.Count(), 1, [&](std::size_t first, std::size_t last) {
         for (std::size_t run = first; run < last; ++run) {
             std::uint64_t* count = runs.Row(run);
@@ -157,11 +214,35 @@ LayerBuckets BucketRowCrossingCuts(const TriangleMesh& mesh, const LayerAxes& ax
                 // none on any layer: the side of a finely divided cylinder.
                 const SlabRows rows(c, grid);
                 if (!rows.MayCrossAnywhere()) continue;
-                for (std::uint64_t l = span.first; l < span.last; ++l) {
-                    poll();
-                    if (span.last - span.first > 1 && !rows.MayCross(LayerCutHeight(lowestH, layerHeight, l))) continue;
+                const auto keep = [&](std::uint64_t l) {
                     cuts[run].emplace_back(static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(t));
                     ++count[l];
+                };
+                // On a tall triangle, each stretch of layers whose cuts may
+                // cross that is long enough goes into the tree whole: a
+                // wall's cuts fail only near its corners.
+                const bool tall = span.last - span.first >= kSpanningLayers;
+                const auto mayCross = [&](std::uint64_t l) {
+                    return rows.MayCross(LayerCutHeight(lowestH, layerHeight, l));
+                };
+                for (std::uint64_t l = span.first; l < span.last;) {
+                    poll();
+                    if (span.last - span.first > 1 && !mayCross(l)) {
+                        ++l;
+                        continue;
+                    }
+                    if (!tall) {
+                        keep(l++);
+                        continue;
+                    }
+                    std::uint64_t end = l + 1;
+                    for (; end < span.last && mayCross(end); ++end) poll();
+                    if (end - l >= kSpanningLayers) {
+                        spanning[run].push_back({static_cast<std::uint32_t>(t), l, end});
+                    } else {
+                        for (std::uint64_t k = l; k < end; ++k) keep(k);
+                    }
+                    l = end + 1;  // the layer whose test failed, or past the span
                 }
             }
         }
@@ -174,6 +255,7 @@ LayerBuckets BucketRowCrossingCuts(const TriangleMesh& mesh, const LayerAxes& ax
             std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(cuts[run]);
         }
     });
+    buckets.spans = SpanTree(spanning, layers);
     return buckets;
 }
 

@@ -76,7 +76,6 @@ void AddSkins(const TriangleMesh& mesh, const PreviewFrame& frame, std::uint64_t
     grid.originV = lowV - grid.cell;
     grid.columns = static_cast<std::int32_t>(std::ceil((mesh.boundsMax[frame.axes.u] - lowU) / grid.cell)) + 2;
     grid.rows = static_cast<std::int32_t>(std::ceil((mesh.boundsMax[frame.axes.v] - lowV) / grid.cell)) + 2;
-    grid.crossings.assign(static_cast<std::size_t>(grid.rows), {});
     const auto columns = static_cast<std::size_t>(grid.columns);
     std::vector<std::uint8_t> current, before(columns * static_cast<std::size_t>(grid.rows), 0);
     // Where each raster may hold material: a part lying across the diagonal

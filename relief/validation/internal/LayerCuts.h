@@ -4,7 +4,7 @@
 // works through the one before, so the two overlap.
 //
 // The cut of one layer needs nothing of any other: each batch slot holds a
-// layer's own crossing lists and its kept segments (triangle order, a copy of
+// layer's own crossing runs and its kept segments (triangle order, a copy of
 // one triangle taking its first's cut). A contour layer writes its contour
 // points straight into the report's list, sized up front for every cut the
 // layer buckets hold, from where the layers before it leave off; the few a
@@ -15,8 +15,9 @@
 // layer, is cut on all cores without holding all its layers at once. Two
 // sets of slots take turns: one being read, the other being cut.
 //
-// Needs: the mesh, the per-layer triangle buckets (first copies only when
-// segments are not kept), the copies, the face normals across the build axis
+// Needs: the mesh, the per-layer triangle buckets (first copies only, and a
+// tree of spanning triangles only, when segments are not kept: the tree's
+// triangles keep none), the copies, the face normals across the build axis
 // and the layer frame. Gives: per layer of the batch, its prepared cut.
 // A stop asked of the cancellation context throws `Stopped`, also from the
 // batch's workers (the first exception is rethrown once all have ended).
@@ -60,7 +61,7 @@ struct KeptSegment {
 // bucket's own, or a list of their own where a cut missed its triangle.
 // Other layers keep a segment a cut.
 struct PreparedLayer {
-    LayerGrid grid;                               // the frame with this layer's crossing lists
+    LayerGrid grid;                               // the frame with this layer's crossing runs
     std::span<const KeptSegment> segments;        // in the cuts' own room, till the slot is cut again
     std::vector<KeptSegment> room;                // that room, in a batch of short layers
     std::span<const std::uint32_t> cutTriangles;  // a contour layer's
@@ -91,14 +92,14 @@ struct LayerCutSettings {
     float lowestH = 0.0f, layerHeight = 0.2f;
     bool keepSegments = false;                           // the segments and contour points, for highlights
     std::uint64_t contourStride = 1;                     // contour points on every stride-th layer
-    std::uint64_t batchBytes = std::uint64_t{32} << 20;  // the cuts' segments and slots one batch may hold
+    std::uint64_t batchBytes = std::uint64_t{32} << 20;  // the cuts' runs, segments and slots one batch may hold
     std::uint64_t parallelCuts = 32768;  // a batch of fewer cuts is cut layer by layer on the calling thread
 };
 
 class LayerCuts {
 public:
     // All references must outlive this. `frame` is copied without its
-    // crossing lists. With kept segments `contourLines` (empty) is sized for
+    // crossing runs. With kept segments `contourLines` (empty) is sized for
     // the contour points of every cut the buckets hold.
     LayerCuts(const TriangleMesh& mesh, const LayerBuckets& buckets, const TriangleCopies& copies,
               const std::vector<Point2>& normals, const LayerGrid& frame, const LayerCutSettings& settings,
@@ -139,6 +140,7 @@ private:
     std::vector<std::uint64_t> contourStart_, contourWritten_;
     std::vector<PreparedLayer> slots_[2];
     PreparedLayer lightSlot_;
+    bool lightSlotSetUp_ = false;
     // The kept segments of each set's batch of long layers, a stretch per
     // layer as the buckets lie.
     std::vector<KeptSegment, ZeroPageAllocator<KeptSegment>> segmentRoom_[2];

@@ -111,7 +111,6 @@ TEST(LayerCuts, BatchesMatchEachLayerCutPlainly) {
                 PreparedLayer& cut = cuts.Layer(layer, nullptr);
                 const float h = (static_cast<float>(layer) + 0.5137f) * layerHeight;
                 LayerGrid plain = frame;
-                plain.crossings.assign(static_cast<std::size_t>(frame.rows), {});
                 std::vector<KeptSegment> segments;
                 std::vector<std::pair<std::int32_t, std::int32_t>> cells;
                 for (std::uint64_t i = buckets.offsets[layer]; i < buckets.offsets[layer + 1]; ++i) {

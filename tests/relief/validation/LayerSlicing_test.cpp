@@ -1,5 +1,6 @@
 #include "relief/validation/LayerSlicing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -119,10 +120,10 @@ TEST(LayerSlicing, RowLineGapsOnlyPassCutsThatCrossNothing) {
     grid.columns = 4;
     const RowLineGaps gaps(grid);
     const auto crossings = [&](float v0, float v1) {
-        grid.crossings.assign(90, {});
+        grid.runs.clear();
         AddScanlineCrossings(grid, {0, v0}, {1, v1});
         std::size_t n = 0;
-        for (const auto& row : grid.crossings) n += row.size();
+        for (const CrossingRun& run : grid.runs) n += static_cast<std::size_t>(run.rowEnd - run.rowBegin);
         return n;
     };
     // Between the centre lines -3.45 and -3.35, either way round: in one gap.
@@ -219,4 +220,176 @@ TEST(LayerSlicing, RowLineGapsHoldFarFromAndAcrossTheOrigin) {
         }
         EXPECT_GT(placed, oneRow * 99 / 100) << f.originV;
     }
+}
+
+namespace {
+
+struct Segment {
+    Point2 p0, p1;
+    std::int32_t copies = 1;
+};
+
+// The fill as a scanline fill with every crossing listed: each row's
+// crossings worked out on its centre line, sorted along the row, and the
+// cells from a crossing's column to the next one's set where the windings
+// so far do not cancel.
+std::vector<std::uint8_t> ListedFill(const LayerGrid& frame, const std::vector<Segment>& segments) {
+    const RowLines lines(frame);
+    std::vector<std::vector<std::pair<float, std::int32_t>>> rows(static_cast<std::size_t>(frame.rows));
+    for (const Segment& s : segments) {
+        if (s.p0.v == s.p1.v) continue;
+        const std::int32_t r0 = lines.RowAt(std::min(s.p0.v, s.p1.v)), r1 = lines.RowAt(std::max(s.p0.v, s.p1.v));
+        const float slope = (s.p1.u - s.p0.u) / (s.p1.v - s.p0.v);
+        for (std::int32_t r = r0; r < r1; ++r) {
+            const float v = (static_cast<float>(r) + 0.5f) * frame.cell + frame.originV;
+            rows[static_cast<std::size_t>(r)].emplace_back(s.p0.u + (v - s.p0.v) * slope,
+                                                           s.p1.v > s.p0.v ? s.copies : -s.copies);
+        }
+    }
+    const auto columns = static_cast<std::size_t>(frame.columns);
+    const auto columnAt = [&](float u) {
+        const double c = std::ceil((u - frame.originU) / frame.cell - 0.5);
+        return static_cast<std::size_t>(std::clamp(c, 0.0, static_cast<double>(columns)));
+    };
+    std::vector<std::uint8_t> raster(columns * rows.size(), 0);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        auto& row = rows[r];
+        std::sort(row.begin(), row.end());
+        std::int32_t winding = 0;
+        for (std::size_t k = 0; k + 1 < row.size(); ++k) {
+            winding += row[k].second;
+            if (winding == 0) continue;
+            for (std::size_t c = columnAt(row[k].first); c < columnAt(row[k + 1].first); ++c)
+                raster[r * columns + c] = 1;
+        }
+    }
+    return raster;
+}
+
+// The corners of the cells set.
+RasterWindow SetWindow(const std::vector<std::uint8_t>& raster, std::int32_t columns) {
+    RasterWindow w{columns, 0, static_cast<std::int32_t>(raster.size()) / std::max(columns, 1), 0};
+    for (std::size_t i = 0; i < raster.size(); ++i) {
+        if (raster[i] == 0) continue;
+        const auto c = static_cast<std::int32_t>(i % static_cast<std::size_t>(columns));
+        const auto r = static_cast<std::int32_t>(i / static_cast<std::size_t>(columns));
+        w = {std::min(w.columnBegin, c), std::max(w.columnEnd, c + 1), std::min(w.rowBegin, r),
+             std::max(w.rowEnd, r + 1)};
+    }
+    return w.Empty() ? RasterWindow{} : w;
+}
+
+}  // namespace
+
+// The fill matches a fill from every crossing listed, on layers that stress
+// the merging of crossings by column: walls a fraction of a cell apart
+// (nested squares, some turned the wrong way), cuts steep and shallow, in
+// and far past the frame, open chains whose windings do not cancel, cuts of
+// several copies, and lone cuts on a centre line. One raster and window are
+// reused throughout, as the print check reuses them.
+TEST(LayerSlicing, FillFromRunsMatchesAFillFromEveryCrossing) {
+    LayerGrid grid;
+    grid.cell = 0.37f;
+    grid.originU = -1.3f;
+    grid.originV = 2.1f;
+    grid.columns = 41;
+    grid.rows = 29;
+    const RowLines lines(grid);
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> u(-3.0f, 16.0f), v(0.0f, 14.5f), unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::vector<std::uint8_t> raster;
+    RasterWindow window;
+    std::size_t filled = 0, runs = 0, crossings = 0;
+    for (int trial = 0; trial < 1500; ++trial) {
+        std::vector<Segment> segments;
+        const int shapes = pick(random) % 4;
+        for (int k = 0; k < shapes; ++k) {
+            const int kind = pick(random);
+            const std::int32_t copies = pick(random) == 0 ? 3 : 1;
+            if (kind < 3) {
+                // Nested squares 0.01 apart, turned one way or the other.
+                const float cu = u(random), cv = v(random), turn = kind == 0 ? -1.0f : 1.0f;
+                for (int n = 0; n < 40; ++n) {
+                    const float h = 1.0f + 0.01f * static_cast<float>(n);
+                    const Point2 a{cu - h, cv - h}, b{cu + h, cv - h}, c{cu + h, cv + h}, d{cu - h, cv + h};
+                    const Point2 ring[4] = {a, turn > 0 ? b : d, c, turn > 0 ? d : b};
+                    for (int e = 0; e < 4; ++e) segments.push_back({ring[e], ring[(e + 1) % 4], copies});
+                }
+            } else if (kind < 8) {
+                // A polygon, closed, or open when kind is 7.
+                const int corners = 3 + pick(random) % 6;
+                std::vector<Point2> ring;
+                for (int c = 0; c < corners; ++c) {
+                    Point2 p{u(random), v(random)};
+                    if (pick(random) == 0) p.u = ring.empty() ? p.u : ring.back().u;  // a wall along v
+                    if (pick(random) == 0) {                                          // on a centre line
+                        const float row = std::floor((p.v - grid.originV) / grid.cell);
+                        p.v = (row + 0.5f) * grid.cell + grid.originV;
+                    }
+                    ring.push_back(p);
+                }
+                for (int e = 0; e + (kind == 7 ? 1 : 0) < corners; ++e)
+                    segments.push_back(
+                        {ring[static_cast<std::size_t>(e)], ring[static_cast<std::size_t>((e + 1) % corners)], copies});
+            } else {
+                // A long, nearly flat cut across the frame and beyond it.
+                const float v0 = v(random);
+                segments.push_back({{-20.0f, v0}, {40.0f, v0 + unit(random) * 3.0f - 1.5f}, copies});
+            }
+        }
+        for (const Segment& s : segments) AddScanlineCrossings(grid, lines, s.p0, s.p1, s.copies);
+        for (const CrossingRun& run : grid.runs) {
+            ++runs;
+            crossings += static_cast<std::size_t>(run.rowEnd - run.rowBegin);
+        }
+        FillLayerRaster(grid, raster, window);
+        const std::vector<std::uint8_t> expected = ListedFill(grid, segments);
+        ASSERT_EQ(raster, expected) << trial;
+        const RasterWindow set = SetWindow(expected, grid.columns);
+        ASSERT_EQ(window.Empty(), set.Empty()) << trial;
+        if (!set.Empty()) {
+            ASSERT_EQ(window.columnBegin, set.columnBegin) << trial;
+            ASSERT_EQ(window.columnEnd, set.columnEnd) << trial;
+            ASSERT_EQ(window.rowBegin, set.rowBegin) << trial;
+            ASSERT_EQ(window.rowEnd, set.rowEnd) << trial;
+        }
+        EXPECT_TRUE(grid.runs.empty());
+        filled += static_cast<std::size_t>(std::count(raster.begin(), raster.end(), 1));
+    }
+    // The layers hold both material and crossings worth merging: walls
+    // standing across rows make several crossings a run.
+    EXPECT_GT(filled, 100000u);
+    EXPECT_GT(crossings, 3 * runs);
+}
+
+// Walls 0.01 mm apart, 40 to a 0.4 mm cell: 2,000 nested squares make a
+// run per wall along the rows, not a crossing per wall and row; the squares
+// fill every cell within the outermost, and nothing outside it.
+TEST(LayerSlicing, NestedWallsMakeARunEach) {
+    LayerGrid grid;
+    grid.cell = 0.4f;
+    grid.originU = -25.0f;
+    grid.originV = -25.0f;
+    grid.columns = 125;
+    grid.rows = 125;
+    const RowLines lines(grid);
+    for (int n = 0; n < 2000; ++n) {
+        const float h = 3.0f + 0.01f * static_cast<float>(n);  // the outermost 22.99 from the centre
+        const Point2 a{-h, -h}, b{h, -h}, c{h, h}, d{-h, h};
+        AddScanlineCrossings(grid, lines, a, b);
+        AddScanlineCrossings(grid, lines, b, c);
+        AddScanlineCrossings(grid, lines, c, d);
+        AddScanlineCrossings(grid, lines, d, a);
+    }
+    EXPECT_EQ(grid.runs.size(), 4000u);
+    std::vector<std::uint8_t> raster;
+    RasterWindow window;
+    FillLayerRaster(grid, raster, window);
+    // Rows and columns whose centres (-24.8 + 0.4 k) lie within +-22.99: k from 5 to 119.
+    EXPECT_EQ(window.rowBegin, 5);
+    EXPECT_EQ(window.rowEnd, 120);
+    EXPECT_EQ(window.columnBegin, 5);
+    EXPECT_EQ(window.columnEnd, 120);
+    EXPECT_EQ(std::count(raster.begin(), raster.end(), 1), 115 * 115);
 }

@@ -614,8 +614,7 @@ TEST(Printability, AnEndedLayerHoldsNothingUp) {
     // Pillar 0..10 mm; the block from 10.7 mm: the cuts at 10.10, 10.30 and
     // 10.50 mm meet nothing, the block's first is at 10.70 mm.
     const auto part = [](float blockBottom) {
-        return Boxes(
-            {{{0, 0, 0}, {8, 20, 10}}, {{2, 15, blockBottom}, {6, 18, 12}}, {{40, 10, 0}, {45, 12, 14}}});
+        return Boxes({{{0, 0, 0}, {8, 20, 10}}, {{2, 15, blockBottom}, {6, 18, 12}}, {{40, 10, 0}, {45, 12, 14}}});
     };
     const TriangleMesh m = part(10.7f);
     PrintabilitySettings settings;
@@ -649,7 +648,6 @@ TEST(Printability, AReusedRasterMatchesAFreshOne) {
     grid.cell = 1.0f;
     grid.columns = 12;
     grid.rows = 9;
-    grid.crossings.resize(9);
     const auto square = [&](float u0, float v0, float u1, float v1) {
         // Counter-clockwise round the material.
         AddScanlineCrossings(grid, {u0, v0}, {u1, v0});
@@ -682,35 +680,52 @@ TEST(Printability, AReusedRasterMatchesAFreshOne) {
 
 // A segment crosses the rows whose centre lines lie at or above its lower
 // end and below its upper end. Rows of 0.5 mm from -1.25 mm: row r's centre
-// line at -1 + 0.5 r, rows 0 to 7.
+// line at -1 + 0.5 r, rows 0 to 7; columns of 0.5 mm from 0, a crossing at u
+// falling in the first column whose centre (0.25 + 0.5 c) is at or right of u.
 TEST(Printability, ScanlineCrossingsTakeTheRowsBetweenTheEnds) {
     LayerGrid grid;
     grid.cell = 0.5f;
     grid.originV = -1.25f;
     grid.rows = 8;
-    grid.columns = 4;
+    grid.columns = 12;
+    struct Crossing {
+        int row, column, winding;
+    };
     const auto crossed = [&](Point2 p0, Point2 p1) {
-        grid.crossings.assign(8, {});
+        grid.runs.clear();
         AddScanlineCrossings(grid, p0, p1);
-        std::vector<std::pair<int, LayerCrossing>> rows;
-        for (int r = 0; r < 8; ++r)
-            for (const LayerCrossing& c : grid.crossings[static_cast<std::size_t>(r)]) rows.emplace_back(r, c);
+        std::vector<Crossing> rows;
+        for (const CrossingRun& run : grid.runs)
+            for (int r = run.rowBegin; r < run.rowEnd; ++r) rows.push_back({r, run.column, run.winding});
+        std::sort(rows.begin(), rows.end(), [](const Crossing& a, const Crossing& b) { return a.row < b.row; });
         return rows;
     };
-    // From row 2's centre line (v = 0) up to row 5's (v = 1.5), u from 1 to 4.
+    // From row 2's centre line (v = 0) up to row 5's (v = 1.5), u from 1 to
+    // 4: u = 1, 2, 3 in columns 2, 4, 6.
     auto rows = crossed({1, 0}, {4, 1.5f});
     ASSERT_EQ(rows.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(rows[static_cast<std::size_t>(i)].first, 2 + i);
-        EXPECT_FLOAT_EQ(rows[static_cast<std::size_t>(i)].second.u, 1.0f + static_cast<float>(i));
-        EXPECT_EQ(rows[static_cast<std::size_t>(i)].second.winding, 1);
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)].row, 2 + i);
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)].column, 2 + 2 * i);
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)].winding, 1);
     }
     // Downwards: the same rows, winding the other way.
     rows = crossed({4, 1.5f}, {1, 0});
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows.front().first, 2);
-    EXPECT_EQ(rows.back().first, 4);
-    EXPECT_EQ(rows.front().second.winding, -1);
+    EXPECT_EQ(rows.front().row, 2);
+    EXPECT_EQ(rows.back().row, 4);
+    EXPECT_EQ(rows.front().winding, -1);
+    EXPECT_EQ(rows.back().column, 6);
+    // A wall along v is one run whatever rows it crosses; left of the frame
+    // its crossings fall in column 0, right of it in column 12.
+    for (const float u : {-3.0f, 2.6f, 40.0f}) {
+        grid.runs.clear();
+        AddScanlineCrossings(grid, {u, -0.9f}, {u, 2.2f});
+        ASSERT_EQ(grid.runs.size(), 1u);
+        EXPECT_EQ(grid.runs[0].rowBegin, 1);
+        EXPECT_EQ(grid.runs[0].rowEnd, 7);
+        EXPECT_EQ(grid.runs[0].column, u < 0 ? 0 : (u > 30 ? 12 : 5));
+    }
     // Just above a centre line to just below the next: none.
     EXPECT_TRUE(crossed({0, 0.01f}, {1, 0.49f}).empty());
     // Below the frame, and from below it to above it: none, then every row.
@@ -719,7 +734,7 @@ TEST(Printability, ScanlineCrossingsTakeTheRowsBetweenTheEnds) {
     // From inside to above the frame: rows 6 and 7 (centres 2 and 2.5).
     rows = crossed({0, 1.75f}, {1, 40});
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows.front().first, 6);
+    EXPECT_EQ(rows.front().row, 6);
     // An end that is not a number crosses nothing rather than a row far off.
     EXPECT_TRUE(crossed({0, std::nanf("")}, {1, 1}).empty());
 }

@@ -1,8 +1,15 @@
 #include "relief/validation/internal/RowCrossingCuts.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <random>
+#include <span>
+#include <vector>
+
 #include <gtest/gtest.h>
 
-#include <random>
+#include "testing/StressParts.h"
 
 using namespace ridgeforge::mesh;
 
@@ -16,7 +23,6 @@ LayerGrid TenRows() {
     grid.originV = 0.0f;
     grid.columns = 10;
     grid.rows = 10;
-    grid.crossings.assign(10, {});
     return grid;
 }
 
@@ -76,10 +82,8 @@ TEST(RowCrossingCuts, CutsBetweenRowLinesAreDropped) {
         bool adds = false;
         if (SliceTriangle(c, h, {normal.x, normal.y}, p0, p1)) {
             AddScanlineCrossings(counting, p0, p1);
-            for (auto& row : counting.crossings) {
-                adds = adds || !row.empty();
-                row.clear();
-            }
+            adds = !counting.runs.empty();
+            counting.runs.clear();
         }
         const bool kept = CutMayCrossRow(c, h, grid);
         if (adds) {
@@ -219,4 +223,74 @@ TEST(RowCrossingCuts, TallSliversAskTheStopAsTheirRowTestsGo) {
             EXPECT_GE(asked, 8);
         }
     }
+}
+
+// Tall walls (nested boxes 10 to 27 mm high, 50 to 135 layers) and leaning
+// slivers, some of whose cuts cross no row line: each layer takes, from its
+// own list and the tree together, exactly the triangles whose cut there may
+// cross a row line, and the counts per layer agree. The walls cost a few
+// entries a level of the tree, not one a layer.
+TEST(RowCrossingCuts, TallWallsAreListedOnceInTheTree) {
+    TriangleMesh m = ridgeforge::test::MakeNestedShells(30, 0.3f);
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> start(-4.0f, 4.0f);
+    for (int i = 0; i < 200; ++i) {
+        const float v = start(random);
+        const auto first = static_cast<std::uint32_t>(m.vertices.size());
+        // Leaning through v +-0.6 over 14 mm: 70 layers, the cut crossing a
+        // row line on some of them only.
+        m.vertices.insert(m.vertices.end(),
+                          {{{0.0f, v, -7.0f}, {}}, {{1.0f, v + 0.6f, 7.0f}, {}}, {{1.0f, v, 7.0f}, {}}});
+        m.indices.insert(m.indices.end(), {first, first + 1, first + 2});
+    }
+    m.RecomputeBounds();
+    LayerGrid grid;
+    grid.cell = 1.0f;
+    grid.originU = m.boundsMin.x - 1.0f;
+    grid.originV = m.boundsMin.y - 1.0f;
+    grid.columns = static_cast<std::int32_t>(std::ceil(m.boundsMax.x - m.boundsMin.x)) + 2;
+    grid.rows = static_cast<std::int32_t>(std::ceil(m.boundsMax.y - m.boundsMin.y)) + 2;
+    const float lowest = m.boundsMin.z, layerHeight = 0.2f;
+    const auto layers = static_cast<std::uint64_t>(std::ceil((m.boundsMax.z - lowest) / layerHeight));
+    const LayerAxes axes = AxesAcross(2);
+    const LayerBuckets buckets =
+        BucketRowCrossingCuts(m, axes, FindTriangleCopies(m), grid, lowest, layerHeight, layers);
+    ASSERT_FALSE(buckets.spans.Empty());
+
+    std::uint64_t cuts = 0, wallCuts = 0, sliverCutsDropped = 0;
+    for (std::uint64_t l = 0; l < layers; ++l) {
+        const float h = LayerCutHeight(lowest, layerHeight, l);
+        std::vector<std::uint32_t> expected, got;
+        for (std::uint32_t t = 0; t < m.TriangleCount(); ++t) {
+            Vec3f c[3];
+            CornersAcross(m, axes, t, c);
+            const LayerSpan span = LayersCutting(std::min({c[0].z, c[1].z, c[2].z}), std::max({c[0].z, c[1].z, c[2].z}),
+                                                 lowest, layerHeight, layers);
+            if (l < span.first || l >= span.last) continue;
+            if (CutMayCrossRow(c, h, grid)) {
+                expected.push_back(t);
+                wallCuts += t < 360 ? 1 : 0;
+            } else if (t >= 360) {
+                ++sliverCutsDropped;
+            }
+        }
+        const std::span<const std::uint32_t> own = buckets.Layer(l);
+        got.assign(own.begin(), own.end());
+        EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
+        buckets.spans.ForEachList(
+            l, [&](std::span<const std::uint32_t> list) { got.insert(got.end(), list.begin(), list.end()); });
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got, expected) << "layer " << l;
+        ASSERT_EQ(buckets.CutsBetween(l, l + 1), expected.size()) << "layer " << l;
+        cuts += expected.size();
+    }
+    EXPECT_EQ(buckets.CutsBetween(0, layers), cuts);
+    EXPECT_GT(sliverCutsDropped, 1000u);
+    // The walls stand through 50 to 135 layers each; in the tree each takes
+    // at most 2 entries on each of its levels, and the layers' own lists
+    // hold the slivers' cuts and few of the walls' (near their corners).
+    const std::uint64_t levels = static_cast<std::uint64_t>(std::countr_zero(buckets.spans.leaves)) + 1;
+    EXPECT_LE(buckets.spans.triangles.size(), 240 * 2 * levels);
+    EXPECT_LT(buckets.spans.triangles.size(), wallCuts / 4);
+    EXPECT_LT(buckets.triangles.size(), cuts - wallCuts + wallCuts / 4);
 }
