@@ -9,7 +9,7 @@
 // report alone, as Save STL checks a part, is also timed on parts whose
 // triangles share cells by the thousand but touch few others (nested shells,
 // fans meeting on a diagonal, a box of slivers), each beside a sphere of as
-// many triangles.
+// many triangles, with each check's milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -210,7 +210,11 @@ void BM_ExportCheckTouchingFew(benchmark::State& state) {
         ExportCheckReport(part, base, text, times);
         benchmark::DoNotOptimize(text);
     }
+    state.counters["validation_ms"] = times.validation;
     state.counters["crossings_ms"] = times.crossings;
+    state.counters["folds_ms"] = times.folds;
+    state.counters["base_ms"] = times.base;
+    state.counters["support_ms"] = times.support;
     state.counters["triangles"] = static_cast<double>(part.TriangleCount());
 }
 BENCHMARK(BM_ExportCheckTouchingFew)
