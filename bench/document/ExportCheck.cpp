@@ -9,8 +9,8 @@
 // report alone, as Save STL checks a part, is also timed on parts whose
 // triangles share cells by the thousand but touch few others (nested shells,
 // fans meeting on a diagonal, a box of slivers), each beside a sphere of as
-// many triangles, with each check's milliseconds; and the whole run on them,
-// with each stage's.
+// many triangles, with each check's milliseconds; and the whole run on all
+// but the nested shells, with each stage's.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
