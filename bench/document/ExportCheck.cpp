@@ -9,7 +9,8 @@
 // report alone, as Save STL checks a part, is also timed on parts whose
 // triangles share cells by the thousand but touch few others (nested shells,
 // fans meeting on a diagonal, a box of slivers), each beside a sphere of as
-// many triangles.
+// many triangles, with each check's milliseconds; and the whole run on all
+// but the nested shells, with each stage's.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -196,13 +197,18 @@ BENCHMARK(BM_ExportCheckOpenTube)
     ->UseRealTime()
     ->Iterations(1);
 
+// A stress part (test::crowded) of about as many triangles, made once.
+const mesh::TriangleMesh& CrowdedPart(std::int64_t part, std::int64_t triangles) {
+    static std::map<std::pair<std::int64_t, std::int64_t>, mesh::TriangleMesh> made;
+    const auto key = std::make_pair(part, triangles);
+    auto it = made.find(key);
+    if (it == made.end()) it = made.emplace(key, test::MakeCrowdedPart(part, triangles)).first;
+    return it->second;
+}
+
 // part: a stress part (test::crowded); triangles: about how many.
 void BM_ExportCheckTouchingFew(benchmark::State& state) {
-    static std::map<std::pair<std::int64_t, std::int64_t>, mesh::TriangleMesh> made;
-    const auto key = std::make_pair(state.range(0), state.range(1));
-    auto it = made.find(key);
-    if (it == made.end()) it = made.emplace(key, test::MakeCrowdedPart(key.first, key.second)).first;
-    const mesh::TriangleMesh& part = it->second;
+    const mesh::TriangleMesh& part = CrowdedPart(state.range(0), state.range(1));
     const mesh::DisplacementBase base = BaseUnder(part);
     ExportCheckTimes times;
     for (auto _ : state) {
@@ -210,12 +216,71 @@ void BM_ExportCheckTouchingFew(benchmark::State& state) {
         ExportCheckReport(part, base, text, times);
         benchmark::DoNotOptimize(text);
     }
+    state.counters["validation_ms"] = times.validation;
     state.counters["crossings_ms"] = times.crossings;
+    state.counters["folds_ms"] = times.folds;
+    state.counters["base_ms"] = times.base;
+    state.counters["support_ms"] = times.support;
     state.counters["triangles"] = static_cast<double>(part.TriangleCount());
 }
 BENCHMARK(BM_ExportCheckTouchingFew)
     ->ArgsProduct({{test::crowded::kNestedShells, test::crowded::kOpposedFanSlab, test::crowded::kOpposedFans,
                     test::crowded::kSliverBox, test::crowded::kSphere},
+                   {6000, 25000, 100000, 400000}})
+    ->ArgNames({"part", "triangles"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The Save STL dialog's whole run on the same parts: the rounds, then the
+// check (timed as the stage before it), with each stage's milliseconds
+// summed over the rounds and what the first round's fixes found and took.
+void BM_ExportCheckWholeRunTouchingFew(benchmark::State& state) {
+    const mesh::TriangleMesh& part = CrowdedPart(state.range(0), state.range(1));
+    const mesh::DisplacementBase base = BaseUnder(part);
+    ExportCheckInputs inputs;
+    inputs.weldToleranceMillimetres = 5e-5f;
+    inputs.bodyCount = 1;
+    const std::atomic<bool> stop{false};
+    StageClock clock;
+    const ExportCheckFunction check = [base](const mesh::TriangleMesh& m, std::wstring& text) {
+        return ExportCheckReport(m, base, text);
+    };
+    ExportCheckResult result;
+    int rounds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mesh::TriangleMesh copy = part;
+        rounds = 0;
+        state.ResumeTiming();
+        clock.since = std::chrono::steady_clock::now();
+        result = RunExportCheck(
+            std::move(copy), inputs,
+            [&](const std::wstring& stage) {
+                const std::string name = Utf8FromWide(stage);
+                rounds += name == "Reading the file back as a slicer will...";
+                clock.Enter(name);
+            },
+            check, stop);
+        clock.Close();
+    }
+    for (const auto& [stage, ms] : clock.milliseconds) {
+        state.counters[stage] = benchmark::Counter(ms / static_cast<double>(state.iterations()));
+    }
+    state.counters["fixes_ms"] = result.fixes.milliseconds;
+    state.counters["foldedFound"] = static_cast<double>(result.fixes.foldedFound);
+    state.counters["foldedLeft"] = static_cast<double>(result.fixes.foldedLeft);
+    state.counters["foldRounds"] = result.fixes.foldRounds;
+    state.counters["crossingFound"] = static_cast<double>(result.fixes.selfIntersectingFound);
+    state.counters["crossingLeft"] = static_cast<double>(result.fixes.selfIntersectingLeft);
+    state.counters["movedVertices"] = static_cast<double>(result.fixes.verticesMoved);
+    state.counters["rounds"] = rounds;
+    state.counters["passed"] = result.checksPassed ? 1 : 0;
+    state.counters["triangles"] = static_cast<double>(part.TriangleCount());
+}
+BENCHMARK(BM_ExportCheckWholeRunTouchingFew)
+    ->ArgsProduct({{test::crowded::kOpposedFanSlab, test::crowded::kOpposedFans, test::crowded::kSliverBox,
+                    test::crowded::kSphere},
                    {6000, 25000, 100000, 400000}})
     ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)

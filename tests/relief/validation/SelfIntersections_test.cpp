@@ -421,6 +421,31 @@ TEST(SelfIntersections, PartsTouchingFewAgreeWithTheExactCount) {
     }
 }
 
+// The whole search on parts whose cells each hold thousands of triangles
+// that touch few others (fans from opposite corners meeting on a diagonal,
+// on a closed slab and an open square; a box of fans meeting at right
+// angles in T-junctions), beside a sphere whose cells hold a few dozen: the
+// exact tests it runs on pairs that share no corner stay within 4 per
+// triangle at 6,000 and at 24,000 triangles, as the pairs that can touch
+// do (each sliver meets a few across the diagonal or the edge it ends on),
+// where testing the pairs that share a cell would run thousands each.
+TEST(SelfIntersections, PairsTestedOnPartsTouchingFewFollowTheTriangles) {
+    using namespace ridgeforge::test;
+    const std::pair<const char*, int> parts[] = {{"opposed fan slab", crowded::kOpposedFanSlab},
+                                                 {"opposed fan square", crowded::kOpposedFans},
+                                                 {"sliver box", crowded::kSliverBox},
+                                                 {"sphere", crowded::kSphere}};
+    for (const auto& [name, part] : parts) {
+        for (const std::int64_t triangles : {6000, 24000}) {
+            const TriangleMesh m = MakeCrowdedPart(part, triangles);
+            std::vector<std::uint32_t> hits;
+            bool stopped = true;
+            FindSelfIntersections(m, nullptr, 4 * m.TriangleCount(), hits, stopped);
+            EXPECT_FALSE(stopped) << name << " of " << triangles;
+        }
+    }
+}
+
 // A part large enough that the grid's entries are sorted by both counting
 // passes and split into levels in many chunks: a bumpy torus whose tube
 // passes through itself in places, with large triangles on coarser levels.
