@@ -104,18 +104,17 @@ struct StageClock {
     }
 };
 
-void BM_ExportCheckRounds(benchmark::State& state) {
-    const mesh::TriangleMesh& relief = Relief(state.range(0));
-    ExportCheckInputs inputs;
-    inputs.weldToleranceMillimetres = 5e-5f;
-    inputs.bodyCount = 1;
+// Runs the Save STL dialog's rounds on copies of `part` as the benchmark
+// asks, each stage's text timing the stage it names; sets a counter per
+// stage (milliseconds a run) and counts the rounds of the last run.
+ExportCheckResult TimedRuns(benchmark::State& state, const mesh::TriangleMesh& part, const ExportCheckInputs& inputs,
+                            const ExportCheckFunction& check, int& rounds) {
     const std::atomic<bool> stop{false};
     StageClock clock;
     ExportCheckResult result;
-    int rounds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        mesh::TriangleMesh copy = relief;
+        mesh::TriangleMesh copy = part;
         rounds = 0;
         state.ResumeTiming();
         clock.since = std::chrono::steady_clock::now();
@@ -126,12 +125,22 @@ void BM_ExportCheckRounds(benchmark::State& state) {
                 rounds += name == "Reading the file back as a slicer will...";
                 clock.Enter(name);
             },
-            nullptr, stop);
+            check, stop);
         clock.Close();
     }
     for (const auto& [stage, ms] : clock.milliseconds) {
         state.counters[stage] = benchmark::Counter(ms / static_cast<double>(state.iterations()));
     }
+    return result;
+}
+
+void BM_ExportCheckRounds(benchmark::State& state) {
+    const mesh::TriangleMesh& relief = Relief(state.range(0));
+    ExportCheckInputs inputs;
+    inputs.weldToleranceMillimetres = 5e-5f;
+    inputs.bodyCount = 1;
+    int rounds = 0;
+    const ExportCheckResult result = TimedRuns(state, relief, inputs, nullptr, rounds);
     state.counters["rounds"] = rounds;
     state.counters["crossingFound"] = static_cast<double>(result.fixes.selfIntersectingFound);
     state.counters["crossingLeft"] = static_cast<double>(result.fixes.selfIntersectingLeft);
@@ -241,32 +250,11 @@ void BM_ExportCheckWholeRunTouchingFew(benchmark::State& state) {
     ExportCheckInputs inputs;
     inputs.weldToleranceMillimetres = 5e-5f;
     inputs.bodyCount = 1;
-    const std::atomic<bool> stop{false};
-    StageClock clock;
     const ExportCheckFunction check = [base](const mesh::TriangleMesh& m, std::wstring& text) {
         return ExportCheckReport(m, base, text);
     };
-    ExportCheckResult result;
     int rounds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        mesh::TriangleMesh copy = part;
-        rounds = 0;
-        state.ResumeTiming();
-        clock.since = std::chrono::steady_clock::now();
-        result = RunExportCheck(
-            std::move(copy), inputs,
-            [&](const std::wstring& stage) {
-                const std::string name = Utf8FromWide(stage);
-                rounds += name == "Reading the file back as a slicer will...";
-                clock.Enter(name);
-            },
-            check, stop);
-        clock.Close();
-    }
-    for (const auto& [stage, ms] : clock.milliseconds) {
-        state.counters[stage] = benchmark::Counter(ms / static_cast<double>(state.iterations()));
-    }
+    const ExportCheckResult result = TimedRuns(state, part, inputs, check, rounds);
     state.counters["fixes_ms"] = result.fixes.milliseconds;
     state.counters["foldedFound"] = static_cast<double>(result.fixes.foldedFound);
     state.counters["foldedLeft"] = static_cast<double>(result.fixes.foldedLeft);
