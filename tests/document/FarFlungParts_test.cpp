@@ -110,6 +110,23 @@ TEST(FarFlungParts, RemeshInputMeshRefusesACubeOf3e38ByEitherMethod) {
     EXPECT_FALSE(d.doc.IsModified());
 }
 
+// A box 10,000 km across: each side's cross product squares past the float
+// range, yet its triangles have area. The check finds none without area,
+// and the export keeps all twelve.
+TEST(FarFlungParts, ABoxTenThousandKilometresAcrossKeepsItsTriangles) {
+    ToolDocument d;
+    AdoptPart(d.doc, test::MakeBox({0, 0, 0}, {1e10f, 1e10f, 1e10f}));
+    d.doc.remeshEnabled = d.doc.displacementEnabled = d.doc.simplifyEnabled = false;
+    d.doc.OnSettingsChanged();
+    d.doc.OnValidate();
+    EXPECT_EQ(d.doc.partValidation.degenerateTriangles, 0u);
+    CRidgeforgeDoc::ExportPlan plan;
+    ASSERT_TRUE(d.doc.PrepareExport(plan));
+    EXPECT_EQ(plan.mesh.TriangleCount(), 12u);
+    EXPECT_TRUE(d.host.Logged(L"  ok      0 triangles with no area"));
+    EXPECT_FALSE(d.host.Logged(L"  PROBLEM "));
+}
+
 // The cube crushed onto a line: every triangle has no area, so the repair
 // would remove them all; the part must not be replaced by nothing.
 TEST(FarFlungParts, ARepairThatWouldLeaveNoTrianglesKeepsThePart) {
