@@ -65,6 +65,17 @@ std::string TooManyTrianglesText(std::uint64_t triangles) {
            FormatCount(kMaxTriangles) + ".";
 }
 
+// A buffer of at least a binary header whose size is not the one its count
+// needs.
+StlImportResult BinarySizeMismatch(std::span<const std::uint8_t> bytes, const std::string& fileName) {
+    const std::uint64_t facets = BinaryFacetCount(bytes);
+    const std::uint64_t needed = BinarySizeFor(facets);
+    return Fail(fileName, StlFileFormat::Unrecognised,
+                "The file is not a valid STL. Its header declares " + FormatCount(facets) + " triangles, which needs " +
+                    FormatCount(needed) + " bytes, but the file is " + FormatCount(bytes.size()) + " bytes" +
+                    (bytes.size() < needed ? " (truncated)." : " (unexpected trailing data)."));
+}
+
 // Splits the text into white-space separated tokens, in place.
 class Tokenizer {
 public:
@@ -274,13 +285,7 @@ StlImportResult ParseBytes(std::span<const std::uint8_t> bytes, const std::strin
         if (bytes.size() < kBinaryHeaderBytes) {
             return Fail(fileName, format, "The file is not recognised as either a binary or an ASCII STL.");
         }
-        const std::uint64_t facets = BinaryFacetCount(bytes);
-        const std::uint64_t needed = BinarySizeFor(facets);
-        return Fail(fileName, format,
-                    "The file is not a valid STL. Its header declares " + FormatCount(facets) +
-                        " triangles, which needs " + FormatCount(needed) + " bytes, but the file is " +
-                        FormatCount(bytes.size()) + " bytes" +
-                        (bytes.size() < needed ? " (truncated)." : " (unexpected trailing data)."));
+        return BinarySizeMismatch(bytes, fileName);
     }
 
     if (format == StlFileFormat::Binary) {
@@ -296,6 +301,13 @@ StlImportResult ParseBytes(std::span<const std::uint8_t> bytes, const std::strin
     std::string error;
     AsciiStlEnd end = AsciiStlEnd::Whole;
     if (!ParseAsciiStl(bytes, corners, facetKeywords, error, &end)) return Fail(fileName, format, std::move(error));
+    // Binary headers often begin with "solid" too. Text holds no NUL byte and
+    // binary facets nearly always do, so such a file without a facet is a
+    // binary one whose size does not match its count: most often cut short.
+    if (corners.empty() && facetKeywords == 0 && bytes.size() >= kBinaryHeaderBytes &&
+        std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) != bytes.end()) {
+        return BinarySizeMismatch(bytes, fileName);
+    }
     const auto corner = [&corners](std::size_t i) { return corners[i]; };
     StlImportResult result = ImportCorners(corners.size(), corner, fileName, format, facetKeywords, options);
     // First, as the likely cause of the open edges or the odd count after it.
@@ -465,8 +477,8 @@ std::string FormatImportReport(const StlImportReport& report) {
     line("Duplicate triangles: ", duplicates);
     std::string welding = "exact";
     if (report.weldTolerance > 0.0f) {
-        welding += ", then " + FormatGeneral(static_cast<double>(report.weldTolerance), 6) +
-                   " mm to close remaining seams";
+        welding +=
+            ", then " + FormatGeneral(static_cast<double>(report.weldTolerance), 6) + " mm to close remaining seams";
     }
     line("Welding: ", welding);
     line("Vertices before welding: ", FormatCount(report.verticesBeforeWelding));

@@ -62,6 +62,25 @@ TEST(StlImport, RefusesWhatCannotBeAnStl) {
               "The file is not a valid STL. Its header declares 2,147,483,649 triangles, which needs "
               "107,374,182,534 bytes, but the file is 134 bytes (truncated).");
 
+    // Binary headers may begin with "solid": such a file cut short, or with
+    // bytes after its facets, is read as text first, and is still named for
+    // what it is. Text without a facet stays a file without triangles.
+    std::vector<std::uint8_t> solid = BinaryStl(CubeFacets(), "solid cube");
+    solid.resize(667);
+    r = Parse(solid);
+    EXPECT_EQ(r.error,
+              "The file is not a valid STL. Its header declares 12 triangles, which needs 684 bytes, "
+              "but the file is 667 bytes (truncated).");
+    EXPECT_EQ(r.report.format, StlFileFormat::Unrecognised);
+    solid = BinaryStl(CubeFacets(), "SOLID cube");
+    solid.insert(solid.end(), {'\n', '\n', 0});
+    EXPECT_EQ(Parse(solid).error,
+              "The file is not a valid STL. Its header declares 12 triangles, which needs 684 bytes, "
+              "but the file is 687 bytes (unexpected trailing data).");
+    r = Parse("solid empty" + std::string(100, ' ') + "\nendsolid empty\n");
+    EXPECT_EQ(r.error, "The file contains no triangles.");
+    EXPECT_EQ(r.report.format, StlFileFormat::Ascii);
+
     r = Parse(BinaryOfSize(0, 84));
     EXPECT_EQ(r.error, "The file contains no triangles.");
     EXPECT_EQ(r.report.format, StlFileFormat::Binary);
