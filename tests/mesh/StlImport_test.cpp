@@ -1,7 +1,9 @@
 #include "mesh/StlImport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sys/mman.h>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,12 @@ TEST(StlImport, AsciiParserErrors) {
     EXPECT_EQ(Parse(head + "vertex 0 0 0\nvertex 1 0").error, "The file ends in the middle of a vertex.");
     EXPECT_EQ(Parse(head + "vertex 0 +2 0\n").error, "A vertex coordinate could not be read as a number: '+2'.");
     EXPECT_EQ(Parse(head + "vertex 0 1e50 0\n").error, "A vertex coordinate could not be read as a number: '1e50'.");
+    // 10^50 written with a negative exponent is still past the float range.
+    const std::string large = "1" + std::string(60, '0') + "e-10";
+    EXPECT_EQ(Parse(head + "vertex 0 " + large + " 0\n").error,
+              "A vertex coordinate could not be read as a number: '" + large + "'.");
+    EXPECT_EQ(Parse(head + "vertex 0 0.0000001e+300 0\n").error,
+              "A vertex coordinate could not be read as a number: '0.0000001e+300'.");
     // A number must fill its whole word: a valid prefix is not enough.
     EXPECT_EQ(Parse(head + "vertex 0 1.5abc 0\n").error,
               "A vertex coordinate could not be read as a number: '1.5abc'.");
@@ -112,6 +120,35 @@ TEST(StlImport, AsciiParserErrors) {
     // Keywords are matched in lower case only.
     EXPECT_EQ(Parse("solid x\nFACET normal 0 0 1\nVERTEX 0 0 0\nVERTEX 1 0 0\nVERTEX 0 1 0\nendsolid\n").error,
               "The file contains no triangles.");
+}
+
+// Numbers below the smallest float, as a program working in double writes
+// a coordinate that should be 0, read as that float's zero with their sign;
+// one at the bottom of the float range keeps its value.
+TEST(StlImport, NumbersTooSmallForAFloatReadAsZero) {
+    const std::string text =
+        "solid tiny\nfacet normal 0 0 1\nouter loop\n"
+        "vertex 1e-50 -1e-50 0\n"
+        "vertex 10 123456789e-60 -0.000000000000000000001e-40\n"
+        "vertex 4.9e-324 10 1e-45\n"
+        "endloop\nendfacet\nendsolid tiny\n";
+    std::vector<Vec3f> corners;
+    std::uint64_t facets = 0;
+    std::string error;
+    ASSERT_TRUE(ParseAsciiStl(Bytes(text), corners, facets, error)) << error;
+    ASSERT_EQ(corners.size(), 3u);
+    const float zeros[] = {corners[0].x, corners[0].y, corners[1].y, corners[1].z, corners[2].x};
+    const bool negative[] = {false, true, false, true, false};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(zeros[k], 0.0f) << k;
+        EXPECT_EQ(std::signbit(zeros[k]), negative[k]) << k;
+    }
+    EXPECT_EQ(corners[1].x, 10.0f);
+    EXPECT_EQ(corners[2].y, 10.0f);
+    EXPECT_EQ(corners[2].z, std::numeric_limits<float>::denorm_min());
+    const StlImportResult r = Parse(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.report.trianglesKept, 1u);
 }
 
 TEST(StlImport, FormatDetection) {
