@@ -272,6 +272,12 @@ StlImportResult ImportCorners(std::size_t count, Corner corner, const std::strin
     if (!summary.allFinite) {
         return Fail(fileName, format, "The file contains a coordinate that is not a number (NaN or infinity).");
     }
+    // Its size would be infinity, and so would every measure taken of it.
+    if (!IsFinite(summary.high - summary.low)) {
+        return Fail(fileName, format,
+                    "The part is too large: its corners lie farther apart than the largest number a coordinate can "
+                    "hold (3.4e38 mm).");
+    }
 
     StlImportResult result;
     StlImportReport& report = result.report;

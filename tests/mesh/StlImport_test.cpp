@@ -91,6 +91,18 @@ TEST(StlImport, RefusesWhatCannotBeAnStl) {
     facets[3][1].y = std::numeric_limits<float>::infinity();
     EXPECT_EQ(Parse(BinaryStl(facets)).error, "The file contains a coordinate that is not a number (NaN or infinity).");
 
+    // Corners near -3e38 and +3e38: each is a float, their distance is not.
+    // A part 3e38 across from the origin is still read.
+    facets = {{Vec3f{-3e38f, 0, 0}, Vec3f{-2.9e38f, 0, 0}, Vec3f{-3e38f, 1e37f, 0}},
+              {Vec3f{3e38f, 0, 0}, Vec3f{2.9e38f, 0, 0}, Vec3f{3e38f, 1e37f, 0}}};
+    r = Parse(BinaryStl(facets));
+    EXPECT_EQ(r.error,
+              "The part is too large: its corners lie farther apart than the largest number a coordinate can hold "
+              "(3.4e38 mm).");
+    EXPECT_FALSE(r.ok);
+    facets[0] = {Vec3f{0, 0, 0}, Vec3f{1e37f, 0, 0}, Vec3f{0, 1e37f, 0}};
+    EXPECT_TRUE(Parse(BinaryStl(facets)).ok);
+
     r = Parse(BinaryStl(
         {{Vec3f{0, 0, 0}, Vec3f{0, 0, 0}, Vec3f{1, 0, 0}}, {Vec3f{1, 1, 1}, Vec3f{2, 2, 2}, Vec3f{2, 2, 2}}}));
     EXPECT_EQ(r.error, "Every triangle in the file was removed as degenerate, leaving no geometry.");
