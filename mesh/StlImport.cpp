@@ -65,6 +65,17 @@ std::string TooManyTrianglesText(std::uint64_t triangles) {
            FormatCount(kMaxTriangles) + ".";
 }
 
+// A buffer of at least a binary header whose size is not the one its count
+// needs.
+StlImportResult BinarySizeMismatch(std::span<const std::uint8_t> bytes, const std::string& fileName) {
+    const std::uint64_t facets = BinaryFacetCount(bytes);
+    const std::uint64_t needed = BinarySizeFor(facets);
+    return Fail(fileName, StlFileFormat::Unrecognised,
+                "The file is not a valid STL. Its header declares " + FormatCount(facets) + " triangles, which needs " +
+                    FormatCount(needed) + " bytes, but the file is " + FormatCount(bytes.size()) + " bytes" +
+                    (bytes.size() < needed ? " (truncated)." : " (unexpected trailing data)."));
+}
+
 // Splits the text into white-space separated tokens, in place.
 class Tokenizer {
 public:
@@ -102,12 +113,49 @@ bool IsSolidKeyword(std::string_view token, std::string_view keyword) {
     return true;
 }
 
+// Whether a number that is too small or too large for a float is the small
+// kind: its first significant digit stands for a negative power of ten.
+// Precondition: the token is a whole decimal number as from_chars reads it.
+bool BelowFloatRange(std::string_view token) {
+    std::size_t k = token.empty() || token[0] != '-' ? 0 : 1;
+    bool significant = false;
+    std::int64_t digitsBeforePoint = 0, zerosAfterPoint = 0;
+    bool afterPoint = false;
+    for (; k < token.size() && token[k] != 'e' && token[k] != 'E'; ++k) {
+        const char c = token[k];
+        if (c == '.') {
+            afterPoint = true;
+        } else if (!significant && c == '0') {
+            if (afterPoint) ++zerosAfterPoint;
+        } else {
+            significant = true;
+            if (!afterPoint) ++digitsBeforePoint;
+        }
+    }
+    if (!significant) return true;  // all zeros: never out of range
+    // The power of ten of the first significant digit, before the exponent.
+    const std::int64_t power = digitsBeforePoint > 0 ? digitsBeforePoint - 1 : -zerosAfterPoint - 1;
+    // The exponent, held at a size no float can reach either way.
+    std::int64_t exponent = 0;
+    bool negative = false;
+    if (k < token.size()) ++k;
+    if (k < token.size() && (token[k] == '-' || token[k] == '+')) negative = token[k++] == '-';
+    for (; k < token.size(); ++k) exponent = std::min<std::int64_t>(exponent * 10 + (token[k] - '0'), 1'000'000'000);
+    return power + (negative ? -exponent : exponent) < 0;
+}
+
 // The whole token as a float; a leading '+', trailing characters or a value
-// outside the float range fail.
+// past the float range fail. One too small for a float (1e-50, written from
+// a double) is that float's zero, as the project reader takes it.
 bool ParseCoordinate(std::string_view token, float& value) {
     const char* end = token.data() + token.size();
     const auto [ptr, ec] = std::from_chars(token.data(), end, value, std::chars_format::general);
-    return ec == std::errc() && ptr == end;
+    if (ptr != end) return false;
+    if (ec == std::errc::result_out_of_range && BelowFloatRange(token)) {
+        value = token[0] == '-' ? -0.0f : 0.0f;
+        return true;
+    }
+    return ec == std::errc();
 }
 
 std::string EndsEarlyText(AsciiStlEnd end) {
@@ -224,6 +272,12 @@ StlImportResult ImportCorners(std::size_t count, Corner corner, const std::strin
     if (!summary.allFinite) {
         return Fail(fileName, format, "The file contains a coordinate that is not a number (NaN or infinity).");
     }
+    // Its size would be infinity, and so would every measure taken of it.
+    if (!IsFinite(summary.high - summary.low)) {
+        return Fail(fileName, format,
+                    "The part is too large: its corners lie farther apart than the largest number a coordinate can "
+                    "hold (3.4e38 mm).");
+    }
 
     StlImportResult result;
     StlImportReport& report = result.report;
@@ -274,13 +328,7 @@ StlImportResult ParseBytes(std::span<const std::uint8_t> bytes, const std::strin
         if (bytes.size() < kBinaryHeaderBytes) {
             return Fail(fileName, format, "The file is not recognised as either a binary or an ASCII STL.");
         }
-        const std::uint64_t facets = BinaryFacetCount(bytes);
-        const std::uint64_t needed = BinarySizeFor(facets);
-        return Fail(fileName, format,
-                    "The file is not a valid STL. Its header declares " + FormatCount(facets) +
-                        " triangles, which needs " + FormatCount(needed) + " bytes, but the file is " +
-                        FormatCount(bytes.size()) + " bytes" +
-                        (bytes.size() < needed ? " (truncated)." : " (unexpected trailing data)."));
+        return BinarySizeMismatch(bytes, fileName);
     }
 
     if (format == StlFileFormat::Binary) {
@@ -296,6 +344,13 @@ StlImportResult ParseBytes(std::span<const std::uint8_t> bytes, const std::strin
     std::string error;
     AsciiStlEnd end = AsciiStlEnd::Whole;
     if (!ParseAsciiStl(bytes, corners, facetKeywords, error, &end)) return Fail(fileName, format, std::move(error));
+    // Binary headers often begin with "solid" too. Text holds no NUL byte and
+    // binary facets nearly always do, so such a file without a facet is a
+    // binary one whose size does not match its count: most often cut short.
+    if (corners.empty() && facetKeywords == 0 && bytes.size() >= kBinaryHeaderBytes &&
+        std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) != bytes.end()) {
+        return BinarySizeMismatch(bytes, fileName);
+    }
     const auto corner = [&corners](std::size_t i) { return corners[i]; };
     StlImportResult result = ImportCorners(corners.size(), corner, fileName, format, facetKeywords, options);
     // First, as the likely cause of the open edges or the odd count after it.
@@ -465,8 +520,8 @@ std::string FormatImportReport(const StlImportReport& report) {
     line("Duplicate triangles: ", duplicates);
     std::string welding = "exact";
     if (report.weldTolerance > 0.0f) {
-        welding += ", then " + FormatGeneral(static_cast<double>(report.weldTolerance), 6) +
-                   " mm to close remaining seams";
+        welding +=
+            ", then " + FormatGeneral(static_cast<double>(report.weldTolerance), 6) + " mm to close remaining seams";
     }
     line("Welding: ", welding);
     line("Vertices before welding: ", FormatCount(report.verticesBeforeWelding));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <execution>
+#include <limits>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -14,9 +15,18 @@ namespace ridgeforge::mesh {
 
 Vec3f Normalize(const Vec3f& v) {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (length > 1e-12f) {
+    if (length > 1e-12f && length <= std::numeric_limits<float>::max()) {
         const float inv = 1.0f / length;
         return {v.x * inv, v.y * inv, v.z * inv};
+    }
+    // Past about 1.8e19 the squares leave the float range while the vector
+    // itself has a plain direction: a cross product of two edges 5,000 km
+    // long. Measured in double, it keeps that direction; one that is not
+    // finite has none.
+    if (std::isinf(length)) {
+        const Vec3d d = ToDouble(v);
+        const double wide = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (std::isfinite(wide)) return ToFloat({d.x / wide, d.y / wide, d.z / wide});
     }
     return {0.0f, 0.0f, 0.0f};
 }

@@ -88,7 +88,8 @@ constexpr Vec3f ToFloat(const Vec3d& v) {
 inline bool IsFinite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline bool IsFinite(const Vec3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// Unit vector in single precision, or (0, 0, 0) when the length is 1e-12 or less.
+// Unit vector in single precision, or (0, 0, 0) when the length is 1e-12 or
+// less or the vector is not finite.
 // Every normalisation of a mesh normal goes through this one threshold.
 Vec3f Normalize(const Vec3f& v);
 

@@ -72,7 +72,9 @@ RemeshEstimate EstimateRemesh(const TriangleMesh& mesh, const RemeshSettings& se
         covered = seenArea;
     }
     const double expected = covered / perTriangle;
-    if (expected >= 1.8e19) {
+    // Not a number either where the part's corners lie farther apart than a
+    // float holds, and its edges measure infinity: no limit takes that.
+    if (!(expected < 1.8e19)) {
         estimate.expectedTriangles = ~std::uint64_t{0};  // beyond any limit; the cast would be undefined
     } else if (expected > 0.0) {
         estimate.expectedTriangles = static_cast<std::uint64_t>(expected);

@@ -986,6 +986,9 @@ bool OccupancyGrid::Build(const TriangleMesh& mesh, std::int32_t requestedCells,
     resolution = std::clamp(requestedCells, kMinimumResolution, kMaximumResolution);
     // Stale cached bounds may even be turned over; the grid then only covers less.
     const Vec3f extent = Max(hi - lo, Vec3f{});
+    // Corners farther apart than the largest float (one near -3e38, one
+    // near +3e38) give the same: no cell count.
+    if (!IsFinite(extent)) return true;
     cellSize = std::max({extent.x, extent.y, extent.z, 0.001f}) / static_cast<float>(resolution);
     for (int axis = 0; axis < 3; ++axis) {
         dimensions[axis] = static_cast<std::int32_t>(std::ceil(extent[axis] / cellSize)) + 5;

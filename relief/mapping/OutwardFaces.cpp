@@ -22,6 +22,16 @@ Vec3f FaceCross(const TriangleMesh& mesh, std::size_t t) {
     return Cross(b - a, c - a);
 }
 
+// In double: the float cross product's squares pass the float range for
+// edges a few thousand kilometres long, and one such face would make every
+// share of the area infinity over infinity.
+double FaceArea(const TriangleMesh& mesh, std::size_t t) {
+    const Vec3d a = ToDouble(mesh.vertices[mesh.indices[3 * t]].position);
+    const Vec3d b = ToDouble(mesh.vertices[mesh.indices[3 * t + 1]].position);
+    const Vec3d c = ToDouble(mesh.vertices[mesh.indices[3 * t + 2]].position);
+    return 0.5 * Length(Cross(b - a, c - a));
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> ClassifyOutwardFaces(const OccupancyGrid& grid, const TriangleMesh& mesh,
@@ -48,7 +58,7 @@ std::vector<std::uint8_t> ClassifyOutwardFaces(const OccupancyGrid& grid, const 
         *counts = OutwardFaceCounts{};
         counts->faces = triangles;
         for (std::size_t t = 0; t < triangles; ++t) {
-            const double area = 0.5 * static_cast<double>(Length(FaceCross(mesh, t)));
+            const double area = FaceArea(mesh, t);
             if (flags[t] == kFaceOutward) {
                 ++counts->outward;
                 counts->outwardArea += area;

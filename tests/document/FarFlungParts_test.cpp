@@ -4,6 +4,7 @@
 // none asks for memory in proportion to the box.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 
 #include "document/RidgeforgeDoc.h"
@@ -108,6 +109,42 @@ TEST(FarFlungParts, RemeshInputMeshRefusesACubeOf3e38ByEitherMethod) {
     }
     EXPECT_TRUE(SameBytes(d.doc.partAsLoaded, before));
     EXPECT_FALSE(d.doc.IsModified());
+}
+
+// A box 10,000 km across: each side's cross product squares past the float
+// range, yet its triangles have area. The check finds none without area,
+// and the export keeps all twelve.
+TEST(FarFlungParts, ABoxTenThousandKilometresAcrossKeepsItsTriangles) {
+    ToolDocument d;
+    AdoptPart(d.doc, test::MakeBox({0, 0, 0}, {1e10f, 1e10f, 1e10f}));
+    d.doc.remeshEnabled = d.doc.displacementEnabled = d.doc.simplifyEnabled = false;
+    d.doc.OnSettingsChanged();
+    d.doc.OnValidate();
+    EXPECT_EQ(d.doc.partValidation.degenerateTriangles, 0u);
+    CRidgeforgeDoc::ExportPlan plan;
+    ASSERT_TRUE(d.doc.PrepareExport(plan));
+    EXPECT_EQ(plan.mesh.TriangleCount(), 12u);
+    EXPECT_TRUE(d.host.Logged(L"  ok      0 triangles with no area"));
+    EXPECT_FALSE(d.host.Logged(L"  PROBLEM "));
+}
+
+// A box 3.4e38 across, turned 45 degrees about the vertical: its corners
+// stay floats, but two of them now lie farther apart than a float holds.
+// The print check's grid then has no size to take; the turn still happens.
+TEST(FarFlungParts, ATurnThatSpreadsThePartPastTheFloatRangeKeepsItWhole) {
+    ToolDocument d;
+    AdoptPart(d.doc, test::MakeBox({-1.7e38f, -1.7e38f, -1.7e38f}, {1.7e38f, 1.7e38f, 1.7e38f}));
+    mesh::Transform turn = mesh::Transform::Identity();
+    const float c = std::sqrt(0.5f);
+    turn.rowX = {c, -c, 0};
+    turn.rowY = {c, c, 0};
+    EXPECT_NO_THROW(d.doc.RotateToFace(turn));
+    EXPECT_EQ(d.doc.workingPart.TriangleCount(), 12u);
+    EXPECT_GT(d.doc.workingPart.boundsMax.x, 2.4e38f);
+    EXPECT_LT(d.doc.workingPart.boundsMin.x, -2.4e38f);
+    EXPECT_TRUE(d.doc.occupancyGrid.IsEmpty());
+    EXPECT_NO_THROW(d.doc.OnCheckPrintability());
+    EXPECT_FALSE(d.doc.printability.checked);
 }
 
 // The cube crushed onto a line: every triangle has no area, so the repair

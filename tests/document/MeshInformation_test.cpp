@@ -4,6 +4,7 @@
 
 #include "document/DocumentText.h"
 #include "document/RidgeforgeDoc.h"
+#include "testing/Shapes.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "tests/document/FakeHost.h"
 #include "tests/support/StlFiles.h"
@@ -50,6 +51,17 @@ TEST(MeshInformation, TheTestCubeReadsInOrderWithTheDetailsHeadingAfterThePart) 
     const CString detailed = Section(d.doc.MeshInformationReport(), L"Surfaces (part as loaded)");
     EXPECT_NE(detailed.find(L"\r\n  grid 256 cells of "), CString::npos) << detailed;
     EXPECT_NE(detailed.find(L"\r\n  12 marches in "), CString::npos) << detailed;
+}
+
+// A box 10,000 km across: each face's cross product squares past the float
+// range, and its shares of the area are still whole numbers.
+TEST(MeshInformation, TheSharesOfAHugePartsAreaAreNumbers) {
+    HostedDocument d;
+    d.doc.OnTestCube();
+    d.doc.partAsLoaded = test::MakeBox({0, 0, 0}, {1e10f, 1e10f, 1e10f});
+    d.doc.ReplaceInputMesh();
+    EXPECT_EQ(Section(d.doc.MeshInformationReport(), L"Surfaces (part as loaded)"),
+              L"Surfaces (part as loaded)\r\n  outer 100.0%, inner 0.0% of the area\r\n\r\n");
 }
 
 TEST(MeshInformation, OneOpenEdgeMeansTheMeshIsNotClosed) {

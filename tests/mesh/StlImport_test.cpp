@@ -1,7 +1,9 @@
 #include "mesh/StlImport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sys/mman.h>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,25 @@ TEST(StlImport, RefusesWhatCannotBeAnStl) {
               "The file is not a valid STL. Its header declares 2,147,483,649 triangles, which needs "
               "107,374,182,534 bytes, but the file is 134 bytes (truncated).");
 
+    // Binary headers may begin with "solid": such a file cut short, or with
+    // bytes after its facets, is read as text first, and is still named for
+    // what it is. Text without a facet stays a file without triangles.
+    std::vector<std::uint8_t> solid = BinaryStl(CubeFacets(), "solid cube");
+    solid.resize(667);
+    r = Parse(solid);
+    EXPECT_EQ(r.error,
+              "The file is not a valid STL. Its header declares 12 triangles, which needs 684 bytes, "
+              "but the file is 667 bytes (truncated).");
+    EXPECT_EQ(r.report.format, StlFileFormat::Unrecognised);
+    solid = BinaryStl(CubeFacets(), "SOLID cube");
+    solid.insert(solid.end(), {'\n', '\n', 0});
+    EXPECT_EQ(Parse(solid).error,
+              "The file is not a valid STL. Its header declares 12 triangles, which needs 684 bytes, "
+              "but the file is 687 bytes (unexpected trailing data).");
+    r = Parse("solid empty" + std::string(100, ' ') + "\nendsolid empty\n");
+    EXPECT_EQ(r.error, "The file contains no triangles.");
+    EXPECT_EQ(r.report.format, StlFileFormat::Ascii);
+
     r = Parse(BinaryOfSize(0, 84));
     EXPECT_EQ(r.error, "The file contains no triangles.");
     EXPECT_EQ(r.report.format, StlFileFormat::Binary);
@@ -69,6 +90,18 @@ TEST(StlImport, RefusesWhatCannotBeAnStl) {
     std::vector<Facet> facets = CubeFacets();
     facets[3][1].y = std::numeric_limits<float>::infinity();
     EXPECT_EQ(Parse(BinaryStl(facets)).error, "The file contains a coordinate that is not a number (NaN or infinity).");
+
+    // Corners near -3e38 and +3e38: each is a float, their distance is not.
+    // A part 3e38 across from the origin is still read.
+    facets = {{Vec3f{-3e38f, 0, 0}, Vec3f{-2.9e38f, 0, 0}, Vec3f{-3e38f, 1e37f, 0}},
+              {Vec3f{3e38f, 0, 0}, Vec3f{2.9e38f, 0, 0}, Vec3f{3e38f, 1e37f, 0}}};
+    r = Parse(BinaryStl(facets));
+    EXPECT_EQ(r.error,
+              "The part is too large: its corners lie farther apart than the largest number a coordinate can hold "
+              "(3.4e38 mm).");
+    EXPECT_FALSE(r.ok);
+    facets[0] = {Vec3f{0, 0, 0}, Vec3f{1e37f, 0, 0}, Vec3f{0, 1e37f, 0}};
+    EXPECT_TRUE(Parse(BinaryStl(facets)).ok);
 
     r = Parse(BinaryStl(
         {{Vec3f{0, 0, 0}, Vec3f{0, 0, 0}, Vec3f{1, 0, 0}}, {Vec3f{1, 1, 1}, Vec3f{2, 2, 2}, Vec3f{2, 2, 2}}}));
@@ -82,6 +115,12 @@ TEST(StlImport, AsciiParserErrors) {
     EXPECT_EQ(Parse(head + "vertex 0 0 0\nvertex 1 0").error, "The file ends in the middle of a vertex.");
     EXPECT_EQ(Parse(head + "vertex 0 +2 0\n").error, "A vertex coordinate could not be read as a number: '+2'.");
     EXPECT_EQ(Parse(head + "vertex 0 1e50 0\n").error, "A vertex coordinate could not be read as a number: '1e50'.");
+    // 10^50 written with a negative exponent is still past the float range.
+    const std::string large = "1" + std::string(60, '0') + "e-10";
+    EXPECT_EQ(Parse(head + "vertex 0 " + large + " 0\n").error,
+              "A vertex coordinate could not be read as a number: '" + large + "'.");
+    EXPECT_EQ(Parse(head + "vertex 0 0.0000001e+300 0\n").error,
+              "A vertex coordinate could not be read as a number: '0.0000001e+300'.");
     // A number must fill its whole word: a valid prefix is not enough.
     EXPECT_EQ(Parse(head + "vertex 0 1.5abc 0\n").error,
               "A vertex coordinate could not be read as a number: '1.5abc'.");
@@ -93,6 +132,35 @@ TEST(StlImport, AsciiParserErrors) {
     // Keywords are matched in lower case only.
     EXPECT_EQ(Parse("solid x\nFACET normal 0 0 1\nVERTEX 0 0 0\nVERTEX 1 0 0\nVERTEX 0 1 0\nendsolid\n").error,
               "The file contains no triangles.");
+}
+
+// Numbers below the smallest float, as a program working in double writes
+// a coordinate that should be 0, read as that float's zero with their sign;
+// one at the bottom of the float range keeps its value.
+TEST(StlImport, NumbersTooSmallForAFloatReadAsZero) {
+    const std::string text =
+        "solid tiny\nfacet normal 0 0 1\nouter loop\n"
+        "vertex 1e-50 -1e-50 0\n"
+        "vertex 10 123456789e-60 -0.000000000000000000001e-40\n"
+        "vertex 4.9e-324 10 1e-45\n"
+        "endloop\nendfacet\nendsolid tiny\n";
+    std::vector<Vec3f> corners;
+    std::uint64_t facets = 0;
+    std::string error;
+    ASSERT_TRUE(ParseAsciiStl(Bytes(text), corners, facets, error)) << error;
+    ASSERT_EQ(corners.size(), 3u);
+    const float zeros[] = {corners[0].x, corners[0].y, corners[1].y, corners[1].z, corners[2].x};
+    const bool negative[] = {false, true, false, true, false};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(zeros[k], 0.0f) << k;
+        EXPECT_EQ(std::signbit(zeros[k]), negative[k]) << k;
+    }
+    EXPECT_EQ(corners[1].x, 10.0f);
+    EXPECT_EQ(corners[2].y, 10.0f);
+    EXPECT_EQ(corners[2].z, std::numeric_limits<float>::denorm_min());
+    const StlImportResult r = Parse(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.report.trianglesKept, 1u);
 }
 
 TEST(StlImport, FormatDetection) {

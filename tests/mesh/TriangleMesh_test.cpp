@@ -233,3 +233,47 @@ TEST(TriangleMesh, SortedEdgeKeysAndAdjacency) {
     EXPECT_EQ(b.vertexNeighbourOffsets, (std::vector<std::uint32_t>{0, 2, 5, 8, 10}));
     EXPECT_EQ(b.vertexNeighbours, (std::vector<std::uint32_t>{1, 2, 0, 2, 3, 0, 1, 3, 1, 2}));
 }
+
+// A cross product of edges 5,000 km long squares past the float range; its
+// direction is still plain, and a box of that size has its normals. One
+// that is not finite has no direction at all (zero, never NaN).
+TEST(TriangleMesh, NormalsOfHugeTrianglesKeepTheirDirection) {
+    const Vec3f tilted = Normalize({3e19f, 0.0f, -4e19f});
+    EXPECT_FLOAT_EQ(tilted.x, 0.6f);
+    EXPECT_EQ(tilted.y, 0.0f);
+    EXPECT_FLOAT_EQ(tilted.z, -0.8f);
+    EXPECT_FLOAT_EQ(Normalize({0.0f, 3e38f, 0.0f}).y, 1.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(Normalize({inf, 1.0f, 0.0f}), (Vec3f{0, 0, 0}));
+    EXPECT_EQ(Normalize({std::nanf(""), 1.0f, 0.0f}), (Vec3f{0, 0, 0}));
+    EXPECT_EQ(Normalize({1e-13f, 0.0f, 0.0f}), (Vec3f{0, 0, 0}));
+
+    // The box's six sides face along the axes, outwards: +-x, +-y, +-z, each
+    // on two triangles, and each corner's normal has a part along all three.
+    TriangleMesh box = MakeBox({0, 0, 0}, {1e10f, 2e10f, 5e9f});
+    box.RecomputeNormals();
+    int along[3][2] = {};
+    for (std::size_t t = 0; t < box.TriangleCount(); ++t) {
+        const Vec3f n = box.FaceNormal(t);
+        int axes = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (n[axis] == 0.0f) continue;
+            ++axes;
+            EXPECT_FLOAT_EQ(std::fabs(n[axis]), 1.0f) << t;
+            ++along[axis][n[axis] > 0.0f ? 1 : 0];
+        }
+        EXPECT_EQ(axes, 1) << t;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(along[axis][0], 2) << axis;
+        EXPECT_EQ(along[axis][1], 2) << axis;
+    }
+    for (const Vertex& v : box.vertices) {
+        EXPECT_NEAR(Length(v.normal), 1.0f, 1e-5f);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NE(v.normal[axis], 0.0f);
+            // Outwards: towards the side of the box the corner lies on.
+            EXPECT_EQ(v.normal[axis] > 0.0f, v.position[axis] > 0.0f);
+        }
+    }
+}

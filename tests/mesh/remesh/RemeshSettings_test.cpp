@@ -126,6 +126,22 @@ TEST(RemeshSettings, CellSizeAndEstimate) {
     settings.method = kRemeshContour;
     settings.targetEdgeMillimetres = 0.1f;
     EXPECT_EQ(EstimateRemesh(bar, settings).raisedCellMillimetres, 500.0f / 4088.0f);
+
+    // A box 3.4e38 across turned 45 degrees: two corners lie farther apart
+    // than a float holds, its edges and area measure no number. No limit
+    // takes it, by either method.
+    TriangleMesh spread = test::MakeBox({-1.7e38f, -1.7e38f, -1.7e38f}, {1.7e38f, 1.7e38f, 1.7e38f});
+    for (Vertex& v : spread.vertices) {
+        const float c = std::sqrt(0.5f);
+        v.position = {c * (v.position.x - v.position.y), c * (v.position.x + v.position.y), v.position.z};
+    }
+    for (const RemeshMethod method : {kRemeshContour, kRemeshIsotropic}) {
+        settings.method = method;
+        e = EstimateRemesh(spread, settings);
+        EXPECT_EQ(e.measuredTriangles, 12u);
+        EXPECT_EQ(e.expectedTriangles, std::numeric_limits<std::uint64_t>::max()) << method;
+        EXPECT_EQ(e.expectedTotal, std::numeric_limits<std::uint64_t>::max()) << method;
+    }
 }
 
 // Contouring makes a quad per grid edge the surface crosses, so a sloping

@@ -129,6 +129,19 @@ TEST(OccupancyGrid, BrokenMeshLeavesItEmptyAndEveryFaceOutward) {
     far.boundsValid = true;
     grid.Build(far, 64);
     EXPECT_FALSE(grid.IsEmpty());
+    // Every corner finite, but -3e38 and +3e38 lie farther apart than a
+    // float holds: no grid either, along any axis.
+    for (int axis = 0; axis < 3; ++axis) {
+        TriangleMesh wide = test::MakeBox({0, 0, 0}, {1, 1, 1});
+        test::AppendMesh(wide, test::MakeBox({0, 0, 0}, {1, 1, 1}));
+        for (std::size_t v = 0; v < wide.vertices.size(); ++v)
+            wide.vertices[v].position[axis] += v < 8 ? -3e38f : 3e38f;
+        wide.RecomputeBounds();
+        ASSERT_TRUE(IsFinite(wide.boundsMin) && IsFinite(wide.boundsMax));
+        EXPECT_TRUE(grid.Build(wide, 64));
+        EXPECT_TRUE(grid.IsEmpty()) << axis;
+        EXPECT_TRUE(grid.cells.empty()) << axis;
+    }
     grid.Build(test::MakeBox({0, 0, 0}, {1, 1, 1}), 64);
     EXPECT_TRUE(grid.RayLeaves({std::numeric_limits<float>::quiet_NaN(), 0.5f, 0.5f}, {1, 0, 0}));
     EXPECT_TRUE(grid.RayLeaves({-3e38f, 0.5f, 0.5f}, {1, 0, 0}));
