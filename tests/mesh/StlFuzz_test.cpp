@@ -29,6 +29,7 @@ bool IsKnownRefusal(const std::string& error) {
         "The file contains no triangles.",
         "The file contains a coordinate that is not a number (NaN or infinity).",
         "Every triangle in the file was removed as degenerate, leaving no geometry.",
+        "The part is too large: its corners lie farther apart than the largest number a coordinate can hold",
     };
     return std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
                        [&error](std::string_view p) { return error.compare(0, p.size(), p) == 0; });
