@@ -1,5 +1,6 @@
 // The distance is the box centre's; the spacing is that of the box's largest
-// coordinate, the coarsest any corner of the part is held to.
+// coordinate, the coarsest any corner of the part is held to. A part centred
+// near the origin that still reaches coarse floats is too large, not too far.
 #include "document/FarFromOrigin.h"
 
 #include <cmath>
@@ -33,6 +34,16 @@ std::optional<std::wstring> FarFromOriginWarning(const mesh::Vec3f& low, const m
     const double x = (double(low.x) + double(high.x)) / 2, y = (double(low.y) + double(high.y)) / 2,
                  z = (double(low.z) + double(high.z)) / 2;
     const double distance = std::sqrt(x * x + y * y + z * z);
+    // A part whose own size reaches where floats are coarse, its centre near
+    // the origin, is not helped by moving it.
+    const float reach = mesh::LargestAbsoluteCoordinate(low, high);
+    if (distance < 0.5 * static_cast<double>(reach)) {
+        return L"The part reaches " + Length(reach) + L" from the origin, where positions are held only in steps of " +
+               WideFromUtf8(FormatGeneral(spacing, 3)) + L" mm: too coarse for triangles of " +
+               WideFromUtf8(FormatGeneral(triangleMillimetres, 3)) +
+               L" mm, whose relief is lost there. Choose larger triangles, or scale the part down in the program "
+               L"that made it.";
+    }
     return L"The part lies " + Length(distance) + L" from the origin, where positions are held only in steps of " +
            WideFromUtf8(FormatGeneral(spacing, 3)) + L" mm: too coarse for triangles of " +
            WideFromUtf8(FormatGeneral(triangleMillimetres, 3)) +

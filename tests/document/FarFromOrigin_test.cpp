@@ -80,6 +80,18 @@ TEST(FarFromOrigin, TheWarningSaysWhereFloatsCannotHoldATenthOfATriangle) {
                             0),
               0u);
     EXPECT_FALSE(FarFromOriginWarning({-10, -10, -10}, {10, 10, 10}, 0.001f).has_value());
+    // A part 4 km long centred on the origin: its ends are held in steps of
+    // 2^-3 mm, and moving it would not help.
+    const std::optional<std::wstring> large = FarFromOriginWarning({-2e6f, -10, -10}, {2e6f, 10, 10}, 0.6f);
+    ASSERT_TRUE(large.has_value());
+    EXPECT_EQ(*large,
+              L"The part reaches 2 km from the origin, where positions are held only in steps of 0.125 mm: too coarse "
+              L"for triangles of 0.6 mm, whose relief is lost there. Choose larger triangles, or scale the part down "
+              L"in the program that made it.");
+    // Centred 1.1 km out with an end at 2 km: farther out than half its reach, so still too far.
+    const std::optional<std::wstring> off = FarFromOriginWarning({2e5f, -10, -10}, {2e6f, 10, 10}, 0.6f);
+    ASSERT_TRUE(off.has_value());
+    EXPECT_EQ(off->rfind(L"The part lies 1.1 km from the origin", 0), 0u);
     EXPECT_FALSE(FarFromOriginWarning(low, high, 0.0f).has_value());
     const float infinity = std::numeric_limits<float>::infinity();
     EXPECT_FALSE(FarFromOriginWarning({-infinity, 0, 0}, high, 0.6f).has_value());
