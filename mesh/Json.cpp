@@ -13,6 +13,7 @@
 
 #include "platform/Files.h"
 #include "platform/SafeWrite.h"
+#include "text/NumberText.h"
 
 namespace ridgeforge {
 namespace {
@@ -60,31 +61,8 @@ bool PastTheDoubleRange(std::string_view literal) {
     double value = 0.0;
     if (std::from_chars(literal.data(), literal.data() + literal.size(), value).ec != std::errc::result_out_of_range)
         return false;
-    // from_chars says the same of underflow: tell them apart by where the
-    // first significant digit stands (digits of the whole part from it, or
-    // minus the zeros that open the fraction before it) and the exponent.
-    long long magnitude = 0;
-    bool significant = false, point = false;
-    std::size_t i = literal[0] == '-' ? 1 : 0;
-    for (; i < literal.size() && literal[i] != 'e' && literal[i] != 'E'; ++i) {
-        if (literal[i] == '.') {
-            point = true;
-        } else if (!significant && literal[i] == '0') {
-            if (point) --magnitude;
-        } else {
-            significant = true;
-            if (!point) ++magnitude;
-        }
-    }
-    long long exponent = 0;
-    if (i < literal.size()) {
-        const bool negative = i + 1 < literal.size() && literal[i + 1] == '-';
-        for (std::size_t k = i + 1; k < literal.size(); ++k)
-            if (literal[k] >= '0' && literal[k] <= '9')
-                exponent = std::min(exponent * 10 + (literal[k] - '0'), 1LL << 40);
-        if (negative) exponent = -exponent;
-    }
-    return significant && magnitude + exponent > 0;
+    // from_chars says the same of underflow.
+    return NumberTextOverflows(literal[0] == '-' ? literal.substr(1) : literal);
 }
 
 // The text with every number past the double's range written as the

@@ -113,37 +113,6 @@ bool IsSolidKeyword(std::string_view token, std::string_view keyword) {
     return true;
 }
 
-// Whether a number that is too small or too large for a float is the small
-// kind: its first significant digit stands for a negative power of ten.
-// Precondition: the token is a whole decimal number as from_chars reads it.
-bool BelowFloatRange(std::string_view token) {
-    std::size_t k = token.empty() || token[0] != '-' ? 0 : 1;
-    bool significant = false;
-    std::int64_t digitsBeforePoint = 0, zerosAfterPoint = 0;
-    bool afterPoint = false;
-    for (; k < token.size() && token[k] != 'e' && token[k] != 'E'; ++k) {
-        const char c = token[k];
-        if (c == '.') {
-            afterPoint = true;
-        } else if (!significant && c == '0') {
-            if (afterPoint) ++zerosAfterPoint;
-        } else {
-            significant = true;
-            if (!afterPoint) ++digitsBeforePoint;
-        }
-    }
-    if (!significant) return true;  // all zeros: never out of range
-    // The power of ten of the first significant digit, before the exponent.
-    const std::int64_t power = digitsBeforePoint > 0 ? digitsBeforePoint - 1 : -zerosAfterPoint - 1;
-    // The exponent, held at a size no float can reach either way.
-    std::int64_t exponent = 0;
-    bool negative = false;
-    if (k < token.size()) ++k;
-    if (k < token.size() && (token[k] == '-' || token[k] == '+')) negative = token[k++] == '-';
-    for (; k < token.size(); ++k) exponent = std::min<std::int64_t>(exponent * 10 + (token[k] - '0'), 1'000'000'000);
-    return power + (negative ? -exponent : exponent) < 0;
-}
-
 // The whole token as a float; a leading '+', trailing characters or a value
 // past the float range fail. One too small for a float (1e-50, written from
 // a double) is that float's zero, as the project reader takes it.
@@ -151,7 +120,7 @@ bool ParseCoordinate(std::string_view token, float& value) {
     const char* end = token.data() + token.size();
     const auto [ptr, ec] = std::from_chars(token.data(), end, value, std::chars_format::general);
     if (ptr != end) return false;
-    if (ec == std::errc::result_out_of_range && BelowFloatRange(token)) {
+    if (ec == std::errc::result_out_of_range && !NumberTextOverflows(token[0] == '-' ? token.substr(1) : token)) {
         value = token[0] == '-' ? -0.0f : 0.0f;
         return true;
     }

@@ -16,10 +16,12 @@ bool IsDigit(char c, bool hex) {
     return hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
 }
 
+}  // namespace
+
 // from_chars leaves the value alone when the text is out of range, so decide
 // from the text itself whether it was too large (strtod gives an infinity) or
 // too small (strtod gives zero): find the power of the leading digit.
-bool TextOverflows(std::string_view digits, bool hex) {
+bool NumberTextOverflows(std::string_view digits, bool hex) {
     std::size_t i = 0;
     std::int64_t magnitude = 0;
     bool seenLeading = false;
@@ -58,8 +60,6 @@ bool TextOverflows(std::string_view digits, bool hex) {
     }
     return magnitude > 0;
 }
-
-}  // namespace
 
 std::string FormatFloatNineDigits(float value) {
     char buffer[64];
@@ -111,7 +111,7 @@ std::optional<double> ParseNumberPrefix(std::string_view text) {
         if (!hex) return std::nullopt;
         value = 0.0;
     } else if (ec == std::errc::result_out_of_range) {
-        value = TextOverflows(std::string_view(first, static_cast<std::size_t>(ptr - first)), hex)
+        value = NumberTextOverflows(std::string_view(first, static_cast<std::size_t>(ptr - first)), hex)
                     ? std::numeric_limits<double>::infinity()
                     : 0.0;
     }

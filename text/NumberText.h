@@ -27,4 +27,9 @@ std::string FormatScientific(double value, int decimals);
 // strtod does. Nothing when the text holds no number at all.
 std::optional<double> ParseNumberPrefix(std::string_view text);
 
+// For a number's text (no sign; decimal, or hexadecimal after "0x" with
+// `hex`) that std::from_chars found out of range: whether it was too large,
+// where strtod gives an infinity, rather than too small, where it gives zero.
+bool NumberTextOverflows(std::string_view digits, bool hex = false);
+
 }  // namespace ridgeforge
