@@ -967,6 +967,16 @@ void WriteGreyImage(const fs::path& path, int width, int height, int seed) {
     ASSERT_TRUE(test::WritePng(path, width, height, 1, 16, samples));
 }
 
+// Another picture of `width` x `height` in a file of `bytes` bytes: the
+// first pattern whose PNG comes out at that size.
+void WriteGreyImageOfSize(const fs::path& path, int width, int height, std::uintmax_t bytes) {
+    for (int seed = 2; seed < 1000; ++seed) {
+        WriteGreyImage(path, width, height, seed);
+        if (fs::file_size(path) == bytes) return;
+    }
+    FAIL() << "no picture of " << bytes << " bytes";
+}
+
 // The image file a saved project names.
 fs::path NamedImage(const fs::path& project) {
     ProjectFileData record;
@@ -1093,7 +1103,7 @@ TEST(ProjectSave, AnImageWhoseFileIsGoneOrHoldsAnotherPictureIsSavedBesideThePro
         {"rewritten with its size and time kept",
          [](const fs::path&, const fs::path& image) {
              const fs::file_time_type was = fs::last_write_time(image);
-             WriteGreyImage(image, 7, 4, 3);
+             WriteGreyImageOfSize(image, 7, 4, fs::file_size(image));
              fs::last_write_time(image, was);
          },
          L"was changed since it was read"},
