@@ -136,6 +136,7 @@ void CRidgeforgeDoc::CaptureSnapshot(PlacementSnapshot& out) const {
     out.textureRevision = textureRevision;
     out.textureSettings = texture.settings;
     out.textureImagePath = textureImagePath;
+    out.textureImageStamp = textureImageStamp;
     if (texture.width >= 1 && texture.height >= 1 && !texture.pixels.empty()) {
         if (currentSnapshot.texture != nullptr && currentSnapshot.textureRevision == textureRevision) {
             out.texture = currentSnapshot.texture;
@@ -176,6 +177,7 @@ void CRidgeforgeDoc::RestoreSnapshot(const PlacementSnapshot& snapshot) {
     }
     proceduralPresetName = snapshot.proceduralPresetName;
     textureImagePath = snapshot.textureImagePath;
+    textureImageStamp = snapshot.textureImageStamp;
 
     if (snapshot.texture != nullptr) {
         texture = *snapshot.texture;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "relief/displacement/DisplacementSettings.h"
 #include "mesh/remesh/RemeshSettings.h"
 #include "mesh/simplify/SimplifySettings.h"
+#include "platform/Files.h"
 #include "textures/HeightMap.h"
 #include "textures/TextureSettings.h"
 
@@ -44,6 +46,10 @@ struct PlacementSnapshot {
     std::string proceduralParameters;
     std::wstring proceduralPresetName;
     std::wstring textureImagePath;
+    // The image file as it was when the texture was read from it (or saved
+    // beside a project); goes with the path, so an undone texture is checked
+    // against its own file.
+    std::optional<platform::FileStamp> textureImageStamp;
     std::vector<mesh::MaskVolume> maskVolumes;
 };
 

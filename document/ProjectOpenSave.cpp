@@ -3,11 +3,17 @@
 // commands, and the question before a modified document is closed.
 //
 // A project names the part's file, so a save first checks that the file is
-// still the part in memory: there, the same file (device and inode) with
-// the size and time it had when it was read. A file that was deleted, moved
-// away, replaced or rewritten would reopen as nothing or as another part
-// under this placement; the part in memory is then saved beside the project
-// as a changed part is, and the project names that file.
+// still the part in memory: there, readable, the same file (device and
+// inode) with the size, time and change time it had when it was read. A
+// file that was deleted, moved away, locked, replaced or rewritten would
+// reopen as nothing or as another part under this placement; the part in
+// memory is then saved beside the project as a changed part is, and the
+// project names that file. The image of the texture is checked the same
+// way, and its heights in memory are saved beside as a grey PNG.
+//
+// A project is never written over the part's own file or the image's, nor
+// through a link to one: the save is refused, since the file would be lost
+// even with a copy beside.
 //
 // A save never overwrites or deletes a file it did not write in the same
 // save: the part goes to the first of " part.stl", " part 2.stl",
@@ -18,6 +24,7 @@
 // passed over like any other file, so they never block a save.
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -28,6 +35,7 @@
 #include "document/internal/DocumentInternals.h"
 #include "mesh/StlExport.h"
 #include "platform/Files.h"
+#include "textures/HeightMapPng.h"
 #include "textures/procedural/ProceduralTexture.h"
 #include "textures/procedural/TextureRegistry.h"
 
@@ -50,26 +58,28 @@ bool Exists(const fs::path& path) {
 constexpr char kBesideProjectHeader[] = "Ruvolta";
 
 // Tried names beyond this many mean a folder no save should go on filling.
-constexpr int kMostPartNames = 9999;
+constexpr int kMostBesideNames = 9999;
 
-fs::path PartCandidate(const fs::path& project, int number) {
-    // Here and in ClaimPartFile's message the text is built in a string of
+// "P part.stl", "P part 2.stl", ... for the project "P.rgproj", the word
+// " part" and the extension ".stl".
+fs::path BesideCandidate(const fs::path& project, const char* word, const char* extension, int number) {
+    // Here and in ClaimBesideFile's message the text is built in a string of
     // its own by appending: GCC 12 at -O3 takes a literal written into a
     // string it cannot see whole for an overlapping copy (-Wrestrict).
     std::string name = project.stem().string();
-    name.append(" part");
+    name.append(word);
     if (number != 1) name.append(" ").append(std::to_string(number));
-    name.append(".stl");
+    name.append(extension);
     return project.parent_path() / name;
 }
 
-// The first of "P part.stl", "P part 2.stl", ... that no file (nor link)
-// holds, claimed by creating it empty, so that a save of another instance
-// running at the same time takes the next one. Empty, with the reason, when
-// no name can be claimed.
-fs::path ClaimPartFile(const fs::path& project, std::string& reason) {
-    for (int number = 1; number <= kMostPartNames; ++number) {
-        const fs::path candidate = PartCandidate(project, number);
+// The first of the candidates that no file (nor link) holds, claimed by
+// creating it empty, so that a save of another instance running at the same
+// time takes the next one. Empty, with the reason, when no name can be
+// claimed.
+fs::path ClaimBesideFile(const fs::path& project, const char* word, const char* extension, std::string& reason) {
+    for (int number = 1; number <= kMostBesideNames; ++number) {
+        const fs::path candidate = BesideCandidate(project, word, extension, number);
         if (Exists(candidate)) continue;
         std::string error;
         if (platform::OutputFile::CreateExclusive(candidate, &error).IsOpen()) return candidate;
@@ -79,17 +89,29 @@ fs::path ClaimPartFile(const fs::path& project, std::string& reason) {
         }
     }
     std::string taken = "\"";
-    taken.append(PartCandidate(project, 1).filename().string())
+    taken.append(BesideCandidate(project, word, extension, 1).filename().string())
         .append("\" to \"")
-        .append(PartCandidate(project, kMostPartNames).filename().string())
+        .append(BesideCandidate(project, word, extension, kMostBesideNames).filename().string())
         .append("\" are all taken by other files");
     reason = std::move(taken);
     return {};
 }
 
-// How the part's file differs from the part read from it (`read`), as the
-// end of a sentence about the file; empty while it is still that part.
-CString PartFileChange(const fs::path& file, const std::optional<platform::FileStamp>& read) {
+// Writes a file beside the project under a claimed name; the path, or empty
+// with the reason (the claim is then let go).
+using BesideWriter = std::function<bool(const fs::path& file, std::string& reason)>;
+fs::path WriteBeside(const fs::path& project, const char* word, const char* extension, const BesideWriter& write,
+                     std::string& reason) {
+    const fs::path chosen = ClaimBesideFile(project, word, extension, reason);
+    if (chosen.empty()) return {};
+    if (write(chosen, reason)) return chosen;
+    platform::RemoveFile(chosen);  // the empty file that claimed the name
+    return {};
+}
+
+// How a file differs from what was read from it (`read`), as the end of a
+// sentence about the file; empty while it still gives that back.
+CString FileChange(const fs::path& file, const std::optional<platform::FileStamp>& read) {
     std::string error;
     const std::optional<platform::FileStamp> now = platform::StampOfFile(file, &error);
     if (!now) {
@@ -97,9 +119,40 @@ CString PartFileChange(const fs::path& file, const std::optional<platform::FileS
         if (!fs::exists(file, missing) && !missing) return L"is gone";
         return L"can no longer be examined (" + Utf8ToCString(error) + L")";
     }
+    // Its permission taken away (which leaves the stamp of some file systems
+    // as it was), or no longer a regular file.
+    if (!platform::InputFile::Open(file, &error).IsOpen()) {
+        return L"can no longer be read (" + Utf8ToCString(error) + L")";
+    }
     if (!read) return L"could not be examined when it was read";
     if (now->device != read->device || now->inode != read->inode) return L"was replaced by another file";
     if (*now != *read) return L"was changed since it was read";
+    return {};
+}
+
+bool SameFile(const platform::FileStamp& a, const std::optional<platform::FileStamp>& b) {
+    return b && a.device == b->device && a.inode == b->inode;
+}
+
+// Why the project may not be written at `project`: the name is the part's
+// own file or the image's (or a link to one), which the project would
+// replace. Empty when it is neither.
+CString OwnFileUnder(const fs::path& project, const CString& partFile, const std::wstring& imageFile) {
+    const std::optional<platform::FileStamp> target = platform::StampOfFile(project);
+    if (!target) return {};
+    const auto said = [&](const CString& whose, const CString& file) {
+        std::error_code error;
+        const bool link = fs::is_symlink(fs::symlink_status(project, error));
+        return L"the chosen file " + NameInText(WideFromPath(project)) +
+               (link ? L" is a link to " + whose + L" own file " + NameInText(file) : L" is " + whose + L" own file") +
+               L", which the project would replace";
+    };
+    if (!partFile.empty() && SameFile(*target, platform::StampOfFile(PathFromWide(partFile)))) {
+        return said(L"the part's", partFile);
+    }
+    if (!imageFile.empty() && SameFile(*target, platform::StampOfFile(PathFromWide(imageFile)))) {
+        return said(L"the texture image's", imageFile);
+    }
     return {};
 }
 
@@ -136,51 +189,137 @@ bool CRidgeforgeDoc::SaveProject(const CString& path) {
 bool CRidgeforgeDoc::SaveProjectFiles(const CString& path) {
     if (!HasPart()) return false;
     const fs::path projectFile = PathFromWide(path);
+    const bool imageTexture = proceduralTexture == nullptr && !textureImagePath.empty();
+    if (const CString refusal = OwnFileUnder(projectFile, testShape.empty() ? partName : CString(),
+                                             imageTexture ? textureImagePath : std::wstring());
+        !refusal.empty()) {
+        Log(L"Project not saved: " + refusal, LogKind::Error);
+        ShowInformation(L"The project could not be saved.\n" + refusal, InfoKind::Problem);
+        return false;
+    }
     ProjectFileData record;
     if (testShape.empty()) record.partPath = partName;
     record.testShape = testShape;
+    FillProjectRecord(record);
 
-    // Why a part that was not changed is written beside all the same.
-    CString fileChange;
-    if (!partChanged && testShape.empty()) fileChange = PartFileChange(PathFromWide(partName), partFileStamp);
+    // What this save wrote beside the project, and why a file that was not
+    // changed in memory was written all the same.
+    fs::path partWritten;
+    fs::path imageWritten;
+    CString partChange;
+    CString imageChange;
+    if (!SavePartBeside(projectFile, record, partWritten, partChange)) return false;
+    if (!SaveTextureBeside(projectFile, record, imageWritten, imageChange)) {
+        if (!partWritten.empty()) platform::RemoveFile(partWritten);
+        return false;
+    }
 
-    fs::path written;
-    if (partChanged || !fileChange.empty()) {
-        std::string reason;
-        const fs::path chosen = ClaimPartFile(projectFile, reason);
-        if (!chosen.empty()) {
+    std::string error;
+    if (!WriteProjectJson(projectFile, record, error)) {
+        for (const fs::path& written : {partWritten, imageWritten}) {
+            if (!written.empty()) platform::RemoveFile(written);
+        }
+        const CString why = Utf8ToCString(error);
+        Log(L"Project not saved: " + why, LogKind::Error);
+        ShowInformation(L"The project could not be saved.\n" + why, InfoKind::Problem);
+        return false;
+    }
+
+    if (!partWritten.empty()) {
+        const CString readFrom = partName;
+        partName = WideFromPath(partWritten);
+        // The file just written holds the part; a later save checks it.
+        partFileStamp = platform::StampOfFile(partWritten);
+        testShape.clear();
+        partChanged = false;
+        if (partChange.empty()) {
+            Log(L"The part was changed after it was opened, so it is saved beside the project: " + NameInText(partName),
+                LogKind::Plain);
+        } else {
+            Log(L"The part's file " + NameInText(readFrom) + L" " + partChange +
+                    L", so the part that is open is saved beside the project: " + NameInText(partName),
+                LogKind::Warning);
+        }
+    }
+    if (!imageWritten.empty()) {
+        Log(L"The texture image's file " + NameInText(textureImagePath) + L" " + imageChange +
+                L", so the image in use is saved beside the project: " + NameInText(WideFromPath(imageWritten)),
+            LogKind::Warning);
+        AdoptSavedTextureImage(imageWritten);
+    }
+    projectPath = path;
+    SetPathName(path, true);
+    SetModifiedFlag(false);
+    Log(L"Project saved: " + NameInText(path), LogKind::Good);
+    return true;
+}
+
+bool CRidgeforgeDoc::SavePartBeside(const fs::path& project, ProjectFileData& record, fs::path& written,
+                                    CString& fileChange) {
+    if (!partChanged && testShape.empty()) fileChange = FileChange(PathFromWide(partName), partFileStamp);
+    if (!partChanged && fileChange.empty()) return true;
+    std::string reason;
+    written = WriteBeside(
+        project, " part", ".stl",
+        [this](const fs::path& file, std::string& why) {
             mesh::StlExportOptions options;
             options.format = mesh::StlEncoding::Binary;
             options.header = kBesideProjectHeader;
-            const mesh::StlExportResult result = mesh::ExportStl(chosen, partAsLoaded, options);
-            if (result.ok) {
-                written = chosen;
-            } else {
-                reason = result.error;
-                platform::RemoveFile(chosen);  // the empty file that claimed the name
-            }
+            const mesh::StlExportResult result = mesh::ExportStl(file, partAsLoaded, options);
+            if (!result.ok) why = result.error;
+            return result.ok;
+        },
+        reason);
+    if (written.empty()) {
+        const CString why = Utf8ToCString(reason);
+        if (fileChange.empty()) {
+            Log(L"Project not saved: the changed part could not be written beside it: " + why, LogKind::Error);
+            ShowInformation(L"The project could not be saved: the changed part could not be written beside it.\n" + why,
+                            InfoKind::Problem);
+        } else {
+            Log(L"Project not saved: the part's file " + NameInText(partName) + L" " + fileChange +
+                    L", and the part could not be written beside the project: " + why,
+                LogKind::Error);
+            ShowInformation(L"The project could not be saved: the part's file " + fileChange +
+                                L", and the part could not be written beside the project.\n" + why,
+                            InfoKind::Problem);
         }
-        if (written.empty()) {
-            const CString why = Utf8ToCString(reason);
-            if (fileChange.empty()) {
-                Log(L"Project not saved: the changed part could not be written beside it: " + why, LogKind::Error);
-                ShowInformation(
-                    L"The project could not be saved: the changed part could not be written beside it.\n" + why,
-                    InfoKind::Problem);
-            } else {
-                Log(L"Project not saved: the part's file " + NameInText(partName) + L" " + fileChange +
-                        L", and the part could not be written beside the project: " + why,
-                    LogKind::Error);
-                ShowInformation(L"The project could not be saved: the part's file " + fileChange +
-                                    L", and the part could not be written beside the project.\n" + why,
-                                InfoKind::Problem);
-            }
-            return false;
-        }
-        record.partPath = WideFromPath(written);
-        record.testShape.clear();
+        return false;
     }
+    record.partPath = WideFromPath(written);
+    record.testShape.clear();
+    return true;
+}
 
+bool CRidgeforgeDoc::SaveTextureBeside(const fs::path& project, ProjectFileData& record, fs::path& written,
+                                       CString& fileChange) {
+    // Without heights in memory there is nothing to save in the file's place.
+    if (record.textureImagePath.empty() || texture.sourcePixels.empty()) return true;
+    fileChange = FileChange(PathFromWide(textureImagePath), textureImageStamp);
+    if (fileChange.empty()) return true;
+    std::string reason;
+    written = WriteBeside(
+        project, " texture", ".png",
+        [this](const fs::path& file, std::string& why) {
+            return mesh::SaveHeightsAsPng(file, texture.sourceWidth, texture.sourceHeight,
+                                          texture.sourcePixels.Values(), why);
+        },
+        reason);
+    if (written.empty()) {
+        const CString why = Utf8ToCString(reason);
+        Log(L"Project not saved: the texture image's file " + NameInText(textureImagePath) + L" " + fileChange +
+                L", and the image could not be written beside the project: " + why,
+            LogKind::Error);
+        ShowInformation(L"The project could not be saved: the texture image's file " + fileChange +
+                            L", and the image could not be written beside the project.\n" + why,
+                        InfoKind::Problem);
+        return false;
+    }
+    record.textureImagePath = WideFromPath(written);
+    return true;
+}
+
+void CRidgeforgeDoc::FillProjectRecord(ProjectFileData& record) const {
     PlacementSnapshot snapshot;
     CaptureSnapshot(snapshot);
     record.orientation = snapshot.orientation;
@@ -205,37 +344,23 @@ bool CRidgeforgeDoc::SaveProjectFiles(const CString& path) {
         record.proceduralParameters = snapshot.proceduralParameters;
         record.proceduralPreset = CStringToUtf8(snapshot.proceduralPresetName);
     }
+}
 
-    std::string error;
-    if (!WriteProjectJson(projectFile, record, error)) {
-        if (!written.empty()) platform::RemoveFile(written);
-        const CString why = Utf8ToCString(error);
-        Log(L"Project not saved: " + why, LogKind::Error);
-        ShowInformation(L"The project could not be saved.\n" + why, InfoKind::Problem);
-        return false;
-    }
-
-    if (!written.empty()) {
-        const CString readFrom = partName;
-        partName = WideFromPath(written);
-        // The file just written holds the part; a later save checks it.
-        partFileStamp = platform::StampOfFile(written);
-        testShape.clear();
-        partChanged = false;
-        if (fileChange.empty()) {
-            Log(L"The part was changed after it was opened, so it is saved beside the project: " + NameInText(partName),
-                LogKind::Plain);
-        } else {
-            Log(L"The part's file " + NameInText(readFrom) + L" " + fileChange +
-                    L", so the part that is open is saved beside the project: " + NameInText(partName),
-                LogKind::Warning);
-        }
-    }
-    projectPath = path;
-    SetPathName(path, true);
-    SetModifiedFlag(false);
-    Log(L"Project saved: " + NameInText(path), LogKind::Good);
-    return true;
+void CRidgeforgeDoc::AdoptSavedTextureImage(const fs::path& written) {
+    const std::wstring readFrom = textureImagePath;
+    textureImagePath = WideFromPath(written);
+    // The file just written holds the image; a later save checks it.
+    textureImageStamp = platform::StampOfFile(written);
+    // Every step of the history that holds this image holds it from there
+    // now, so an undo does not bring back the file it no longer matches.
+    const auto moved = [&](PlacementSnapshot& snapshot) {
+        if (snapshot.textureRevision != textureRevision || snapshot.textureImagePath != readFrom) return;
+        snapshot.textureImagePath = textureImagePath;
+        snapshot.textureImageStamp = textureImageStamp;
+    };
+    moved(currentSnapshot);
+    for (PlacementSnapshot& snapshot : undoStack) moved(snapshot);
+    for (PlacementSnapshot& snapshot : redoStack) moved(snapshot);
 }
 
 bool CRidgeforgeDoc::OpenProject(const CString& path) {

@@ -46,6 +46,7 @@ void CRidgeforgeDoc::ResetToDefaults() {
     proceduralTexture.reset();
     proceduralPresetName.clear();
     textureImagePath.clear();
+    textureImageStamp.reset();
     StartPlacementHistory();
 }
 

@@ -58,6 +58,8 @@ class ProceduralTexture;
 
 namespace ridgeforge {
 
+struct ProjectFileData;
+
 // The outward-face flags of the working part (1 outside, 0 inside, 2 no
 // area, one per triangle), with the counts made beside them, for the
 // occupancy resolution they were made for.
@@ -324,6 +326,9 @@ public:
     std::unique_ptr<mesh::procedural::ProceduralTexture> proceduralTexture;
     std::wstring proceduralPresetName;
     std::wstring textureImagePath;
+    // The image file as it was when the texture was read from it (or saved
+    // beside a project); a save checks the file is still that image.
+    std::optional<platform::FileStamp> textureImageStamp;
     mesh::ExportCleanupOptions exportCleanup;
     mesh::ExportFixOptions exportFixes{true, true, true, true, 40, 1.0f};
     mesh::OccupancyGrid occupancyGrid;
@@ -420,6 +425,17 @@ private:
     bool SaveDocumentTo(const CString& path);
     bool SaveStlCommand(bool ascii);
     bool SaveProjectFiles(const CString& path);
+    // The parts of a project save: the part, and the image of the texture,
+    // written beside the project where their files no longer give them back
+    // (false, having said why, when that fails), and the record's fields
+    // from the placement.
+    bool SavePartBeside(const std::filesystem::path& project, ProjectFileData& record, std::filesystem::path& written,
+                        CString& fileChange);
+    bool SaveTextureBeside(const std::filesystem::path& project, ProjectFileData& record,
+                           std::filesystem::path& written, CString& fileChange);
+    void FillProjectRecord(ProjectFileData& record) const;
+    // After the save: the image in use is the one written beside the project.
+    void AdoptSavedTextureImage(const std::filesystem::path& written);
     // A tool's changed copy becomes the part as loaded; the shared tail of
     // every input-mesh tool that changed the part.
     void AdoptChangedPart(mesh::TriangleMesh changed);

@@ -87,6 +87,9 @@ bool CRidgeforgeDoc::LoadHeightMap(const CString& path) {
 bool CRidgeforgeDoc::LoadHeightMapFile(const CString& path) {
     document_internal::WaitCursor wait(Host());
     Log(L"Loading height map " + NameInText(path), LogKind::Auto);
+    // Taken before the read, as the part's: a file changed while it is read
+    // then differs from its stamp, and a save keeps the image in use.
+    const std::optional<platform::FileStamp> stamp = platform::StampOfFile(PathFromWide(path));
     mesh::HeightMapImage image = mesh::LoadHeightMapImage(PathFromWide(path), mesh::SrgbDecoding::Never);
     LogText(mesh::DescribeHeightMapImage(image));
     if (!image.ok) {
@@ -134,6 +137,7 @@ bool CRidgeforgeDoc::LoadHeightMapFile(const CString& path) {
     ++textureRevision;
     ++shownTextureRevision;
     textureImagePath = path;
+    textureImageStamp = stamp;
     if (seams.method != "Unchanged") {
         Log(L"Seams: " + Utf8ToCString(seams.method) + L", as chosen for this image before.", LogKind::Auto);
     }
@@ -235,6 +239,7 @@ void CRidgeforgeDoc::ApplyProceduralTexture(std::unique_ptr<mesh::procedural::Pr
     proceduralTexture = std::move(pattern);
     proceduralPresetName = presetName;
     textureImagePath.clear();
+    textureImageStamp.reset();
     mesh::TextureSettings settings = texture.settings;
     settings.seamlessMethod = "Unchanged";
     settings.seamlessParameters.clear();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,22 @@ namespace {
 
 void SetError(std::string* error, int errorNumber) {
     if (error) *error = SystemErrorText(errorNumber);
+}
+
+// The test hook: the file whose reads fail, and with what.
+struct RefusedFile {
+    bool set = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    int errorNumber = 0;
+};
+std::mutex refusedMutex;
+RefusedFile refused;
+
+// The hook's error for the open file, 0 when it is not the refused one.
+int RefusalOf(const struct stat& info) {
+    const std::lock_guard lock(refusedMutex);
+    return refused.set && refused.device == info.st_dev && refused.inode == info.st_ino ? refused.errorNumber : 0;
 }
 
 // Opens without waiting and keeps the descriptor only for a regular file;
@@ -27,6 +44,11 @@ int OpenRegular(const std::filesystem::path& path, std::uint64_t& size, std::str
     const bool examined = ::fstat(fd, &info) == 0;
     if (!examined || !S_ISREG(info.st_mode)) {
         SetError(error, !examined ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        ::close(fd);
+        return -1;
+    }
+    if (const int refusal = RefusalOf(info); refusal != 0) {
+        SetError(error, refusal);
         ::close(fd);
         return -1;
     }
@@ -71,6 +93,8 @@ std::optional<FileStamp> StampOfFile(const std::filesystem::path& path, std::str
     stamp.size = static_cast<std::uint64_t>(info.st_size);
     stamp.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
     stamp.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    stamp.changedSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
+    stamp.changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
     return stamp;
 }
 
@@ -257,6 +281,18 @@ std::filesystem::path AbsolutePath(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     return ec ? path : absolute;
+}
+
+void RefuseReadingFile(const std::filesystem::path& path, int errorNumber) {
+    struct stat info {};
+    const bool found = !path.empty() && ::stat(path.c_str(), &info) == 0;
+    const std::lock_guard lock(refusedMutex);
+    refused = RefusedFile{};
+    if (!found) return;
+    refused.set = true;
+    refused.device = info.st_dev;
+    refused.inode = info.st_ino;
+    refused.errorNumber = errorNumber;
 }
 
 }  // namespace ridgeforge::platform

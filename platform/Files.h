@@ -22,15 +22,21 @@ std::string SystemErrorText(int errorNumber);
 std::optional<std::uint64_t> FileSize(const std::filesystem::path& path, std::string* error = nullptr);
 
 // What the file system tells of a file without reading it: which file it is
-// (device and inode) and its size and last-write time. A path whose stamp
-// differs from the one taken when it was read names another file now, or
-// the same file with other contents.
+// (device and inode), its size, its last-write time and its change time. A
+// path whose stamp differs from the one taken when it was read names another
+// file now, or the same file with other contents. The last-write time can be
+// set back by anyone (touch -r) and a deleted file's inode is handed out
+// again; the change time is set by the system alone on every write, so a
+// rewrite that keeps size and time, or a new file under an old inode, still
+// shows.
 struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanoseconds = 0;
 
     bool operator==(const FileStamp&) const = default;
 };
@@ -137,5 +143,12 @@ bool RemoveFile(const std::filesystem::path& path);
 
 // The path made absolute against the current folder, or the path as given when that fails.
 std::filesystem::path AbsolutePath(const std::filesystem::path& path);
+
+// ---- Test hook ------------------------------------------------------------
+// Every open for reading of the file `path` names now (links followed), by
+// any of its names, fails with `errorNumber`, as for a file whose read
+// permission was taken away, which the administrator running the tests still
+// reads. An empty path ends it.
+void RefuseReadingFile(const std::filesystem::path& path, int errorNumber);
 
 }  // namespace ridgeforge::platform

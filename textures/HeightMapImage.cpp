@@ -23,7 +23,7 @@ using platform::ImageContainer;
 using platform::ImageFailure;
 using platform::StoredPixelFormat;
 
-constexpr float kFrom16 = 1.5259022e-5f;  // 1 / 65535
+constexpr float kFrom16 = kHeightPerLevel16;
 
 const char* const kOutOfMemoryText = "There was not enough memory to load this image.";
 

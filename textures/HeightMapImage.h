@@ -37,6 +37,10 @@ struct HeightMapImage {
     std::vector<std::string> warnings;
 };
 
+// The height of the 16-bit level 1 (1 / 65535 as a float): a level v reads as
+// v times this, and an 8-bit level v as (257 v) times this.
+inline constexpr float kHeightPerLevel16 = 1.5259022e-5f;
+
 // Largest width or height accepted, in pixels.
 inline constexpr std::int32_t kMaxImageSide = 16384;
 

@@ -9,12 +9,16 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include "document/DocumentText.h"
 #include "document/PlacementSnapshot.h"
 #include "document/ProjectFile.h"
 #include "document/RidgeforgeDoc.h"
+#include "textures/HeightMapImage.h"
 #include "textures/procedural/ProceduralTexture.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "mesh/TestShapes.h"
@@ -401,13 +405,45 @@ fs::path NamedPart(const fs::path& project) {
     return PathFromWide(record.partPath).lexically_normal();
 }
 
+// Waits until a file changed now gets another change time than `file` has:
+// where the system keeps the change time in ticks of a few milliseconds, a
+// rewrite right after the read could otherwise keep it.
+void LetTheChangeTimeMove(const fs::path& folder, const fs::path& file) {
+    const std::optional<platform::FileStamp> was = platform::StampOfFile(file);
+    ASSERT_TRUE(was.has_value());
+    const fs::path probe = folder / "clock probe";
+    for (int tries = 0; tries < 100000; ++tries) {
+        test::WriteTextFile(probe, "tick");
+        const std::optional<platform::FileStamp> now = platform::StampOfFile(probe);
+        if (now && (now->changedSeconds != was->changedSeconds || now->changedNanoseconds != was->changedNanoseconds))
+            break;
+    }
+    fs::remove(probe);
+}
+
+// Writes `mesh` into `part` again after deleting it, until the file system
+// hands the old inode back to the new file (it does so at once on ext4; some
+// file systems never do). True when it did.
+bool RewriteUnderTheSameInode(const fs::path& part, const mesh::TriangleMesh& mesh) {
+    const std::optional<platform::FileStamp> was = platform::StampOfFile(part);
+    for (int tries = 0; was && tries < 20; ++tries) {
+        fs::remove(part);
+        WriteStl(part, mesh);
+        const std::optional<platform::FileStamp> now = platform::StampOfFile(part);
+        if (now && now->inode == was->inode && now->device == was->device) return true;
+    }
+    return false;
+}
+
 // A part whose file went away after it was read (deleted, moved away, or
 // the file behind its link deleted), or whose file now holds another part
 // (one moved over it, or rewritten in place, or a link turned to another
 // file), is saved beside the project, which then reopens with the part that
 // was shown. Each of the file's marks tells on its own: which file it is,
-// its size, its time. A file left as it was, even through a link, is named
-// as it is and nothing is written beside it.
+// its size, its time, its change time (a rewrite of the same size with its
+// time set back, or a new file under the old inode), whether it can be read.
+// A file left as it was, even through a link, is named as it is and nothing
+// is written beside it.
 TEST(ProjectSave, APartWhoseFileIsGoneOrHoldsAnotherPartIsSavedBesideTheProject) {
     const mesh::TriangleMesh shownPart = test::MakeBox({0, 0, 0}, {10, 20, 30});
     // As many triangles as the shown part: a file of the same size.
@@ -419,7 +455,10 @@ TEST(ProjectSave, APartWhoseFileIsGoneOrHoldsAnotherPartIsSavedBesideTheProject)
         bool throughLink;  // the part is opened as "part.stl", a link to "a.stl"
         Change change;
         const wchar_t* said;  // empty: the file is still the part
+        // Said instead when the file system gave the rewritten file a new inode.
+        const wchar_t* saidOfANewInode = nullptr;
     };
+    bool sameInode = false;
     const auto sameTimeAs = [](const fs::path& from, const fs::path& to) {
         fs::last_write_time(to, fs::last_write_time(from));
     };
@@ -464,6 +503,23 @@ TEST(ProjectSave, APartWhoseFileIsGoneOrHoldsAnotherPartIsSavedBesideTheProject)
              fs::last_write_time(part, was);
          },
          L"was changed since it was read"},
+        {"rewritten in place with the same size and its time set back", false,
+         [&](const fs::path&, const fs::path& part) {
+             const fs::file_time_type was = fs::last_write_time(part);
+             WriteStl(part, samePartSize);
+             fs::last_write_time(part, was);
+         },
+         L"was changed since it was read"},
+        {"deleted and written again under the same inode with the same size and time", false,
+         [&](const fs::path&, const fs::path& part) {
+             const fs::file_time_type was = fs::last_write_time(part);
+             sameInode = RewriteUnderTheSameInode(part, samePartSize);
+             fs::last_write_time(part, was);
+         },
+         L"was changed since it was read", L"was replaced by another file"},
+        {"its reading refused", false,
+         [](const fs::path&, const fs::path& part) { platform::RefuseReadingFile(part, EACCES); },
+         L"can no longer be read (Permission denied)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,11 +536,16 @@ TEST(ProjectSave, APartWhoseFileIsGoneOrHoldsAnotherPartIsSavedBesideTheProject)
         HostedDocument d;
         ASSERT_TRUE(d.doc.ImportPart(W(part)));
         const std::vector<mesh::Vec3f> shown = Corners(d.doc.partAsLoaded);
+        LetTheChangeTimeMove(dir.Path(), part);
+        sameInode = true;
         c.change(dir.Path(), part);
         const std::string left = ReadBytes(part);
-        ASSERT_TRUE(d.doc.SaveProject(W(project)));
+        const bool saved = d.doc.SaveProject(W(project));
+        platform::RefuseReadingFile({}, 0);
+        ASSERT_TRUE(saved);
         EXPECT_EQ(d.host.log.back().text, L"Project saved: " + W(project));
-        if (*c.said == L'\0') {
+        const wchar_t* said = sameInode || c.saidOfANewInode == nullptr ? c.said : c.saidOfANewInode;
+        if (*said == L'\0') {
             EXPECT_EQ(NamedPart(project), part.lexically_normal());
             EXPECT_FALSE(fs::exists(beside));
             EXPECT_FALSE(d.host.Logged(L"The part's file"));
@@ -492,7 +553,7 @@ TEST(ProjectSave, APartWhoseFileIsGoneOrHoldsAnotherPartIsSavedBesideTheProject)
         } else {
             EXPECT_EQ(NamedPart(project), beside.lexically_normal());
             const std::vector<test::LogLine> warned = d.host.log;
-            const CString line = L"The part's file " + W(part) + L" " + c.said +
+            const CString line = L"The part's file " + W(part) + L" " + said +
                                  L", so the part that is open is saved beside the project: " + W(beside);
             EXPECT_TRUE(std::any_of(warned.begin(), warned.end(), [&](const test::LogLine& l) {
                 return l.text == line && l.kind == LogKind::Warning;
@@ -896,6 +957,361 @@ TEST(ProjectSave, AnImageTextureTravelsByPathWithItsSettings) {
                               message.kind == InfoKind::Problem);
     }
     EXPECT_TRUE(refused);
+}
+
+// A 16-bit grey picture of `width` x `height` whose every pixel differs, the
+// pattern shifted by `seed`.
+void WriteGreyImage(const fs::path& path, int width, int height, int seed) {
+    std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint16_t>(i * 997 + seed * 31 + 5);
+    ASSERT_TRUE(test::WritePng(path, width, height, 1, 16, samples));
+}
+
+// Another picture of `width` x `height` in a file of `bytes` bytes: the
+// first pattern whose PNG comes out at that size.
+void WriteGreyImageOfSize(const fs::path& path, int width, int height, std::uintmax_t bytes) {
+    for (int seed = 2; seed < 1000; ++seed) {
+        WriteGreyImage(path, width, height, seed);
+        if (fs::file_size(path) == bytes) return;
+    }
+    FAIL() << "no picture of " << bytes << " bytes";
+}
+
+// The image file a saved project names.
+fs::path NamedImage(const fs::path& project) {
+    ProjectFileData record;
+    std::string error;
+    EXPECT_TRUE(ReadProjectJson(project, record, error)) << error;
+    return PathFromWide(record.textureImagePath).lexically_normal();
+}
+
+// Every file under the folder (links as links) and what it holds.
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const fs::path relative = fs::relative(entry.path(), folder);
+        if (entry.is_symlink()) {
+            contents[relative.string()] = "-> " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            contents[relative.string()] = ReadBytes(entry.path());
+        }
+    }
+    return contents;
+}
+
+bool LoggedAs(const test::FakeHost& host, const CString& line, LogKind kind) {
+    return std::any_of(host.log.begin(), host.log.end(),
+                       [&](const test::LogLine& l) { return l.text == line && l.kind == kind; });
+}
+
+// Save Project As onto the part's own STL (after the overwrite was
+// confirmed), onto the texture image, or onto a link to either (also through
+// a linked folder) would put the project in the file's place: each is refused
+// with the reason, no file in the folder changes, the document keeps no
+// project name, and the part and the image still open as they were. Saved
+// under a name of its own, the project names both files as they stand.
+TEST(ProjectSave, AProjectIsNeverWrittenOverItsOwnPartOrImage) {
+    test::TempDir dir("own-file");
+    const fs::path part = dir / "bracket.stl";
+    const fs::path image = dir / "waves.png";
+    WriteStl(part, test::MakeBox({0, 0, 0}, {10, 20, 30}));
+    WriteGreyImage(image, 7, 4, 1);
+    fs::create_symlink("bracket.stl", dir / "linked.rgproj");
+    fs::create_symlink("waves.png", dir / "image link.rgproj");
+    fs::create_symlink(dir.Path(), dir / "folder link");
+    HostedDocument d;
+    d.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+    ASSERT_TRUE(d.doc.ImportPart(W(part)));
+    ASSERT_TRUE(d.doc.LoadHeightMap(W(image)));
+    const std::vector<mesh::Vec3f> shown = Corners(d.doc.partAsLoaded);
+    const std::vector<float> pixels = d.doc.texture.sourcePixels.Values();
+    d.doc.SetModifiedFlag(true);
+    const std::map<std::string, std::string> before = Contents(dir.Path());
+
+    struct Case {
+        fs::path chosen;
+        CString said;
+    };
+    const CString partSaid = L", which the project would replace";
+    const std::vector<Case> cases = {
+        {part, L"the chosen file " + W(part) + L" is the part's own file" + partSaid},
+        {dir / "linked.rgproj",
+         L"the chosen file " + W(dir / "linked.rgproj") + L" is a link to the part's own file " + W(part) + partSaid},
+        {dir / "folder link" / "bracket.stl",
+         L"the chosen file " + W(dir / "folder link" / "bracket.stl") + L" is the part's own file" + partSaid},
+        {image, L"the chosen file " + W(image) + L" is the texture image's own file" + partSaid},
+        {dir / "image link.rgproj", L"the chosen file " + W(dir / "image link.rgproj") +
+                                        L" is a link to the texture image's own file " + W(image) + partSaid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.string());
+        d.host.saveChoices = {W(c.chosen)};
+        d.doc.OnFileSaveProjectAs();
+        EXPECT_TRUE(LoggedAs(d.host, L"Project not saved: " + c.said, LogKind::Error));
+        ASSERT_NE(d.host.LastInfo(), nullptr);
+        EXPECT_EQ(d.host.LastInfo()->text, L"The project could not be saved.\n" + c.said);
+        EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Problem);
+        EXPECT_FALSE(d.host.Logged(L"Project saved"));
+        EXPECT_TRUE(d.doc.projectPath.empty());
+        EXPECT_TRUE(d.doc.IsModified());
+        EXPECT_EQ(d.doc.partName, W(part));
+        EXPECT_EQ(d.doc.textureImagePath, W(image));
+        EXPECT_EQ(Contents(dir.Path()), before);
+    }
+    HostedDocument e;
+    e.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+    ASSERT_TRUE(e.doc.ImportPart(W(part)));
+    EXPECT_EQ(Corners(e.doc.partAsLoaded), shown);
+    ASSERT_TRUE(e.doc.LoadHeightMap(W(image)));
+    EXPECT_EQ(e.doc.texture.sourcePixels.Values(), pixels);
+
+    d.host.saveChoices = {W(dir / "bracket.rgproj")};
+    d.doc.OnFileSaveProjectAs();
+    EXPECT_EQ(d.host.log.back().text, L"Project saved: " + W(dir / "bracket.rgproj"));
+    EXPECT_EQ(NamedPart(dir / "bracket.rgproj"), part.lexically_normal());
+    EXPECT_EQ(NamedImage(dir / "bracket.rgproj"), image.lexically_normal());
+    std::map<std::string, std::string> after = Contents(dir.Path());
+    after.erase("bracket.rgproj");
+    EXPECT_EQ(after, before);
+}
+
+// An image whose file went away after it was loaded, or now holds another
+// picture (copied over it, moved over it, rewritten with its size and time
+// kept), or can no longer be read, is saved beside the project as a grey PNG
+// of the heights in memory, with a line; the project names that file and
+// reopens with the texture that was in use, and what is at the old name is
+// left as it is. The next save, also after an undo, writes nothing more.
+TEST(ProjectSave, AnImageWhoseFileIsGoneOrHoldsAnotherPictureIsSavedBesideTheProject) {
+    using Change = std::function<void(const fs::path& folder, const fs::path& image)>;
+    struct Case {
+        const char* name;
+        Change change;
+        const wchar_t* said;  // empty: the file is still the image
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](const fs::path&, const fs::path&) {}, L""},
+        {"deleted", [](const fs::path&, const fs::path& image) { fs::remove(image); }, L"is gone"},
+        {"another picture copied over it",
+         [](const fs::path&, const fs::path& image) { WriteGreyImage(image, 4, 4, 2); },
+         L"was changed since it was read"},
+        {"another picture moved over it",
+         [](const fs::path& folder, const fs::path& image) {
+             WriteGreyImage(folder / "grid.png", 4, 4, 2);
+             fs::rename(folder / "grid.png", image);
+         },
+         L"was replaced by another file"},
+        {"rewritten with its size and time kept",
+         [](const fs::path&, const fs::path& image) {
+             const fs::file_time_type was = fs::last_write_time(image);
+             WriteGreyImageOfSize(image, 7, 4, fs::file_size(image));
+             fs::last_write_time(image, was);
+         },
+         L"was changed since it was read"},
+        {"its reading refused", [](const fs::path&, const fs::path& image) { platform::RefuseReadingFile(image, EACCES); },
+         L"can no longer be read (Permission denied)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir("image-stamp");
+        const fs::path image = dir / "waves.png";
+        const fs::path project = dir / "p.rgproj";
+        const fs::path beside = dir / "p texture.png";
+        WriteStl(dir / "part.stl", test::MakeBox({0, 0, 0}, {10, 20, 30}));
+        WriteGreyImage(image, 7, 4, 1);
+        HostedDocument d;
+        d.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+        ASSERT_TRUE(d.doc.ImportPart(W(dir / "part.stl")));
+        ASSERT_TRUE(d.doc.LoadHeightMap(W(image)));
+        mesh::TextureSettings settings = d.doc.texture.settings;
+        settings.invert = true;
+        d.doc.ApplyTextureSettings(settings);
+        const std::vector<float> shown = d.doc.texture.sourcePixels.Values();
+        LetTheChangeTimeMove(dir.Path(), image);
+        c.change(dir.Path(), image);
+        const std::map<std::string, std::string> left = Contents(dir.Path());
+        const bool saved = d.doc.SaveProject(W(project));
+        platform::RefuseReadingFile({}, 0);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(d.host.log.back().text, L"Project saved: " + W(project));
+        EXPECT_EQ(NamedPart(project), (dir / "part.stl").lexically_normal());
+        std::map<std::string, std::string> after = Contents(dir.Path());
+        after.erase("p.rgproj");
+        if (*c.said == L'\0') {
+            EXPECT_EQ(NamedImage(project), image.lexically_normal());
+            EXPECT_FALSE(d.host.Logged(L"The texture image's file"));
+            EXPECT_EQ(after, left);
+        } else {
+            EXPECT_EQ(NamedImage(project), beside.lexically_normal());
+            EXPECT_TRUE(LoggedAs(d.host,
+                                 L"The texture image's file " + W(image) + L" " + c.said +
+                                     L", so the image in use is saved beside the project: " + W(beside),
+                                 LogKind::Warning));
+            EXPECT_EQ(d.doc.textureImagePath, W(beside));
+            // Nothing else was written, and the old name holds what it held.
+            after.erase("p texture.png");
+            EXPECT_EQ(after, left);
+            EXPECT_EQ(mesh::LoadHeightMapImage(beside, mesh::SrgbDecoding::Never).bitsPerChannel, 16);
+        }
+        HostedDocument e;
+        e.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+        EXPECT_TRUE(e.doc.OpenProject(W(project)));
+        EXPECT_FALSE(e.host.Logged(L"The project's texture is not at"));
+        EXPECT_EQ(e.doc.texture.sourceWidth, 7);
+        EXPECT_EQ(e.doc.texture.sourceHeight, 4);
+        EXPECT_EQ(e.doc.texture.sourcePixels.Values(), shown);
+        EXPECT_TRUE(e.doc.texture.settings.invert);
+
+        // Saved again, after an undo of the settings, the image is where the project says.
+        d.doc.OnEditUndo();
+        EXPECT_FALSE(d.doc.texture.settings.invert);
+        std::map<std::string, std::string> once = Contents(dir.Path());
+        ASSERT_TRUE(d.doc.SaveProject(W(project)));
+        EXPECT_EQ(d.host.CountLogged(L"so the image in use is saved beside the project"), *c.said == L'\0' ? 0 : 1);
+        EXPECT_EQ(NamedImage(project), (*c.said == L'\0' ? image : beside).lexically_normal());
+        std::map<std::string, std::string> again = Contents(dir.Path());
+        again.erase("p.rgproj");
+        once.erase("p.rgproj");
+        EXPECT_EQ(again, once);
+    }
+}
+
+// A part and an image whose files are gone are saved beside the project
+// under names no file holds, in every script: past a link planted at each
+// temporary name, which is neither followed nor kept, and past the files of
+// a second project of the same name in the same folder, whose own part and
+// image take the next names. Each project reopens with its own part and image.
+TEST(ProjectSave, APartAndAnImageWhoseFilesAreGoneAreSavedUnderFreeNamesInAnyScript) {
+    for (const std::string& stem : test::NamesAbroad()) {
+        SCOPED_TRACE(stem);
+        test::TempDir dir("gone-both");
+        const fs::path folder = dir / stem;
+        fs::create_directories(folder);
+        struct Opened {
+            HostedDocument d;
+            std::vector<mesh::Vec3f> corners;
+            std::vector<float> pixels;
+        };
+        const auto open = [&](Opened& o, const std::string& name, const mesh::TriangleMesh& part, int seed) {
+            WriteStl(folder / (name + ".stl"), part);
+            WriteGreyImage(folder / (name + ".png"), 5, 3 + seed, seed);
+            o.d.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+            ASSERT_TRUE(o.d.doc.ImportPart(W(folder / (name + ".stl"))));
+            ASSERT_TRUE(o.d.doc.LoadHeightMap(W(folder / (name + ".png"))));
+            o.corners = Corners(o.d.doc.partAsLoaded);
+            o.pixels = o.d.doc.texture.sourcePixels.Values();
+            fs::remove(folder / (name + ".stl"));
+            fs::remove(folder / (name + ".png"));
+        };
+        Opened first;
+        Opened second;
+        open(first, stem, test::MakeBox({0, 0, 0}, {10, 20, 30}), 1);
+        open(second, stem + " other", test::MakeTorus(8.0f, 2.0f, 24, 12), 2);
+        test::WriteTextFile(folder / "users.txt", "the user's");
+        fs::create_symlink("users.txt", folder / (stem + " part.stl.0000002a.part"));
+        fs::create_symlink("users.txt", folder / (stem + " texture.png.0000002c.part"));
+        platform::UseTemporaryNumbers({0x2a, 0x2b, 0x2c, 0x2d, 0x2e});
+        const fs::path firstProject = folder / (stem + ".rgproj");
+        const bool firstSaved = first.d.doc.SaveProject(W(firstProject));
+        platform::ClearSafeWriteHooks();
+        ASSERT_TRUE(firstSaved);
+        // The same stem, the extension in capitals: a project all the same.
+        const fs::path secondProject = folder / (stem + ".RGPROJ");
+        ASSERT_TRUE(second.d.doc.SaveProject(W(secondProject)));
+        EXPECT_EQ(test::ReadTextFile(folder / "users.txt"), "the user's");
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / (stem + " part.stl.0000002a.part"))));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / (stem + " texture.png.0000002c.part"))));
+
+        EXPECT_EQ(NamedPart(firstProject), (folder / (stem + " part.stl")).lexically_normal());
+        EXPECT_EQ(NamedImage(firstProject), (folder / (stem + " texture.png")).lexically_normal());
+        EXPECT_EQ(NamedPart(secondProject), (folder / (stem + " part 2.stl")).lexically_normal());
+        EXPECT_EQ(NamedImage(secondProject), (folder / (stem + " texture 2.png")).lexically_normal());
+        EXPECT_TRUE(first.d.host.Logged(L"The texture image's file " + NameInText(W(folder / (stem + ".png"))) +
+                                        L" is gone, so the image in use is saved beside the project: " +
+                                        NameInText(W(folder / (stem + " texture.png")))));
+        for (const auto& [project, opened] :
+             {std::pair<fs::path, Opened*>{firstProject, &first}, std::pair<fs::path, Opened*>{secondProject, &second}}) {
+            HostedDocument e;
+            e.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+            EXPECT_TRUE(e.doc.OpenProject(W(project)));
+            EXPECT_TRUE(e.host.questions.empty());
+            EXPECT_EQ(Corners(e.doc.partAsLoaded), opened->corners);
+            EXPECT_EQ(e.doc.texture.sourcePixels.Values(), opened->pixels);
+        }
+    }
+}
+
+// Run in a process of its own, as an ordinary user (the administrator reads
+// any file): a part whose read permission is taken away after it was opened
+// is saved beside the project, which reopens with it; the file itself is left
+// as it is. Then the image's file is deleted and the project is saved into a
+// folder that may not be written: the save is refused with the system's
+// reason, and nothing changes there. 0 when all held; the failures otherwise,
+// named on the error output.
+int SaveWithALockedPartAndAReadOnlyFolder(const fs::path& dir) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+    int failures = 0;
+    const auto expect = [&](bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", what);
+            ++failures;
+        }
+    };
+    const fs::path part = dir / "part.stl";
+    WriteStl(part, test::MakeBox({0, 0, 0}, {10, 20, 30}));
+    WriteGreyImage(dir / "waves.png", 6, 5, 1);
+    HostedDocument d;
+    d.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+    if (!d.doc.ImportPart(W(part)) || !d.doc.LoadHeightMap(W(dir / "waves.png"))) return 101;
+    const std::vector<mesh::Vec3f> shown = Corners(d.doc.partAsLoaded);
+    const std::string bytes = ReadBytes(part);
+    if (::chmod(part.c_str(), 0) != 0) return 102;
+    const bool saved = d.doc.SaveProject(W(dir / "p.rgproj"));
+    expect(saved, "the project was not saved");
+    expect(LoggedAs(d.host,
+                    L"The part's file " + W(part) +
+                        L" can no longer be read (Permission denied), so the part that is open is saved beside the "
+                        L"project: " +
+                        W(dir / "p part.stl"),
+                    LogKind::Warning),
+           "no line says why the part is saved beside the project");
+    expect(NamedPart(dir / "p.rgproj") == (dir / "p part.stl").lexically_normal(), "the project names another file");
+    ::chmod(part.c_str(), 0644);
+    expect(ReadBytes(part) == bytes, "the part's file changed");
+    HostedDocument e;
+    e.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+    expect(e.doc.OpenProject(W(dir / "p.rgproj")) && Corners(e.doc.partAsLoaded) == shown,
+           "the project does not reopen with the part");
+
+    const fs::path locked = dir / "locked";
+    fs::create_directory(locked);
+    test::WriteTextFile(locked / "p.rgproj", "the old project");
+    if (::chmod(locked.c_str(), 0555) != 0) return 103;
+    fs::remove(dir / "waves.png");
+    expect(!d.doc.SaveProject(W(locked / "p.rgproj")), "the project was saved into a read-only folder");
+    expect(LoggedAs(d.host,
+                    L"Project not saved: the texture image's file " + W(dir / "waves.png") +
+                        L" is gone, and the image could not be written beside the project: Permission denied",
+                    LogKind::Error),
+           "the log does not say why the project was not saved");
+    expect(d.host.LastInfo() != nullptr &&
+               d.host.LastInfo()->text == L"The project could not be saved: the texture image's file is gone, and "
+                                          L"the image could not be written beside the project.\nPermission denied",
+           "the Information pane does not say why");
+    expect(Entries(locked) == std::vector<std::string>{"p.rgproj"} &&
+               test::ReadTextFile(locked / "p.rgproj") == "the old project",
+           "the read-only folder changed");
+    expect(d.doc.projectPath == W(dir / "p.rgproj") && d.doc.textureImagePath == W(dir / "waves.png"),
+           "the document took the failed save's names");
+    ::chmod(locked.c_str(), 0755);
+    return failures;
+}
+
+TEST(ProjectSave, APartThatCanNoLongerBeReadIsSavedBesideAndAReadOnlyFolderRefusesTheSave) {
+    test::TempDir dir("locked-part");
+    // Anyone may work in it: the child gives up the administrator's rights.
+    ::chmod(dir.Path().c_str(), 0777);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(SaveWithALockedPartAndAReadOnlyFolder(dir.Path())), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tests/support/TestSupport.h"
 #include "textures/DeletedIndex.h"
 #include "textures/GreyBmp.h"
+#include "textures/HeightMapPng.h"
 #include "textures/Presets.h"
 #include "textures/SeamSettings.h"
 #include "textures/TextureLibrary.h"
@@ -98,6 +99,12 @@ std::vector<Writer> Writers(const fs::path& root) {
          [roots, counter, failed] {
              std::string reason;
              return failed(WriteDeletedIndex(roots, "Stone", {std::to_string(++*counter) + ".png"}, &reason), reason);
+         }},
+        {"texture image beside a project", root / "p texture.png",
+         [root, counter, failed] {
+             std::string reason;
+             const std::vector<float> heights = {0.25f, static_cast<float>(++*counter % 50) / 50.0f, 1.0f};
+             return failed(mesh::SaveHeightsAsPng(root / "p texture.png", 3, 1, heights, reason), reason);
          }},
         {"thumbnail", root / "thumb.bmp",
          [root, counter, failed] {

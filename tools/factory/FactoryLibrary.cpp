@@ -1,10 +1,9 @@
 #include "tools/factory/FactoryLibrary.h"
 
-#include <png.h>
-
 #include <cmath>
 #include <system_error>
 
+#include "platform/PngEncode.h"
 #include "platform/SafeWrite.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "textures/Presets.h"
@@ -15,39 +14,6 @@
 
 namespace ridgeforge::tools {
 namespace {
-
-void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<png_byte>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void FlushNothing(png_structp) {}
-
-// libpng reports errors by a long jump; everything it needs lives in here so
-// that no object with a destructor is skipped. The file is made in memory
-// and then saved whole.
-bool WritePngRows(std::vector<png_byte>& file, const std::vector<png_byte>& bytes, int size) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &file, AppendPngBytes, FlushNothing);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 16, PNG_COLOR_TYPE_GRAY,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const std::size_t stride = static_cast<std::size_t>(size) * 2;
-    for (int y = 0; y < size; ++y) png_write_row(png, bytes.data() + static_cast<std::size_t>(y) * stride);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
 
 bool WritePresets(const std::filesystem::path& folder, std::vector<std::filesystem::path>& written,
                   std::string& error) {
@@ -97,15 +63,13 @@ bool WriteGreyPng16(const std::filesystem::path& path, const std::vector<float>&
         error = path.string() + ": the image has the wrong number of heights";
         return false;
     }
-    std::vector<png_byte> bytes(heights.size() * 2);
+    std::vector<std::uint16_t> samples(heights.size());
     for (std::size_t i = 0; i < heights.size(); ++i) {
         const float h = std::isfinite(heights[i]) ? std::fmin(std::fmax(heights[i], 0.0f), 1.0f) : 0.0f;
-        const auto v = static_cast<unsigned>(std::lround(h * 65535.0f));
-        bytes[2 * i] = static_cast<png_byte>(v >> 8);  // PNG is big-endian
-        bytes[2 * i + 1] = static_cast<png_byte>(v & 0xFF);
+        samples[i] = static_cast<std::uint16_t>(std::lround(h * 65535.0f));
     }
-    std::vector<png_byte> file;
-    if (!WritePngRows(file, bytes, size)) {
+    std::vector<std::uint8_t> file;
+    if (!platform::EncodeGreyPng(size, size, 16, samples, file)) {
         error = path.string() + ": could not be encoded";
         return false;
     }

@@ -13,7 +13,12 @@
 #include <fstream>
 #include <thread>
 
+#include "document/DocumentText.h"
+#include "document/RidgeforgeDoc.h"
+#include "testing/Shapes.h"
+#include "tests/support/StlFiles.h"
 #include "ui/commands/CommandIds.h"
+#include "ui/framework/Commands.h"
 #include "ui/framework/Profile.h"
 #include "text/PathText.h"
 #include "tests/ui/app/ShellFixture.h"
@@ -160,6 +165,83 @@ TEST_F(WxDocumentHostTest, FileDialogsKeepEveryByteOfTheFolder) {
     const std::optional<CString> opened = host.ChooseFileToOpen(open);
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(PathFromWide(*opened), folder / (name + ".stl"));
+}
+
+// Closes the save dialog that is about to run with OK on `path`, once the
+// chooser holds it: a person typing the name of a file that is there and
+// confirming that it be replaced.
+class FileDialogNamer : public wxTimer, public wxModalDialogHook {
+public:
+    explicit FileDialogNamer(std::filesystem::path path) : path_(std::move(path)) { Register(); }
+    ~FileDialogNamer() override { Unregister(); }
+
+    int Enter(wxDialog* dialog) override {
+        dialog_ = dynamic_cast<wxFileDialog*>(dialog);
+        if (dialog_ != nullptr) Start(20);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {
+        Stop();
+        dialog_ = nullptr;
+    }
+    void Notify() override {
+        ++looks;
+        if (dialog_ == nullptr || !dialog_->IsModal()) return;
+        if (PathFromWide(ui::ChosenPath(*dialog_)) != path_) {
+            if (looks < kMostLooks) {
+                dialog_->SetPath(PathToWx(path_));
+                return;
+            }
+        }
+        Stop();
+        dialog_->EndModal(wxID_OK);
+    }
+    static constexpr int kMostLooks = 200;
+    int looks = 0;
+
+private:
+    static wxString PathToWx(const std::filesystem::path& path) { return wxString(WideFromPath(path)); }
+    std::filesystem::path path_;
+    wxFileDialog* dialog_ = nullptr;
+};
+
+class SaveProjectAsTest : public ProgramShellTest {};
+
+// File > Save Project As through the window's own dialog: the part's own STL
+// and a link to it are refused with the reason in the Information pane and
+// the part's file stays as it was; a name of its own saves the project.
+TEST_F(SaveProjectAsTest, ThePartsOwnFileAndALinkToItAreRefused) {
+    ASSERT_TRUE(started_);
+    const std::filesystem::path folder = Scratch().Path() / "parts";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path part = folder / "bracket.stl";
+    test::WriteBinaryStl(part, test::MakeBox({0, 0, 0}, {10, 20, 30}));
+    std::filesystem::create_symlink("bracket.stl", folder / "linked.rgproj");
+    const auto bytes = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string partBytes = bytes(part);
+    ASSERT_TRUE(Doc().ImportPart(WideFromPath(part)));
+    for (const std::filesystem::path& chosen : {part, folder / "linked.rgproj"}) {
+        SCOPED_TRACE(chosen.string());
+        FileDialogNamer name(chosen);
+        ui::SendCommand(&Frame(), ID_FILE_SAVE_PROJECT_AS);
+        PumpEvents(50);
+        const CString message = Frame().Information().Message();
+        EXPECT_EQ(message.rfind(L"The project could not be saved.\nthe chosen file " + WideFromPath(chosen), 0), 0u)
+            << CStringToUtf8(message);
+        EXPECT_NE(message.find(L"the part's own file"), CString::npos) << CStringToUtf8(message);
+        EXPECT_EQ(Frame().Information().MessageKind(), InfoKind::Problem);
+        EXPECT_TRUE(bytes(part) == partBytes) << "the part's file changed";
+        EXPECT_TRUE(Doc().projectPath.empty());
+    }
+    FileDialogNamer name(folder / "bracket.rgproj");
+    ui::SendCommand(&Frame(), ID_FILE_SAVE_PROJECT_AS);
+    PumpEvents(50);
+    EXPECT_EQ(PathFromWide(Doc().projectPath), folder / "bracket.rgproj");
+    EXPECT_EQ(LogLines().back(), L"Project saved: " + WideFromPath(folder / "bracket.rgproj"));
+    EXPECT_TRUE(bytes(part) == partBytes) << "the part's file changed";
 }
 
 }  // namespace
