@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/PoolThreads.h"
 #include "platform/Memory.h"
 #include "platform/SafeWrite.h"
 #include "ui/app/RidgeforgeApp.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     // Before anything else: a restart keeps the process, its arguments and
     // its environment, and adds only the request for huge pages.
     ridgeforge::platform::RestartAskingForHugePages(argv);
+    // The parallel pool's threads, all of them now: one that could not start
+    // later, with memory short, would end the program.
+    ridgeforge::mesh::StartPoolThreads();
     // As the library's own main does: a release build shows no assertion
     // dialogs, which would stop the window until someone answers them.
     wxDISABLE_DEBUG_SUPPORT();

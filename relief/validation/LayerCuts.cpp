@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
 #include <system_error>
+#include <utility>
 
 #include "mesh/ParallelChunks.h"
 #include "relief/validation/internal/LayerRuns.h"
@@ -25,6 +30,34 @@ constexpr std::uint64_t kLongLayerBytes = std::uint64_t{64} << 10;
 // and the layers a run's triangles span on average from which it is shared.
 constexpr std::uint64_t kFillTasks = 64;
 constexpr std::uint64_t kLongSpans = 4;
+
+// Layers (or nodes of the tree) whose bounds of crossing runs one task sums.
+constexpr std::size_t kBoundChunk = 256;
+
+// The most crossing runs a cut of the triangle (corners as (u, v, h)) can
+// make. Every cut of a triangle runs the way of its section at its middle
+// corner's height, the longest, from that corner to the long edge: a cut
+// whose extent in v is e crosses at most e / cell + 1 row lines, and one
+// whose extent in u is d puts its crossings in at most d / cell + 2 columns,
+// or one when d is 0 (within a rounding of a crossing's u). A run is a
+// stretch of rows in one column, so no more runs than either; and one at
+// the least, as every listed cut was counted before. A sliver's cuts are
+// short whatever its length; a wall's long cut across rows and columns
+// makes a run for most rows it crosses.
+std::uint32_t MostRunsOfACut(Vec3f c[3], float cell) {
+    if (c[1].z < c[0].z) std::swap(c[0], c[1]);
+    if (c[2].z < c[1].z) std::swap(c[1], c[2]);
+    if (c[1].z < c[0].z) std::swap(c[0], c[1]);
+    if (!(c[2].z > c[0].z)) return 1;
+    const double t = (static_cast<double>(c[1].z) - c[0].z) / (static_cast<double>(c[2].z) - c[0].z);
+    const double du = std::fabs(c[1].x - (c[0].x + t * (static_cast<double>(c[2].x) - c[0].x)));
+    const double dv = std::fabs(c[1].y - (c[0].y + t * (static_cast<double>(c[2].y) - c[0].y)));
+    const double rows = dv > 0.0 ? std::floor(dv / cell) + 1.0 : 0.0;
+    const double columns = du > 0.0 ? std::floor(du / cell) + 2.0 : 1.0;
+    const double most = std::min(rows, columns);
+    if (!(most >= 1.0)) return 1;
+    return most < 4294967295.0 ? static_cast<std::uint32_t>(most) : std::numeric_limits<std::uint32_t>::max();
+}
 
 // The buckets of triangles spanning the given layers, in triangle order.
 LayerBuckets FillBuckets(const std::vector<LayerSpan>& spans, std::uint64_t layers, CancelContext* cancel) {
@@ -168,6 +201,7 @@ LayerCuts::LayerCuts(const TriangleMesh& mesh, const LayerBuckets& buckets, cons
     frame_.columns = frame.columns;
     frame_.rows = frame.rows;
     settings_.contourStride = std::max<std::uint64_t>(settings_.contourStride, 1);
+    BoundRuns();
     if (settings_.keepSegments) SizeContourLines();
     // Only kept segments take a copy's cut from its first; without them the
     // buckets hold first copies alone.
@@ -223,14 +257,59 @@ void LayerCuts::FinishContourLines() {
     contourLines_.resize(end);
 }
 
+// Each triangle's bound once; each list's sum once, for the layers that
+// share it (or the tree's node) and for the layers of a task in turn.
+void LayerCuts::BoundRuns() {
+    const std::size_t triangles = mesh_.TriangleCount();
+    std::vector<std::uint32_t> ofTriangle(triangles);
+    ForEachChunk(triangles, kParallelChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t) {
+            Vec3f c[3];
+            CornersAcross(mesh_, settings_.axes, t, c);
+            ofTriangle[t] = MostRunsOfACut(c, frame_.cell);
+        }
+    });
+    const auto sum = [&ofTriangle](const std::uint32_t* list, std::size_t count) {
+        std::uint64_t runs = 0;
+        for (std::size_t k = 0; k < count; ++k) runs += ofTriangle[list[k]];
+        return runs;
+    };
+    const LayerSpanTree& tree = buckets_.spans;
+    std::vector<std::uint64_t> ofNode(tree.Empty() ? 0 : tree.offsets.size() - 1, 0);
+    ForEachChunk(ofNode.size(), kBoundChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t node = begin; node < end; ++node)
+            ofNode[node] = sum(tree.triangles.data() + tree.offsets[node], tree.offsets[node + 1] - tree.offsets[node]);
+    });
+    const std::uint64_t layers = buckets_.offsets.size() - 1;
+    mostRuns_.assign(layers, 0);
+    ForEachChunk(layers, kBoundChunk, [&](std::size_t begin, std::size_t end) {
+        const std::uint32_t* list = nullptr;
+        std::size_t count = 0;
+        std::uint64_t listed = 0;
+        for (std::size_t layer = begin; layer < end; ++layer) {
+            const std::span<const std::uint32_t> own = buckets_.Layer(layer);
+            if (own.data() != list || own.size() != count) {
+                list = own.data();
+                count = own.size();
+                listed = sum(list, count);
+            }
+            std::uint64_t runs = listed;
+            if (!tree.Empty()) {
+                for (std::uint64_t node = tree.leaves + layer; node >= 1; node /= 2) runs += ofNode[node];
+            }
+            mostRuns_[layer] = runs;
+        }
+    });
+}
+
 std::uint64_t LayerCuts::BatchEnd(std::uint64_t first, std::uint64_t layers) const {
     const std::uint64_t perSlot = sizeof(PreparedLayer) + repeatedFirsts_ * sizeof(PreparedLayer::CopyCut);
     std::uint64_t end = first, bytes = 0;
     while (end < layers && end - first < kMostBatchLayers) {
-        // A cut makes a run of crossings or more: nested shells make
-        // hundreds of thousands a layer, which a batch of thousands of
-        // layers held at once as gigabytes.
-        std::uint64_t need = perSlot + buckets_.CutsBetween(end, end + 1) * sizeof(CrossingRun);
+        // Nested shells make hundreds of thousands of runs a layer, which a
+        // batch of thousands of layers held at once as gigabytes; a long
+        // cut across rows and columns makes a run for most rows it crosses.
+        std::uint64_t need = perSlot + mostRuns_[end] * sizeof(CrossingRun);
         if (settings_.keepSegments) need += (buckets_.offsets[end + 1] - buckets_.offsets[end]) * sizeof(KeptSegment);
         if (end > first && bytes + need > settings_.batchBytes) break;
         bytes += need;

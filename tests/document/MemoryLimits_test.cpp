@@ -14,13 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdint>
-#include <execution>
 #include <fstream>
 #include <functional>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -28,6 +26,7 @@
 #include "document/ProjectFile.h"
 #include "document/RidgeforgeDoc.h"
 #include "mesh/AabbTree.h"
+#include "mesh/PoolThreads.h"
 #include "testing/Shapes.h"
 #include "tests/document/FakeHost.h"
 #include "tests/support/TestImages.h"
@@ -81,12 +80,13 @@ void Uncap() {
     setrlimit(RLIMIT_AS, &limit);
 }
 
-// Starts the parallel pool's threads (and their stacks and heaps) before the
-// cap, as a running program has long done.
-void WarmThePool() {
-    std::vector<int> values(1 << 16);
-    std::iota(values.begin(), values.end(), 0);
-    std::sort(std::execution::par, values.rbegin(), values.rend());
+// Starts all the parallel pool's threads (and their stacks and heaps) before
+// the cap, as the program does at its start. A short parallel loop starts
+// only the threads that wake before it ends, which under load may be a few:
+// a thread the pool starts under the cap ends the child from inside the
+// library, or takes the room the case meant for its own lists.
+bool WarmThePool() {
+    return mesh::StartPoolThreads(std::chrono::seconds(60)) == mesh::PoolConcurrency();
 }
 
 // Runs `body` in a child process; its text is empty when every check held.
@@ -163,7 +163,7 @@ TEST(MemoryLimits, ImportWithoutMemoryKeepsTheOpenPart) {
         if (!WriteSheetStl(big, 500)) return "the part was not written";
         HostedDocument d;
         d.doc.OnTestCube();
-        WarmThePool();
+        if (!WarmThePool()) return "the pool's threads did not all start";
         std::string problems;
         for (const std::uint64_t headroom : {24 * kMiB, 48 * kMiB, 72 * kMiB, 96 * kMiB}) {
             const std::string at = "at " + std::to_string(headroom / kMiB) + " MiB: ";
@@ -199,7 +199,7 @@ TEST(MemoryLimits, TextureLoadWithoutMemoryKeepsTheTexture) {
         d.doc.SetUserDataRoots({LibraryRoot{dir.Path() / "user", true}});
         d.doc.OnTestCube();
         if (!d.doc.LoadHeightMap(WideFromPath(dir / "small.png"))) return "the small image did not load";
-        WarmThePool();
+        if (!WarmThePool()) return "the pool's threads did not all start";
         const std::uint32_t revision = d.doc.textureRevision;
         if (!CapAddressSpace(160 * kMiB)) return "no cap";
         const bool loaded = d.doc.LoadHeightMap(WideFromPath(dir / "large.png"));
@@ -225,7 +225,7 @@ TEST(MemoryLimits, ProcessWithoutMemoryFailsAndKeepsThePart) {
         d.doc.simplifyEnabled = false;
         d.doc.remeshSettings.targetEdgeMillimetres = 0.025f;
         d.doc.OnSettingsChanged();
-        WarmThePool();
+        if (!WarmThePool()) return "the pool's threads did not all start";
         if (!CapAddressSpace(200 * kMiB)) return "no cap";
         d.doc.OnProcess();
         if (!test::PollUntilApplied(d.doc)) return "the run never ended";
@@ -249,7 +249,7 @@ TEST(MemoryLimits, MeshToolWithoutMemoryKeepsThePart) {
         d.doc.OnTestCube();
         mesh::RemeshSettings fine = d.doc.remeshSettings;
         fine.targetEdgeMillimetres = 0.025f;
-        WarmThePool();
+        if (!WarmThePool()) return "the pool's threads did not all start";
         if (!CapAddressSpace(200 * kMiB)) return "no cap";
         const bool changed = d.doc.RemeshInputMesh(fine);
         std::string problems;
@@ -271,7 +271,7 @@ TEST(MemoryLimits, SaveWithoutMemorySavesNothing) {
         HostedDocument d;
         if (!d.doc.ImportPart(WideFromPath(dir / "sheet.stl"))) return "the part did not open";
         d.doc.partChanged = true;
-        WarmThePool();
+        if (!WarmThePool()) return "the pool's threads did not all start";
         if (!CapAddressSpace(16 * kMiB)) return "no cap";
         const bool saved = d.doc.SaveProject(WideFromPath(dir / "p.rgproj"));
         std::string problems;
@@ -296,7 +296,7 @@ TEST(MemoryLimits, WorkWithoutRoomForAThreadIsDoneInPlace) {
         // 145,800 triangles: the tree's two top halves are large enough to
         // be built side by side.
         const mesh::TriangleMesh sheet = test::MakeGridPlate(27.0f, 270);
-        WarmThePool();
+        if (!WarmThePool()) return "the pool's threads did not all start";
         mesh::AabbTree tree;
         // Room for the tree's own lists (about 5 MiB), not for a stack of 8.
         // (The tree to compare with is built afterwards: the stacks of

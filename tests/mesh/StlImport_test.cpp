@@ -121,6 +121,23 @@ TEST(StlImport, AsciiParserErrors) {
               "A vertex coordinate could not be read as a number: '" + large + "'.");
     EXPECT_EQ(Parse(head + "vertex 0 0.0000001e+300 0\n").error,
               "A vertex coordinate could not be read as a number: '0.0000001e+300'.");
+    // Past the float range below zero, in a whole facet, is refused alike,
+    // not read as -0 with the part opened and that corner moved; the largest
+    // float itself still reads, either sign.
+    const std::string rest = " 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid x\n";
+    for (const std::string& over : {std::string("-1e39"), std::string("1e39"), "-" + large,
+                                    std::string("-0.0000001e+300"), std::string("-3.4028236e38")}) {
+        const StlImportResult r = Parse(head + "vertex 0 " + over + rest);
+        EXPECT_FALSE(r.ok) << over;
+        EXPECT_EQ(r.error, "A vertex coordinate could not be read as a number: '" + over + "'.");
+    }
+    std::vector<Vec3f> corners;
+    std::uint64_t facets = 0;
+    std::string error;
+    ASSERT_TRUE(ParseAsciiStl(Bytes(head + "vertex -3.4028235e38 3.4028235e38 -1e38" + rest), corners, facets, error))
+        << error;
+    ASSERT_EQ(corners.size(), 3u);
+    EXPECT_EQ(corners[0], (Vec3f{-std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), -1e38f}));
     // A number must fill its whole word: a valid prefix is not enough.
     EXPECT_EQ(Parse(head + "vertex 0 1.5abc 0\n").error,
               "A vertex coordinate could not be read as a number: '1.5abc'.");

@@ -10,10 +10,14 @@
 // layer buckets hold, from where the layers before it leave off; the few a
 // cut that misses its triangle leaves unused are closed up at the end. It
 // keeps no segments of its own (see PreparedLayer). A batch takes layers
-// while their cuts' segments would fit a memory budget, counted alike on
-// every layer, so a part of long slivers, whose every triangle spans every
-// layer, is cut on all cores without holding all its layers at once. Two
-// sets of slots take turns: one being read, the other being cut.
+// while their cuts' segments, counted alike on every layer, and the most
+// crossing runs their cuts can make would fit a memory budget, so a part of
+// long slivers, whose every triangle spans every layer, is cut on all cores
+// without holding all its layers at once. A cut makes a run for each column
+// its crossings fall in, so a long cut across the rows and columns makes
+// many: each triangle's cuts are bounded by the rows and the columns its
+// longest section spans. Two sets of slots take turns: one being read, the
+// other being cut.
 //
 // Needs: the mesh, the per-layer triangle buckets (first copies only, and a
 // tree of spanning triangles only, when segments are not kept: the tree's
@@ -119,6 +123,7 @@ public:
 private:
     void SizeContourLines();
     void GrowContourLines(std::uint64_t layerEnd);
+    void BoundRuns();
     std::uint64_t BatchEnd(std::uint64_t first, std::uint64_t layers) const;
     void Start(int set, std::uint64_t first, std::uint64_t layers, CancelContext* cancel);
     void Cut(std::uint64_t layer, PreparedLayer& out, KeptSegment* room, CancelContext* cancel);
@@ -132,6 +137,7 @@ private:
     const RowLineGaps gaps_;  // the frame's, for every layer
     LayerGrid frame_;
     LayerCutSettings settings_;
+    std::vector<std::uint64_t> mostRuns_;  // per layer: the most crossing runs its cuts can make
     std::vector<std::uint32_t> copySlot_;  // per triangle: its first's slot among the repeated firsts
     std::size_t repeatedFirsts_ = 0;
     std::vector<Vec3f, ZeroPageAllocator<Vec3f>>& contourLines_;

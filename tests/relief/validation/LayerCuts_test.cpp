@@ -57,6 +57,70 @@ void ExpectSameLists(const LayerBuckets& got, const LayerBuckets& expected, std:
     }
 }
 
+// Cuts every layer of `m` in batches under `budget` bytes, with segments kept
+// and without, and checks what each batch of more than one layer holds once
+// cut; at least one layer holds `leastRuns` crossing runs, and some batch
+// holds several layers.
+void ExpectBatchesWithinBudget(const TriangleMesh& m, std::uint64_t budget, std::uint64_t leastRuns) {
+    const LayerAxes axes = AxesAcross(2);
+    const float lowest = m.boundsMin.z, layerHeight = 0.2f;
+    const auto layers = static_cast<std::uint64_t>(std::ceil((m.boundsMax.z - lowest) / layerHeight));
+    std::vector<Point2> normals(m.TriangleCount());
+    for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
+        Vec3f c[3];
+        CornersAcross(m, axes, t, c);
+        const Vec3f n = Normalize(Cross(c[1] - c[0], c[2] - c[0]));
+        normals[t] = {n.x, n.y};
+    }
+    LayerGrid frame;
+    frame.cell = 0.1f;
+    frame.originU = m.boundsMin.x - frame.cell;
+    frame.originV = m.boundsMin.y - frame.cell;
+    frame.columns = static_cast<std::int32_t>(std::ceil((m.boundsMax.x - m.boundsMin.x) / frame.cell)) + 2;
+    frame.rows = static_cast<std::int32_t>(std::ceil((m.boundsMax.y - m.boundsMin.y) / frame.cell)) + 2;
+    const TriangleCopies copies = FindTriangleCopies(m);
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept segments" : "crossings only");
+        const LayerBuckets buckets =
+            keep ? BucketTrianglesByLayerInParallel(m, axes, lowest, layerHeight, layers, nullptr)
+                 : BucketRowCrossingCuts(m, axes, copies, frame, lowest, layerHeight, layers);
+        LayerCutSettings settings;
+        settings.axes = axes;
+        settings.lowestH = lowest;
+        settings.layerHeight = layerHeight;
+        settings.keepSegments = keep;
+        settings.contourStride = 4;
+        settings.batchBytes = budget;
+        settings.parallelCuts = 0;  // every batch is cut ahead on the workers
+        std::vector<Vec3f, ZeroPageAllocator<Vec3f>> contour;
+        LayerCuts cuts(m, buckets, copies, normals, frame, settings, contour);
+        std::uint64_t batches = 0, longestBatch = 0, mostRuns = 0;
+        for (std::uint64_t first = 0; first < layers;) {
+            const std::uint64_t end = cuts.NextBatch(first, layers, nullptr);
+            ASSERT_GT(end, first);
+            std::uint64_t bytes = 0;
+            for (std::uint64_t layer = first; layer < end; ++layer) {
+                PreparedLayer& cut = cuts.Layer(layer, nullptr);
+                bytes += sizeof(PreparedLayer) + cut.copyCuts.size() * sizeof(PreparedLayer::CopyCut) +
+                         cut.grid.runs.size() * sizeof(CrossingRun) + cut.segments.size() * sizeof(KeptSegment);
+                mostRuns = std::max<std::uint64_t>(mostRuns, cut.grid.runs.size());
+                std::vector<std::uint8_t> raster;
+                FillLayerRaster(cut.grid, raster);  // empties the runs, as the check's fill does
+            }
+            if (end - first > 1) {
+                EXPECT_LE(bytes, budget) << "layers " << first << " to " << end;
+            }
+            ++batches;
+            longestBatch = std::max(longestBatch, end - first);
+            first = end;
+        }
+        cuts.FinishContourLines();
+        EXPECT_GE(mostRuns, leastRuns);
+        EXPECT_GT(batches, 4u);
+        EXPECT_GT(longestBatch, 1u);
+    }
+}
+
 }  // namespace
 
 // Every layer of a small part cut in batches of a few layers, some light
@@ -277,4 +341,33 @@ TEST(LayerCuts, TheFillOfTallTrianglesLooksAtTheStopEveryFewLayers) {
     stopping.callback = &callback;
     EXPECT_THROW(BucketTrianglesByLayerInParallel(slivers, axes, low, 0.2f, layers, &stopping), Stopped);
     EXPECT_EQ(asks, 1);
+}
+
+// 200 nested boxes 0.02 mm apart stand through every layer of their middle,
+// as they are and turned by 30 degrees about the build axis. As they are,
+// each layer's cuts make two runs or more a box (each wall across the rows
+// one, the walls along them none), hundreds in all, whether the walls come
+// from the layer's own list or, without kept segments, from the tree of
+// walls standing through many layers; turned, each wall's cut crosses a row
+// line in a new column on most of the rows it crosses, a run each: tens of
+// thousands a layer from a few cuts. Cut in batches under a budget of a few
+// such layers, every batch of more than one layer holds at most the budget
+// in slots, crossing runs and kept segments, as counted from what its
+// layers hold once cut; the budget still lets several layers share a batch.
+TEST(LayerCuts, EachBatchHoldsItsCrossingRunsWithinTheBudget) {
+    constexpr std::uint32_t kShells = 200;
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "along the axes");
+        TriangleMesh m = ridgeforge::test::MakeNestedShells(kShells, 0.02f);
+        if (turned) {
+            for (Vertex& vertex : m.vertices) {
+                const Vec3f p = vertex.position;
+                vertex.position = {0.8660254f * p.x - 0.5f * p.y, 0.5f * p.x + 0.8660254f * p.y, p.z};
+            }
+            m.RecomputeBounds();
+            ExpectBatchesWithinBudget(m, std::uint64_t{4} << 20, 50 * kShells);
+        } else {
+            ExpectBatchesWithinBudget(m, std::uint64_t{160} << 10, 2 * kShells);
+        }
+    }
 }
