@@ -32,6 +32,9 @@ constexpr double kArcSlack = 1e-9;
 // Triangles a parallel chunk meets a large group or the tree across groups
 // with: each costs a few boxes and a tree query.
 constexpr std::size_t kOthersChunk = 1024;
+// A group's arcs are swept along an axis while that scans at most this many
+// pairs per arc; beyond it they go in a tree.
+constexpr std::uint64_t kSweptPerArc = 16;
 
 struct Box {
     Vec3d low, high;
@@ -44,38 +47,52 @@ bool Overlap(const Box& a, const Box& b) {
     return true;
 }
 
-// Every overlapping pair of boxes once (i < j as positions after sorting),
-// by sorting on one axis and scanning forward while the next box still
-// starts before the current one ends. The axis is the one along which that
-// scan looks at the fewest pairs, counted beforehand: along the axis where
-// the centres spread furthest, a few boxes far off (a side's triangles
-// joining a face's fan at its corner) can leave the rest all overlapping.
-// Stops when visit returns false. Adds the pairs of boxes compared to
-// `compared`.
-template <typename Visit>
-bool SweepOverlaps(const ScratchVector<Box>& boxes, const Visit& visit, std::uint64_t& compared) {
-    ScratchVector<std::uint32_t> order(boxes.size()), best;
-    ScratchVector<double> lows(boxes.size());
-    std::uint64_t fewest = std::numeric_limits<std::uint64_t>::max();
+// The sweep of a set of boxes along one axis: the boxes sorted on it, and
+// how many pairs a scan forward from each box while the next still starts
+// before it ends looks at.
+struct Sweep {
     int axis = 0;
+    ScratchVector<std::uint32_t> order;
+    std::uint64_t scanned = std::numeric_limits<std::uint64_t>::max();
+};
+
+// The axis along which that scan looks at the fewest pairs, counted
+// beforehand (by a binary search per box): along the axis where the centres
+// spread furthest, a few boxes far off (a side's triangles joining a face's
+// fan at its corner) can leave the rest all overlapping. Adds the boxes
+// sorted to `compared`.
+Sweep CheapestSweep(const ScratchVector<Box>& boxes, std::uint64_t& compared) {
+    ScratchVector<std::uint32_t> order(boxes.size());
+    ScratchVector<double> lows(boxes.size());
+    Sweep best;
     for (int along = 0; along < 3; ++along) {
         for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
         std::sort(order.begin(), order.end(),
                   [&](std::uint32_t p, std::uint32_t q) { return boxes[p].low[along] < boxes[q].low[along]; });
         for (std::size_t i = 0; i < order.size(); ++i) lows[i] = boxes[order[i]].low[along];
         std::uint64_t scanned = 0;
-        for (std::size_t i = 0; i < order.size() && scanned < fewest; ++i) {
+        for (std::size_t i = 0; i < order.size() && scanned < best.scanned; ++i) {
             const auto next = lows.begin() + static_cast<std::ptrdiff_t>(i + 1);
             scanned +=
                 static_cast<std::uint64_t>(std::upper_bound(next, lows.end(), boxes[order[i]].high[along]) - next);
         }
         compared += order.size();
-        if (scanned < fewest) {
-            fewest = scanned;
-            axis = along;
-            best = order;
+        if (scanned < best.scanned) {
+            best.scanned = scanned;
+            best.axis = along;
+            best.order = order;
         }
     }
+    return best;
+}
+
+// Every overlapping pair of boxes once (i < j as positions in the sweep's
+// order), by that scan. Stops when visit returns false. Adds the pairs of
+// boxes compared to `compared`.
+template <typename Visit>
+bool SweepOverlaps(const ScratchVector<Box>& boxes, const Sweep& sweep, const Visit& visit, std::uint64_t& compared) {
+    const int axis = sweep.axis;
+    const ScratchVector<std::uint32_t>& best = sweep.order;
     for (std::size_t i = 0; i < best.size(); ++i) {
         const Box& a = boxes[best[i]];
         for (std::size_t j = i + 1; j < best.size() && boxes[best[j]].low[axis] <= a.high[axis]; ++j) {
@@ -581,15 +598,20 @@ private:
         return true;
     }
 
-    // The plane through the hub that nearly all of a large group's members
-    // lie in, to within a millionth of their reach: a face written as a fan,
-    // joined in its cell by a few triangles of the faces beside it whose
-    // corner most shared there is its hub. The members off it are marked;
-    // they meet others by their boxes alone, so there may be few: false when
-    // more than 64 or an eighth of the members lie off each plane tried, or
-    // one has no single hub.
-    bool FitPlane(const Vec3d& hub, const std::uint32_t* members, std::size_t count, FanPlane& plane,
-                  ScratchVector<std::uint8_t>& offPlane) const {
+    // The planes through the hub that nearly all of a large group's members
+    // lie in, each to within a millionth of their reach: a face written as a
+    // fan, joined in its cell by a few triangles of the faces beside it whose
+    // corner most shared there is its hub, or the faces at a corner that an
+    // exporter fans from it, each in its own plane. Each member's plane is
+    // written to `planeOf` (kOffPlanes for none); those off every plane meet
+    // others by their boxes alone, so there may be few: false when more than
+    // 64 or an eighth of the members lie off the planes found (at most
+    // kMostPlanes, each taken through a member where it holds the most of
+    // those left), or one has no single hub.
+    static constexpr std::uint8_t kOffPlanes = 0xff;
+    static constexpr std::size_t kMostPlanes = 8;
+    bool FitPlanes(const Vec3d& hub, const std::uint32_t* members, std::size_t count, ScratchVector<FanPlane>& planes,
+                   ScratchVector<std::uint8_t>& planeOf) const {
         ScratchVector<Vec3d> toA(count), toB(count);
         double reach = 0.0;
         for (std::size_t k = 0; k < count; ++k) {
@@ -598,55 +620,69 @@ private:
         }
         if (!(reach > 0.0) || !std::isfinite(reach)) return false;
         const double thin = 1e-6 * reach;
-        // Marks the members off the plane across `normal` and counts them.
-        const auto mark = [&](const Vec3d& normal) {
-            std::size_t off = 0;
-            for (std::size_t k = 0; k < count; ++k) {
-                offPlane[k] = std::fabs(Dot(toA[k], normal)) <= thin && std::fabs(Dot(toB[k], normal)) <= thin ? 0 : 1;
-                off += offPlane[k];
-            }
-            return off;
-        };
-        offPlane.assign(count, 1);
-        std::size_t fewest = count + 1;
-        Vec3d best{};
-        for (const std::size_t pick : {std::size_t{0}, count / 3, count / 2, 2 * count / 3, count - 1}) {
-            const Vec3d n = Cross(toA[pick], toB[pick]);
-            const double l = Length(n);
-            if (!(l > 0.0) || !std::isfinite(l)) continue;
-            const std::size_t off = mark(n * (1.0 / l));
-            if (off < fewest) {
-                fewest = off;
-                best = n * (1.0 / l);
-            }
-        }
+        planeOf.assign(count, kOffPlanes);
+        planes.clear();
         const std::size_t mostOff = std::min<std::size_t>(count / 8, 64);
-        if (fewest > mostOff) return false;
-        // The plane of one sliver tilts by the rounding of its corners over
-        // its width: the sum of the members' normals on it does not.
-        mark(best);
-        Vec3d normal{};
-        for (std::size_t k = 0; k < count; ++k) {
-            const Vec3d n = Cross(toA[k], toB[k]);
-            if (offPlane[k] == 0) normal += Dot(n, best) < 0.0 ? n * -1.0 : n;
+        ScratchVector<std::uint32_t> left(count);
+        for (std::uint32_t k = 0; k < count; ++k) left[k] = k;
+        ScratchVector<std::uint8_t> near(count, 0);
+        // Marks the members left that lie in the plane across `normal`, and counts them.
+        const auto mark = [&](const Vec3d& normal) {
+            std::size_t in = 0;
+            for (const std::uint32_t k : left) {
+                near[k] = std::fabs(Dot(toA[k], normal)) <= thin && std::fabs(Dot(toB[k], normal)) <= thin ? 1 : 0;
+                in += near[k];
+            }
+            return in;
+        };
+        while (left.size() > mostOff && planes.size() < kMostPlanes) {
+            const std::size_t n = left.size();
+            std::size_t most = 0;
+            Vec3d best{};
+            for (const std::size_t pick : {std::size_t{0}, n / 3, n / 2, 2 * n / 3, n - 1}) {
+                const Vec3d cross = Cross(toA[left[pick]], toB[left[pick]]);
+                const double l = Length(cross);
+                if (!(l > 0.0) || !std::isfinite(l)) continue;
+                const std::size_t in = mark(cross * (1.0 / l));
+                if (in > most) {
+                    most = in;
+                    best = cross * (1.0 / l);
+                }
+            }
+            if (most == 0) break;
+            // The plane of one sliver tilts by the rounding of its corners over
+            // its width: the sum of the members' normals on it does not.
+            mark(best);
+            Vec3d normal{};
+            for (const std::uint32_t k : left) {
+                const Vec3d cross = Cross(toA[k], toB[k]);
+                if (near[k] != 0) normal += Dot(cross, best) < 0.0 ? cross * -1.0 : cross;
+            }
+            const double l = Length(normal);
+            if (!(l > 0.0) || !std::isfinite(l)) break;
+            FanPlane plane;
+            plane.normal = normal * (1.0 / l);
+            if (mark(plane.normal) == 0) break;
+            plane.hub = hub;
+            plane.reach = reach;
+            ScratchVector<std::uint32_t> still;
+            for (const std::uint32_t k : left) {
+                if (near[k] == 0) {
+                    still.push_back(k);
+                    continue;
+                }
+                planeOf[k] = static_cast<std::uint8_t>(planes.size());
+                plane.slab =
+                    std::max({plane.slab, std::fabs(Dot(toA[k], plane.normal)), std::fabs(Dot(toB[k], plane.normal))});
+            }
+            const Vec3d helper = std::fabs(plane.normal.x) < 0.6 ? Vec3d{1, 0, 0} : Vec3d{0, 1, 0};
+            const Vec3d side = Cross(plane.normal, helper);
+            plane.across[0] = side * (1.0 / Length(side));
+            plane.across[1] = Cross(plane.normal, plane.across[0]);
+            planes.push_back(plane);
+            left = std::move(still);
         }
-        const double l = Length(normal);
-        if (!(l > 0.0) || !std::isfinite(l)) return false;
-        plane.normal = normal * (1.0 / l);
-        if (mark(plane.normal) > mostOff) return false;
-        plane.hub = hub;
-        plane.reach = reach;
-        plane.slab = 0.0;
-        for (std::size_t k = 0; k < count; ++k) {
-            if (offPlane[k] != 0) continue;
-            plane.slab =
-                std::max({plane.slab, std::fabs(Dot(toA[k], plane.normal)), std::fabs(Dot(toB[k], plane.normal))});
-        }
-        const Vec3d helper = std::fabs(plane.normal.x) < 0.6 ? Vec3d{1, 0, 0} : Vec3d{0, 1, 0};
-        const Vec3d side = Cross(plane.normal, helper);
-        plane.across[0] = side * (1.0 / Length(side));
-        plane.across[1] = Cross(plane.normal, plane.across[0]);
-        return true;
+        return left.size() <= mostOff;
     }
 
     // A member's far corners' directions about the hub seen along a flat
@@ -705,8 +741,22 @@ private:
             }
         }
         std::uint64_t compared = 0;
-        const bool on = SweepOverlaps(
-            arcs, [&](std::uint32_t p, std::uint32_t q) { return pairClasses(arcClass[p], arcClass[q]); }, compared);
+        const auto pairArcs = [&](std::uint32_t p, std::uint32_t q) { return pairClasses(arcClass[p], arcClass[q]); };
+        const Sweep sweep = CheapestSweep(arcs, compared);
+        bool on = true;
+        if (sweep.scanned <= kSweptPerArc * arcs.size()) {
+            on = SweepOverlaps(arcs, sweep, pairArcs, compared);
+        } else {
+            // Fans in several planes about the hub: each is thin across its
+            // own plane, so along every axis one of them overlaps itself
+            // whole, while their arcs meet only about the lines where the
+            // planes cross. A tree of the arcs finds each one's few.
+            const BoxTree tree(arcs);
+            for (std::uint32_t p = 0; p < arcs.size() && on; ++p) {
+                on = tree.Query(
+                    &arcs[p], nullptr, [&](std::uint32_t q) { return q <= p || pairArcs(p, q); }, compared);
+            }
+        }
         compared_ += compared;
         return on;
     }
@@ -738,11 +788,14 @@ private:
     // meets a member beyond the hub only where the member's arc of
     // directions enters the triangle's directions from the hub, and where
     // their own boxes overlap. A flat fan's directions are taken in its
-    // plane, from the part of the triangle in the slab that holds it. The arcs
-    // sit in a tree that keeps both boxes: two fans in one plane (whose
-    // directions from either hub overlap widely) are told apart by where they
-    // lie, faces at right angles through one corner (whose boxes all overlap
-    // along the edge) by their directions.
+    // plane, from the part of the triangle in the slab that holds it; fans in
+    // a few planes about one hub (the faces at a box's corner, each fanned
+    // from it) each in their own, as a triangle lies in the slab of each at
+    // most where it crosses that plane. The arcs sit in a tree per plane that
+    // keeps both boxes: two fans in one plane (whose directions from either
+    // hub overlap widely) are told apart by where they lie, faces at right
+    // angles through one corner (whose boxes all overlap along the edge) by
+    // their directions.
     bool FanAgainstOthers(const std::uint32_t* members, std::size_t count) {
         const std::uint32_t fanGroup = group_[members[0]];
         const ScratchVector<std::size_t> classStart = ClassStarts(members, count);
@@ -753,24 +806,31 @@ private:
             if (mesh_.indices[3 * std::size_t{first} + k] == hub_[members[0]]) at = k;
         }
         const Vec3d hub = ToDouble(records_[first].corners[at]);
-        FanPlane plane;
-        ScratchVector<std::uint8_t> offPlane;
-        const bool flat = FitPlane(hub, members, count, plane, offPlane);
-        ScratchVector<std::size_t> everywhere, treeClass;
-        ScratchVector<Box> treeBoxes, worldBoxes;
+        ScratchVector<FanPlane> planes;
+        ScratchVector<std::uint8_t> planeOf;
+        const bool flat = FitPlanes(hub, members, count, planes, planeOf);
+        // One tree of arcs per plane, or one of arcs in space when the
+        // members lie in no few planes.
+        const std::size_t sheets = flat ? planes.size() : 1;
+        ScratchVector<std::size_t> everywhere;
+        std::vector<ScratchVector<std::size_t>> treeClass(sheets);
+        std::vector<ScratchVector<Box>> treeBoxes(sheets), worldBoxes(sheets);
         for (std::size_t c = 0; c < classes; ++c) {
             Box box;
             const std::size_t k = classStart[c];
-            if (!(flat ? offPlane[k] == 0 && ArcInPlane(plane, members[k], box) : ArcBox(members[k], box))) {
+            const std::size_t sheet = flat ? planeOf[k] : 0;
+            if (!(flat ? sheet != kOffPlanes && ArcInPlane(planes[sheet], members[k], box) : ArcBox(members[k], box))) {
                 everywhere.push_back(c);
             } else {
-                treeBoxes.push_back(box);
+                treeBoxes[sheet].push_back(box);
                 // Every member of a class has the same corners and box.
-                worldBoxes.push_back(WorldBox(members[classStart[c]]));
-                treeClass.push_back(c);
+                worldBoxes[sheet].push_back(WorldBox(members[k]));
+                treeClass[sheet].push_back(c);
             }
         }
-        const BoxTree tree(treeBoxes, &worldBoxes);
+        std::vector<BoxTree> trees;
+        trees.reserve(sheets);
+        for (std::size_t sheet = 0; sheet < sheets; ++sheet) trees.emplace_back(treeBoxes[sheet], &worldBoxes[sheet]);
         // The other triangles are independent of each other: they go in
         // parallel chunks, each with its own list of what it found.
         std::atomic<bool> going{true};
@@ -783,6 +843,22 @@ private:
                 }
                 return true;
             };
+            // A triangle meets a plane's members only where its part in that
+            // plane's slab turns about the hub as one of theirs does.
+            const auto meetSheet = [&](std::size_t sheet, std::uint32_t q, const Box& world) {
+                Box seen;
+                bool directed = false;
+                if (flat) {
+                    const SlabPart part = DirectionsInSlab(planes[sheet], records_[triangles_[q]], seen);
+                    if (part == SlabPart::kNone) return true;
+                    directed = part == SlabPart::kDirections;
+                } else {
+                    directed = DirectionBox(hub, q, seen);
+                }
+                return trees[sheet].Query(
+                    directed ? &seen : nullptr, &world,
+                    [&](std::uint32_t i) { return pairClass(treeClass[sheet][i], q); }, compared);
+            };
             const auto meet = [&](std::uint32_t q) {
                 // Classes without a clean arc, and every class for a triangle
                 // whose directions give no box, meet it where their boxes do.
@@ -790,18 +866,10 @@ private:
                 for (std::size_t c : everywhere) {
                     if (Overlap(WorldBox(members[classStart[c]]), world) && !pairClass(c, q)) return false;
                 }
-                Box seen;
-                bool directed = false;
-                if (flat) {
-                    const SlabPart part = DirectionsInSlab(plane, records_[triangles_[q]], seen);
-                    if (part == SlabPart::kNone) return true;
-                    directed = part == SlabPart::kDirections;
-                } else {
-                    directed = DirectionBox(hub, q, seen);
+                for (std::size_t sheet = 0; sheet < sheets; ++sheet) {
+                    if (!meetSheet(sheet, q, world)) return false;
                 }
-                return tree.Query(
-                    directed ? &seen : nullptr, &world, [&](std::uint32_t i) { return pairClass(treeClass[i], q); },
-                    compared);
+                return true;
             };
             for (auto q = static_cast<std::uint32_t>(begin); q < end && going.load(std::memory_order_relaxed); ++q) {
                 if (group_[q] == fanGroup || (inFan_[q] != 0 && group_[q] < fanGroup)) continue;
