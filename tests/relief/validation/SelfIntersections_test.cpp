@@ -469,8 +469,8 @@ TEST(SelfIntersections, PartsTouchingFewAgreeWithTheExactCount) {
 // inside the box (meeting none); a fold laid flat on a member along its
 // edge; loose ones crossing a hub face next to the line where it meets
 // another, crossing a far face, and through the spheres. The pairs found
-// are those of the search over every pair, with and without a budget, here
-// and 1 km from the origin.
+// are those of the search over every pair, with and without a budget (on the
+// box, 4 exact tests per triangle), here and 1 km from the origin.
 TEST(SelfIntersections, FansAboutOneHubInSeveralPlanesAndNestedSpheresFindEveryPairThatMeets) {
     using namespace ridgeforge::test;
     std::vector<std::pair<std::string, TriangleMesh>> parts;
@@ -518,8 +518,12 @@ TEST(SelfIntersections, FansAboutOneHubInSeveralPlanesAndNestedSpheresFindEveryP
             bool stopped = true;
             EXPECT_EQ(AsPairs(SelfIntersectingTriangles(m, nullptr, &stopped)), expected) << where;
             EXPECT_FALSE(stopped) << where;
+            // Within 4 exact tests per triangle about the hub, as the pairs
+            // that touch there are about one per triangle.
+            const std::uint64_t budget = name == "hub fanned box" ? 4 * m.TriangleCount() : 40'000'000;
             std::vector<std::uint32_t> budgeted;
-            FindSelfIntersections(m, nullptr, 40'000'000, budgeted, stopped);
+            FindSelfIntersections(m, nullptr, budget, budgeted, stopped);
+            EXPECT_FALSE(stopped) << where;
             EXPECT_EQ(AsPairs(budgeted), expected) << where;
         }
     }
