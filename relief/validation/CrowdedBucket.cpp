@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 #include "mesh/ParallelChunks.h"
@@ -45,6 +46,15 @@ bool Overlap(const Box& a, const Box& b) {
         if (a.low[axis] > b.high[axis] || b.low[axis] > a.high[axis]) return false;
     }
     return true;
+}
+
+Box Union(const Box& a, const Box& b) {
+    Box u = a;
+    for (int axis = 0; axis < 3; ++axis) {
+        u.low[axis] = std::min(u.low[axis], b.low[axis]);
+        u.high[axis] = std::max(u.high[axis], b.high[axis]);
+    }
+    return u;
 }
 
 // The sweep of a set of boxes along one axis: the boxes sorted on it, and
@@ -463,6 +473,34 @@ private:
     ScratchVector<Node> nodes_;
 };
 
+// Every overlapping pair of boxes once, by the cheapest sweep where that
+// scans few pairs, otherwise from a tree of the boxes: fans in several
+// planes about one hub are each thin across their own plane, so that along
+// every axis one of them overlaps itself whole. Stops when visit returns
+// false. Adds the boxes compared to `compared`.
+template <typename Visit>
+bool ForEachOverlap(const ScratchVector<Box>& boxes, const Visit& visit, std::uint64_t& compared) {
+    const Sweep sweep = CheapestSweep(boxes, compared);
+    if (sweep.scanned <= kSweptPerArc * boxes.size()) return SweepOverlaps(boxes, sweep, visit, compared);
+    const BoxTree tree(boxes);
+    for (std::uint32_t p = 0; p < boxes.size(); ++p) {
+        if (!tree.Query(
+                &boxes[p], nullptr, [&](std::uint32_t q) { return q <= p || visit(p, q); }, compared)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The planes a large group's members lie in (see FitPlanes), found once for
+// both its searches.
+struct GroupPlanes {
+    bool flat = false;
+    Vec3d hub;
+    ScratchVector<FanPlane> planes;
+    ScratchVector<std::uint8_t> planeOf;
+};
+
 class CrowdedCell {
 public:
     CrowdedCell(const TriangleMesh& mesh, std::span<const TriangleRecord> records, const std::uint32_t* triangles,
@@ -482,14 +520,17 @@ public:
         group_.assign(triangles_.size(), 0);
         inFan_.assign(triangles_.size(), 0);
         ScratchVector<std::pair<std::size_t, std::size_t>> fans;
+        std::vector<GroupPlanes> fanPlanes;
         std::uint32_t groups = 0;
         for (std::size_t begin = 0; begin < order.size();) {
             std::size_t end = begin + 1;
             while (end < order.size() && hub_[order[end]] == hub_[order[begin]]) ++end;
             for (std::size_t k = begin; k < end; ++k) group_[order[k]] = groups;
             ++groups;
-            if (!WithinGroup(order.data() + begin, end - begin)) return;
-            if (end - begin > kCrowdedCell) {
+            const bool large = end - begin > kCrowdedCell;
+            if (large) fanPlanes.push_back(PlanesOf(order.data() + begin, end - begin));
+            if (!WithinGroup(order.data() + begin, end - begin, large ? &fanPlanes.back() : nullptr)) return;
+            if (large) {
                 fans.emplace_back(begin, end);
                 for (std::size_t k = begin; k < end; ++k) inFan_[order[k]] = 1;
             }
@@ -498,8 +539,9 @@ public:
         if (groups < 2) return;
         // A large group meets the triangles of the others through the
         // directions from its hub; the rest meet in the grid.
-        for (const auto& [begin, end] : fans) {
-            if (!FanAgainstOthers(order.data() + begin, end - begin)) return;
+        for (std::size_t f = 0; f < fans.size(); ++f) {
+            const auto& [begin, end] = fans[f];
+            if (!FanAgainstOthers(order.data() + begin, end - begin, fanPlanes[f])) return;
         }
         AcrossGroups();
     }
@@ -596,6 +638,19 @@ private:
         toA = ToDouble(r.corners[(at + 1) % 3]) - v;
         toB = ToDouble(r.corners[(at + 2) % 3]) - v;
         return true;
+    }
+
+    // A large group's hub and the planes its members lie in.
+    GroupPlanes PlanesOf(const std::uint32_t* members, std::size_t count) const {
+        GroupPlanes group;
+        const std::uint32_t first = triangles_[members[0]];
+        int at = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (mesh_.indices[3 * std::size_t{first} + k] == hub_[members[0]]) at = k;
+        }
+        group.hub = ToDouble(records_[first].corners[at]);
+        group.flat = FitPlanes(group.hub, members, count, group.planes, group.planeOf);
+        return group;
     }
 
     // The planes through the hub that nearly all of a large group's members
@@ -708,7 +763,11 @@ private:
         return classStart;
     }
 
-    bool WithinGroup(const std::uint32_t* members, std::size_t count) {
+    // Pairs within one group. A large group whose members lie in a few
+    // planes (`planes`, or null) sweeps each plane's arcs alone, and meets
+    // two planes' arcs only where those of each overlap all the other's:
+    // about the line where the planes cross.
+    bool WithinGroup(const std::uint32_t* members, std::size_t count, const GroupPlanes* planes) {
         if (count < 2) return true;
         const ScratchVector<std::size_t> classStart = ClassStarts(members, count);
         const std::size_t classes = classStart.size() - 1;
@@ -742,23 +801,66 @@ private:
         }
         std::uint64_t compared = 0;
         const auto pairArcs = [&](std::uint32_t p, std::uint32_t q) { return pairClasses(arcClass[p], arcClass[q]); };
-        const Sweep sweep = CheapestSweep(arcs, compared);
         bool on = true;
-        if (sweep.scanned <= kSweptPerArc * arcs.size()) {
-            on = SweepOverlaps(arcs, sweep, pairArcs, compared);
+        if (planes == nullptr || !planes->flat || planes->planes.size() < 2) {
+            on = ForEachOverlap(arcs, pairArcs, compared);
         } else {
-            // Fans in several planes about the hub: each is thin across its
-            // own plane, so along every axis one of them overlaps itself
-            // whole, while their arcs meet only about the lines where the
-            // planes cross. A tree of the arcs finds each one's few.
-            const BoxTree tree(arcs);
-            for (std::uint32_t p = 0; p < arcs.size() && on; ++p) {
-                on = tree.Query(
-                    &arcs[p], nullptr, [&](std::uint32_t q) { return q <= p || pairArcs(p, q); }, compared);
-            }
+            on = AcrossPlanes(
+                arcs, *planes, [&](std::uint32_t a) { return classStart[arcClass[a]]; }, pairArcs, compared);
         }
         compared_ += compared;
         return on;
+    }
+
+    // The overlapping pairs of arcs of a group in several planes: those of
+    // each plane (and of the members off them, taken as one more) among
+    // themselves, then those of each two, from the arcs of each that
+    // overlap the box of all the other's (an arc that meets another meets
+    // that box). firstMember(a): the position among the group's members of
+    // arc a's first member.
+    template <typename FirstMember, typename Visit>
+    static bool AcrossPlanes(const ScratchVector<Box>& arcs, const GroupPlanes& planes, const FirstMember& firstMember,
+                             const Visit& visit, std::uint64_t& compared) {
+        const std::size_t parts = planes.planes.size() + 1;
+        std::vector<ScratchVector<std::uint32_t>> part(parts);
+        for (std::uint32_t a = 0; a < arcs.size(); ++a) {
+            const std::uint8_t plane = planes.planeOf[firstMember(a)];
+            part[plane == kOffPlanes ? parts - 1 : plane].push_back(a);
+        }
+        ScratchVector<Box> all(parts);
+        for (std::size_t k = 0; k < parts; ++k) {
+            ScratchVector<Box> boxes;
+            for (const std::uint32_t a : part[k]) boxes.push_back(arcs[a]);
+            if (!ForEachOverlap(
+                    boxes, [&](std::uint32_t i, std::uint32_t j) { return visit(part[k][i], part[k][j]); }, compared))
+                return false;
+            for (std::size_t i = 0; i < boxes.size(); ++i) all[k] = i == 0 ? boxes[0] : Union(all[k], boxes[i]);
+        }
+        for (std::size_t k = 0; k < parts; ++k) {
+            for (std::size_t l = k + 1; l < parts; ++l) {
+                if (part[k].empty() || part[l].empty()) continue;
+                ScratchVector<std::uint32_t> near;
+                ScratchVector<Box> boxes;
+                std::size_t fromK = 0;
+                for (const std::uint32_t a : part[k]) {
+                    if (Overlap(arcs[a], all[l])) near.push_back(a);
+                }
+                fromK = near.size();
+                for (const std::uint32_t a : part[l]) {
+                    if (Overlap(arcs[a], all[k])) near.push_back(a);
+                }
+                compared += part[k].size() + part[l].size();
+                for (const std::uint32_t a : near) boxes.push_back(arcs[a]);
+                const bool on = ForEachOverlap(
+                    boxes,
+                    [&](std::uint32_t i, std::uint32_t j) {
+                        return (i < fromK) == (j < fromK) || visit(near[i], near[j]);
+                    },
+                    compared);
+                if (!on) return false;
+            }
+        }
+        return true;
     }
 
     // The directions from the hub into a triangle off it, as a box: the
@@ -796,19 +898,14 @@ private:
     // hub overlap widely) are told apart by where they lie, faces at right
     // angles through one corner (whose boxes all overlap along the edge) by
     // their directions.
-    bool FanAgainstOthers(const std::uint32_t* members, std::size_t count) {
+    bool FanAgainstOthers(const std::uint32_t* members, std::size_t count, const GroupPlanes& group) {
         const std::uint32_t fanGroup = group_[members[0]];
         const ScratchVector<std::size_t> classStart = ClassStarts(members, count);
         const std::size_t classes = classStart.size() - 1;
-        const std::uint32_t first = triangles_[members[0]];
-        int at = 0;
-        for (int k = 0; k < 3; ++k) {
-            if (mesh_.indices[3 * std::size_t{first} + k] == hub_[members[0]]) at = k;
-        }
-        const Vec3d hub = ToDouble(records_[first].corners[at]);
-        ScratchVector<FanPlane> planes;
-        ScratchVector<std::uint8_t> planeOf;
-        const bool flat = FitPlanes(hub, members, count, planes, planeOf);
+        const Vec3d& hub = group.hub;
+        const ScratchVector<FanPlane>& planes = group.planes;
+        const ScratchVector<std::uint8_t>& planeOf = group.planeOf;
+        const bool flat = group.flat;
         // One tree of arcs per plane, or one of arcs in space when the
         // members lie in no few planes.
         const std::size_t sheets = flat ? planes.size() : 1;
@@ -828,9 +925,12 @@ private:
                 treeClass[sheet].push_back(c);
             }
         }
-        std::vector<BoxTree> trees;
-        trees.reserve(sheets);
-        for (std::size_t sheet = 0; sheet < sheets; ++sheet) trees.emplace_back(treeBoxes[sheet], &worldBoxes[sheet]);
+        // Each plane's tree is built on a thread of its own.
+        std::vector<std::optional<BoxTree>> trees(sheets);
+        ForEachChunk(sheets, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t sheet = begin; sheet < end; ++sheet)
+                trees[sheet].emplace(treeBoxes[sheet], &worldBoxes[sheet]);
+        });
         // The other triangles are independent of each other: they go in
         // parallel chunks, each with its own list of what it found.
         std::atomic<bool> going{true};
@@ -855,7 +955,7 @@ private:
                 } else {
                     directed = DirectionBox(hub, q, seen);
                 }
-                return trees[sheet].Query(
+                return trees[sheet]->Query(
                     directed ? &seen : nullptr, &world,
                     [&](std::uint32_t i) { return pairClass(treeClass[sheet][i], q); }, compared);
             };

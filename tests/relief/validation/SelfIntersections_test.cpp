@@ -465,12 +465,14 @@ TEST(SelfIntersections, PartsTouchingFewAgreeWithTheExactCount) {
 // Fans in three planes about one hub (a box's three faces at one corner,
 // each fanned from it, meeting the other faces in T-junctions), and nested
 // spheres 0.02 mm apart, met by triangles of every kind: through the hub
-// across two of its faces (meeting members of both beyond the hub) and
-// inside the box (meeting none); a fold laid flat on a member along its
-// edge; loose ones crossing a hub face next to the line where it meets
-// another, crossing a far face, and through the spheres. The pairs found
-// are those of the search over every pair, with and without a budget (on the
-// box, 4 exact tests per triangle), here and 1 km from the origin.
+// across two of its faces (meeting members of both beyond the hub), in one
+// face's plane across the edge it shares with another (meeting that one's
+// members along the edge) and inside the box (meeting none); a fold laid
+// flat on a member along its edge; loose ones crossing a hub face next to
+// the line where it meets another, crossing a far face, and through the
+// spheres. The pairs found are those of the search over every pair, with and
+// without a budget (on the box, 4 exact tests per triangle), here and 1 km
+// from the origin.
 TEST(SelfIntersections, FansAboutOneHubInSeveralPlanesAndNestedSpheresFindEveryPairThatMeets) {
     using namespace ridgeforge::test;
     std::vector<std::pair<std::string, TriangleMesh>> parts;
@@ -494,6 +496,7 @@ TEST(SelfIntersections, FansAboutOneHubInSeveralPlanesAndNestedSpheresFindEveryP
             return static_cast<std::uint32_t>(m.vertices.size() - 1);
         };
         add(hub, point({10, -2, 5}), {12, 3, -2});
+        add(hub, point({0, 5, -3}), {0, 5, 3});
         add(hub, point({10, 4, 3}), {12, 6, 5});
         const std::uint32_t a = m.indices[3 * member + 1], b = m.indices[3 * member + 2];
         add(b, a, (m.vertices[a].position + m.vertices[b].position) * 0.4f);
