@@ -543,11 +543,24 @@ inline mesh::TriangleMesh MakeRingSphereOf(std::uint64_t triangles, float radius
 // A box of `size` mm a side along each axis whose six faces are each a fan
 // of 2 x `segments` slivers from one corner to points spread along the
 // face's two far edges, as some exporters write a flat face. The fan corners
-// are chosen so that every box edge is a far edge of one of its faces and not
-// of the other: along all twelve edges the faces meet in T-junctions, left
-// open as an import leaves them, and each fan's corner lies on that open
-// border.
-inline mesh::TriangleMesh MakeCornerFannedBox(mesh::Vec3f size, std::uint32_t segments) {
+// are `faces`' own; by default they are chosen so that every box edge is a far
+// edge of one of its faces and not of the other: along all twelve edges the
+// faces meet in T-junctions, left open as an import leaves them, and each
+// fan's corner lies on that open border.
+namespace stress {
+// A face of a fanned box: its axis, low (0) or high (1) side, and the cube
+// corner its fan starts from.
+struct FannedFace {
+    int axis;
+    std::uint32_t side;
+    std::uint32_t fan[3];
+};
+inline constexpr FannedFace kCornerFans[6] = {{0, 0, {0, 0, 0}}, {0, 1, {1, 1, 1}}, {1, 0, {1, 0, 0}},
+                                              {1, 1, {0, 1, 1}}, {2, 0, {1, 1, 0}}, {2, 1, {0, 0, 1}}};
+}  // namespace stress
+
+inline mesh::TriangleMesh MakeCornerFannedBox(mesh::Vec3f size, std::uint32_t segments,
+                                              const stress::FannedFace (&faces)[6] = stress::kCornerFans) {
     mesh::TriangleMesh m;
     std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::uint32_t> ids;
     // Points on a lattice of `segments` steps a side, welded where faces meet.
@@ -560,14 +573,7 @@ inline mesh::TriangleMesh MakeCornerFannedBox(mesh::Vec3f size, std::uint32_t se
         }
         return it->second;
     };
-    struct Face {
-        int axis;
-        std::uint32_t side;    // 0 or 1: the low or the high face
-        std::uint32_t fan[3];  // the fan's corner, in cube corners
-    };
-    const Face faces[] = {{0, 0, {0, 0, 0}}, {0, 1, {1, 1, 1}}, {1, 0, {1, 0, 0}},
-                          {1, 1, {0, 1, 1}}, {2, 0, {1, 1, 0}}, {2, 1, {0, 0, 1}}};
-    for (const Face& f : faces) {
+    for (const stress::FannedFace& f : faces) {
         const int u = (f.axis + 1) % 3, w = (f.axis + 2) % 3;
         std::uint32_t corner[3];
         for (int k = 0; k < 3; ++k) corner[k] = f.fan[k] * segments;
@@ -684,11 +690,42 @@ inline mesh::TriangleMesh MakeSliverBox(std::uint32_t segments) {
     return MakeCornerFannedBox({30.0f, 15.0f, 10.0f}, segments);
 }
 
+// Parts whose sheets cross nowhere yet crowd one corner or lie a hair apart.
+
+// The box 30 x 15 x 10 mm as an exporter that fans each face from its first
+// vertex writes it: the three faces at the origin are fans from that one
+// corner, in three planes, and each other face fans from its corner on an
+// axis through the hub. The hub's faces meet the others in T-junctions (their
+// far edges are the others' near ones), and share their one edge each along
+// the three edges through the hub; the other three share their points along
+// the edges between them. 12 x `segments` slivers, open as imported.
+inline mesh::TriangleMesh MakeHubFannedBox(std::uint32_t segments) {
+    constexpr stress::FannedFace kHubFans[6] = {{0, 0, {0, 0, 0}}, {1, 0, {0, 0, 0}}, {2, 0, {0, 0, 0}},
+                                                {0, 1, {1, 0, 0}}, {1, 1, {0, 1, 0}}, {2, 1, {0, 0, 1}}};
+    return MakeCornerFannedBox({30.0f, 15.0f, 10.0f}, segments, kHubFans);
+}
+
+// `spheres` ring spheres of `rings` rings about one centre, the innermost of
+// radius 10 mm and each next one `gap` mm larger: closed curved sheets, each
+// tessellated alike, lying nearly on one another and touching none.
+inline mesh::TriangleMesh MakeNestedSpheres(std::uint32_t spheres, std::uint32_t rings, float gap) {
+    mesh::TriangleMesh m;
+    for (std::uint32_t i = 0; i < spheres; ++i) {
+        const mesh::TriangleMesh sphere = MakeRingSphere(10.0f + gap * static_cast<float>(i), rings);
+        const auto offset = static_cast<std::uint32_t>(m.vertices.size());
+        m.vertices.insert(m.vertices.end(), sphere.vertices.begin(), sphere.vertices.end());
+        for (const std::uint32_t v : sphere.indices) m.indices.push_back(v + offset);
+    }
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
 // Parts whose triangles crowd round one corner or run long across the grid,
 // for the benchmarks that set each beside a sphere of radius 10 mm and as
 // many triangles: size is the segments around, the copies, or the sphere's
-// triangles; for the fanned cube and box, the opposed fans, the fanned slab
-// and the nested shells, about the triangles.
+// triangles; for the fanned cube and boxes, the opposed fans, the fanned slab,
+// the nested shells and the nested spheres, about the triangles.
 namespace crowded {
 enum Part : int {
     kUprightRod,
@@ -701,7 +738,9 @@ enum Part : int {
     kOpposedFans,
     kNestedShells,
     kOpposedFanSlab,
-    kSliverBox
+    kSliverBox,
+    kHubFannedBox,
+    kNestedSpheres
 };
 }  // namespace crowded
 
@@ -730,6 +769,11 @@ inline mesh::TriangleMesh MakeCrowdedPart(std::int64_t part, std::int64_t count)
             return MakeOpposedFanSlab(20.0f, 5.0f, std::max<std::uint32_t>(1, size / 2));
         case crowded::kSliverBox:
             return MakeSliverBox(std::max<std::uint32_t>(1, size / 12));
+        case crowded::kHubFannedBox:
+            return MakeHubFannedBox(std::max<std::uint32_t>(1, size / 12));
+        case crowded::kNestedSpheres:
+            // Spheres of 1,024 triangles 0.02 mm apart, as many as make the count.
+            return MakeNestedSpheres(std::max<std::uint32_t>(1, size / 1024), 16, 0.02f);
     }
     return {};
 }

@@ -8,9 +8,10 @@
 // and is run as well on a tube whose open ends are filled as fans. The
 // report alone, as Save STL checks a part, is also timed on parts whose
 // triangles share cells by the thousand but touch few others (nested shells,
-// fans meeting on a diagonal, a box of slivers), each beside a sphere of as
-// many triangles, with each check's milliseconds; and the whole run on all
-// but the nested shells, with each stage's.
+// fans meeting on a diagonal, a box of slivers, a box fanned three ways from
+// one corner, nested spheres), each beside a sphere of as many triangles,
+// with each check's milliseconds; and the whole run on all but the nested
+// shells, with each stage's.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -234,7 +235,8 @@ void BM_ExportCheckTouchingFew(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportCheckTouchingFew)
     ->ArgsProduct({{test::crowded::kNestedShells, test::crowded::kOpposedFanSlab, test::crowded::kOpposedFans,
-                    test::crowded::kSliverBox, test::crowded::kSphere},
+                    test::crowded::kSliverBox, test::crowded::kHubFannedBox, test::crowded::kNestedSpheres,
+                    test::crowded::kSphere},
                    {6000, 25000, 100000, 400000}})
     ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)
@@ -268,7 +270,7 @@ void BM_ExportCheckWholeRunTouchingFew(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportCheckWholeRunTouchingFew)
     ->ArgsProduct({{test::crowded::kOpposedFanSlab, test::crowded::kOpposedFans, test::crowded::kSliverBox,
-                    test::crowded::kSphere},
+                    test::crowded::kHubFannedBox, test::crowded::kSphere},
                    {6000, 25000, 100000, 400000}})
     ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)

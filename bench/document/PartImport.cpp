@@ -9,7 +9,8 @@
 // command's, plus the occupancy grid at the document's finest 512 cells.
 // Both also run on parts whose triangles share cells by the thousand but
 // touch few others (nested shells, fans meeting on a diagonal, a box of
-// slivers), each beside a sphere of as many triangles.
+// slivers, a box fanned three ways from one corner, nested spheres), each
+// beside a sphere of as many triangles.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -157,7 +158,7 @@ void TouchingFewArgs(benchmark::internal::Benchmark* b) {
     namespace crowded = test::crowded;
     b->ArgsProduct({{6000, 25000, 100000, 400000},
                     {crowded::kNestedShells, crowded::kOpposedFanSlab, crowded::kOpposedFans, crowded::kSliverBox,
-                     crowded::kSphere}})
+                     crowded::kHubFannedBox, crowded::kNestedSpheres, crowded::kSphere}})
         ->ArgNames({"triangles", "part"});
 }
 

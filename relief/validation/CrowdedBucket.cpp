@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 #include "mesh/ParallelChunks.h"
@@ -32,6 +33,9 @@ constexpr double kArcSlack = 1e-9;
 // Triangles a parallel chunk meets a large group or the tree across groups
 // with: each costs a few boxes and a tree query.
 constexpr std::size_t kOthersChunk = 1024;
+// A group's arcs are swept along an axis while that scans at most this many
+// pairs per arc; beyond it they go in a tree.
+constexpr std::uint64_t kSweptPerArc = 16;
 
 struct Box {
     Vec3d low, high;
@@ -44,38 +48,61 @@ bool Overlap(const Box& a, const Box& b) {
     return true;
 }
 
-// Every overlapping pair of boxes once (i < j as positions after sorting),
-// by sorting on one axis and scanning forward while the next box still
-// starts before the current one ends. The axis is the one along which that
-// scan looks at the fewest pairs, counted beforehand: along the axis where
-// the centres spread furthest, a few boxes far off (a side's triangles
-// joining a face's fan at its corner) can leave the rest all overlapping.
-// Stops when visit returns false. Adds the pairs of boxes compared to
-// `compared`.
-template <typename Visit>
-bool SweepOverlaps(const ScratchVector<Box>& boxes, const Visit& visit, std::uint64_t& compared) {
-    ScratchVector<std::uint32_t> order(boxes.size()), best;
-    ScratchVector<double> lows(boxes.size());
-    std::uint64_t fewest = std::numeric_limits<std::uint64_t>::max();
+Box Union(const Box& a, const Box& b) {
+    Box u = a;
+    for (int axis = 0; axis < 3; ++axis) {
+        u.low[axis] = std::min(u.low[axis], b.low[axis]);
+        u.high[axis] = std::max(u.high[axis], b.high[axis]);
+    }
+    return u;
+}
+
+// The sweep of a set of boxes along one axis: the boxes sorted on it, and
+// how many pairs a scan forward from each box while the next still starts
+// before it ends looks at.
+struct Sweep {
     int axis = 0;
+    ScratchVector<std::uint32_t> order;
+    std::uint64_t scanned = std::numeric_limits<std::uint64_t>::max();
+};
+
+// The axis along which that scan looks at the fewest pairs, counted
+// beforehand (by a binary search per box): along the axis where the centres
+// spread furthest, a few boxes far off (a side's triangles joining a face's
+// fan at its corner) can leave the rest all overlapping. Adds the boxes
+// sorted to `compared`.
+Sweep CheapestSweep(const ScratchVector<Box>& boxes, std::uint64_t& compared) {
+    ScratchVector<std::uint32_t> order(boxes.size());
+    ScratchVector<double> lows(boxes.size());
+    Sweep best;
     for (int along = 0; along < 3; ++along) {
         for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
         std::sort(order.begin(), order.end(),
                   [&](std::uint32_t p, std::uint32_t q) { return boxes[p].low[along] < boxes[q].low[along]; });
         for (std::size_t i = 0; i < order.size(); ++i) lows[i] = boxes[order[i]].low[along];
         std::uint64_t scanned = 0;
-        for (std::size_t i = 0; i < order.size() && scanned < fewest; ++i) {
+        for (std::size_t i = 0; i < order.size() && scanned < best.scanned; ++i) {
             const auto next = lows.begin() + static_cast<std::ptrdiff_t>(i + 1);
             scanned +=
                 static_cast<std::uint64_t>(std::upper_bound(next, lows.end(), boxes[order[i]].high[along]) - next);
         }
         compared += order.size();
-        if (scanned < fewest) {
-            fewest = scanned;
-            axis = along;
-            best = order;
+        if (scanned < best.scanned) {
+            best.scanned = scanned;
+            best.axis = along;
+            best.order = order;
         }
     }
+    return best;
+}
+
+// Every overlapping pair of boxes once (i < j as positions in the sweep's
+// order), by that scan. Stops when visit returns false. Adds the pairs of
+// boxes compared to `compared`.
+template <typename Visit>
+bool SweepOverlaps(const ScratchVector<Box>& boxes, const Sweep& sweep, const Visit& visit, std::uint64_t& compared) {
+    const int axis = sweep.axis;
+    const ScratchVector<std::uint32_t>& best = sweep.order;
     for (std::size_t i = 0; i < best.size(); ++i) {
         const Box& a = boxes[best[i]];
         for (std::size_t j = i + 1; j < best.size() && boxes[best[j]].low[axis] <= a.high[axis]; ++j) {
@@ -446,6 +473,34 @@ private:
     ScratchVector<Node> nodes_;
 };
 
+// Every overlapping pair of boxes once, by the cheapest sweep where that
+// scans few pairs, otherwise from a tree of the boxes: fans in several
+// planes about one hub are each thin across their own plane, so that along
+// every axis one of them overlaps itself whole. Stops when visit returns
+// false. Adds the boxes compared to `compared`.
+template <typename Visit>
+bool ForEachOverlap(const ScratchVector<Box>& boxes, const Visit& visit, std::uint64_t& compared) {
+    const Sweep sweep = CheapestSweep(boxes, compared);
+    if (sweep.scanned <= kSweptPerArc * boxes.size()) return SweepOverlaps(boxes, sweep, visit, compared);
+    const BoxTree tree(boxes);
+    for (std::uint32_t p = 0; p < boxes.size(); ++p) {
+        if (!tree.Query(
+                &boxes[p], nullptr, [&](std::uint32_t q) { return q <= p || visit(p, q); }, compared)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The planes a large group's members lie in (see FitPlanes), found once for
+// both its searches.
+struct GroupPlanes {
+    bool flat = false;
+    Vec3d hub;
+    ScratchVector<FanPlane> planes;
+    ScratchVector<std::uint8_t> planeOf;
+};
+
 class CrowdedCell {
 public:
     CrowdedCell(const TriangleMesh& mesh, std::span<const TriangleRecord> records, const std::uint32_t* triangles,
@@ -465,14 +520,17 @@ public:
         group_.assign(triangles_.size(), 0);
         inFan_.assign(triangles_.size(), 0);
         ScratchVector<std::pair<std::size_t, std::size_t>> fans;
+        std::vector<GroupPlanes> fanPlanes;
         std::uint32_t groups = 0;
         for (std::size_t begin = 0; begin < order.size();) {
             std::size_t end = begin + 1;
             while (end < order.size() && hub_[order[end]] == hub_[order[begin]]) ++end;
             for (std::size_t k = begin; k < end; ++k) group_[order[k]] = groups;
             ++groups;
-            if (!WithinGroup(order.data() + begin, end - begin)) return;
-            if (end - begin > kCrowdedCell) {
+            const bool large = end - begin > kCrowdedCell;
+            if (large) fanPlanes.push_back(PlanesOf(order.data() + begin, end - begin));
+            if (!WithinGroup(order.data() + begin, end - begin, large ? &fanPlanes.back() : nullptr)) return;
+            if (large) {
                 fans.emplace_back(begin, end);
                 for (std::size_t k = begin; k < end; ++k) inFan_[order[k]] = 1;
             }
@@ -481,8 +539,9 @@ public:
         if (groups < 2) return;
         // A large group meets the triangles of the others through the
         // directions from its hub; the rest meet in the grid.
-        for (const auto& [begin, end] : fans) {
-            if (!FanAgainstOthers(order.data() + begin, end - begin)) return;
+        for (std::size_t f = 0; f < fans.size(); ++f) {
+            const auto& [begin, end] = fans[f];
+            if (!FanAgainstOthers(order.data() + begin, end - begin, fanPlanes[f])) return;
         }
         AcrossGroups();
     }
@@ -581,15 +640,33 @@ private:
         return true;
     }
 
-    // The plane through the hub that nearly all of a large group's members
-    // lie in, to within a millionth of their reach: a face written as a fan,
-    // joined in its cell by a few triangles of the faces beside it whose
-    // corner most shared there is its hub. The members off it are marked;
-    // they meet others by their boxes alone, so there may be few: false when
-    // more than 64 or an eighth of the members lie off each plane tried, or
-    // one has no single hub.
-    bool FitPlane(const Vec3d& hub, const std::uint32_t* members, std::size_t count, FanPlane& plane,
-                  ScratchVector<std::uint8_t>& offPlane) const {
+    // A large group's hub and the planes its members lie in.
+    GroupPlanes PlanesOf(const std::uint32_t* members, std::size_t count) const {
+        GroupPlanes group;
+        const std::uint32_t first = triangles_[members[0]];
+        int at = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (mesh_.indices[3 * std::size_t{first} + k] == hub_[members[0]]) at = k;
+        }
+        group.hub = ToDouble(records_[first].corners[at]);
+        group.flat = FitPlanes(group.hub, members, count, group.planes, group.planeOf);
+        return group;
+    }
+
+    // The planes through the hub that nearly all of a large group's members
+    // lie in, each to within a millionth of their reach: a face written as a
+    // fan, joined in its cell by a few triangles of the faces beside it whose
+    // corner most shared there is its hub, or the faces at a corner that an
+    // exporter fans from it, each in its own plane. Each member's plane is
+    // written to `planeOf` (kOffPlanes for none); those off every plane meet
+    // others by their boxes alone, so there may be few: false when more than
+    // 64 or an eighth of the members lie off the planes found (at most
+    // kMostPlanes, each taken through a member where it holds the most of
+    // those left), or one has no single hub.
+    static constexpr std::uint8_t kOffPlanes = 0xff;
+    static constexpr std::size_t kMostPlanes = 8;
+    bool FitPlanes(const Vec3d& hub, const std::uint32_t* members, std::size_t count, ScratchVector<FanPlane>& planes,
+                   ScratchVector<std::uint8_t>& planeOf) const {
         ScratchVector<Vec3d> toA(count), toB(count);
         double reach = 0.0;
         for (std::size_t k = 0; k < count; ++k) {
@@ -598,55 +675,69 @@ private:
         }
         if (!(reach > 0.0) || !std::isfinite(reach)) return false;
         const double thin = 1e-6 * reach;
-        // Marks the members off the plane across `normal` and counts them.
-        const auto mark = [&](const Vec3d& normal) {
-            std::size_t off = 0;
-            for (std::size_t k = 0; k < count; ++k) {
-                offPlane[k] = std::fabs(Dot(toA[k], normal)) <= thin && std::fabs(Dot(toB[k], normal)) <= thin ? 0 : 1;
-                off += offPlane[k];
-            }
-            return off;
-        };
-        offPlane.assign(count, 1);
-        std::size_t fewest = count + 1;
-        Vec3d best{};
-        for (const std::size_t pick : {std::size_t{0}, count / 3, count / 2, 2 * count / 3, count - 1}) {
-            const Vec3d n = Cross(toA[pick], toB[pick]);
-            const double l = Length(n);
-            if (!(l > 0.0) || !std::isfinite(l)) continue;
-            const std::size_t off = mark(n * (1.0 / l));
-            if (off < fewest) {
-                fewest = off;
-                best = n * (1.0 / l);
-            }
-        }
+        planeOf.assign(count, kOffPlanes);
+        planes.clear();
         const std::size_t mostOff = std::min<std::size_t>(count / 8, 64);
-        if (fewest > mostOff) return false;
-        // The plane of one sliver tilts by the rounding of its corners over
-        // its width: the sum of the members' normals on it does not.
-        mark(best);
-        Vec3d normal{};
-        for (std::size_t k = 0; k < count; ++k) {
-            const Vec3d n = Cross(toA[k], toB[k]);
-            if (offPlane[k] == 0) normal += Dot(n, best) < 0.0 ? n * -1.0 : n;
+        ScratchVector<std::uint32_t> left(count);
+        for (std::uint32_t k = 0; k < count; ++k) left[k] = k;
+        ScratchVector<std::uint8_t> near(count, 0);
+        // Marks the members left that lie in the plane across `normal`, and counts them.
+        const auto mark = [&](const Vec3d& normal) {
+            std::size_t in = 0;
+            for (const std::uint32_t k : left) {
+                near[k] = std::fabs(Dot(toA[k], normal)) <= thin && std::fabs(Dot(toB[k], normal)) <= thin ? 1 : 0;
+                in += near[k];
+            }
+            return in;
+        };
+        while (left.size() > mostOff && planes.size() < kMostPlanes) {
+            const std::size_t n = left.size();
+            std::size_t most = 0;
+            Vec3d best{};
+            for (const std::size_t pick : {std::size_t{0}, n / 3, n / 2, 2 * n / 3, n - 1}) {
+                const Vec3d cross = Cross(toA[left[pick]], toB[left[pick]]);
+                const double l = Length(cross);
+                if (!(l > 0.0) || !std::isfinite(l)) continue;
+                const std::size_t in = mark(cross * (1.0 / l));
+                if (in > most) {
+                    most = in;
+                    best = cross * (1.0 / l);
+                }
+            }
+            if (most == 0) break;
+            // The plane of one sliver tilts by the rounding of its corners over
+            // its width: the sum of the members' normals on it does not.
+            mark(best);
+            Vec3d normal{};
+            for (const std::uint32_t k : left) {
+                const Vec3d cross = Cross(toA[k], toB[k]);
+                if (near[k] != 0) normal += Dot(cross, best) < 0.0 ? cross * -1.0 : cross;
+            }
+            const double l = Length(normal);
+            if (!(l > 0.0) || !std::isfinite(l)) break;
+            FanPlane plane;
+            plane.normal = normal * (1.0 / l);
+            if (mark(plane.normal) == 0) break;
+            plane.hub = hub;
+            plane.reach = reach;
+            ScratchVector<std::uint32_t> still;
+            for (const std::uint32_t k : left) {
+                if (near[k] == 0) {
+                    still.push_back(k);
+                    continue;
+                }
+                planeOf[k] = static_cast<std::uint8_t>(planes.size());
+                plane.slab =
+                    std::max({plane.slab, std::fabs(Dot(toA[k], plane.normal)), std::fabs(Dot(toB[k], plane.normal))});
+            }
+            const Vec3d helper = std::fabs(plane.normal.x) < 0.6 ? Vec3d{1, 0, 0} : Vec3d{0, 1, 0};
+            const Vec3d side = Cross(plane.normal, helper);
+            plane.across[0] = side * (1.0 / Length(side));
+            plane.across[1] = Cross(plane.normal, plane.across[0]);
+            planes.push_back(plane);
+            left = std::move(still);
         }
-        const double l = Length(normal);
-        if (!(l > 0.0) || !std::isfinite(l)) return false;
-        plane.normal = normal * (1.0 / l);
-        if (mark(plane.normal) > mostOff) return false;
-        plane.hub = hub;
-        plane.reach = reach;
-        plane.slab = 0.0;
-        for (std::size_t k = 0; k < count; ++k) {
-            if (offPlane[k] != 0) continue;
-            plane.slab =
-                std::max({plane.slab, std::fabs(Dot(toA[k], plane.normal)), std::fabs(Dot(toB[k], plane.normal))});
-        }
-        const Vec3d helper = std::fabs(plane.normal.x) < 0.6 ? Vec3d{1, 0, 0} : Vec3d{0, 1, 0};
-        const Vec3d side = Cross(plane.normal, helper);
-        plane.across[0] = side * (1.0 / Length(side));
-        plane.across[1] = Cross(plane.normal, plane.across[0]);
-        return true;
+        return left.size() <= mostOff;
     }
 
     // A member's far corners' directions about the hub seen along a flat
@@ -672,7 +763,11 @@ private:
         return classStart;
     }
 
-    bool WithinGroup(const std::uint32_t* members, std::size_t count) {
+    // Pairs within one group. A large group whose members lie in a few
+    // planes (`planes`, or null) sweeps each plane's arcs alone, and meets
+    // two planes' arcs only where those of each overlap all the other's:
+    // about the line where the planes cross.
+    bool WithinGroup(const std::uint32_t* members, std::size_t count, const GroupPlanes* planes) {
         if (count < 2) return true;
         const ScratchVector<std::size_t> classStart = ClassStarts(members, count);
         const std::size_t classes = classStart.size() - 1;
@@ -705,10 +800,67 @@ private:
             }
         }
         std::uint64_t compared = 0;
-        const bool on = SweepOverlaps(
-            arcs, [&](std::uint32_t p, std::uint32_t q) { return pairClasses(arcClass[p], arcClass[q]); }, compared);
+        const auto pairArcs = [&](std::uint32_t p, std::uint32_t q) { return pairClasses(arcClass[p], arcClass[q]); };
+        bool on = true;
+        if (planes == nullptr || !planes->flat || planes->planes.size() < 2) {
+            on = ForEachOverlap(arcs, pairArcs, compared);
+        } else {
+            on = AcrossPlanes(
+                arcs, *planes, [&](std::uint32_t a) { return classStart[arcClass[a]]; }, pairArcs, compared);
+        }
         compared_ += compared;
         return on;
+    }
+
+    // The overlapping pairs of arcs of a group in several planes: those of
+    // each plane (and of the members off them, taken as one more) among
+    // themselves, then those of each two, from the arcs of each that
+    // overlap the box of all the other's (an arc that meets another meets
+    // that box). firstMember(a): the position among the group's members of
+    // arc a's first member.
+    template <typename FirstMember, typename Visit>
+    static bool AcrossPlanes(const ScratchVector<Box>& arcs, const GroupPlanes& planes, const FirstMember& firstMember,
+                             const Visit& visit, std::uint64_t& compared) {
+        const std::size_t parts = planes.planes.size() + 1;
+        std::vector<ScratchVector<std::uint32_t>> part(parts);
+        for (std::uint32_t a = 0; a < arcs.size(); ++a) {
+            const std::uint8_t plane = planes.planeOf[firstMember(a)];
+            part[plane == kOffPlanes ? parts - 1 : plane].push_back(a);
+        }
+        ScratchVector<Box> all(parts);
+        for (std::size_t k = 0; k < parts; ++k) {
+            ScratchVector<Box> boxes;
+            for (const std::uint32_t a : part[k]) boxes.push_back(arcs[a]);
+            if (!ForEachOverlap(
+                    boxes, [&](std::uint32_t i, std::uint32_t j) { return visit(part[k][i], part[k][j]); }, compared))
+                return false;
+            for (std::size_t i = 0; i < boxes.size(); ++i) all[k] = i == 0 ? boxes[0] : Union(all[k], boxes[i]);
+        }
+        for (std::size_t k = 0; k < parts; ++k) {
+            for (std::size_t l = k + 1; l < parts; ++l) {
+                if (part[k].empty() || part[l].empty()) continue;
+                ScratchVector<std::uint32_t> near;
+                ScratchVector<Box> boxes;
+                std::size_t fromK = 0;
+                for (const std::uint32_t a : part[k]) {
+                    if (Overlap(arcs[a], all[l])) near.push_back(a);
+                }
+                fromK = near.size();
+                for (const std::uint32_t a : part[l]) {
+                    if (Overlap(arcs[a], all[k])) near.push_back(a);
+                }
+                compared += part[k].size() + part[l].size();
+                for (const std::uint32_t a : near) boxes.push_back(arcs[a]);
+                const bool on = ForEachOverlap(
+                    boxes,
+                    [&](std::uint32_t i, std::uint32_t j) {
+                        return (i < fromK) == (j < fromK) || visit(near[i], near[j]);
+                    },
+                    compared);
+                if (!on) return false;
+            }
+        }
+        return true;
     }
 
     // The directions from the hub into a triangle off it, as a box: the
@@ -738,39 +890,47 @@ private:
     // meets a member beyond the hub only where the member's arc of
     // directions enters the triangle's directions from the hub, and where
     // their own boxes overlap. A flat fan's directions are taken in its
-    // plane, from the part of the triangle in the slab that holds it. The arcs
-    // sit in a tree that keeps both boxes: two fans in one plane (whose
-    // directions from either hub overlap widely) are told apart by where they
-    // lie, faces at right angles through one corner (whose boxes all overlap
-    // along the edge) by their directions.
-    bool FanAgainstOthers(const std::uint32_t* members, std::size_t count) {
+    // plane, from the part of the triangle in the slab that holds it; fans in
+    // a few planes about one hub (the faces at a box's corner, each fanned
+    // from it) each in their own, as a triangle lies in the slab of each at
+    // most where it crosses that plane. The arcs sit in a tree per plane that
+    // keeps both boxes: two fans in one plane (whose directions from either
+    // hub overlap widely) are told apart by where they lie, faces at right
+    // angles through one corner (whose boxes all overlap along the edge) by
+    // their directions.
+    bool FanAgainstOthers(const std::uint32_t* members, std::size_t count, const GroupPlanes& group) {
         const std::uint32_t fanGroup = group_[members[0]];
         const ScratchVector<std::size_t> classStart = ClassStarts(members, count);
         const std::size_t classes = classStart.size() - 1;
-        const std::uint32_t first = triangles_[members[0]];
-        int at = 0;
-        for (int k = 0; k < 3; ++k) {
-            if (mesh_.indices[3 * std::size_t{first} + k] == hub_[members[0]]) at = k;
-        }
-        const Vec3d hub = ToDouble(records_[first].corners[at]);
-        FanPlane plane;
-        ScratchVector<std::uint8_t> offPlane;
-        const bool flat = FitPlane(hub, members, count, plane, offPlane);
-        ScratchVector<std::size_t> everywhere, treeClass;
-        ScratchVector<Box> treeBoxes, worldBoxes;
+        const Vec3d& hub = group.hub;
+        const ScratchVector<FanPlane>& planes = group.planes;
+        const ScratchVector<std::uint8_t>& planeOf = group.planeOf;
+        const bool flat = group.flat;
+        // One tree of arcs per plane, or one of arcs in space when the
+        // members lie in no few planes.
+        const std::size_t sheets = flat ? planes.size() : 1;
+        ScratchVector<std::size_t> everywhere;
+        std::vector<ScratchVector<std::size_t>> treeClass(sheets);
+        std::vector<ScratchVector<Box>> treeBoxes(sheets), worldBoxes(sheets);
         for (std::size_t c = 0; c < classes; ++c) {
             Box box;
             const std::size_t k = classStart[c];
-            if (!(flat ? offPlane[k] == 0 && ArcInPlane(plane, members[k], box) : ArcBox(members[k], box))) {
+            const std::size_t sheet = flat ? planeOf[k] : 0;
+            if (!(flat ? sheet != kOffPlanes && ArcInPlane(planes[sheet], members[k], box) : ArcBox(members[k], box))) {
                 everywhere.push_back(c);
             } else {
-                treeBoxes.push_back(box);
+                treeBoxes[sheet].push_back(box);
                 // Every member of a class has the same corners and box.
-                worldBoxes.push_back(WorldBox(members[classStart[c]]));
-                treeClass.push_back(c);
+                worldBoxes[sheet].push_back(WorldBox(members[k]));
+                treeClass[sheet].push_back(c);
             }
         }
-        const BoxTree tree(treeBoxes, &worldBoxes);
+        // Each plane's tree is built on a thread of its own.
+        std::vector<std::optional<BoxTree>> trees(sheets);
+        ForEachChunk(sheets, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t sheet = begin; sheet < end; ++sheet)
+                trees[sheet].emplace(treeBoxes[sheet], &worldBoxes[sheet]);
+        });
         // The other triangles are independent of each other: they go in
         // parallel chunks, each with its own list of what it found.
         std::atomic<bool> going{true};
@@ -783,6 +943,22 @@ private:
                 }
                 return true;
             };
+            // A triangle meets a plane's members only where its part in that
+            // plane's slab turns about the hub as one of theirs does.
+            const auto meetSheet = [&](std::size_t sheet, std::uint32_t q, const Box& world) {
+                Box seen;
+                bool directed = false;
+                if (flat) {
+                    const SlabPart part = DirectionsInSlab(planes[sheet], records_[triangles_[q]], seen);
+                    if (part == SlabPart::kNone) return true;
+                    directed = part == SlabPart::kDirections;
+                } else {
+                    directed = DirectionBox(hub, q, seen);
+                }
+                return trees[sheet]->Query(
+                    directed ? &seen : nullptr, &world,
+                    [&](std::uint32_t i) { return pairClass(treeClass[sheet][i], q); }, compared);
+            };
             const auto meet = [&](std::uint32_t q) {
                 // Classes without a clean arc, and every class for a triangle
                 // whose directions give no box, meet it where their boxes do.
@@ -790,18 +966,10 @@ private:
                 for (std::size_t c : everywhere) {
                     if (Overlap(WorldBox(members[classStart[c]]), world) && !pairClass(c, q)) return false;
                 }
-                Box seen;
-                bool directed = false;
-                if (flat) {
-                    const SlabPart part = DirectionsInSlab(plane, records_[triangles_[q]], seen);
-                    if (part == SlabPart::kNone) return true;
-                    directed = part == SlabPart::kDirections;
-                } else {
-                    directed = DirectionBox(hub, q, seen);
+                for (std::size_t sheet = 0; sheet < sheets; ++sheet) {
+                    if (!meetSheet(sheet, q, world)) return false;
                 }
-                return tree.Query(
-                    directed ? &seen : nullptr, &world, [&](std::uint32_t i) { return pairClass(treeClass[i], q); },
-                    compared);
+                return true;
             };
             for (auto q = static_cast<std::uint32_t>(begin); q < end && going.load(std::memory_order_relaxed); ++q) {
                 if (group_[q] == fanGroup || (inFan_[q] != 0 && group_[q] < fanGroup)) continue;

@@ -7,8 +7,10 @@
 // should follow their triangles as a torus's does. Then parts whose
 // triangles share cells by the thousand but touch few others: nested shells
 // 0.01 mm apart, a slab and an open square whose fans from opposite corners
-// meet on a diagonal, a box of slivers meeting in T-junctions, each beside a
-// sphere of as many triangles, for the search and for validation with it.
+// meet on a diagonal, a box of slivers meeting in T-junctions, a box whose
+// three faces at one corner are fans from it, spheres 0.02 mm apart, each
+// beside a sphere of as many triangles, for the search and for validation
+// with it.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -103,7 +105,8 @@ const mesh::TriangleMesh& CrowdedPart(std::int64_t part, std::int64_t triangles)
 
 void TouchingFewArgs(benchmark::internal::Benchmark* b) {
     using namespace test::crowded;
-    b->ArgsProduct({{kNestedShells, kOpposedFanSlab, kOpposedFans, kSliverBox, kSphere}, {6000, 25000, 100000, 400000}})
+    b->ArgsProduct({{kNestedShells, kOpposedFanSlab, kOpposedFans, kSliverBox, kHubFannedBox, kNestedSpheres, kSphere},
+                    {6000, 25000, 100000, 400000}})
         ->ArgNames({"part", "triangles"});
 }
 

@@ -17,8 +17,10 @@
 // boxes overlap, found in a tree that keeps both boxes. The other triangles
 // meet in a tree of their boxes, taken along the axes and in a frame along
 // their main direction. The work follows the pairs whose boxes overlap, not
-// the crowd: sheets lying nearly on one another, two fans in one plane and
-// faces at right angles through a fan's hub cost about what they touch.
+// the crowd: sheets lying nearly on one another, two fans in one plane,
+// faces at right angles through a fan's hub and the faces at a box's corner
+// each fanned from it (fans in several planes about one hub, each taken in
+// its own plane) cost about what they touch.
 //
 // Needs: the mesh's records and indices, and the cell's triangles (ascending).
 // Gives: visit(a, b, found) with a < b, at most once for each pair, and for

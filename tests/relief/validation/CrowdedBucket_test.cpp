@@ -72,3 +72,20 @@ TEST(CrowdedBucket, WorkFollowsThePairsThatTouchNotTheCrowd) {
         EXPECT_LT(static_cast<double>(large.handed), 10.0 * n) << part.name;
     }
 }
+
+// A box whose three faces at one corner are each a fan from that corner, in
+// three planes, beside three faces fanned from their own corners: every
+// triangle of the three fans holds the corner, so all their boxes overlap,
+// yet each meets the others only along the edges where the planes cross.
+// At four times the triangles, under six times the work; under 200 boxes
+// compared and 10 pairs handed on per triangle (all the pairs of one fan
+// with another were 300 per triangle at the smaller size).
+TEST(CrowdedBucket, FansInSeveralPlanesAboutOneHubCostWhatTheyTouch) {
+    const TriangleMesh small = ridgeforge::test::MakeHubFannedBox(200), large = ridgeforge::test::MakeHubFannedBox(800);
+    const CellWork smallWork = SearchAsOneCell(small), largeWork = SearchAsOneCell(large);
+    const double n = static_cast<double>(large.TriangleCount());
+    EXPECT_LT(static_cast<double>(largeWork.compared), 6.0 * static_cast<double>(smallWork.compared));
+    EXPECT_LT(static_cast<double>(largeWork.handed), 6.0 * static_cast<double>(smallWork.handed));
+    EXPECT_LT(static_cast<double>(largeWork.compared), 200.0 * n);
+    EXPECT_LT(static_cast<double>(largeWork.handed), 10.0 * n);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <random>
 #include <set>
@@ -54,6 +55,46 @@ PairSet AllCrossingPairs(const TriangleMesh& m) {
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) shared = shared || m.indices[3 * a + i] == m.indices[3 * b + j];
             if (!shared && TrianglesIntersect(record(a), record(b))) pairs.insert({a, b});
+        }
+    }
+    return pairs;
+}
+
+// Every pair that meets, by testing all pairs: those sharing no corner by
+// the crossing test; those sharing one corner, or one edge whose far corners
+// are their own, by whether they meet beyond what they share.
+PairSet AllMeetingPairs(const TriangleMesh& m) {
+    const auto record = [&](std::size_t t) {
+        return MakeTriangleRecord(m.vertices[m.indices[3 * t]].position, m.vertices[m.indices[3 * t + 1]].position,
+                                  m.vertices[m.indices[3 * t + 2]].position);
+    };
+    std::vector<TriangleRecord> records;
+    for (std::size_t t = 0; t < m.TriangleCount(); ++t) records.push_back(record(t));
+    PairSet pairs;
+    for (std::uint32_t a = 0; a < m.TriangleCount(); ++a) {
+        for (std::uint32_t b = a + 1; b < m.TriangleCount(); ++b) {
+            int shared = 0, aMask = 0, bMask = 0, aCorner = 0, bCorner = 0;
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) {
+                    if (m.indices[3 * a + i] != m.indices[3 * b + j]) continue;
+                    ++shared;
+                    aMask |= 1 << i;
+                    bMask |= 1 << j;
+                    aCorner = i;
+                    bCorner = j;
+                }
+            }
+            // The corners off a shared edge, as bits.
+            const auto aOwn = static_cast<unsigned>(7 ^ aMask), bOwn = static_cast<unsigned>(7 ^ bMask);
+            bool meet = false;
+            if (shared == 0) {
+                meet = TrianglesIntersect(records[a], records[b]);
+            } else if (shared == 1) {
+                meet = CornerNeighboursMeet(records[a], aCorner, records[b], bCorner);
+            } else if (shared == 2 && std::popcount(aOwn) == 1 && std::popcount(bOwn) == 1) {
+                meet = EdgeNeighboursOverlap(records[a], std::countr_zero(aOwn), records[b], std::countr_zero(bOwn));
+            }
+            if (meet) pairs.insert({a, b});
         }
     }
     return pairs;
@@ -421,10 +462,81 @@ TEST(SelfIntersections, PartsTouchingFewAgreeWithTheExactCount) {
     }
 }
 
+// Fans in three planes about one hub (a box's three faces at one corner,
+// each fanned from it, meeting the other faces in T-junctions), and nested
+// spheres 0.02 mm apart, met by triangles of every kind: through the hub
+// across two of its faces (meeting members of both beyond the hub), in one
+// face's plane across the edge it shares with another (meeting that one's
+// members along the edge) and inside the box (meeting none); a fold laid
+// flat on a member along its edge; loose ones crossing a hub face next to
+// the line where it meets another, crossing a far face, and through the
+// spheres. The pairs found are those of the search over every pair, with and
+// without a budget (on the box, 4 exact tests per triangle), here and 1 km
+// from the origin.
+TEST(SelfIntersections, FansAboutOneHubInSeveralPlanesAndNestedSpheresFindEveryPairThatMeets) {
+    using namespace ridgeforge::test;
+    std::vector<std::pair<std::string, TriangleMesh>> parts;
+    {
+        TriangleMesh m = MakeHubFannedBox(100);
+        std::uint32_t hub = 0;
+        while (LengthSquared(m.vertices[hub].position) != 0.0f) ++hub;
+        // A member of the x = 0 fan whose far corners lie on the box's edges.
+        std::uint32_t member = 0;
+        for (std::uint32_t t = 0; t < m.TriangleCount(); ++t) {
+            const Vec3f& a = m.vertices[m.indices[3 * t + 1]].position;
+            const Vec3f& b = m.vertices[m.indices[3 * t + 2]].position;
+            if (m.indices[3 * t] == hub && a.x == 0.0f && b.x == 0.0f && a.y > 5.0f && b.y > 5.0f) member = t;
+        }
+        const auto add = [&](std::uint32_t a, std::uint32_t b, Vec3f c) {
+            m.vertices.push_back({c, {}});
+            m.indices.insert(m.indices.end(), {a, b, static_cast<std::uint32_t>(m.vertices.size() - 1)});
+        };
+        const auto point = [&](Vec3f p) {
+            m.vertices.push_back({p, {}});
+            return static_cast<std::uint32_t>(m.vertices.size() - 1);
+        };
+        add(hub, point({10, -2, 5}), {12, 3, -2});
+        add(hub, point({0, 5, -3}), {0, 5, 3});
+        add(hub, point({10, 4, 3}), {12, 6, 5});
+        const std::uint32_t a = m.indices[3 * member + 1], b = m.indices[3 * member + 2];
+        add(b, a, (m.vertices[a].position + m.vertices[b].position) * 0.4f);
+        AddLooseTriangle(m, {-1, 0.2f, 3}, {1, 0.4f, 3.5f}, {0.5f, -1, 2});
+        AddLooseTriangle(m, {29, 7, 4}, {31, 8, 5}, {30.5f, 6, 6});
+        parts.push_back({"hub fanned box", m});
+    }
+    {
+        TriangleMesh m = MakeNestedSpheres(6, 8, 0.02f);
+        AddLooseTriangle(m, {-12, 0.3f, 0.2f}, {-9.5f, 0.5f, 0.1f}, {-10.5f, 0.4f, 3});
+        parts.push_back({"nested spheres", m});
+    }
+    for (auto& [name, m] : parts) {
+        for (const bool far : {false, true}) {
+            if (far) {
+                for (Vertex& v : m.vertices) v.position += Vec3f{1e6f, 0, 0};
+                m.RecomputeBounds();
+            }
+            const std::string where = name + (far ? " 1 km away" : "");
+            const PairSet expected = AllMeetingPairs(m);
+            EXPECT_GT(expected.size(), 5u) << where;
+            bool stopped = true;
+            EXPECT_EQ(AsPairs(SelfIntersectingTriangles(m, nullptr, &stopped)), expected) << where;
+            EXPECT_FALSE(stopped) << where;
+            // Within 4 exact tests per triangle about the hub, as the pairs
+            // that touch there are about one per triangle.
+            const std::uint64_t budget = name == "hub fanned box" ? 4 * m.TriangleCount() : 40'000'000;
+            std::vector<std::uint32_t> budgeted;
+            FindSelfIntersections(m, nullptr, budget, budgeted, stopped);
+            EXPECT_FALSE(stopped) << where;
+            EXPECT_EQ(AsPairs(budgeted), expected) << where;
+        }
+    }
+}
+
 // The whole search on parts whose cells each hold thousands of triangles
 // that touch few others (fans from opposite corners meeting on a diagonal,
 // on a closed slab and an open square; a box of fans meeting at right
-// angles in T-junctions), beside a sphere whose cells hold a few dozen: the
+// angles in T-junctions; a box whose three faces at one corner are fans from
+// it), beside a sphere whose cells hold a few dozen: the
 // exact tests it runs on pairs that share no corner stay within 4 per
 // triangle at 6,000 and at 24,000 triangles, as the pairs that can touch
 // do (each sliver meets a few across the diagonal or the edge it ends on),
@@ -434,6 +546,7 @@ TEST(SelfIntersections, PairsTestedOnPartsTouchingFewFollowTheTriangles) {
     const std::pair<const char*, int> parts[] = {{"opposed fan slab", crowded::kOpposedFanSlab},
                                                  {"opposed fan square", crowded::kOpposedFans},
                                                  {"sliver box", crowded::kSliverBox},
+                                                 {"hub fanned box", crowded::kHubFannedBox},
                                                  {"sphere", crowded::kSphere}};
     for (const auto& [name, part] : parts) {
         for (const std::int64_t triangles : {6000, 24000}) {
