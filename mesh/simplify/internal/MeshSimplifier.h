@@ -60,6 +60,8 @@ private:
     bool SetUp(ProgressPoll& poll);
     void RebuildIncidence();
     void FindBorders();
+    // Adds the planes that hold v to its open border edges (scratch given).
+    void AddBorderPlanes(std::uint32_t v, std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges);
     Placement CollapseCost(std::uint32_t a, std::uint32_t b) const {
         return mesh::CollapseCost(vertices_[a], vertices_[b], bed_);
     }

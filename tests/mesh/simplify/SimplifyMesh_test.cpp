@@ -527,7 +527,8 @@ TEST(SimplifyMesh, AFlapNearlyFoldedAtAHubHoldsEveryCollapseBesideIt) {
     // degrees it faces away from that sum by more than the 0.29 a collapse
     // may leave and less than the 0.3 that counts as folded already, so
     // every collapse along the edge, whose fan reaches w, is refused as a
-    // tip. Turned 107.0 degrees it stands clear and the edge collapses. The
+    // tip. Turned 107.0 degrees it stands clear and the edge collapses, but
+    // for one collapse that the planes holding the open border cost too much. The
     // hub's triangles may be skipped only where they stand clear.
     struct Case {
         float beta;
@@ -536,7 +537,7 @@ TEST(SimplifyMesh, AFlapNearlyFoldedAtAHubHoldsEveryCollapseBesideIt) {
         std::uint64_t triangles;
     };
     for (const Case& c :
-         {Case{107.7f, 0xf00e07690cf0d280ull, 0, 1201}, Case{107.0f, 0x361cf873ba6f9f7full, 399, 403}}) {
+         {Case{107.7f, 0xf00e07690cf0d280ull, 0, 1201}, Case{107.0f, 0x1bb4ad6856ea35eaull, 398, 405}}) {
         SCOPED_TRACE(c.beta);
         TriangleMesh mesh = ridgeforge::test::MakeFlappedFan(400, c.beta);
         std::vector<std::uint8_t> held(mesh.TriangleCount(), 0);
