@@ -59,6 +59,7 @@ bool MeshSimplifier::SetUp(ProgressPoll& poll) {
     changedAt_.assign(vertexCount, 0);
     endedAt_.assign(vertexCount, 0);
     hubAdjacency_.clear();
+    tipWitnesses_.clear();
     ForEachChunk(vertexCount, 16384, [this](std::size_t begin, std::size_t end) {
         for (std::size_t v = begin; v < end; ++v) {
             vertices_[v] = VertexState{};
@@ -441,6 +442,7 @@ bool MeshSimplifier::PassesShape(std::uint32_t keep, std::uint32_t remove, const
         }
         if (fate == TriangleFate::kTips) {
             ++report_.refusedTip;
+            KeepWitness(keep, remove, tri.index);
             return false;
         }
         std::uint32_t others[2], o = 0;
@@ -630,6 +632,10 @@ bool MeshSimplifier::TryCollapseEdge(std::uint32_t a, std::uint32_t b) {
     }
     if (screened == Screened::kTips || screened == Screened::kHeld) {
         ++(screened == Screened::kTips ? report_.refusedTip : report_.refusedOther);
+        return false;
+    }
+    if (screened == Screened::kTopologyPasses && WitnessTips(keep, remove, placement.position)) {
+        ++report_.refusedTip;
         return false;
     }
     GatherRing(keep, remove);
