@@ -52,6 +52,43 @@ void LogLines(CRidgeforgeDoc& doc, const CString& prefix, const std::string& utf
     }
 }
 
+// Where Simplify Input Mesh works on the part: its middle, rounded along each
+// axis to a power of two not above half its extent, moved to the origin. The
+// same part anywhere then lies at the same coordinates while it is
+// simplified, so collapses of equal cost come in the same order and the
+// result is the same; far out it is the shift Process takes (PartFrameShift).
+mesh::Vec3f SimplifyFrameShift(const mesh::BoundingBox& bounds) {
+    if (!bounds.valid) return {};
+    const mesh::Vec3f far = mesh::PartFrameShift(bounds);
+    mesh::Vec3f shift;
+    for (int a = 0; a < 3; ++a) {
+        const double low = bounds.min[a], high = bounds.max[a];
+        const double extent = high - low;
+        const double step = extent > 0.0 ? std::exp2(std::floor(std::log2(extent / 2.0))) : 1.0;
+        const double middle = std::round((low + high) / 2.0 / step) * step;
+        shift[a] = far[a] != 0.0f || !std::isfinite(middle) ? far[a] : static_cast<float>(middle);
+    }
+    return shift;
+}
+
+// Moves the simplified part back by the shift it was simplified at; a vertex
+// that kept its place takes its position from the part as it was, which the
+// move there and back may have rounded.
+void MoveBackFromSimplifyFrame(mesh::TriangleMesh& result, const std::vector<mesh::Vec3f>& original,
+                               const std::vector<std::uint32_t>& sourceVertex, const mesh::Vec3f& shift) {
+    const bool mapped = sourceVertex.size() == result.vertices.size();
+    for (std::size_t v = 0; v < result.vertices.size(); ++v) {
+        mesh::Vec3f& at = result.vertices[v].position;
+        const std::uint32_t source = mapped ? sourceVertex[v] : 0xFFFFFFFFu;
+        if (source < original.size() && at == original[source] - shift) {
+            at = original[source];
+        } else {
+            at += shift;
+        }
+    }
+    result.RecomputeBounds();
+}
+
 }  // namespace
 
 void CRidgeforgeDoc::WarnIfTooFarForTriangles(float triangleMillimetres) {
@@ -372,13 +409,19 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
     const bool ran = RunToolJob(
         L"Simplify Input Mesh",
         [&copy, &report, &result, &options](const std::atomic<bool>& stop) {
-            // Near the origin, as Process simplifies: the same part anywhere
+            // At the part's middle, near the origin: the same part anywhere
             // gives the same result, and the damage is judged as it will lie.
             copy.RecomputeBounds();
-            const mesh::Vec3f shift = mesh::PartFrameShift(mesh::MeshBounds(copy));
+            const mesh::Vec3f shift = SimplifyFrameShift(mesh::MeshBounds(copy));
+            std::vector<mesh::Vec3f> original(copy.vertices.size());
+            for (std::size_t v = 0; v < original.size(); ++v) original[v] = copy.vertices[v].position;
             mesh::MoveMesh(copy, -shift);
             report = mesh::SimplifyMeshWithoutNewDamage(copy, options, StopFlagProgress(stop), shift);
-            mesh::MoveMesh(copy, shift);
+            if (report.stopped) {
+                mesh::MoveMesh(copy, shift);
+            } else {
+                MoveBackFromSimplifyFrame(copy, original, report.sourceVertex, shift);
+            }
             if (!report.stopped && !stop.load()) result = mesh::ValidateMesh(copy, ToolValidation());
         },
         &stopAsked);
@@ -391,8 +434,25 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
     }
     // A result with triangles of no area or crossing others is no success.
     const bool damaged = result.degenerateTriangles > 0 || result.selfIntersectingTriangles > 0;
+    // The level is a squared distance: its root is how far the surface may
+    // move. A result that moved further (an open part folded over its
+    // border, say) lost part of the surface, and is not applied.
+    const double allowed = std::sqrt(static_cast<double>(options.detailLevel));
+    const bool tooFar = report.measured && static_cast<double>(report.maxMovedMillimetres) > allowed;
     Log(L"Simplify Input Mesh: " + Utf8ToCString(mesh::FormatSimplifyReport(report)),
-        damaged ? LogKind::Warning : LogKind::Good);
+        damaged || tooFar ? LogKind::Warning : LogKind::Good);
+    if (tooFar) {
+        Log(FormatText("Simplify Input Mesh: the result moved the surface up to %.3f mm, more than the %.3f mm that "
+                       "detail level %g allows, so it was not applied. The part is as it was.",
+                       static_cast<double>(report.maxMovedMillimetres), allowed,
+                       static_cast<double>(options.detailLevel)),
+            LogKind::Warning);
+        ShowInformation(
+            L"The simplified part was not applied: its surface moved further than the detail level "
+            L"allows.\nThe part is as it was.",
+            InfoKind::Caution);
+        return false;
+    }
     if (copy.TriangleCount() >= before) {
         ShowInformation(L"Nothing to simplify at this detail level: no merge was cheap enough.", InfoKind::Good);
         return false;

@@ -509,6 +509,75 @@ inline mesh::TriangleMesh MakeNeedlePrism(float length, float side, std::uint32_
     return stress::Extrude(ring, {}, 0.0f, length);
 }
 
+// A prism `length` mm long whose ends are equilateral triangles of `side`
+// mm, each side split into `segments` steps, standing from the origin along
+// `axis`: its three long faces are strips of needles running end to end, 2 x
+// `segments` each, and each end a fan of 3 x `segments` slivers from its
+// centre. 12 x `segments` triangles.
+inline mesh::TriangleMesh MakeNeedleTrianglePrism(float length, float side, std::uint32_t segments, mesh::Vec3f axis) {
+    std::vector<std::pair<float, float>> ring;
+    const float r = side / std::sqrt(3.0f);
+    float corners[4][2];
+    for (int k = 0; k < 4; ++k) {
+        const float a = stress::kTwoPi * static_cast<float>(k % 3) / 3.0f;
+        corners[k][0] = r * std::cos(a);
+        corners[k][1] = r * std::sin(a);
+    }
+    for (int k = 0; k < 3; ++k) {
+        for (std::uint32_t i = 0; i < segments; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(segments);
+            ring.emplace_back(corners[k][0] + t * (corners[k + 1][0] - corners[k][0]),
+                              corners[k][1] + t * (corners[k + 1][1] - corners[k][1]));
+        }
+    }
+    mesh::TriangleMesh m = stress::Extrude(ring, {}, 0.0f, length);
+    const mesh::Vec3f to = mesh::Normalize(axis);
+    for (mesh::Vertex& v : m.vertices) v.position = TurnFromZ(v.position, to);
+    return stress::Finish(m);
+}
+
+// Open parts, wound with their outer side out. A 20 x 30 x 15 mm box
+// standing on z = 0 with its two top triangles missing: an open tray of 10
+// triangles, 2,100 mm^2, whose rim is the border.
+inline mesh::TriangleMesh MakeOpenTray() {
+    mesh::TriangleMesh m;
+    for (const float z : {0.0f, 15.0f}) {
+        stress::AddVertex(m, 0, 0, z);
+        stress::AddVertex(m, 20, 0, z);
+        stress::AddVertex(m, 20, 30, z);
+        stress::AddVertex(m, 0, 30, z);
+    }
+    m.indices = {0, 2, 1, 0, 3, 2, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+// A cup of `sides` sides, `radius` mm and `height` mm standing on z = 0, open
+// at the top: its floor a fan from the centre, its wall `rows` rows of quads.
+inline mesh::TriangleMesh MakeOpenCup(std::uint32_t sides, std::uint32_t rows, float radius, float height) {
+    mesh::TriangleMesh m;
+    const std::uint32_t centre = stress::AddVertex(m, 0, 0, 0);
+    for (std::uint32_t k = 0; k <= rows; ++k) {
+        const float z = height * static_cast<float>(k) / static_cast<float>(rows);
+        for (std::uint32_t i = 0; i < sides; ++i) {
+            const float a = stress::kTwoPi * static_cast<float>(i) / static_cast<float>(sides);
+            stress::AddVertex(m, radius * std::cos(a), radius * std::sin(a), z);
+        }
+    }
+    for (std::uint32_t i = 0; i < sides; ++i) {
+        const std::uint32_t j = (i + 1) % sides;
+        m.indices.insert(m.indices.end(), {centre, 1 + j, 1 + i});
+        for (std::uint32_t k = 0; k < rows; ++k) {
+            const std::uint32_t low = 1 + k * sides, high = low + sides;
+            stress::AddQuad(m, low + i, low + j, high + j, high + i);
+        }
+    }
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
 // A sphere of `radius` in `rings` rings of 2 x rings points, with a point at
 // each pole: 4 x rings x (rings - 1) triangles.
 inline mesh::TriangleMesh MakeRingSphere(float radius, std::uint32_t rings) {

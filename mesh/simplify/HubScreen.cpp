@@ -14,6 +14,19 @@
 // Where the hub moves, its triangles beside the short end's are read next,
 // from their other corners' short rows: a fan's first to flatten or turn
 // over. A trial none of these settle is tested in full.
+//
+// Where the hub itself would move, to a point on its fan's outline, the
+// triangles that flatten may lie anywhere along it: a fan closing a face
+// whose sides are straight rows of points (a strip of needles beside it)
+// flattens along the whole side the point lies on, first where its triangles
+// are longest, far from the trial. Each point of that side is tried in turn,
+// and each trial would read the whole fan to find the same far triangles. So
+// the triangles that tipped in the full tests at a hub are kept, and a later
+// trial at the hub, whose topology the short end passed and whose keep is
+// not held (so that only tipping can refuse it), tries them first: one that
+// tips refuses the trial as the full test would.
+#include <algorithm>
+
 #include "mesh/simplify/internal/MeshSimplifier.h"
 
 namespace ridgeforge::mesh {
@@ -21,6 +34,8 @@ namespace {
 
 // A row no longer than this is read in full; past it, the end is a hub.
 constexpr std::uint32_t kShortRow = 64;
+// Witnesses kept per hub.
+constexpr std::size_t kWitnesses = 8;
 
 }  // namespace
 
@@ -130,6 +145,34 @@ MeshSimplifier::Screened MeshSimplifier::ScreenFromShortEnd(std::uint32_t keep, 
         }
     }
     return Screened::kTopologyPasses;
+}
+
+void MeshSimplifier::KeepWitness(std::uint32_t keep, std::uint32_t remove, std::uint32_t triangle) {
+    const bool keepLonger = vertices_[keep].incidenceCount >= vertices_[remove].incidenceCount;
+    const std::uint32_t hub = keepLonger ? keep : remove;
+    if (vertices_[hub].incidenceCount <= kShortRow) return;
+    std::vector<std::uint32_t>& witnesses = tipWitnesses_[hub];
+    if (std::find(witnesses.begin(), witnesses.end(), triangle) != witnesses.end()) return;
+    if (witnesses.size() >= kWitnesses) witnesses.erase(witnesses.begin());
+    witnesses.push_back(triangle);
+}
+
+bool MeshSimplifier::WitnessTips(std::uint32_t keep, std::uint32_t remove, const Vec3d& target) {
+    if (vertices_[keep].held) return false;
+    const bool keepLonger = vertices_[keep].incidenceCount >= vertices_[remove].incidenceCount;
+    const auto found = tipWitnesses_.find(keepLonger ? keep : remove);
+    if (found == tipWitnesses_.end()) return false;
+    report_.collapseWork += found->second.size();
+    for (const std::uint32_t t : found->second) {
+        const TriangleState& tri = triangles_[t];
+        if (!tri.live) continue;
+        bool hasEnd = false;
+        for (const std::uint32_t c : tri.corners) hasEnd = hasEnd || c == keep || c == remove;
+        if (!hasEnd) continue;
+        Vec3d after, before;
+        if (FateOf(tri.corners, keep, remove, target, false, after, before) == TriangleFate::kTips) return true;
+    }
+    return false;
 }
 
 }  // namespace ridgeforge::mesh

@@ -59,6 +59,7 @@ bool MeshSimplifier::SetUp(ProgressPoll& poll) {
     changedAt_.assign(vertexCount, 0);
     endedAt_.assign(vertexCount, 0);
     hubAdjacency_.clear();
+    tipWitnesses_.clear();
     ForEachChunk(vertexCount, 16384, [this](std::size_t begin, std::size_t end) {
         for (std::size_t v = begin; v < end; ++v) {
             vertices_[v] = VertexState{};
@@ -96,6 +97,7 @@ bool MeshSimplifier::SetUp(ProgressPoll& poll) {
     // is worked out again for each of its corners, the same bits each time,
     // which costs less than writing and reading back one per triangle.
     ForEachChunk(vertexCount, 16384, [&](std::size_t begin, std::size_t end) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> borderScratch;
         for (std::size_t v = begin; v < end; ++v) {
             VertexState& vertex = vertices_[v];
             Quadric& q = vertex.quadric;
@@ -121,6 +123,7 @@ bool MeshSimplifier::SetUp(ProgressPoll& poll) {
                 for (int k = 0; k < 10; ++k) q[k] += plane[k];
             }
             vertex.crease = AngleDegrees(leastCosine);
+            if (vertex.border) AddBorderPlanes(static_cast<std::uint32_t>(v), borderScratch);
         }
     });
 
@@ -258,6 +261,42 @@ void MeshSimplifier::FindBorders() {
             }
         }
     });
+}
+
+// Where the surface ends, its triangles' planes leave a border vertex free
+// to slide off the border across the surface, and an open tray's rim would
+// fold down onto its floor at no cost. As Garland and Heckbert close a
+// border, each border edge adds the plane through it at right angles to its
+// triangle: leaving the border then costs the squared distance, as leaving
+// the surface does. Both ends work the plane out from the edge's ends in
+// index order, so each adds the same bits.
+void MeshSimplifier::AddBorderPlanes(std::uint32_t v, std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges) {
+    VertexState& vertex = vertices_[v];
+    edges.clear();
+    for (std::uint32_t i = 0; i < vertex.incidenceCount; ++i) {
+        const std::uint32_t t = incidence_[vertex.incidenceOffset + i];
+        for (const std::uint32_t c : triangles_[t].corners) {
+            if (c != v) edges.push_back({c, t});
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const std::uint32_t other = edges[i].first;
+        if ((i > 0 && edges[i - 1].first == other) || (i + 1 < edges.size() && edges[i + 1].first == other)) continue;
+        const TriangleState& tri = triangles_[edges[i].second];
+        const Vec3d n = UnitNormal(vertices_[tri.corners[0]].position, vertices_[tri.corners[1]].position,
+                                   vertices_[tri.corners[2]].position);
+        const Vec3d& p = vertices_[std::min(v, other)].position;
+        const Vec3d& r = vertices_[std::max(v, other)].position;
+        const Vec3d m = Cross(r - p, n);
+        const double length = Length(m);
+        if (!(length > 0.0)) continue;
+        const Vec3d u = m / length;
+        const double d = -Dot(u, p);
+        const Quadric plane = {u.x * u.x, u.x * u.y, u.x * u.z, u.x * d, u.y * u.y,
+                               u.y * u.z, u.y * d,   u.z * u.z, u.z * d, d * d};
+        for (int k = 0; k < 10; ++k) vertex.quadric[k] += plane[k];
+    }
 }
 
 bool MeshSimplifier::MakeCandidate(std::uint32_t a, std::uint32_t b, CollapseCandidate& candidate) const {
@@ -403,6 +442,7 @@ bool MeshSimplifier::PassesShape(std::uint32_t keep, std::uint32_t remove, const
         }
         if (fate == TriangleFate::kTips) {
             ++report_.refusedTip;
+            KeepWitness(keep, remove, tri.index);
             return false;
         }
         std::uint32_t others[2], o = 0;
@@ -592,6 +632,10 @@ bool MeshSimplifier::TryCollapseEdge(std::uint32_t a, std::uint32_t b) {
     }
     if (screened == Screened::kTips || screened == Screened::kHeld) {
         ++(screened == Screened::kTips ? report_.refusedTip : report_.refusedOther);
+        return false;
+    }
+    if (screened == Screened::kTopologyPasses && WitnessTips(keep, remove, placement.position)) {
+        ++report_.refusedTip;
         return false;
     }
     GatherRing(keep, remove);

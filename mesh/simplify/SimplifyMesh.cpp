@@ -18,42 +18,61 @@ namespace {
 
 constexpr char kMeasuring[] = "Measuring how far the surface moved";
 
-// Distance from every input position to the simplified surface; false when
-// the callback, asked now and then, said stop (millions of queries take
-// seconds). A vertex that kept its place is a corner of the result, at no
-// distance, and is not looked up: around a corner shared by thousands of
-// slivers, whose boxes all reach over it, one lookup can visit them all.
-bool MeasureMovement(const std::vector<Vertex>& input, const TriangleMesh& result, SimplifyReport& report,
-                     const ProgressCallback& progress) {
-    std::vector<std::uint8_t> inPlace(input.size(), 0);
-    for (std::size_t v = 0; v < report.sourceVertex.size(); ++v) {
-        const std::uint32_t source = report.sourceVertex[v];
-        const Vec3f& at = result.vertices[v].position;
-        const Vec3f& was = input[source].position;
-        inPlace[source] = at.x == was.x && at.y == was.y && at.z == was.z ? 1 : 0;
-    }
+// The distance from each of `points` not flagged in place to the surface of
+// `surface`, in `distances`; false when the callback, asked now and then,
+// said stop (millions of queries take seconds).
+bool DistancesTo(const std::vector<Vertex>& points, const std::vector<std::uint8_t>& inPlace,
+                 const TriangleMesh& surface, std::vector<float>& distances, const ProgressCallback& progress) {
+    distances.assign(points.size(), 0.0f);
+    if (std::all_of(inPlace.begin(), inPlace.end(), [](std::uint8_t in) { return in != 0; })) return true;
     AabbTree tree;
-    tree.Build(result);
+    tree.Build(surface);
     CancelContext cancel;
     cancel.callback = &progress;
     cancel.stageName = kMeasuring;
     cancel.fraction = 1.0f;
-    std::vector<float> distances(input.size(), 0.0f);
-    ForEachChunk(input.size(), 4096, [&](std::size_t begin, std::size_t end) {
+    ForEachChunk(points.size(), 4096, [&](std::size_t begin, std::size_t end) {
         WorkPoll poll(&cancel);
         for (std::size_t i = begin; i < end && !poll.Add(16); ++i) {
             if (inPlace[i]) continue;
-            const ClosestHit hit = tree.ClosestPoint(result, input[i].position, nullptr, 0, {}, 3e38f);
+            const ClosestHit hit = tree.ClosestPoint(surface, points[i].position, nullptr, 0, {}, 3e38f);
             distances[i] = hit.found ? hit.distance : 0.0f;
         }
     });
-    if (StopSeen(&cancel)) return false;
+    return !StopSeen(&cancel);
+}
+
+// How far the surface moved, both ways: from every input position to the
+// simplified surface, and from every result position back to the input's,
+// so that a part folded into a smaller one (whose corners all lie on the
+// input) and one pushed out (whose input corners all lie on the result) both
+// show. False when the callback said stop. A vertex that kept its place is a
+// corner of both, at no distance, and is not looked up: around a corner
+// shared by thousands of slivers, whose boxes all reach over it, one lookup
+// can visit them all. The mean is that of the input's distances.
+bool MeasureMovement(const TriangleMesh& input, const TriangleMesh& result, SimplifyReport& report,
+                     const ProgressCallback& progress) {
+    std::vector<std::uint8_t> inputInPlace(input.vertices.size(), 0), resultInPlace(result.vertices.size(), 0);
+    for (std::size_t v = 0; v < report.sourceVertex.size(); ++v) {
+        const std::uint32_t source = report.sourceVertex[v];
+        const Vec3f& at = result.vertices[v].position;
+        const Vec3f& was = input.vertices[source].position;
+        const std::uint8_t same = at.x == was.x && at.y == was.y && at.z == was.z ? 1 : 0;
+        inputInPlace[source] = same;
+        resultInPlace[v] = same;
+    }
+    std::vector<float> distances, back;
+    if (!DistancesTo(input.vertices, inputInPlace, result, distances, progress) ||
+        !DistancesTo(result.vertices, resultInPlace, input, back, progress)) {
+        return false;
+    }
     double sum = 0.0;
     float largest = 0.0f;
     for (const float d : distances) {
         sum += d;
         largest = std::max(largest, d);
     }
+    for (const float d : back) largest = std::max(largest, d);
     report.maxMovedMillimetres = largest;
     report.meanMovedMillimetres =
         distances.empty() ? 0.0f : static_cast<float>(sum / static_cast<double>(distances.size()));
@@ -95,7 +114,7 @@ SimplifyReport SimplifyMesh(TriangleMesh& mesh, const MeshSimplifyOptions& optio
     report.verticesAfter = result.vertices.size();
 
     if (options.measureMovement && !result.indices.empty()) {
-        if (!ReportProgress(progress, kMeasuring, 1.0f) || !MeasureMovement(mesh.vertices, result, report, progress)) {
+        if (!ReportProgress(progress, kMeasuring, 1.0f) || !MeasureMovement(mesh, result, report, progress)) {
             return stopped();
         }
     }

@@ -48,7 +48,7 @@ struct SimplifyReport {
     float largestCollapseCost = 0.0f;
     float detailLevel = 0.0f;
     bool measured = false;
-    float maxMovedMillimetres = 0.0f;
+    float maxMovedMillimetres = 0.0f;   // both ways: input corners to the result, result corners to the input
     float meanMovedMillimetres = 0.0f;
     double seconds = 0.0;
     // The work of the collapse loop: one for each trial, each triangle a

@@ -163,6 +163,7 @@ double MeshSimplifier::OuterChange(std::uint32_t keep, std::uint32_t remove) {
 void MeshSimplifier::TakeHubMargins(std::uint32_t hub) {
     std::vector<HubMargin> margins = std::move(hubs_[hub].margins);
     margins.clear();
+    const double drift = DriftAt(hub);
     double scale = 0.0;
     const VertexState& around = vertices_[hub];
     report_.collapseWork += around.incidenceCount;
@@ -171,7 +172,7 @@ void MeshSimplifier::TakeHubMargins(std::uint32_t hub) {
         const TriangleState& tri = triangles_[t];
         if (!tri.live) continue;
         const Vec3d sum = SumAt(tri.corners[0]) + SumAt(tri.corners[1]) + SumAt(tri.corners[2]);
-        margins.push_back({KeptMargin(FoldMargin(NormalOf(tri.corners), sum, kFoldedAfter), drift_), t});
+        margins.push_back({KeptMargin(FoldMargin(NormalOf(tri.corners), sum, kFoldedAfter), drift), t});
         scale = std::max(scale, Length(sum));
     }
     std::sort(margins.begin(), margins.end());
@@ -193,7 +194,7 @@ void MeshSimplifier::TakeHubMargins(std::uint32_t hub) {
 // otherwise pay for its fan at every trial beside it.
 void MeshSimplifier::AddHubCandidates(std::uint32_t hub, double change, std::uint32_t keep, std::uint32_t remove) {
     const auto clear = [&](const HubState& state, double margin) {
-        return margin - drift_ - kMarginSlope * change > 1e-9 * state.scale;
+        return margin - (drift_ + state.drift) - kMarginSlope * change > 1e-9 * state.scale;
     };
     const auto firstClear = [&](const HubState& state) {
         return std::partition_point(state.margins.begin(), state.margins.end(),
@@ -229,10 +230,10 @@ void MeshSimplifier::AddHubCandidates(std::uint32_t hub, double change, std::uin
 // the margins of its new triangles, which the drift does not cover.
 void MeshSimplifier::UpdateHubs(std::uint32_t keep, std::uint32_t remove) {
     if (hubs_.empty()) return;
-    const double largest = OuterChange(keep, remove);
+    OuterChange(keep, remove);
     Vec3d keepAfter;
     for (const FanTriangle& f : fan_) keepAfter += f.after;
-    drift_ += kMarginSlope * 3.0 * largest;
+    AddDrift();
     const auto after = [&](std::uint32_t v) {
         const Vec3d* change = deltas_.Find(v);
         return SumAt(v) + (change ? *change : Vec3d{});
@@ -244,7 +245,7 @@ void MeshSimplifier::UpdateHubs(std::uint32_t keep, std::uint32_t remove) {
             const Vec3d sum = keepAfter + after(f.u) + after(f.v);
             // Found again: working out the sums may have added hubs to the table.
             HubState& state = hubs_[w];
-            const HubMargin entry{KeptMargin(FoldMargin(f.after, sum, kFoldedAfter), drift_), f.index};
+            const HubMargin entry{KeptMargin(FoldMargin(f.after, sum, kFoldedAfter), drift_ + state.drift), f.index};
             state.added.push_back(entry);
             state.addedLeast = std::min(state.addedLeast, entry.margin);
             state.scale = std::max(state.scale, Length(sum));
@@ -265,6 +266,48 @@ void MeshSimplifier::UpdateHubs(std::uint32_t keep, std::uint32_t remove) {
         known->second.sumKnown = true;
         known->second.updates = 0;
         known->second.marginKnown = false;
+    }
+}
+
+// A hub triangle's sum is the sums at its three corners, so a change at a
+// vertex lowers its margin only when the vertex is the hub or one of its
+// neighbours: each change is added to the drift of those hubs alone. A
+// vertex's neighbouring hubs are read from its row; for a hub's, whose row is
+// long, each other known hub is asked whether it is a neighbour, and where
+// there are too many to ask, every hub takes the change.
+void MeshSimplifier::AddDrift() {
+    constexpr std::size_t kAskedHubs = 64;
+    const std::uint32_t mark = NextMark();
+    for (const auto& [v, change] : deltas_.Entries()) {
+        const double fall = kMarginSlope * Length(change);
+        if (!(fall > 0.0)) continue;
+        if (const auto self = hubs_.find(v); self != hubs_.end()) self->second.drift += fall;
+        const VertexState& around = vertices_[v];
+        if (around.incidenceCount > kHubTriangles) {
+            if (hubs_.size() > kAskedHubs) {
+                drift_ += fall;
+                continue;
+            }
+            for (auto& [hub, state] : hubs_) {
+                if (hub != v && Adjacent(hub, v)) state.drift += fall;
+            }
+            continue;
+        }
+        report_.collapseWork += around.incidenceCount;
+        for (std::uint32_t j = 0; j < around.incidenceCount; ++j) {
+            const TriangleState& tri = triangles_[incidence_[around.incidenceOffset + j]];
+            if (!tri.live) continue;
+            for (const std::uint32_t c : tri.corners) {
+                if (c == v || vertices_[c].incidenceCount <= kHubTriangles || vertices_[c].mark == mark) continue;
+                vertices_[c].mark = mark;  // each hub once for this vertex
+                if (const auto hub = hubs_.find(c); hub != hubs_.end()) hub->second.drift += fall;
+            }
+        }
+        // The next vertex marks its hubs afresh.
+        for (std::uint32_t j = 0; j < around.incidenceCount; ++j) {
+            for (const std::uint32_t c : triangles_[incidence_[around.incidenceOffset + j]].corners)
+                vertices_[c].mark = 0;
+        }
     }
 }
 

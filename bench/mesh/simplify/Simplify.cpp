@@ -5,8 +5,10 @@
 // cylinder closed by fans from its axis, a cone, copies of one triangle, a
 // cube of corner fans open along its edges), each beside a sphere of as many
 // triangles, and on a fan with a flap nearly folded at its hub; and on a
-// closed slab whose top is two fans meeting along its diagonal and a prism of
-// needles closed by fans, beside spheres of 6,000 to 400,000 triangles.
+// closed slab whose top is two fans meeting along its diagonal, a square
+// prism of needles closed by fans and a triangular one 100 mm long, standing
+// on an end and lying on a side, beside spheres of 6,000 to 400,000
+// triangles.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -167,7 +169,7 @@ BENCHMARK(BM_SimplifyFlappedFan)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-enum StressShape : int { kOpposedFanSlab, kNeedlePrism, kStressSphere };
+enum StressShape : int { kOpposedFanSlab, kNeedlePrism, kStressSphere, kNeedleTriangle, kNeedleTriangleLying };
 
 TriangleMesh MakeStressShape(std::int64_t shape, std::int64_t triangles) {
     switch (shape) {
@@ -175,12 +177,18 @@ TriangleMesh MakeStressShape(std::int64_t shape, std::int64_t triangles) {
             return ridgeforge::test::MakeOpposedFanSlab(20.0f, 2.0f, static_cast<std::uint32_t>(triangles / 2));
         case kNeedlePrism:
             return ridgeforge::test::MakeNeedlePrism(40.0f, 4.0f, static_cast<std::uint32_t>(triangles / 16));
+        case kNeedleTriangle:
+            return ridgeforge::test::MakeNeedleTrianglePrism(100.0f, 10.0f, static_cast<std::uint32_t>(triangles / 12),
+                                                             {0, 0, 1});
+        case kNeedleTriangleLying:
+            return ridgeforge::test::MakeNeedleTrianglePrism(100.0f, 10.0f, static_cast<std::uint32_t>(triangles / 12),
+                                                             {1, 0, 0});
         default:
             return ridgeforge::test::MakeRingSphereOf(static_cast<std::uint64_t>(triangles), 10.0f);
     }
 }
 
-// Simplify Input Mesh on the slab and the prism beside the sphere, with the
+// Simplify Input Mesh on the slab and the prisms beside the sphere, with the
 // simplifier's own count of the work it did.
 void BM_SimplifyInputStress(benchmark::State& state) {
     const TriangleMesh part = MakeStressShape(state.range(0), state.range(1));
@@ -200,7 +208,8 @@ void BM_SimplifyInputStress(benchmark::State& state) {
 }
 BENCHMARK(BM_SimplifyInputStress)
     ->ArgNames({"shape", "size"})
-    ->ArgsProduct({{kOpposedFanSlab, kNeedlePrism, kStressSphere}, {6000, 25000, 100000, 400000}})
+    ->ArgsProduct({{kOpposedFanSlab, kNeedlePrism, kNeedleTriangle, kNeedleTriangleLying, kStressSphere},
+                   {6000, 25000, 100000, 400000}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

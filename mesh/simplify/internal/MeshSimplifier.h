@@ -60,6 +60,8 @@ private:
     bool SetUp(ProgressPoll& poll);
     void RebuildIncidence();
     void FindBorders();
+    // Adds the planes that hold v to its open border edges (scratch given).
+    void AddBorderPlanes(std::uint32_t v, std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges);
     Placement CollapseCost(std::uint32_t a, std::uint32_t b) const {
         return mesh::CollapseCost(vertices_[a], vertices_[b], bed_);
     }
@@ -99,6 +101,11 @@ private:
     // few triangles where they settle it (see HubScreen.cpp).
     enum class Screened { kUndecided, kTopologyPasses, kPinches, kTips, kHeld };
     Screened ScreenFromShortEnd(std::uint32_t keep, std::uint32_t remove, const Vec3d& target);
+    // A trial whose topology the short end passed, refused at once when a
+    // triangle that tipped in an earlier trial at the same hub tips again;
+    // and the keeping of such triangles (see HubScreen.cpp).
+    bool WitnessTips(std::uint32_t keep, std::uint32_t remove, const Vec3d& target);
+    void KeepWitness(std::uint32_t keep, std::uint32_t remove, std::uint32_t triangle);
     // Whether a live triangle holds both vertices: read from u's row when it
     // is short, else kept between collapses that end at either.
     bool Adjacent(std::uint32_t u, std::uint32_t v);
@@ -202,7 +209,7 @@ private:
     // lower bound for each of its triangles on how far it stands from folded:
     // a trial tests only those whose bound its change could use up.
     struct HubMargin {
-        double margin;  // the triangle's fold margin, plus drift_ when taken
+        double margin;  // the triangle's fold margin, plus the hub's drift when taken
         std::uint32_t triangle;
         bool operator<(const HubMargin& other) const { return margin < other.margin; }
     };
@@ -218,11 +225,22 @@ private:
         double addedLeast = 0.0;    // the least margin in added
         double scale = 0.0;         // the largest sum a margin read, for its rounding
         std::uint64_t takenAt = 0;  // the surface version the margins were worked out on
+        // How far the margins may have fallen through collapses that moved
+        // the sums at the hub or at its neighbours, on top of drift_.
+        double drift = 0.0;
     };
     std::unordered_map<std::uint32_t, HubState> hubs_;
-    // How far a triangle's fold margin may have fallen through the accepted
-    // collapses that did not touch its corners' triangles themselves.
+    // How far a hub triangle's fold margin may have fallen through the
+    // accepted collapses that did not touch its corners' triangles
+    // themselves, where the hubs they reached were not told apart.
     double drift_ = 0.0;
+    double DriftAt(std::uint32_t hub) {
+        const auto found = hubs_.find(hub);
+        return drift_ + (found == hubs_.end() ? 0.0 : found->second.drift);
+    }
+    // Adds a collapse's change to the sums to the drift of each hub whose
+    // triangles have a corner where a sum changed.
+    void AddDrift();
     VertexSums deltas_;  // a trial's change to the sums at its outer corners
     // Bumped whenever the surface or a row's order changes; a trial's verdict
     // holds while it stands.
@@ -244,6 +262,8 @@ private:
         std::uint64_t at;  // the count of accepted collapses when found
     };
     std::unordered_map<std::uint64_t, KnownAdjacency> hubAdjacency_;
+    // For each hub, the triangles that tipped last in trials at it, latest last.
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> tipWitnesses_;
 };
 
 // The shared corner named as p's u when q has it, else p's v. A small fan

@@ -527,7 +527,8 @@ TEST(SimplifyMesh, AFlapNearlyFoldedAtAHubHoldsEveryCollapseBesideIt) {
     // degrees it faces away from that sum by more than the 0.29 a collapse
     // may leave and less than the 0.3 that counts as folded already, so
     // every collapse along the edge, whose fan reaches w, is refused as a
-    // tip. Turned 107.0 degrees it stands clear and the edge collapses. The
+    // tip. Turned 107.0 degrees it stands clear and the edge collapses, but
+    // for one collapse that the planes holding the open border cost too much. The
     // hub's triangles may be skipped only where they stand clear.
     struct Case {
         float beta;
@@ -536,7 +537,7 @@ TEST(SimplifyMesh, AFlapNearlyFoldedAtAHubHoldsEveryCollapseBesideIt) {
         std::uint64_t triangles;
     };
     for (const Case& c :
-         {Case{107.7f, 0xf00e07690cf0d280ull, 0, 1201}, Case{107.0f, 0x361cf873ba6f9f7full, 399, 403}}) {
+         {Case{107.7f, 0xf00e07690cf0d280ull, 0, 1201}, Case{107.0f, 0x1bb4ad6856ea35eaull, 398, 405}}) {
         SCOPED_TRACE(c.beta);
         TriangleMesh mesh = ridgeforge::test::MakeFlappedFan(400, c.beta);
         std::vector<std::uint8_t> held(mesh.TriangleCount(), 0);
@@ -721,5 +722,39 @@ TEST(SimplifyMesh, ATrialAtTheHubOfAFanCostsWhatItsShortEndHolds) {
         const SimplifyReport r = SimplifyMesh(mesh, MeshSimplifyOptions{0.1f, 0, 0, 120.0f, true, &held, 0.0f}, {});
         EXPECT_GT(r.refusedOther, 0u);
         EXPECT_EQ(ResultHash(mesh, r), c.hash);
+    }
+}
+
+TEST(SimplifyMesh, ATrialThatWouldMoveAHubOntoAStraightSideCostsWhatItsShortEndHolds) {
+    // A triangular prism 100 mm long whose long faces are strips of needles
+    // and whose ends are fans from their centres, standing on an end and
+    // lying on a side. Each point along a fan's side is tried with the hub
+    // moving onto it, and the fan flattens along the whole side, first far
+    // from the trial: the work grows about as the part does (at most 6 times
+    // per 4 times the triangles, where reading the fan at each trial gave
+    // 6.3 standing and 8.3 lying), and the results are those of reading it,
+    // recorded before.
+    const MeshSimplifyOptions asTheCommand{0.01f, 0, 2, 78.0f, true, nullptr, 0.0f};
+    struct Case {
+        const char* name;
+        Vec3f axis;
+        std::uint64_t after[2];
+        std::uint64_t hashes[2];
+    };
+    for (const Case& c : {Case{"standing", {0, 0, 1}, {6010, 24016}, {0x9e90c9f7bb9f078dull, 0x6000e61f3feaa339ull}},
+                          Case{"lying", {1, 0, 0}, {8, 8}, {0xd09794732fdb65d4ull, 0xe4ef982be2e6db4bull}}}) {
+        std::uint64_t work[2] = {0, 0};
+        for (int size = 0; size < 2; ++size) {
+            const std::uint32_t segments = size == 0 ? 1000u : 4000u;
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(segments));
+            TriangleMesh mesh = ridgeforge::test::MakeNeedleTrianglePrism(100.0f, 10.0f, segments, c.axis);
+            ASSERT_EQ(mesh.TriangleCount(), 12u * segments);
+            const SimplifyReport r = SimplifyMesh(mesh, asTheCommand, {});
+            EXPECT_EQ(r.trianglesAfter, c.after[size]);
+            EXPECT_EQ(ResultHash(mesh, r), c.hashes[size]);
+            work[size] = r.collapseWork;
+        }
+        EXPECT_GT(work[0], 0u);
+        EXPECT_LE(work[1], 6 * work[0]) << c.name << " " << work[0] << " " << work[1];
     }
 }
