@@ -14,6 +14,7 @@
 #include "tests/document/ToolHost.h"
 #include "tests/support/SelfIntersections.h"
 #include "testing/ReliefStressParts.h"
+#include "testing/StressParts.h"
 #include "testing/Shapes.h"
 
 namespace ridgeforge {
@@ -754,6 +755,29 @@ TEST(InputMeshTools, RemeshSaysHowMuchThePartsSizeChangedOrRefuses) {
     damage = test::CountSelfIntersections(cup.doc.partAsLoaded);
     EXPECT_EQ(damage.intersectingPairs, 0u);
     EXPECT_EQ(damage.foldedEdges, 0u);
+}
+
+// A sphere of 960 triangles on corners of their own, each pulled 20 % in:
+// contouring refuses it before the work and says why; the part stays.
+TEST(InputMeshTools, RemeshRefusesASoupItCannotContour) {
+    ToolDocument d;
+    AdoptPart(d.doc, test::MakeShrunkSoup(test::MakeRingSphere(5.0f, 16), 0.2f), L"/parts/soup.stl");
+    const mesh::TriangleMesh soup = d.doc.partAsLoaded;
+    mesh::RemeshSettings contour;
+    contour.method = mesh::kRemeshContour;
+    contour.targetEdgeMillimetres = 0.25f;
+    EXPECT_FALSE(d.doc.RemeshInputMesh(contour));
+    const CString why =
+        L"the part's triangles share few of their edges (2,880 of its 2,880 edges are open): their corners are too "
+        L"far apart to weld, and contouring would read a surface through every gap between them; mend the part in "
+        L"the modelling tool";
+    EXPECT_TRUE(d.host.Logged(L"Remesh failed: " + why));
+    EXPECT_FALSE(d.host.Logged(L"  time:"));
+    ASSERT_NE(d.host.LastInfo(), nullptr);
+    EXPECT_EQ(d.host.LastInfo()->text, L"The part could not be remeshed.\n" + why);
+    EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Problem);
+    EXPECT_TRUE(SameBytes(d.doc.partAsLoaded, soup));
+    EXPECT_FALSE(d.doc.partChanged);
 }
 
 }  // namespace
