@@ -10,6 +10,7 @@
 #include "mesh/remesh/Remesh.h"
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
+#include "tests/support/SelfIntersections.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -98,6 +99,10 @@ TEST(RemeshSoup, IsotropicallyASoupComesOutNearTheWeldedPartsSize) {
     EXPECT_EQ(fromSoup.collapses, 0u);
     EXPECT_GT(fromSoup.trianglesAfter, fromSphere.trianglesAfter / 2);
     EXPECT_LT(fromSoup.trianglesAfter, fromSphere.trianglesAfter * 2);
+    // Split within their own planes, the soup's triangles still stand apart.
+    const test::SelfIntersectionCount damage = test::CountSelfIntersections(soup);
+    EXPECT_EQ(damage.intersectingPairs, 0u);
+    EXPECT_EQ(damage.foldedEdges, 0u);
 }
 
 }  // namespace
