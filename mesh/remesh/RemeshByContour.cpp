@@ -1,7 +1,8 @@
 // Remesh by contouring: the part is contoured on a grid whose cell is the
 // wanted triangle size, the new vertices are moved back onto the original
 // surface (sliding within the plane of the nearest triangle so that flat faces
-// stay evenly meshed), and pieces the part did not have are removed.
+// stay evenly meshed), and pieces the part did not have are removed. A part
+// whose triangles mostly stand apart (a soup) is refused before any of it.
 //
 // The caller's mesh is replaced only once everything that can fail or be
 // stopped has run, so every early return leaves it exactly as it was.
