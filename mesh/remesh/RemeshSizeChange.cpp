@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,9 @@ std::string FigureText(double value) {
 // "(+14 %)", "(-97 %)", "(0 %)".
 std::string ShareText(double before, double after) {
     const long long percent = std::llround((after - before) / before * 100.0);
-    return "(" + std::string(percent > 0 ? "+" : "") + std::to_string(percent) + " %)";
+    char text[32];
+    std::snprintf(text, sizeof text, "(%s%lld %%)", percent > 0 ? "+" : "", percent);
+    return text;
 }
 
 bool VolumeJudged(const RemeshSizeChange& c) {
