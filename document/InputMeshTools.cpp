@@ -20,6 +20,7 @@
 #include "document/internal/DocumentInternals.h"
 #include "document/pipeline/PartFrame.h"
 #include "mesh/remesh/Remesh.h"
+#include "mesh/remesh/RemeshSizeChange.h"
 #include "relief/repair/Repair.h"
 #include "relief/repair/SimplifyWithoutDamage.h"
 #include "relief/repair/WindowsRepair.h"
@@ -507,10 +508,12 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     ShowInformation(L"Remeshing the loaded part. Esc stops it.", InfoKind::Good);
     mesh::RemeshReport report;
     mesh::ValidationReport result;
+    mesh::SurfaceFigures partFigures, resultFigures;
     bool stopAsked = false;
     const bool ran = RunToolJob(
         L"Remesh Input Mesh",
-        [&copy, &report, &result, &settings](const std::atomic<bool>& stop) {
+        [&copy, &report, &result, &settings, &partFigures, &resultFigures](const std::atomic<bool>& stop) {
+            partFigures = mesh::MeasureSurfaceFigures(copy);
             // Isotropically near the origin, as Process remeshes. The contour's
             // grid stands on the part's box and keeps its vertices clear of
             // what rounding moves them by where the part lies: it works there.
@@ -522,8 +525,12 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
             }
             // Judged where the part lies: far out, moving it back rounds
             // the new triangles onto floats too coarse for them.
-            if (!report.cancelled && report.failure.empty() && !stop.load())
-                result = mesh::ValidateMesh(copy, ToolValidation());
+            if (!report.cancelled && report.failure.empty() && !stop.load()) {
+                resultFigures = mesh::MeasureSurfaceFigures(copy);
+                // A result that is not kept needs no search for crossings.
+                if (mesh::JudgeRemeshSize(partFigures, resultFigures).verdict != mesh::RemeshSizeVerdict::kRefused)
+                    result = mesh::ValidateMesh(copy, ToolValidation());
+            }
         },
         &stopAsked);
     // A failed job has cleared the progress line and said why.
@@ -540,13 +547,33 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
         ShowInformation(L"The part could not be remeshed.\n" + Utf8ToCString(report.failure), InfoKind::Problem);
         return false;
     }
-    // A result with triangles of no area or crossing others is no success.
+    // A result with triangles of no area or crossing others is no success,
+    // and nor is one that is much smaller or larger than the part.
+    const mesh::RemeshSizeChange size = mesh::JudgeRemeshSize(partFigures, resultFigures);
     const bool damaged = result.degenerateTriangles > 0 || result.selfIntersectingTriangles > 0;
+    const bool resized = size.verdict != mesh::RemeshSizeVerdict::kKept;
     LogLines(*this, L"Remesh Input Mesh: ", mesh::FormatRemeshReport(report),
-             damaged ? LogKind::Warning : LogKind::Good);
+             damaged || resized ? LogKind::Warning : LogKind::Good);
+    const CString figures = Utf8ToCString(mesh::FormatRemeshSizeChange(size));
+    if (size.verdict == mesh::RemeshSizeVerdict::kRefused) {
+        const CString text = L"Remesh Input Mesh: refused; the result would have changed the part's size too much: " +
+                             figures + L". The part is as it was; a smaller triangle size keeps more of its shape.";
+        Log(text, LogKind::Error);
+        ShowInformation(text, InfoKind::Problem);
+        return false;
+    }
     if (placed) mesh::ApplyTransform(copy, orientation.Inverse());
     AdoptChangedPart(std::move(copy));
-    ReportDamagedResult(L"Remesh Input Mesh", result);
+    const bool damageShown = ReportDamagedResult(L"Remesh Input Mesh", result);
+    if (resized) {
+        Log(L"Remesh Input Mesh: the result's size differs from the part's: " + figures + L".", LogKind::Warning);
+        // The pane keeps the damage where there is any; the log has both.
+        if (!damageShown) {
+            ShowInformation(L"Remesh Input Mesh changed the part's size: " + figures +
+                                L".\nOpen the file again to get the original back.",
+                            InfoKind::Caution);
+        }
+    }
     return true;
 }
 

@@ -462,6 +462,28 @@ inline mesh::TriangleMesh MakeCopiedTriangle(std::uint32_t count, float size) {
     return m;
 }
 
+// Every triangle of `welded` on corners of its own, each moved `share` of
+// the way towards its triangle's centre: a soup in which no two triangles
+// share a corner, as an exporter that writes each facet apart and rounds
+// them inwards leaves a part.
+inline mesh::TriangleMesh MakeShrunkSoup(const mesh::TriangleMesh& welded, float share) {
+    mesh::TriangleMesh m;
+    m.vertices.reserve(welded.indices.size());
+    m.indices.reserve(welded.indices.size());
+    for (std::size_t t = 0; t + 2 < welded.indices.size(); t += 3) {
+        mesh::Vec3f corner[3];
+        for (std::size_t k = 0; k < 3; ++k) corner[k] = welded.vertices[welded.indices[t + k]].position;
+        const mesh::Vec3f centre = (corner[0] + corner[1] + corner[2]) / 3.0f;
+        for (const mesh::Vec3f& p : corner) {
+            m.indices.push_back(static_cast<std::uint32_t>(m.vertices.size()));
+            m.vertices.push_back({centre + (p - centre) * (1.0f - share), {}});
+        }
+    }
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
 // A flat fan of `fan` triangles from corner w over a straight edge 20 mm
 // long, a wall 1 mm high under that edge, and a flap 0.05 mm wide along the
 // edge from w to the first point, turned by beta degrees from the top about

@@ -1,7 +1,8 @@
 // Remesh by contouring: the part is contoured on a grid whose cell is the
 // wanted triangle size, the new vertices are moved back onto the original
 // surface (sliding within the plane of the nearest triangle so that flat faces
-// stay evenly meshed), and pieces the part did not have are removed.
+// stay evenly meshed), and pieces the part did not have are removed. A part
+// whose triangles mostly stand apart (a soup) is refused before any of it.
 //
 // The caller's mesh is replaced only once everything that can fail or be
 // stopped has run, so every early return leaves it exactly as it was.
@@ -25,6 +26,8 @@
 #include "mesh/Crumbs.h"
 #include "mesh/MeshHygiene.h"
 #include "mesh/ParallelChunks.h"
+#include "mesh/Weld.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -294,6 +297,33 @@ float LargestValue(const UnsetVector<float>& values) {
     return largest;
 }
 
+// Why a part whose triangles mostly share no edge is not contoured, or empty.
+// Corners are compared by position. Through every gap between such triangles
+// grid lines pass unseen, so inside and outside flip from line to line and the
+// contouring builds a closed surface around every flip: a soup of a sphere of
+// 6,000 triangles turns into millions of triangles in a minute, crossing one
+// another, where the welded sphere gives tens of thousands in a second.
+std::string UnjoinedRefusal(const TriangleMesh& mesh) {
+    const TriangleMesh welded = WeldExactCorners(
+        mesh.indices.size(), [&mesh](std::size_t i) { return mesh.vertices[mesh.indices[i]].position; });
+    const std::vector<SortedEdge> sides = BuildSortedEdgeKeys(welded);
+    std::uint64_t edges = 0, open = 0;
+    for (std::size_t e = 0; e < sides.size();) {
+        std::size_t next = e + 1;
+        while (next < sides.size() && sides[next].first == sides[e].first) ++next;
+        // A side from a corner to itself is no edge.
+        if ((sides[e].first >> 32) != (sides[e].first & 0xFFFFFFFFu)) {
+            ++edges;
+            open += next - e == 1 ? 1 : 0;
+        }
+        e = next;
+    }
+    if (2 * open <= edges) return {};
+    return "the part's triangles share few of their edges (" + FormatCount(open) + " of its " + FormatCount(edges) +
+           " edges are open): their corners are too far apart to weld, and contouring would read a surface through "
+           "every gap between them; mend the part in the modelling tool";
+}
+
 }  // namespace
 
 RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress) {
@@ -312,6 +342,8 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
         report.failure = "the mesh has no triangles";
         return report;
     }
+    report.failure = UnjoinedRefusal(mesh);
+    if (!report.failure.empty()) return report;
 
     // Bounds are recomputed even when cached: stale ones would put part of the
     // surface outside the grid, where its cells cannot be closed.

@@ -2,7 +2,8 @@
 // surface of about one grid cell per triangle, moved back onto the original
 // surface, and cleared of pieces the part did not have.
 //
-// Needs a mesh that satisfies the validity rule and has triangles; anything
+// Needs a mesh that satisfies the validity rule and has triangles, most of
+// whose edges (corners compared by position) two triangles share; anything
 // else, a stop through the progress callback, or a contouring that yields no
 // closed surface leaves the mesh exactly as it was. The report says which.
 #pragma once

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -8,10 +9,12 @@
 #include "document/DocumentText.h"
 #include "document/RidgeforgeDoc.h"
 #include "mesh/TestShapes.h"
+#include "mesh/remesh/Remesh.h"
 #include "relief/validation/SelfIntersections.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/SelfIntersections.h"
 #include "testing/ReliefStressParts.h"
+#include "testing/StressParts.h"
 #include "testing/Shapes.h"
 
 namespace ridgeforge {
@@ -601,6 +604,180 @@ TEST(InputMeshTools, ARepairThatCouldOnlyLoseThePartSaysWhatIsLeftAndWhy) {
         EXPECT_TRUE(SameBytes(d.doc.partAsLoaded, before));
         EXPECT_FALSE(d.doc.partChanged);
     }
+}
+
+// An open cup of `sides` sides standing on z = 0 about the z axis: a bottom
+// fanned from its centre and a wall of one row of quads, wound outwards, its
+// top left open.
+mesh::TriangleMesh MakeOpenCup(std::uint32_t sides, float radius, float height) {
+    mesh::TriangleMesh m;
+    m.vertices.push_back({{0, 0, 0}, {}});
+    for (std::uint32_t i = 0; i < sides; ++i) {
+        const double a = 2.0 * 3.14159265358979323846 * i / sides;
+        const float x = static_cast<float>(radius * std::cos(a)), y = static_cast<float>(radius * std::sin(a));
+        m.vertices.push_back({{x, y, 0}, {}});
+        m.vertices.push_back({{x, y, height}, {}});
+    }
+    for (std::uint32_t i = 0; i < sides; ++i) {
+        const std::uint32_t low = 1 + 2 * i, high = low + 1, nextLow = 1 + 2 * ((i + 1) % sides), nextHigh = nextLow + 1;
+        m.indices.insert(m.indices.end(), {0, nextLow, low, low, nextLow, nextHigh, low, nextHigh, high});
+    }
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+// Area and enclosed volume summed in double about the origin, near which
+// the parts below lie.
+struct Measured {
+    double area = 0.0;
+    double volume = 0.0;
+};
+Measured Measure(const mesh::TriangleMesh& m) {
+    Measured sum;
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        const mesh::Vec3d a = mesh::ToDouble(m.vertices[m.indices[t]].position);
+        const mesh::Vec3d b = mesh::ToDouble(m.vertices[m.indices[t + 1]].position);
+        const mesh::Vec3d c = mesh::ToDouble(m.vertices[m.indices[t + 2]].position);
+        sum.area += 0.5 * mesh::Length(mesh::Cross(b - a, c - a));
+        sum.volume += mesh::Dot(a, mesh::Cross(b, c)) / 6.0;
+    }
+    return sum;
+}
+
+// The lump scaled to `across` mm at its widest, as a part stored in metres
+// reads in millimetres.
+mesh::TriangleMesh SmallLump(float across) {
+    mesh::TriangleMesh m = test::MakeOrganicLump();
+    const float widest = std::max({m.boundsMax.x - m.boundsMin.x, m.boundsMax.y - m.boundsMin.y,
+                                   m.boundsMax.z - m.boundsMin.z});
+    for (mesh::Vertex& v : m.vertices) v.position = v.position * (across / widest);
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+bool AnyGoodLine(const test::ToolHost& host, const CString& prefix) {
+    for (const test::LogLine& line : host.log) {
+        if (line.text.rfind(prefix, 0) == 0 && line.kind == LogKind::Good) return true;
+    }
+    return false;
+}
+
+TEST(InputMeshTools, RemeshSaysHowMuchThePartsSizeChangedOrRefuses) {
+    // A lump 0.15 mm across, as a part stored in metres reads, contoured on
+    // cells of 0.2 mm: what is left is not the part, and the part stays.
+    ToolDocument d;
+    AdoptPart(d.doc, SmallLump(0.15f), L"/parts/lump.stl");
+    const mesh::TriangleMesh lump = d.doc.partAsLoaded;
+    mesh::RemeshSettings contour;
+    contour.method = mesh::kRemeshContour;
+    contour.targetEdgeMillimetres = 0.2f;
+    // What the contouring makes of it, measured here: the figures of the line.
+    mesh::TriangleMesh made = lump;
+    mesh::Remesh(made, contour, {});
+    const Measured part = Measure(lump), left = Measure(made);
+    EXPECT_NEAR(part.volume, 0.000894, 0.0000005);
+    EXPECT_NEAR(left.volume, 0.0000443, 0.00000005);
+    EXPECT_NEAR(part.area, 0.0562, 0.00005);
+    EXPECT_NEAR(left.area, 0.00784, 0.000005);
+    EXPECT_EQ(std::lround((left.volume / part.volume - 1.0) * 100.0), -95);
+    EXPECT_EQ(std::lround((left.area / part.area - 1.0) * 100.0), -86);
+    EXPECT_FALSE(d.doc.RemeshInputMesh(contour));
+    const CString refusal =
+        L"Remesh Input Mesh: refused; the result would have changed the part's size too much: volume 0.000894 to "
+        L"0.0000443 cubic mm (-95 %), area 0.0562 to 0.00784 square mm (-86 %). The part is as it was; a smaller "
+        L"triangle size keeps more of its shape.";
+    ASSERT_FALSE(d.host.log.empty());
+    EXPECT_EQ(d.host.log.back().text, refusal);
+    EXPECT_EQ(d.host.log.back().kind, LogKind::Error);
+    ASSERT_NE(d.host.LastInfo(), nullptr);
+    EXPECT_EQ(d.host.LastInfo()->text, refusal);
+    EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Problem);
+    EXPECT_FALSE(AnyGoodLine(d.host, L"Remesh Input Mesh:"));
+    EXPECT_TRUE(SameBytes(d.doc.partAsLoaded, lump));
+    EXPECT_FALSE(d.doc.partChanged);
+    EXPECT_FALSE(d.doc.IsModified());
+
+    // A sphere 1 mm across remeshed isotropically towards edges of 0.5 mm
+    // keeps its shape only roughly: the result is kept, and said in amber.
+    ToolDocument small;
+    AdoptPart(small.doc, mesh::MakeTestSphere(0.5f), L"/parts/sphere.stl");
+    const Measured sphere = Measure(small.doc.partAsLoaded);
+    mesh::RemeshSettings isotropic;
+    isotropic.method = mesh::kRemeshIsotropic;
+    isotropic.targetEdgeMillimetres = 0.5f;
+    ASSERT_TRUE(small.doc.RemeshInputMesh(isotropic));
+    const Measured coarse = Measure(small.doc.partAsLoaded);
+    // 4/3 pi 0.5^3 = 0.5236 and 4 pi 0.5^2 = 3.1416 for the round sphere;
+    // its triangles hold a little less.
+    EXPECT_NEAR(sphere.volume, 0.523, 0.0005);
+    EXPECT_NEAR(sphere.area, 3.14, 0.005);
+    EXPECT_NEAR(coarse.volume, 0.362, 0.0005);
+    EXPECT_NEAR(coarse.area, 2.71, 0.005);
+    EXPECT_EQ(std::lround((coarse.volume / sphere.volume - 1.0) * 100.0), -31);
+    EXPECT_EQ(std::lround((coarse.area / sphere.area - 1.0) * 100.0), -14);
+    const CString changed = L"volume 0.523 to 0.362 cubic mm (-31 %), area 3.14 to 2.71 square mm (-14 %)";
+    EXPECT_EQ(small.host.log.back().text, L"Remesh Input Mesh: the result's size differs from the part's: " + changed + L".");
+    EXPECT_EQ(small.host.log.back().kind, LogKind::Warning);
+    EXPECT_EQ(small.host.LastInfo()->text, L"Remesh Input Mesh changed the part's size: " + changed +
+                                               L".\nOpen the file again to get the original back.");
+    EXPECT_EQ(small.host.LastInfo()->kind, InfoKind::Caution);
+    EXPECT_FALSE(AnyGoodLine(small.host, L"Remesh Input Mesh:"));
+    EXPECT_TRUE(small.doc.partChanged);
+    test::SelfIntersectionCount damage = test::CountSelfIntersections(small.doc.partAsLoaded);
+    EXPECT_EQ(damage.intersectingPairs, 0u);
+    EXPECT_EQ(damage.foldedEdges, 0u);
+
+    // An open cup of 64 sides, 10 mm in radius and 30 mm tall, contoured at
+    // 0.2 mm: the contouring closes its top, filling it. Its area is the
+    // bottom's 32 x 100 x sin(2 pi / 64) = 313.655 square mm and the wall's
+    // 64 x 20 sin(pi / 64) x 30 = 1,884.198; the plug holds the bottom's
+    // area times 30, 9,409.6 cubic mm, inside 2 x 313.655 + 1,884.198 =
+    // 2,511.5 square mm.
+    ToolDocument cup;
+    AdoptPart(cup.doc, MakeOpenCup(64, 10.0f, 30.0f), L"/parts/cup.stl");
+    EXPECT_NEAR(Measure(cup.doc.partAsLoaded).area, 2197.853, 0.001);
+    ASSERT_TRUE(cup.doc.RemeshInputMesh(contour));
+    const Measured plug = Measure(cup.doc.partAsLoaded);
+    EXPECT_NEAR(plug.volume, 9409.6, 0.01 * 9409.6);
+    EXPECT_NEAR(plug.area, 2511.5, 0.01 * 2511.5);
+    // The figures of the line.
+    EXPECT_NEAR(plug.volume, 9409.0, 0.5);
+    EXPECT_NEAR(plug.area, 2509.0, 0.5);
+    EXPECT_EQ(std::lround((plug.area / 2197.853 - 1.0) * 100.0), 14);
+    const CString closed = L"the part is open and the result closed, enclosing 9,409 cubic mm; area 2,198 to 2,509 "
+                           L"square mm (+14 %)";
+    EXPECT_EQ(cup.host.log.back().text, L"Remesh Input Mesh: the result's size differs from the part's: " + closed + L".");
+    EXPECT_EQ(cup.host.log.back().kind, LogKind::Warning);
+    EXPECT_EQ(cup.host.LastInfo()->kind, InfoKind::Caution);
+    EXPECT_FALSE(AnyGoodLine(cup.host, L"Remesh Input Mesh:"));
+    damage = test::CountSelfIntersections(cup.doc.partAsLoaded);
+    EXPECT_EQ(damage.intersectingPairs, 0u);
+    EXPECT_EQ(damage.foldedEdges, 0u);
+}
+
+// A sphere of 960 triangles on corners of their own, each pulled 20 % in:
+// contouring refuses it before the work and says why; the part stays.
+TEST(InputMeshTools, RemeshRefusesASoupItCannotContour) {
+    ToolDocument d;
+    AdoptPart(d.doc, test::MakeShrunkSoup(test::MakeRingSphere(5.0f, 16), 0.2f), L"/parts/soup.stl");
+    const mesh::TriangleMesh soup = d.doc.partAsLoaded;
+    mesh::RemeshSettings contour;
+    contour.method = mesh::kRemeshContour;
+    contour.targetEdgeMillimetres = 0.25f;
+    EXPECT_FALSE(d.doc.RemeshInputMesh(contour));
+    const CString why =
+        L"the part's triangles share few of their edges (2,880 of its 2,880 edges are open): their corners are too "
+        L"far apart to weld, and contouring would read a surface through every gap between them; mend the part in "
+        L"the modelling tool";
+    EXPECT_TRUE(d.host.Logged(L"Remesh failed: " + why));
+    EXPECT_FALSE(d.host.Logged(L"  time:"));
+    ASSERT_NE(d.host.LastInfo(), nullptr);
+    EXPECT_EQ(d.host.LastInfo()->text, L"The part could not be remeshed.\n" + why);
+    EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Problem);
+    EXPECT_TRUE(SameBytes(d.doc.partAsLoaded, soup));
+    EXPECT_FALSE(d.doc.partChanged);
 }
 
 }  // namespace
