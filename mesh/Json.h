@@ -14,7 +14,10 @@
 // older and partial files keep loading. A number is never mistyped: of any
 // size or form (one past the double's range is read as the double's largest
 // of its sign), it is stored as JsonNumber.h says, and a reader that was
-// given notes is told of each one not stored as it stands.
+// given notes is told of each one not stored as it stands, and of each value
+// of another kind where a number or a vector goes. A reader opened on a file
+// knows the numbers no double holds (1e400, -9223372036854775809) as the
+// file wrote them, so that a line can name them so.
 //
 // Keys may be dotted paths: "cage.center"
 // is member "center" of member "cage" (no escaping; an empty part names a
