@@ -152,22 +152,30 @@ void ReadTexture(const JsonReader& root, ProjectFileData& data, const std::files
     if (!settings.IsEmpty()) ReadTextureSettings(settings, data.textureSettings);
 }
 
-// A count of masks, however written, reads masks, and no more than the
-// maximum: a file cannot make the reader build millions of volumes. A count
-// the reader could not take as written, or past the maximum, is kept for the
-// open to name.
+// The masks are the "mask" + index objects the file holds, no more than the
+// maximum: a file cannot make the reader build millions of volumes, nor a
+// count make up masks the file does not hold. A count, however written,
+// that is not the number of masks read is kept, with a note, for the open to
+// name; without a count no mask is read.
 void ReadMasks(const JsonReader& root, ProjectFileData& data) {
     std::uint64_t& count = data.maskCountOverLimit;
-    if (!JsonGetUInt64(root, "maskCount", count)) return;
-    const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaximumProjectMasks));
-    data.masks.assign(kept, mesh::MaskVolume{});
-    for (std::size_t i = 0; i < kept; ++i) {
-        const nlohmann::json* member = root.Find("mask" + std::to_string(i));
-        if (member && member->is_object()) mesh::MaskVolume::FromJson(root.At(member), data.masks[i]);
-    }
+    const bool counted = JsonGetUInt64(root, "maskCount", count);
     const bool noted = root.notes && std::any_of(root.notes->begin(), root.notes->end(),
                                                  [&](const JsonNumberNote& note) { return note.field == &count; });
-    if (count <= static_cast<std::uint64_t>(kMaximumProjectMasks) && !noted) count = 0;
+    if (!counted && !noted) return;
+    std::vector<const nlohmann::json*> members;
+    for (std::int64_t i = 0; i < kMaximumProjectMasks; ++i) {
+        const nlohmann::json* member = root.Find("mask" + std::to_string(i));
+        if (member != nullptr && member->is_object()) members.push_back(member);
+    }
+    // Sized first: the notes of the masks' numbers point into the list.
+    data.masks.assign(members.size(), mesh::MaskVolume{});
+    for (std::size_t i = 0; i < members.size(); ++i) mesh::MaskVolume::FromJson(root.At(members[i]), data.masks[i]);
+    if (count == data.masks.size() && !noted) {
+        count = 0;
+    } else if (!noted && root.notes) {
+        root.notes->push_back({&count, static_cast<double>(count), true, false, root.Literal(*root.Find("maskCount"))});
+    }
 }
 
 // Where the note's field lies in the record, or nothing for a field elsewhere.
@@ -182,7 +190,7 @@ bool Within(const void* field, const void* object, std::size_t size, std::size_t
 std::vector<ReadNumber> LocatedNotes(const JsonNumberNotes& notes, const ProjectFileData& record) {
     std::vector<ReadNumber> located;
     for (const JsonNumberNote& note : notes) {
-        ReadNumber number{-1, 0, note.read, note.outside};
+        ReadNumber number{-1, 0, note.read, note.outside, note.mistyped, note.written};
         bool found = Within(note.field, &record, sizeof record, number.offset);
         for (std::size_t i = 0; !found && i < record.masks.size(); ++i) {
             found = Within(note.field, &record.masks[i], sizeof record.masks[i], number.offset);

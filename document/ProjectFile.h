@@ -8,13 +8,15 @@
 // project's folder, so that a project moved together with its part and
 // texture finds them beside it while an unmoved one keeps its absolute paths.
 // The reader starts from the defaults below and keeps a default wherever a key
-// is missing or of the wrong type. A number is never of the wrong type: of any
-// size or form it is taken into its field (JsonNumber.h), and one its field
-// could not take as it stands is kept among the record's read numbers for the
-// ranges held on the open (ProjectRanges.h) to name. Only a file that cannot
-// be read, is no project at all, names no part or a version other than the
-// one it writes, is refused. Failures are a false result with one error text;
-// nothing here throws.
+// is missing or of the wrong type. A JSON number is never of the wrong type
+// for a number: of any size or form it is taken into its field
+// (JsonNumber.h). A number its field could not take as it stands, and a value
+// of the wrong type where a number or a vector goes, is kept among the
+// record's read numbers, as the file wrote it, for the ranges held on the
+// open (ProjectRanges.h) to name. The masks are those the file holds, whatever
+// its count says. Only a file that cannot be read, is no project at all,
+// names no part or a version other than the one it writes, is refused.
+// Failures are a false result with one error text; nothing here throws.
 #pragma once
 
 #include <cstdint>
@@ -41,16 +43,19 @@ namespace ridgeforge {
 // More mask volumes than this in a file are not read.
 inline constexpr std::int64_t kMaximumProjectMasks = 256;
 
-// A number of the file that its field could not take as it stands (a
-// JsonNumberNote), with where the field lies: `mask` is -1 for a field of the
-// record itself, else the index of the mask volume that holds it, and
-// `offset` counts bytes from the start of that record or volume. So a copy or
-// a move of the record still finds what its fields were read from.
+// A value of the file that its field could not take as it stands (a
+// JsonNumberNote: a number stored otherwise, or a value of the wrong kind),
+// with where the field lies: `mask` is -1 for a field of the record itself,
+// else the index of the mask volume that holds it, and `offset` counts bytes
+// from the start of that record or volume. So a copy or a move of the record
+// still finds what its fields were read from.
 struct ReadNumber {
     std::int64_t mask = -1;
     std::size_t offset = 0;
     double read = 0.0;
     bool outside = false;
+    bool mistyped = false;
+    std::string written;  // as the file wrote it, where `read` does not say it
 
     friend bool operator==(const ReadNumber&, const ReadNumber&) = default;
 };
@@ -71,10 +76,10 @@ struct ProjectFileData {
     mesh::Transform orientation = mesh::Transform::Identity();
     mesh::Projection projection;
     std::vector<mesh::MaskVolume> masks;
-    // The file's "maskCount" when it asked for more masks than are read, or
-    // when it was no whole number of masks (a fraction, below 0, past 64 bits:
-    // then as stored, with what the file held among the read numbers), else
-    // 0: set by the reader only, so that the open can say what was left out.
+    // The file's "maskCount" as stored when it is not the number of masks
+    // read (the masks the file holds, at most kMaximumProjectMasks), with
+    // what the file held among the read numbers; else 0. Set by the reader
+    // only, so that the open can say what the count was held to.
     std::uint64_t maskCountOverLimit = 0;
     mesh::RemeshSettings remesh;
     mesh::DisplacementSettings displacement;

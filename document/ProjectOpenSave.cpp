@@ -461,6 +461,7 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
     }
     RestoreSnapshot(snapshot);
     UpdateProceduralTexture(true);
+    HoldTextureHeightToAspect(held, record.textureSettings.heightMillimetres, texture.settings.heightMillimetres);
 
     exportCleanup = record.exportCleanup;
     exportFixes = record.exportFixes;

@@ -21,11 +21,15 @@ namespace {
 
 std::string Number(double value) { return FormatGeneral(value, 7); }
 
-// A number the file held for a field that could not take it: a whole number
-// (2^31, 2^64, -1 for a count) in full, anything else as other values are named.
-std::string ReadText(double read) {
-    if (read == std::round(read) && std::fabs(read) <= 18446744073709551616.0) return FormatFixed(read, 0);
-    return Number(read);
+// What the file held for a field that could not take it: a value of the
+// wrong kind, or a number no double holds, as the file wrote it; a whole
+// number (2^31, 2^64, -1 for a count) in full; anything else as other values
+// are named.
+std::string ReadText(const ReadNumber& read) {
+    if (!read.written.empty()) return read.written;
+    if (read.read == std::round(read.read) && std::fabs(read.read) <= 18446744073709551616.0)
+        return FormatFixed(read.read, 0);
+    return Number(read.read);
 }
 
 class Holder {
@@ -37,9 +41,11 @@ public:
         const float used = value > hi ? hi : (value >= lo ? value : lo);
         Note(value, used, name, Number(lo) + " to " + Number(hi));
     }
-    // Above 0, which the control insists on: anything else takes `fallback`.
-    void Positive(float& value, float fallback, const std::string& name) {
-        Note(value, value > 0.0f && std::isfinite(value) ? value : fallback, name, "above 0");
+    // Above 0, which the control insists on: anything else takes `fallback`;
+    // then [lo, hi].
+    void PositiveRange(float& value, float fallback, float lo, float hi, const std::string& name) {
+        const float used = !(value > 0.0f) ? fallback : std::clamp(value, lo, hi);
+        Note(value, used, name, Number(lo) + " to " + Number(hi));
     }
     // [lo, hi]; a value past an end becomes that end, a NaN `fallback`.
     void Within(float& value, float lo, float hi, float fallback, const std::string& name) {
@@ -77,30 +83,41 @@ public:
     void Note(float& value, float used, const std::string& name, const std::string& allowed) {
         // Written so that a NaN, which equals nothing, counts as changed. A
         // float past its type was stored at the largest float, which every
-        // range here changes, so only a change makes a line.
-        if (used == value) return;
-        const ReadNumber* read = Read(&value);
-        held_.push_back({name, read != nullptr ? ReadText(read->read) : Number(value), Number(used), allowed});
+        // range here changes, so only a change makes a line; a value of the
+        // wrong kind left the field at its default, which is no change.
+        const ReadNumber* read = Unnamed(&value);
+        if (used == value && (read == nullptr || !read->mistyped)) return;
+        if (read != nullptr) named_.push_back(&value);
+        held_.push_back({name, read != nullptr ? ReadText(*read) : Number(value), Number(used), allowed});
         value = used;
+    }
+    // A vector the file gave in another form (of another length, not all
+    // numbers, or no array) keeps its default: one line names it whole.
+    void Vector(const float& first, std::initializer_list<float> values, const std::string& name) {
+        const ReadNumber* read = Unnamed(&first);
+        if (read == nullptr || !read->mistyped) return;
+        named_.push_back(&first);
+        std::string used = "[";
+        for (const float v : values) used += (used.size() > 1 ? ", " : "") + Number(v);
+        held_.push_back({name, read->written, used + "]", values.size() == 2 ? "two numbers" : "three numbers"});
     }
     // A whole number: also named when the file's number was not one (a
     // fraction, or past the type), even where what was stored is allowed.
     template <typename T>
     void Line(T& value, T used, const std::string& name, const std::string& valueText, const std::string& usedText,
               const std::string& allowed) {
-        const ReadNumber* read = Read(&value);
-        if (used == value && (read == nullptr || !read->outside)) return;
-        held_.push_back({name, read != nullptr ? ReadText(read->read) : valueText, usedText, allowed});
+        const ReadNumber* read = Unnamed(&value);
+        if (used == value && (read == nullptr || !(read->outside || read->mistyped))) return;
+        if (read != nullptr) named_.push_back(&value);
+        held_.push_back({name, read != nullptr ? ReadText(*read) : valueText, usedText, allowed});
         value = used;
     }
 
-    // The file's number for the field, until a line has named it: a value
+    // The file's value for the field, until a line has named it: a value
     // held twice is named the second time as the first line left it.
-    const ReadNumber* Read(const void* field) {
+    const ReadNumber* Unnamed(const void* field) const {
         if (std::find(named_.begin(), named_.end(), field) != named_.end()) return nullptr;
-        const ReadNumber* read = FindReadNumber(record_, field);
-        if (read != nullptr) named_.push_back(field);
-        return read;
+        return FindReadNumber(record_, field);
     }
 
 private:
@@ -112,11 +129,13 @@ private:
 constexpr const char* kAxes[] = {"X", "Y", "Z"};
 
 void PositionOf(mesh::Vec3f& v, Holder& h, const std::string& what, const std::string& of) {
+    h.Vector(v.x, {v.x, v.y, v.z}, what + " (mm)" + of);
     float* parts[] = {&v.x, &v.y, &v.z};
     for (int i = 0; i < 3; ++i) h.Position(*parts[i], what + " " + kAxes[i] + " (mm)" + of);
 }
 
 void AnglesOf(mesh::Vec3f& v, Holder& h, const std::string& what, const std::string& of) {
+    h.Vector(v.x, {v.x, v.y, v.z}, what + " (degrees)" + of);
     float* parts[] = {&v.x, &v.y, &v.z};
     for (int i = 0; i < 3; ++i) h.Angle(*parts[i], what + " " + kAxes[i] + " (degrees)" + of);
 }
@@ -169,6 +188,8 @@ void HoldRelief(ProjectFileData& r, Holder& h) {
 }
 
 void HoldLayer(mesh::ProjectionLayer& layer, Holder& h, const std::string& on) {
+    h.Vector(layer.originMillimetres[0], {layer.originMillimetres[0], layer.originMillimetres[1]},
+             "texture origin (mm)" + on);
     h.Position(layer.originMillimetres[0], "texture origin X (mm)" + on);
     h.Position(layer.originMillimetres[1], "texture origin Y (mm)" + on);
     h.Angle(layer.rotationDegrees, "texture rotation (degrees)" + on);
@@ -187,6 +208,7 @@ void HoldMapping(ProjectFileData& r, Holder& h) {
     mesh::Projection& p = r.projection;
     PositionOf(p.cage.center, h, "cage centre", "");
     AnglesOf(p.cage.rotationDegrees, h, "cage rotation", "");
+    h.Vector(p.cage.size.x, {p.cage.size.x, p.cage.size.y, p.cage.size.z}, "cage size (mm)");
     float* sizes[] = {&p.cage.size.x, &p.cage.size.y, &p.cage.size.z};
     for (int i = 0; i < 3; ++i) {
         h.Within(*sizes[i], kSmallestSizeMillimetres, kFarthestMillimetres, 1.0f,
@@ -202,23 +224,39 @@ void HoldMapping(ProjectFileData& r, Holder& h) {
             "128, 256 or 512");
 }
 
+// The levels control keeps black below white by a step of one in 255, so
+// the two are held as a pair: each to 0 to 1, then white raised above black,
+// or, where black stands at the top, black lowered below it. Held one at a
+// time, black 2 and white -1 became 1 and 1, a texture of one flat height.
+void HoldLevels(mesh::TextureSettings& t, Holder& h) {
+    const float step = 1.0f / 255.0f;
+    const auto within = [](float v) { return v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f); };  // NaN gives 0
+    float black = within(t.blackLevel);
+    float white = within(t.whiteLevel);
+    if (!(black < white)) {
+        if (black + step <= 1.0f) {
+            white = black + step;
+        } else {
+            black = 1.0f - step;
+            white = 1.0f;
+        }
+    }
+    h.Note(t.blackLevel, black, "input black level", "0 to 1, below the input white level");
+    h.Note(t.whiteLevel, white, "input white level", "0 to 1, above the input black level");
+}
+
 void HoldTexture(mesh::TextureSettings& t, Holder& h) {
     const mesh::TextureSettings defaults;
-    h.Positive(t.widthMillimetres, defaults.widthMillimetres, "texture width (mm)");
-    h.Range(t.widthMillimetres, kSmallestTriangleSizeMillimetres, kLargestFieldMillimetres, "texture width (mm)");
-    h.Positive(t.heightMillimetres, defaults.heightMillimetres, "texture height (mm)");
-    h.Range(t.heightMillimetres, kSmallestTriangleSizeMillimetres, kLargestFieldMillimetres, "texture height (mm)");
+    h.PositiveRange(t.widthMillimetres, defaults.widthMillimetres, kSmallestTriangleSizeMillimetres,
+                    kLargestFieldMillimetres, "texture width (mm)");
+    h.PositiveRange(t.heightMillimetres, defaults.heightMillimetres, kSmallestTriangleSizeMillimetres,
+                    kLargestFieldMillimetres, "texture height (mm)");
+    h.Vector(t.offsetMillimetres[0], {t.offsetMillimetres[0], t.offsetMillimetres[1]}, "texture offset (mm)");
     h.Position(t.offsetMillimetres[0], "texture offset X (mm)");
     h.Position(t.offsetMillimetres[1], "texture offset Y (mm)");
     h.Angle(t.rotationDegrees, "texture rotation (degrees)");
     h.Within(t.blurMillimetres, 0.0f, kLargestFieldMillimetres, 0.0f, "blur (mm)");
-    h.Range(t.blackLevel, 0.0f, 1.0f, "input black level");
-    h.Range(t.whiteLevel, 0.0f, 1.0f, "input white level");
-    // The levels control keeps black below white by a step of one in 255.
-    if (!(t.blackLevel < t.whiteLevel)) {
-        h.Note(t.whiteLevel, std::min(t.blackLevel + 1.0f / 255.0f, 1.0f), "input white level",
-               "above the input black level");
-    }
+    HoldLevels(t, h);
     if (!(t.gamma > 0.0f)) {
         h.Note(t.gamma, defaults.gamma, "gamma", Number(kSmallestGamma) + " to " + Number(kLargestGamma));
     } else {
@@ -229,12 +267,12 @@ void HoldTexture(mesh::TextureSettings& t, Holder& h) {
 }
 
 void HoldMasks(ProjectFileData& r, Holder& h) {
-    // The reader has read no more than the most it takes, and a count written
-    // otherwise than as a whole number as the count it took; the line says so.
+    // The reader has read the masks the file holds, no more than the most it
+    // takes, whatever the count said; the line says so.
     if (r.maskCountOverLimit != 0 || FindReadNumber(r, &r.maskCountOverLimit) != nullptr) {
         const std::uint64_t used = r.masks.size();
         h.Line(r.maskCountOverLimit, used, "mask count", std::to_string(r.maskCountOverLimit), std::to_string(used),
-               "0 to " + std::to_string(kMaximumProjectMasks));
+               "the masks the project holds, at most " + std::to_string(kMaximumProjectMasks));
         r.maskCountOverLimit = 0;
     }
     for (mesh::MaskVolume& mask : r.masks) {
@@ -242,6 +280,7 @@ void HoldMasks(ProjectFileData& r, Holder& h) {
         PositionOf(mask.center, h, "centre", of);
         AnglesOf(mask.rotationDegrees, h, "rotation", of);
         // Each axis on its own: one bad size leaves the others as they are.
+        h.Vector(mask.size.x, {mask.size.x, mask.size.y, mask.size.z}, "size (mm)" + of);
         float* sizes[] = {&mask.size.x, &mask.size.y, &mask.size.z};
         for (int i = 0; i < 3; ++i) {
             h.Within(*sizes[i], kSmallestMaskMillimetres, kFarthestMillimetres, kSmallestMaskMillimetres,
@@ -261,9 +300,20 @@ void HoldExport(ProjectFileData& r, Holder& h) {
 
 }  // namespace
 
+// The orientation is judged whole by the open; a row the file gave in
+// another form is named here, as it keeps its default.
+void HoldOrientation(mesh::Transform& t, Holder& h) {
+    const std::pair<mesh::Vec3f*, const char*> rows[] = {{&t.rowX, "orientation row X"},
+                                                         {&t.rowY, "orientation row Y"},
+                                                         {&t.rowZ, "orientation row Z"},
+                                                         {&t.translation, "orientation translation (mm)"}};
+    for (const auto& [row, name] : rows) h.Vector(row->x, {row->x, row->y, row->z}, name);
+}
+
 std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
     std::vector<HeldValue> held;
     Holder h(held, record);
+    HoldOrientation(record.orientation, h);
     HoldTexture(record.textureSettings, h);
     HoldMapping(record, h);
     HoldMasks(record, h);
@@ -272,6 +322,19 @@ std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
     // Every value now lies within its range and is what it will be saved as.
     record.readNumbers.numbers.clear();
     return held;
+}
+
+void HoldTextureHeightToAspect(std::vector<HeldValue>& held, float asHeld, float used) {
+    if (used == asHeld) return;
+    const std::string name = "texture height (mm)";
+    const std::string allowed = "the height that keeps the texture's aspect at its width";
+    for (HeldValue& value : held) {
+        if (value.name != name) continue;
+        value.used = Number(used);
+        value.allowed = allowed;
+        return;
+    }
+    held.push_back({name, Number(asHeld), Number(used), allowed});
 }
 
 std::string DescribeHeldValue(const HeldValue& held) { return DescribeHeldValue(held, "project's"); }

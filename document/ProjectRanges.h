@@ -14,6 +14,11 @@
 // number as the file gives it (the record's read numbers): 1e39, which a float
 // holds as its largest value, is named 1e+39, and a whole number written as a
 // fraction or past its type is named even where the value it became is allowed.
+// A value of the wrong type keeps its default and is named as the file wrote
+// it ("12" in quotes, true, [1, 2]), a vector whole; so are numbers no double
+// holds (1e400, -9223372036854775809). Values that must keep an order (the
+// input black level below the white) are held as a pair that keeps it, and
+// the mask count to the masks the file holds.
 // Pure functions on the record; nothing is logged here.
 #pragma once
 
@@ -30,6 +35,13 @@ namespace ridgeforge {
 // first, then the mapping's, the masks', the relief's and the export's. The
 // read numbers are dropped: every value is now what it will be saved as.
 std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record);
+
+// A texture that keeps its aspect makes its height follow its width, which
+// only the texture in place can tell. `asHeld` is the height the record held
+// (HoldProjectToRanges), `used` the one the texture took: where they differ,
+// the height's line says what is used, or a line is added that names the
+// height the record held.
+void HoldTextureHeightToAspect(std::vector<HeldValue>& held, float asHeld, float used);
 
 // One log line: "The project's midlevel 1e+30 is outside what the program
 // allows (0 to 1), so 1 is used."

@@ -65,11 +65,25 @@ bool PastTheDoubleRange(std::string_view literal) {
     return NumberTextOverflows(literal[0] == '-' ? literal.substr(1) : literal);
 }
 
+// An integer literal (no fraction, no exponent) that the parser takes as a
+// double because it lies past 64 bits, and that the double does not hold
+// exactly (-9223372036854775809 reads as -9223372036854775808).
+bool InexactWholeLiteral(std::string_view literal) {
+    if (literal.find_first_of(".eE") != std::string_view::npos || literal.size() < 20) return false;
+    double value = 0.0;
+    if (std::from_chars(literal.data(), literal.data() + literal.size(), value).ec != std::errc()) return false;
+    return FormatFixed(value, 0) != literal;
+}
+
+// A number literal by its place among the document's numbers, counted from 0.
+using NumberedLiterals = std::vector<std::pair<std::size_t, std::string>>;
+
 // The text with every number past the double's range written as the
-// double's largest of its sign; `text` itself when there is none.
-std::string_view NumbersWithinDouble(std::string_view text, std::string& rewritten) {
+// double's largest of its sign; `text` itself when there is none. The
+// numbers no double holds as written are kept in `kept`, in text order.
+std::string_view NumbersWithinDouble(std::string_view text, std::string& rewritten, NumberedLiterals& kept) {
     bool inString = false, changed = false;
-    std::size_t copied = 0;
+    std::size_t copied = 0, ordinal = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
@@ -93,12 +107,124 @@ std::string_view NumbersWithinDouble(std::string_view text, std::string& rewritt
             rewritten.append(c == '-' ? "-1.7976931348623157e308" : "1.7976931348623157e308");
             copied = end;
             changed = true;
+            kept.emplace_back(ordinal, std::string(literal));
+        } else if (InexactWholeLiteral(literal)) {
+            kept.emplace_back(ordinal, std::string(literal));
         }
+        ++ordinal;
         i = end - 1;
     }
     if (!changed) return text;
     rewritten.append(text.substr(copied));
     return rewritten;
+}
+
+// Walks a parse of the text the parser reads (no values built) to find
+// where the kept literals lie: the place of each in the document, as a JSON
+// pointer. In a document the parser takes, its numbers come in the order of
+// the literals the scan above counted.
+class LiteralPlaces {
+public:
+    explicit LiteralPlaces(const NumberedLiterals& kept) : kept_(kept) {}
+
+    bool null() { return Value(); }
+    bool boolean(bool) { return Value(); }
+    bool number_integer(nlohmann::json::number_integer_t) { return Number(); }
+    bool number_unsigned(nlohmann::json::number_unsigned_t) { return Number(); }
+    bool number_float(nlohmann::json::number_float_t, const std::string&) { return Number(); }
+    bool string(std::string&) { return Value(); }
+    bool binary(nlohmann::json::binary_t&) { return Value(); }
+    bool start_object(std::size_t) {
+        Value();
+        levels_.push_back({false, 0, {}});
+        return true;
+    }
+    bool key(std::string& key) {
+        levels_.back().key = key;
+        return true;
+    }
+    bool end_object() {
+        levels_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        Value();
+        levels_.push_back({true, 0, {}});
+        return true;
+    }
+    bool end_array() {
+        levels_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    std::vector<std::pair<JsonPointer, std::string>> places;
+
+private:
+    struct Level {
+        bool array;
+        std::size_t count;  // elements begun, for an array
+        std::string key;    // the member being read, for an object
+    };
+
+    bool Value() {
+        if (!levels_.empty() && levels_.back().array) ++levels_.back().count;
+        return true;
+    }
+    bool Number() {
+        Value();
+        if (next_ < kept_.size() && kept_[next_].first == ordinal_) {
+            std::string pointer;
+            for (const Level& level : levels_)
+                pointer += "/" + (level.array ? std::to_string(level.count - 1) : EscapeJsonPointerToken(level.key));
+            places.emplace_back(JsonPointer(pointer), kept_[next_].second);
+            ++next_;
+        }
+        ++ordinal_;
+        return true;
+    }
+
+    const NumberedLiterals& kept_;
+    std::vector<Level> levels_;
+    std::size_t ordinal_ = 0;
+    std::size_t next_ = 0;
+};
+
+// The kept literals by the node of the parsed document that holds each.
+void FindLiterals(std::string_view text, const NumberedLiterals& kept, const nlohmann::json& document,
+                  JsonLiterals& literals) {
+    LiteralPlaces places(kept);
+    if (!nlohmann::json::sax_parse(text.begin(), text.end(), &places)) return;
+    for (const auto& [pointer, literal] : places.places) {
+        if (document.contains(pointer)) literals[&document.at(pointer)] = literal;
+    }
+}
+
+// The most of a value's text a line shows.
+constexpr std::size_t kLongestLineValue = 40;
+
+// Appends the value's compact JSON text, stopping once `text` passes
+// `limit` bytes. Each level of nesting writes a bracket first, so a value
+// nested a million deep is walked no deeper than the limit (its whole dump
+// would run out of stack).
+void AppendCompactJson(const nlohmann::json& value, std::string& text, std::size_t limit) {
+    const auto scalar = [](const nlohmann::json& v) {
+        return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    if (!value.is_structured()) {
+        text += scalar(value);
+        return;
+    }
+    text += value.is_array() ? '[' : '{';
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (text.size() > limit) return;
+        if (!first) text += ',';
+        first = false;
+        if (value.is_object()) text += scalar(nlohmann::json(it.key())) + ":";
+        AppendCompactJson(it.value(), text, limit);
+    }
+    if (text.size() <= limit) text += value.is_array() ? ']' : '}';
 }
 
 bool IsSeparator(wchar_t c) { return c == L'\\'; }
@@ -163,7 +289,8 @@ std::filesystem::path ExtendedLengthPath(const std::filesystem::path& path) {
     return std::filesystem::path(Utf8FromWide(L"\\\\?\\" + text));
 }
 
-JsonDocument ReadJsonFile(const std::filesystem::path& path, std::uint64_t maxBytes, std::string* readError) {
+JsonDocument ReadJsonFile(const std::filesystem::path& path, std::uint64_t maxBytes, std::string* readError,
+                          JsonLiterals* literals) {
     if (readError) readError->clear();
     try {
         std::vector<std::uint8_t> bytes;
@@ -171,12 +298,14 @@ JsonDocument ReadJsonFile(const std::filesystem::path& path, std::uint64_t maxBy
         std::size_t skip = 0;
         if (bytes.size() >= 3 && std::memcmp(bytes.data(), kByteOrderMark, 3) == 0) skip = 3;
         std::string rewritten;
+        NumberedLiterals kept;
         const std::string_view text = NumbersWithinDouble(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()) + skip, bytes.size() - skip), rewritten);
-        nlohmann::json parsed = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false,
-                                                      /*ignore_comments=*/false);
-        if (parsed.is_discarded()) return nullptr;
-        return std::make_shared<nlohmann::json>(std::move(parsed));
+            std::string_view(reinterpret_cast<const char*>(bytes.data()) + skip, bytes.size() - skip), rewritten, kept);
+        auto parsed = std::make_shared<nlohmann::json>(nlohmann::json::parse(
+            text.begin(), text.end(), nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false));
+        if (parsed->is_discarded()) return nullptr;
+        if (literals != nullptr && !kept.empty()) FindLiterals(text, kept, *parsed, *literals);
+        return parsed;
     } catch (...) {
         return nullptr;
     }
@@ -213,6 +342,26 @@ double JsonNumberFromFloat(float value) {
     const std::from_chars_result read = std::from_chars(buffer, written.ptr, result);
     if (read.ec != std::errc() || read.ptr != written.ptr) return static_cast<double>(value);
     return result;
+}
+
+std::string WrittenJsonValue(const nlohmann::json& value) {
+    std::string text;
+    try {
+        AppendCompactJson(value, text, kLongestLineValue);
+    } catch (...) {
+        return "?";
+    }
+    return ShortenedForLine(std::move(text));
+}
+
+std::string ShortenedForLine(std::string text) {
+    if (text.size() <= kLongestLineValue) return text;
+    // Cut at a character's start, not inside one.
+    std::size_t cut = kLongestLineValue;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    text += "...";
+    return text;
 }
 
 std::string EscapeJsonPointerToken(std::string_view key) {

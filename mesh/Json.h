@@ -14,7 +14,10 @@
 // older and partial files keep loading. A number is never mistyped: of any
 // size or form (one past the double's range is read as the double's largest
 // of its sign), it is stored as JsonNumber.h says, and a reader that was
-// given notes is told of each one not stored as it stands.
+// given notes is told of each one not stored as it stands, and of each value
+// of another kind where a number or a vector goes. A reader opened on a file
+// knows the numbers no double holds (1e400, -9223372036854775809) as the
+// file wrote them, so that a line can name them so.
 //
 // Keys may be dotted paths: "cage.center"
 // is member "center" of member "cage" (no escaping; an empty part names a
@@ -27,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +41,9 @@ namespace ridgeforge {
 
 using JsonDocument = std::shared_ptr<nlohmann::json>;
 using JsonPointer = nlohmann::json::json_pointer;
+// The numbers of a document whose value no double holds, as the file wrote
+// them, by the node that holds what was read instead.
+using JsonLiterals = std::unordered_map<const nlohmann::json*, std::string>;
 
 class JsonWriter;
 
@@ -56,9 +63,10 @@ inline constexpr std::uint64_t kLargestJsonFileBytes = (std::uint64_t{1} << 31) 
 // empty, not strict JSON, or text after the value). When the file itself
 // could not be read (as opposed to read and found not to be JSON),
 // `readError`, when given, holds the operating system's text, "File too
-// large" for one over the limit; otherwise it is left empty.
+// large" for one over the limit; otherwise it is left empty. `literals`,
+// when given, gets the numbers that no double holds as the file wrote them.
 JsonDocument ReadJsonFile(const std::filesystem::path& path, std::uint64_t maxBytes = kLargestJsonFileBytes,
-                          std::string* readError = nullptr);
+                          std::string* readError = nullptr, JsonLiterals* literals = nullptr);
 
 // Writes the mark and the text to a temporary sibling, then moves it over
 // `path`. True when the target now holds the new text; on failure the target
@@ -79,17 +87,31 @@ std::string EscapeJsonPointerToken(std::string_view key);
 
 // ---- Cursors -------------------------------------------------------------
 
-// A number a getter stored otherwise than as the file gives it, so that the
-// range held on the field afterwards can name what the file held.
+// A value a getter did not store as the file gives it, so that the range
+// held on the field afterwards can name what the file held: a number stored
+// otherwise, or a value of the wrong kind, which leaves the field as it was.
 struct JsonNumberNote {
-    const void* field = nullptr;  // the getter's output (one element of a vector)
+    const void* field = nullptr;  // the getter's output (one element of a vector; a vector's first)
     double read = 0.0;            // the number as the file gives it
     // Past what the field's type holds, or a fraction for a whole number:
     // worth a line even where the value stored lies within the field's range.
     // Otherwise a number too small for a float, stored as 0.
     bool outside = false;
+    // The value was not of the field's kind (text, true, null, an array or an
+    // object where a number goes; a vector of the wrong length): nothing stored.
+    bool mistyped = false;
+    // The value as the file wrote it, where `read` does not say it: the JSON
+    // text of a mistyped value, or a number past the double's range (1e400)
+    // or an integer past 64 bits that no double holds. Empty otherwise.
+    std::string written;
 };
 using JsonNumberNotes = std::vector<JsonNumberNote>;
+
+// A mistyped value's JSON text as a line names it: cut after a few dozen
+// characters.
+std::string WrittenJsonValue(const nlohmann::json& value);
+// The text as a line names it: 40 bytes at most, then "...".
+std::string ShortenedForLine(std::string text);
 
 // A read-only cursor into a shared document. An empty reader (both fields
 // null) finds nothing.
@@ -106,6 +128,9 @@ public:
     // its size before it is read. `readError` as for ReadJsonFile.
     static JsonReader Open(const std::filesystem::path& path, std::string* readError = nullptr);
 
+    // The number as the file wrote it, when no double holds it; else empty.
+    std::string Literal(const nlohmann::json& value) const;
+
     // The member's value; null when the node is null or not an object, or the key is missing.
     const nlohmann::json* Find(std::string_view key) const;
     // A reader on another node of the same document (empty when `child` is null).
@@ -116,6 +141,8 @@ public:
     const nlohmann::json* node = nullptr;
     // When set, the getters add their notes here; readers made by At share it.
     std::shared_ptr<JsonNumberNotes> notes;
+    // Set by Open: the document's numbers that no double holds as written.
+    std::shared_ptr<const JsonLiterals> literals;
 };
 
 // A building cursor. It holds the path from the root rather than a node
@@ -179,14 +206,16 @@ bool JsonGetBool(const JsonReader& reader, std::string_view key, bool& out);
 bool JsonGetString(const JsonReader& reader, std::string_view key, std::string& out);
 // Any JSON number, stored in the output's type as JsonNumber.h says (1e39 is
 // the largest float, 2.5 is 3, 2^31 is the int32 maximum, -1 is 0 for the
-// uint64), with a note when it is not stored as it stands.
+// uint64), with a note when it is not stored as it stands. A value of another
+// kind leaves the output as it was, with a note saying so.
 bool JsonGetFloat(const JsonReader& reader, std::string_view key, float& out);
 bool JsonGetFloat(const JsonReader& reader, std::string_view key, double& out);
 bool JsonGetInt32(const JsonReader& reader, std::string_view key, std::int32_t& out);
 bool JsonGetUInt64(const JsonReader& reader, std::string_view key, std::uint64_t& out);
 // An array of exactly two (three) numbers; each element is stored as
 // JsonGetFloat stores it, with a note of its own. One element that is no
-// number leaves the whole vector as it was.
+// number, or a vector of another length or a value of another kind, leaves
+// the whole vector as it was, with a note on its first element.
 bool JsonGetVec2(const JsonReader& reader, std::string_view key, float& x, float& y);
 bool JsonGetVec3(const JsonReader& reader, std::string_view key, float& x, float& y, float& z);
 

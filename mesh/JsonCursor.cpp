@@ -15,8 +15,13 @@ namespace {
 
 using nlohmann::json;
 
-void AddNote(const JsonReader& reader, const void* field, double read, bool outside) {
-    if (reader.notes) reader.notes->push_back({field, read, outside});
+void AddNote(const JsonReader& reader, const void* field, const json& value, bool outside) {
+    if (reader.notes) reader.notes->push_back({field, value.get<double>(), outside, false, reader.Literal(value)});
+}
+
+// A value present but not of the field's kind: the field keeps what it held.
+void AddMistypedNote(const JsonReader& reader, const void* field, const json& value) {
+    if (reader.notes) reader.notes->push_back({field, 0.0, false, true, WrittenJsonValue(value)});
 }
 
 // A number a float field takes; a NaN, which only a document built in memory
@@ -29,7 +34,9 @@ float StoredFloat(const JsonReader& reader, const json& value, const float* fiel
     const double read = value.get<double>();
     bool outside = false;
     const float stored = FloatFromNumber(read, outside);
-    if (outside || (stored == 0.0f && read != 0.0)) AddNote(reader, field, read, outside);
+    // A number no double holds as written is named as written wherever it is named.
+    if (outside || (stored == 0.0f && read != 0.0) || !reader.Literal(value).empty())
+        AddNote(reader, field, value, outside);
     return stored;
 }
 
@@ -49,7 +56,16 @@ JsonReader::JsonReader(JsonDocument doc) : document(std::move(doc)), node(docume
 }
 
 JsonReader JsonReader::Open(const std::filesystem::path& path, std::string* readError) {
-    return JsonReader(ReadJsonFile(path, platform::kSmallFileBytes, readError));
+    auto literals = std::make_shared<JsonLiterals>();
+    JsonReader reader(ReadJsonFile(path, platform::kSmallFileBytes, readError, literals.get()));
+    if (!literals->empty()) reader.literals = std::move(literals);
+    return reader;
+}
+
+std::string JsonReader::Literal(const json& value) const {
+    if (!literals) return {};
+    const auto found = literals->find(&value);
+    return found == literals->end() ? std::string() : ShortenedForLine(found->second);
 }
 
 const json* JsonReader::Find(std::string_view key) const {
@@ -62,6 +78,7 @@ JsonReader JsonReader::At(const json* child) const {
     if (!child || !document) return {};
     JsonReader reader(document, child);
     reader.notes = notes;
+    reader.literals = literals;
     return reader;
 }
 
@@ -204,9 +221,12 @@ const json* Lookup(const JsonReader& reader, std::string_view key) {
 template <std::size_t N>
 bool GetFloats(const JsonReader& reader, std::string_view key, float* const (&outputs)[N]) {
     const json* value = Lookup(reader, key);
-    if (!value || !value->is_array() || value->size() != N) return false;
-    for (std::size_t i = 0; i < N; ++i) {
-        if (!IsFloatNumber((*value)[i])) return false;
+    if (!value) return false;
+    const bool numbers = value->is_array() && value->size() == N &&
+                         std::all_of(value->begin(), value->end(), [](const json& e) { return IsFloatNumber(e); });
+    if (!numbers) {
+        AddMistypedNote(reader, outputs[0], *value);
+        return false;
     }
     for (std::size_t i = 0; i < N; ++i) *outputs[i] = StoredFloat(reader, (*value)[i], outputs[i]);
     return true;
@@ -230,7 +250,11 @@ bool JsonGetString(const JsonReader& reader, std::string_view key, std::string& 
 
 bool JsonGetFloat(const JsonReader& reader, std::string_view key, float& out) {
     const json* value = Lookup(reader, key);
-    if (!value || !IsFloatNumber(*value)) return false;
+    if (!value) return false;
+    if (!IsFloatNumber(*value)) {
+        AddMistypedNote(reader, &out, *value);
+        return false;
+    }
     out = StoredFloat(reader, *value, &out);
     return true;
 }
@@ -249,7 +273,11 @@ bool JsonGetFloat(const JsonReader& reader, std::string_view key, double& out) {
 // fraction, an exponent, or an integer past 64 bits) goes through the double.
 bool JsonGetInt32(const JsonReader& reader, std::string_view key, std::int32_t& out) {
     const json* value = Lookup(reader, key);
-    if (!value || !value->is_number()) return false;
+    if (!value) return false;
+    if (!value->is_number()) {
+        AddMistypedNote(reader, &out, *value);
+        return false;
+    }
     constexpr auto kMost = std::numeric_limits<std::int32_t>::max();
     constexpr auto kLeast = std::numeric_limits<std::int32_t>::min();
     bool outside = false;
@@ -264,13 +292,17 @@ bool JsonGetInt32(const JsonReader& reader, std::string_view key, std::int32_t& 
     } else {
         out = Int32FromNumber(value->get<double>(), outside);
     }
-    if (outside) AddNote(reader, &out, value->get<double>(), true);
+    if (outside) AddNote(reader, &out, *value, true);
     return true;
 }
 
 bool JsonGetUInt64(const JsonReader& reader, std::string_view key, std::uint64_t& out) {
     const json* value = Lookup(reader, key);
-    if (!value || !value->is_number()) return false;
+    if (!value) return false;
+    if (!value->is_number()) {
+        AddMistypedNote(reader, &out, *value);
+        return false;
+    }
     bool outside = false;
     if (value->is_number_unsigned()) {
         out = value->get<std::uint64_t>();
@@ -283,7 +315,7 @@ bool JsonGetUInt64(const JsonReader& reader, std::string_view key, std::uint64_t
     } else {
         out = UInt64FromNumber(value->get<double>(), outside);
     }
-    if (outside) AddNote(reader, &out, value->get<double>(), true);
+    if (outside) AddNote(reader, &out, *value, true);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/ProjectFile.h"
+#include "document/ProjectRanges.h"
 #include "tests/support/TestSupport.h"
 
 namespace ridgeforge {
@@ -214,11 +215,15 @@ TEST(ProjectFileFuzz, MutatedProjectsAreRefusedClearlyOrReadSanely) {
             ++read;
             ExpectSane(data, text.substr(0, 400));
             if (i % 20 == 0) {
-                // What was read writes and reads back unchanged.
+                // What was read, held as the open holds it, writes and reads
+                // back unchanged, with nothing left to hold.
+                HoldProjectToRanges(data);
                 std::string writeError;
                 ASSERT_TRUE(WriteProjectJson(dir / "again.rgproj", data, writeError));
                 ProjectFileData again;
                 ASSERT_TRUE(ReadProjectJson(dir / "again.rgproj", again, writeError)) << writeError;
+                const std::vector<HeldValue> heldAgain = HoldProjectToRanges(again);
+                EXPECT_TRUE(heldAgain.empty()) << DescribeHeldValue(heldAgain.front()) << "\n" << text.substr(0, 400);
                 EXPECT_TRUE(again == data) << text.substr(0, 400);
             }
         } else {

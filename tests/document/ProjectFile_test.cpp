@@ -198,11 +198,26 @@ TEST(ProjectFile, DefaultsStayForMissingAndMistypedKeys) {
     EXPECT_EQ(mistyped.data.occupancyCells, 256);
     EXPECT_EQ(mistyped.data.maximumTriangles, 18'000'000u);
     EXPECT_EQ(mistyped.data.displayTriangles, 4'000'000u);
-    EXPECT_TRUE(mistyped.data.masks.empty());
+    // A count of another kind reads the masks the file holds.
+    ASSERT_EQ(mistyped.data.masks.size(), 1u);
+    EXPECT_EQ(mistyped.data.masks[0].name, "stray");
     EXPECT_TRUE(mistyped.data.projection == mesh::Projection{});
     EXPECT_EQ(mistyped.data.textureSettings.gamma, 1.0f);
     EXPECT_EQ(mistyped.data.proceduralPattern, "");
-    EXPECT_TRUE(mistyped.data.readNumbers.numbers.empty());
+    // Each number or vector of another kind is kept, as the file wrote it,
+    // for the open to name.
+    const std::pair<const void*, const char*> kept[] = {{&mistyped.data.textureSettings.gamma, R"("2")"},
+                                                        {&mistyped.data.occupancyCells, R"("512")"},
+                                                        {&mistyped.data.maximumTriangles, "null"},
+                                                        {&mistyped.data.displayTriangles, "[2]"},
+                                                        {&mistyped.data.maskCountOverLimit, "true"}};
+    for (const auto& [field, written] : kept) {
+        const ReadNumber* number = FindReadNumber(mistyped.data, field);
+        ASSERT_NE(number, nullptr) << written;
+        EXPECT_TRUE(number->mistyped);
+        EXPECT_EQ(number->written, written);
+    }
+    EXPECT_EQ(mistyped.data.readNumbers.numbers.size(), std::size(kept));
 
     // The other side of each limit is taken.
     ReadOutcome limits = ReadText(dir, ProjectText(R"("occupancyCells": 2147483647, "maximumTriangles": 0,
@@ -221,7 +236,7 @@ TEST(ProjectFile, DefaultsStayForMissingAndMistypedKeys) {
     EXPECT_EQ(beyond.data.occupancyCells, 2147483647);
     EXPECT_EQ(beyond.data.maximumTriangles, 0u);
     EXPECT_EQ(beyond.data.displayTriangles, 2u);
-    EXPECT_TRUE(beyond.data.masks.empty());
+    ASSERT_EQ(beyond.data.masks.size(), 1u);
     const ReadNumber* cells = FindReadNumber(beyond.data, &beyond.data.occupancyCells);
     ASSERT_NE(cells, nullptr);
     EXPECT_EQ(cells->read, 4294967296.0);
@@ -266,7 +281,7 @@ TEST(ProjectFile, ANumberOfAMaskIsFoundAtItsOwnElement) {
     ASSERT_NE(FindReadNumber(moved, &moved.masks[1].center.y), nullptr);
 }
 
-TEST(ProjectFile, MaskCountIsCappedAndMissingMasksKeepDefaults) {
+TEST(ProjectFile, MaskCountIsCappedAndMasksAreTheOnesTheFileHolds) {
     test::TempDir dir("project");
     std::string members = R"("maskCount": 300)";
     for (int i = 0; i < 300; ++i)
@@ -277,24 +292,28 @@ TEST(ProjectFile, MaskCountIsCappedAndMissingMasksKeepDefaults) {
     EXPECT_EQ(many.data.masks[0].name, "m0");
     EXPECT_EQ(many.data.masks[255].name, "m255");
 
+    // A count past the masks the file holds makes none up: the count is kept
+    // for the open to name.
     ReadOutcome two =
         ReadText(dir, ProjectText(R"("maskCount": 2, "mask0": {"shape": "sphere", "featherMillimetres": 2})"));
     ASSERT_TRUE(two.ok);
-    ASSERT_EQ(two.data.masks.size(), 2u);
+    ASSERT_EQ(two.data.masks.size(), 1u);
     EXPECT_EQ(two.data.masks[0].shape, mesh::MaskShape::Sphere);
     EXPECT_EQ(two.data.masks[0].featherMillimetres, 2.0f);
-    EXPECT_TRUE(two.data.masks[1] == mesh::MaskVolume{});
+    EXPECT_EQ(two.data.maskCountOverLimit, 2u);
+    ASSERT_NE(FindReadNumber(two.data, &two.data.maskCountOverLimit), nullptr);
 
-    // A member that is not an object stays at the defaults; a count written
-    // as an exact decimal is the integer it is, one of another kind reads no mask.
+    // A member that is not an object is no mask; a count written as an exact
+    // decimal is the integer it is; one of another kind reads the masks held.
     ReadOutcome odd = ReadText(dir, ProjectText(R"("maskCount": 1, "mask0": [1, 2])"));
-    ASSERT_EQ(odd.data.masks.size(), 1u);
-    EXPECT_TRUE(odd.data.masks[0] == mesh::MaskVolume{});
+    EXPECT_TRUE(odd.data.masks.empty());
     const ReadOutcome decimal = ReadText(dir, ProjectText(R"("maskCount": 1.0, "mask0": {"name": "one"})"));
     ASSERT_EQ(decimal.data.masks.size(), 1u);
     EXPECT_EQ(decimal.data.masks[0].name, "one");
     EXPECT_EQ(decimal.data.maskCountOverLimit, 0u);
-    EXPECT_TRUE(ReadText(dir, ProjectText(R"("maskCount": "1", "mask0": {})")).data.masks.empty());
+    EXPECT_EQ(ReadText(dir, ProjectText(R"("maskCount": "1", "mask0": {})")).data.masks.size(), 1u);
+    // Without a count no mask is read.
+    EXPECT_TRUE(ReadText(dir, ProjectText(R"("mask0": {"name": "one"})")).data.masks.empty());
 }
 
 TEST(ProjectFile, RefusedFilesLeaveTheRecordAsItWas) {

@@ -60,21 +60,28 @@ std::vector<std::string> StlFilesIn(const fs::path& folder) {
 
 CString W(const fs::path& path) { return WideFromPath(path); }
 
-TEST(ProjectOpen, MaskCountsAreCappedAndMissingMasksTakeDefaults) {
+// A count past the masks the file holds makes none up: the open takes the
+// masks the file holds and says what the count was held to.
+TEST(ProjectOpen, MaskCountsAreHeldToTheMasksTheFileHolds) {
     test::TempDir dir("masks");
     HostedDocument d;
     test::WriteTextFile(dir / "many.rgproj",
                         R"({"application": "Ridgeforge project", "part": {"testShape": "cube"}, "maskCount": 300})");
     ASSERT_TRUE(d.doc.OpenProject(W(dir / "many.rgproj")));
-    EXPECT_EQ(d.doc.maskVolumes.size(), 256u);
+    EXPECT_TRUE(d.doc.maskVolumes.empty());
+    EXPECT_TRUE(
+        d.host.Logged(L"The project's mask count 300 is outside what the program allows (the masks the "
+                      L"project holds, at most 256), so 0 is used."));
 
     test::WriteTextFile(dir / "two.rgproj", R"({"application": "Ridgeforge project", "part": {"testShape": "cube"},
         "maskCount": 2, "mask0": {"shape": "sphere", "name": "Keep off"}})");
     ASSERT_TRUE(d.doc.OpenProject(W(dir / "two.rgproj")));
-    ASSERT_EQ(d.doc.maskVolumes.size(), 2u);
+    ASSERT_EQ(d.doc.maskVolumes.size(), 1u);
     EXPECT_EQ(d.doc.maskVolumes[0].shape, mesh::MaskShape::Sphere);
     EXPECT_EQ(d.doc.maskVolumes[0].name, "Keep off");
-    EXPECT_EQ(d.doc.maskVolumes[1], mesh::MaskVolume{});
+    EXPECT_TRUE(
+        d.host.Logged(L"The project's mask count 2 is outside what the program allows (the masks the "
+                      L"project holds, at most 256), so 1 is used."));
     EXPECT_TRUE(d.host.Logged(L"Project opened: "));
     EXPECT_FALSE(d.doc.IsModified());
     EXPECT_TRUE(d.doc.undoStack.empty());

@@ -4,6 +4,7 @@
 // means, not read from the holder.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/DocumentText.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectRanges.h"
 #include "document/RidgeforgeDoc.h"
@@ -100,9 +102,10 @@ std::vector<FloatRow> FloatRows() {
         {"texture rotation (degrees)", [](ProjectFileData& p) -> float& { return p.textureSettings.rotationDegrees; },
          angle},
         {"blur (mm)", [](ProjectFileData& p) -> float& { return p.textureSettings.blurMillimetres; }, length},
+        // Below the white level (1) by the levels control's step of one in 255.
         {"input black level",
          [](ProjectFileData& p) -> float& { return p.textureSettings.blackLevel; },
-         {Rule::Clamp, 0.0f, 1.0f, 0.0f}},
+         {Rule::Clamp, 0.0f, 1.0f - 1.0f / 255.0f, 0.0f}},
         {"gamma",
          [](ProjectFileData& p) -> float& { return p.textureSettings.gamma; },
          {Rule::PositiveClamp, 0.1001001f, 10.0f, 1.0f}},
@@ -359,45 +362,67 @@ TEST(ProjectRanges, AMaskSizeIsHeldAxisByAxis) {
     }
 }
 
-// More masks than the reader takes are named with the count the file gave;
-// the most it takes, and a count the writer itself wrote back, say nothing.
-TEST(ProjectRanges, AMaskCountPastTheMostReadIsNamed) {
+// A count that is not the number of masks the file holds is held to the
+// masks it holds, never more than the most the reader takes, and named as
+// the file gives it; no mask is made up, none the file holds is left out.
+TEST(ProjectRanges, AMaskCountIsHeldToTheMasksTheFileHolds) {
     test::TempDir dir("project-masks");
-    // A count written otherwise than as a whole number of masks is the count
-    // it holds, rounded and held to 0 to 256, and named as the file gives it.
+    const auto line = [](const std::string& count, int used) {
+        return "The project's mask count " + count +
+               " is outside what the program allows (the masks the project holds, at most 256), so " +
+               std::to_string(used) + " is used.";
+    };
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += ", \"mask" + std::to_string(i) + "\": {\"name\": \"m" + std::to_string(i) + "\"}";
+    const std::string two = R"(, "mask0": {"name": "A"}, "mask1": {"name": "B", "featherMillimetres": 2})";
     const struct {
         const char* count;
-        std::size_t masks;
-        const char* line;
+        std::string masks;
+        std::size_t used;
+        std::string line;
     } cases[] = {
-        {"256", 256, nullptr},
-        {"2e2", 200, nullptr},
-        {"-0.0", 0, nullptr},
-        {"257", 256, "The project's mask count 257 is outside what the program allows (0 to 256), so 256 is used."},
-        {"18446744073709551615", 256,
-         "The project's mask count 18446744073709551615 is outside what the program allows (0 to 256), so 256 is "
-         "used."},
-        {"18446744073709551616", 256,
-         "The project's mask count 18446744073709551616 is outside what the program allows (0 to 256), so 256 is "
-         "used."},
-        {"1e39", 256, "The project's mask count 1e+39 is outside what the program allows (0 to 256), so 256 is used."},
-        {"-1", 0, "The project's mask count -1 is outside what the program allows (0 to 256), so 0 is used."},
-        {"-1e300", 0, "The project's mask count -1e+300 is outside what the program allows (0 to 256), so 0 is used."},
-        {"2.5", 3, "The project's mask count 2.5 is outside what the program allows (0 to 256), so 3 is used."},
-        {"0.4", 0, "The project's mask count 0.4 is outside what the program allows (0 to 256), so 0 is used."},
+        {"2", two, 2, ""},
+        {"2.0", two, 2, ""},
+        {"5", two, 2, line("5", 2)},
+        {"3", two, 2, line("3", 2)},
+        {"1", two, 2, line("1", 2)},
+        {"0", two, 2, line("0", 2)},
+        {"-1", two, 2, line("-1", 2)},
+        {"2.5", two, 2, line("2.5", 2)},
+        {"1e300", "", 0, line("1e+300", 0)},
+        {"1e400", "", 0, line("1e400", 0)},
+        {"2e2", "", 0, line("200", 0)},
+        {"257", "", 0, line("257", 0)},
+        {"18446744073709551616", "", 0, line("18446744073709551616", 0)},
+        {"99999999999999999999", two, 2, line("99999999999999999999", 2)},
+        {"-0.0", "", 0, ""},
+        {R"("2")", two, 2, line(R"("2")", 2)},
+        {"null", two, 2, line("null", 2)},
+        {"[2]", "", 0, line("[2]", 0)},
+        {"300", many, 256, line("300", 256)},
+        {"256", many, 256, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         test::WriteTextFile(dir / "m.rgproj", R"({"application": "Ridgeforge project", "part": {"testShape": "cube"},
             "maskCount": )" + std::string(c.count) +
-                                                  "}");
+                                                  c.masks + "}");
         ProjectFileData p;
         std::string error;
         ASSERT_TRUE(ReadProjectJson(dir / "m.rgproj", p, error)) << error;
         const std::vector<HeldValue> held = HoldProjectToRanges(p);
-        EXPECT_EQ(p.masks.size(), c.masks);
+        ASSERT_EQ(p.masks.size(), c.used);
+        if (c.used == 2) {
+            EXPECT_EQ(p.masks[0].name, "A");
+            EXPECT_EQ(p.masks[1].name, "B");
+            EXPECT_EQ(p.masks[1].featherMillimetres, 2.0f);
+        }
+        if (c.used == 256) {
+            EXPECT_EQ(p.masks[255].name, "m255");
+        }
         EXPECT_EQ(p.maskCountOverLimit, 0u);
-        if (c.line == nullptr) {
+        if (c.line.empty()) {
             EXPECT_TRUE(held.empty());
         } else {
             ASSERT_EQ(held.size(), 1u);
@@ -408,7 +433,55 @@ TEST(ProjectRanges, AMaskCountPastTheMostReadIsNamed) {
         ProjectFileData again;
         ASSERT_TRUE(ReadProjectJson(dir / "again.rgproj", again, error)) << error;
         EXPECT_TRUE(HoldProjectToRanges(again).empty());
-        EXPECT_EQ(again.masks.size(), c.masks);
+        EXPECT_TRUE(again == p);
+    }
+}
+
+// The input levels are held as a pair that keeps black below white by the
+// levels control's step of one in 255: held one at a time, black 2 and
+// white -1 both became 1, a texture of one flat height.
+TEST(ProjectRanges, TheInputLevelsAreHeldAsAPair) {
+    const float step = 1.0f / 255.0f;
+    const struct {
+        float black, white;
+        float usedBlack, usedWhite;
+        const char* blackLine;
+        const char* whiteLine;
+    } cases[] = {
+        {2.0f, -1.0f, 1.0f - step, 1.0f,
+         "The project's input black level 2 is outside what the program allows (0 to 1, below the input white "
+         "level), so 0.9960784 is used.",
+         "The project's input white level -1 is outside what the program allows (0 to 1, above the input black "
+         "level), so 1 is used."},
+        {1.0f, 1.0f, 1.0f - step, 1.0f,
+         "The project's input black level 1 is outside what the program allows (0 to 1, below the input white "
+         "level), so 0.9960784 is used.",
+         nullptr},
+        {0.5f, 0.25f, 0.5f, 0.5f + step, nullptr,
+         "The project's input white level 0.25 is outside what the program allows (0 to 1, above the input black "
+         "level), so 0.5039216 is used."},
+        {-1.0f, -1.0f, 0.0f, step,
+         "The project's input black level -1 is outside what the program allows (0 to 1, below the input white "
+         "level), so 0 is used.",
+         "The project's input white level -1 is outside what the program allows (0 to 1, above the input black "
+         "level), so 0.003921569 is used."},
+        {0.25f, 0.75f, 0.25f, 0.75f, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.black) + " " + std::to_string(c.white));
+        ProjectFileData p = WithOneMask();
+        p.textureSettings.blackLevel = c.black;
+        p.textureSettings.whiteLevel = c.white;
+        const std::vector<HeldValue> held = HoldProjectToRanges(p);
+        EXPECT_EQ(p.textureSettings.blackLevel, c.usedBlack);
+        EXPECT_EQ(p.textureSettings.whiteLevel, c.usedWhite);
+        EXPECT_LT(p.textureSettings.blackLevel, p.textureSettings.whiteLevel);
+        std::vector<std::string> expected;
+        for (const char* l : {c.blackLine, c.whiteLine})
+            if (l != nullptr) expected.emplace_back(l);
+        std::vector<std::string> lines;
+        for (const HeldValue& value : held) lines.push_back(DescribeHeldValue(value));
+        EXPECT_EQ(lines, expected);
     }
 }
 
@@ -471,6 +544,57 @@ TEST(ProjectRanges, AnOpenedProjectHoldsItsNumbersAndItsToolsEnd) {
     EXPECT_FALSE(report.cancelled) << looks << " looks";
 }
 
+// A texture that keeps its aspect makes its height follow its width: the
+// square pattern's height is its width, whatever the file held, and the line
+// says so; the project saved again holds that height and opens without one.
+TEST(ProjectRanges, TheTextureHeightThatFollowsItsWidthIsTheOneNamed) {
+    test::TempDir dir("project-height");
+    const struct {
+        const char* height;
+        const char* line;
+    } cases[] = {
+        {"100000",
+         "The project's texture height (mm) 100000 is outside what the program allows (the height that keeps "
+         "the texture's aspect at its width), so 12 is used."},
+        {"1e6",
+         "The project's texture height (mm) 1000000 is outside what the program allows (the height that keeps "
+         "the texture's aspect at its width), so 12 is used."},
+        {"2.5",
+         "The project's texture height (mm) 2.5 is outside what the program allows (the height that keeps "
+         "the texture's aspect at its width), so 12 is used."},
+        {R"("2.5")",
+         "The project's texture height (mm) \"2.5\" is outside what the program allows (the height that "
+         "keeps the texture's aspect at its width), so 12 is used."},
+        {"12", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        test::WriteTextFile(dir / "h.rgproj", std::string(R"({"application": "Ridgeforge project",
+            "part": {"testShape": "cube"}, "texture": {"procedural": "Dots", "settings": {"widthMillimetres": 12,
+            "lockAspect": true, "heightMillimetres": )") +
+                                                  c.height + "}}}");
+        test::HostedDocument d;
+        ASSERT_TRUE(d.doc.OpenProject(WideFromPath(dir / "h.rgproj")));
+        EXPECT_EQ(d.doc.texture.settings.widthMillimetres, 12.0f);
+        EXPECT_EQ(d.doc.texture.settings.heightMillimetres, 12.0f);
+        const std::vector<CString> held = HeldLines(d.host);
+        if (c.line == nullptr) {
+            EXPECT_TRUE(held.empty()) << CStringToUtf8(held.front());
+        } else {
+            ASSERT_EQ(held.size(), 1u);
+            EXPECT_EQ(CStringToUtf8(held[0]), c.line);
+        }
+        ASSERT_TRUE(d.doc.SaveProject(WideFromPath(dir / "again.rgproj")));
+        ProjectFileData again;
+        std::string error;
+        ASSERT_TRUE(ReadProjectJson(dir / "again.rgproj", again, error)) << error;
+        EXPECT_EQ(again.textureSettings.heightMillimetres, 12.0f);
+        test::HostedDocument reopened;
+        ASSERT_TRUE(reopened.doc.OpenProject(WideFromPath(dir / "again.rgproj")));
+        EXPECT_TRUE(HeldLines(reopened.host).empty());
+    }
+}
+
 // ---- Every number through the file ---------------------------------------
 
 // A number as a file writes it, and how a held line names it: a float field
@@ -489,13 +613,19 @@ constexpr FileNumber kFileNumbers[] = {
     {"-1e39", -1e39, "-1e+39", "-1e+39", "-1e+39"},
     {"1e300", 1e300, "1e+300", "1e+300", "1e+300"},
     {"-1e300", -1e300, "-1e+300", "-1e+300", "-1e+300"},
-    // Past the double: read as the double's largest, which the line names.
-    {"1e400", 1.7976931348623157e308, "1.797693e+308", "1.797693e+308", "1.797693e+308"},
-    {"-1e400", -1.7976931348623157e308, "-1.797693e+308", "-1.797693e+308", "-1.797693e+308"},
+    // Past the double: read as the double's largest, and named as written.
+    {"1e400", 1.7976931348623157e308, "1e400", "1e400", "1e400"},
+    {"-1e400", -1.7976931348623157e308, "-1e400", "-1e400", "-1e400"},
     {"2147483648", 2147483648.0, "2.147484e+09", "2147483648", "2,147,483,648"},
+    // 2^31 written as decimals: held at the top of a whole number's range,
+    // never cast past the 32 bits.
+    {"2147483648.0", 2147483648.0, "2.147484e+09", "2147483648", "2,147,483,648"},
+    {"2.147483648e9", 2147483648.0, "2.147484e+09", "2147483648", "2,147,483,648"},
     {"4294967296", 4294967296.0, "4.294967e+09", "4294967296", "4,294,967,296"},
     {"18446744073709551616", 18446744073709551616.0, "1.844674e+19", "18446744073709551616", "18446744073709551616"},
-    {"-9223372036854775809", -9223372036854775808.0, "-9.223372e+18", "-9223372036854775808", "-9223372036854775808"},
+    // Past 64 bits and no double: named as written.
+    {"-9223372036854775809", -9223372036854775808.0, "-9223372036854775809", "-9223372036854775809",
+     "-9223372036854775809"},
     {"2e8", 2e8, "2e+08", "200000000", "200,000,000"},
     {"2.5e7", 2.5e7, "2.5e+07", "25000000", "25,000,000"},
     {"2.5", 2.5, "2.5", "2.5", "2.5"},
@@ -785,6 +915,165 @@ TEST(ProjectRanges, EveryNumberOfAProjectFileIsHeldWithItsLine) {
         checked += 4;
     }
     EXPECT_EQ(checked, (FloatRows().size() + WholeRows().size() + 4) * std::size(kFileNumbers));
+}
+
+// ---- Values of another kind -----------------------------------------------
+
+// Values of another kind where a number goes, as a damaged or hand-edited file
+// holds them.
+constexpr const char* kWrongKinds[] = {R"("12")", R"("NaN")", R"("")", "true", "null", "[1]", "{}"};
+
+// The vector an element's row lies in: "cage centre X (mm)" is of "cage centre (mm)".
+std::string VectorName(const std::string& element) {
+    for (const char* axis : {" X (", " Y (", " Z ("}) {
+        const std::size_t at = element.find(axis);
+        if (at != std::string::npos) return element.substr(0, at) + element.substr(at + 2);
+    }
+    return element;
+}
+
+std::string Parent(const std::string& pointer) { return pointer.substr(0, pointer.rfind('/')); }
+bool IsElement(const std::string& pointer) { return std::isdigit(static_cast<unsigned char>(pointer.back())) != 0; }
+
+// The rows of the vector at `parent`, in the order of its elements.
+std::vector<FloatRow> ElementsOf(const std::string& parent, const std::map<std::string, std::string>& keys) {
+    std::map<std::string, FloatRow> byPointer;
+    for (const FloatRow& row : FloatRows()) {
+        const std::string& pointer = keys.at(row.name);
+        if (IsElement(pointer) && Parent(pointer) == parent) byPointer.emplace(pointer, row);
+    }
+    std::vector<FloatRow> rows;
+    for (const auto& [pointer, row] : byPointer) rows.push_back(row);
+    return rows;
+}
+
+// "[a, b, c]" of the rows' values in `p`.
+std::string VectorText(const std::vector<FloatRow>& rows, ProjectFileData& p) {
+    std::string text;
+    for (const FloatRow& row : rows) text += (text.empty() ? "[" : ", ") + FormatGeneral(row.field(p), 7);
+    return text + "]";
+}
+
+// A value of another kind for every number of a project file, a vector of
+// another length or a bare number for every vector: the value keeps its
+// default, one line names what the file holds as written and what is used,
+// every other value stays as it was, and the project saved again opens
+// equal and without a line.
+TEST(ProjectRanges, EveryValueOfAnotherKindKeepsItsDefaultWithItsLine) {
+    test::TempDir dir("project-kinds");
+    std::string error;
+    ASSERT_TRUE(WriteProjectJson(dir / "base.rgproj", SpreadProject(), error)) << error;
+    ProjectFileData base;
+    ASSERT_TRUE(ReadProjectJson(dir / "base.rgproj", base, error)) << error;
+    ASSERT_TRUE(HoldProjectToRanges(base).empty());
+    const nlohmann::json baseJson = *JsonReader::Open(dir / "base.rgproj").document;
+    const std::map<std::string, std::string> keys = FileKeys();
+    ProjectFileData defaults = WithOneMask();
+
+    std::size_t checked = 0;
+    std::set<std::string> vectors;
+    for (const FloatRow& row : FloatRows()) {
+        const std::string& pointer = keys.at(row.name);
+        const bool element = IsElement(pointer);
+        const std::vector<FloatRow> siblings = element ? ElementsOf(Parent(pointer), keys) : std::vector<FloatRow>{row};
+        if (element) vectors.insert(Parent(pointer));
+        for (const char* kind : kWrongKinds) {
+            SCOPED_TRACE(row.name + " written " + kind);
+            const FileRun run = OpenWithNumber(dir, baseJson, pointer, kind);
+            ProjectFileData others = base;
+            for (const FloatRow& sibling : siblings) sibling.field(others) = sibling.field(defaults);
+            EXPECT_TRUE(run.held == others) << "a value other than " << row.name << " changed";
+            ASSERT_EQ(run.lines.size(), 1u);
+            if (element) {
+                // The vector as the file holds it, one element of another kind.
+                nlohmann::json vector = baseJson[nlohmann::json::json_pointer(Parent(pointer))];
+                vector[std::stoul(pointer.substr(pointer.rfind('/') + 1))] = "@";
+                std::string written = vector.dump();
+                written.replace(written.find("\"@\""), 3, kind);
+                ASSERT_LE(written.size(), 40u);
+                EXPECT_EQ(run.lines[0],
+                          Line(VectorName(row.name), written, siblings.size() == 2 ? "two numbers" : "three numbers",
+                               VectorText(siblings, defaults)));
+            } else {
+                const std::string head =
+                    "The project's " + row.name + " " + kind + " is outside what the program allows (";
+                EXPECT_EQ(run.lines[0].rfind(head, 0), 0u) << run.lines[0];
+                const std::string tail = "), so " + FormatGeneral(row.field(defaults), 7) + " is used.";
+                EXPECT_TRUE(run.lines[0].ends_with(tail)) << run.lines[0];
+            }
+            ++checked;
+        }
+    }
+    for (const WholeRow& row : WholeRows()) {
+        for (const char* kind : kWrongKinds) {
+            SCOPED_TRACE(row.name + " written " + kind);
+            const FileRun run = OpenWithNumber(dir, baseJson, keys.at(row.name), kind);
+            ProjectFileData others = base;
+            row.field(others) = row.field(defaults);
+            EXPECT_TRUE(run.held == others) << "a value other than " << row.name << " changed";
+            ASSERT_EQ(run.lines.size(), 1u);
+            EXPECT_EQ(run.lines[0],
+                      Line(row.name, kind, "whole numbers " + std::to_string(row.lo) + " to " + std::to_string(row.hi),
+                           std::to_string(row.field(defaults))));
+            ++checked;
+        }
+    }
+    // The fields with rules of their own keep their defaults too.
+    const struct {
+        const char* pointer;
+        const char* name;
+        const char* allowed;
+        const char* used;
+    } own[] = {
+        {"/occupancyCells", "test grid (cells across)", "128, 256 or 512", "256"},
+        {"/maximumTriangles", "triangle limit", "100,000 to 200,000,000", "18,000,000"},
+        {"/displayTriangles", "display limit", "100,000 to 200,000,000", "4,000,000"},
+        {"/texture/settings/whiteLevel", "input white level", "0 to 1, above the input black level", "1"},
+    };
+    for (const auto& field : own) {
+        for (const char* kind : kWrongKinds) {
+            SCOPED_TRACE(std::string(field.pointer) + " written " + kind);
+            const FileRun run = OpenWithNumber(dir, baseJson, field.pointer, kind);
+            EXPECT_TRUE(run.held == base);
+            ASSERT_EQ(run.lines.size(), 1u);
+            EXPECT_EQ(run.lines[0], Line(field.name, kind, field.allowed, field.used));
+            ++checked;
+        }
+    }
+    // A vector of another length, or a bare number where a vector goes.
+    for (const std::string& parent : vectors) {
+        const std::vector<FloatRow> elements = ElementsOf(parent, keys);
+        const bool pair = elements.size() == 2;
+        const char* const forms[] = {pair ? "[1]" : "[1,2]", pair ? "[1,2,3]" : "[1,2,3,4]", "5", "[]"};
+        for (const char* form : forms) {
+            SCOPED_TRACE(parent + " written " + form);
+            const FileRun run = OpenWithNumber(dir, baseJson, parent, form);
+            ProjectFileData others = base;
+            for (const FloatRow& element : elements) element.field(others) = element.field(defaults);
+            EXPECT_TRUE(run.held == others);
+            ASSERT_EQ(run.lines.size(), 1u);
+            EXPECT_EQ(run.lines[0], Line(VectorName(elements[0].name), form, pair ? "two numbers" : "three numbers",
+                                         VectorText(elements, defaults)));
+            ++checked;
+        }
+    }
+    // The orientation's rows, which the open judges whole, keep theirs.
+    for (const char* row : {"rowX", "rowY", "rowZ", "translation"}) {
+        const std::string pointer = std::string("/part/orientation/") + row;
+        const FileRun run = OpenWithNumber(dir, baseJson, pointer, "[1,0]");
+        EXPECT_TRUE(run.held == base);
+        const std::string name =
+            row[0] == 't' ? "orientation translation (mm)" : std::string("orientation row ") + row[3];
+        const std::string used = row[0] == 't'   ? "[0, 0, 0]"
+                                 : row[3] == 'X' ? "[1, 0, 0]"
+                                 : row[3] == 'Y' ? "[0, 1, 0]"
+                                                 : "[0, 0, 1]";
+        ASSERT_EQ(run.lines.size(), 1u);
+        EXPECT_EQ(run.lines[0], Line(name, "[1,0]", "three numbers", used));
+    }
+    EXPECT_EQ(vectors.size(), 13u);  // cage and mask centre, rotation, size; the offset; six origins
+    EXPECT_EQ(checked,
+              (FloatRows().size() + WholeRows().size() + std::size(own)) * std::size(kWrongKinds) + 4 * vectors.size());
 }
 
 // The orientation is judged whole by the open, but each of its numbers is

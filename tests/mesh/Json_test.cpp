@@ -489,14 +489,110 @@ TEST(JsonReader, EachElementOfAVectorIsStoredOnItsOwn) {
     EXPECT_EQ(reader.notes->back().field, &x);
     EXPECT_FALSE(reader.notes->back().outside);
 
-    for (const char* key : {"text", "none", "truth"}) {
+    // Left whole, each with one note on its first element naming it as written.
+    const std::pair<const char*, const char*> whole[] = {
+        {"text", R"([10,"1",10])"}, {"none", "[10,null,10]"}, {"truth", "[true,1,1]"}};
+    for (const auto& [key, written] : whole) {
         x = y = z = 5.0f;
         EXPECT_FALSE(JsonGetVec3(reader, key, x, y, z)) << key;
         EXPECT_EQ(x, 5.0f);
         EXPECT_EQ(y, 5.0f);
         EXPECT_EQ(z, 5.0f);
+        EXPECT_EQ(reader.notes->back().field, &x);
+        EXPECT_TRUE(reader.notes->back().mistyped);
+        EXPECT_EQ(reader.notes->back().written, written);
     }
-    EXPECT_EQ(reader.notes->size(), 3u);
+    EXPECT_EQ(reader.notes->size(), 6u);
+}
+
+// A value of another kind where a number or a vector goes leaves the field
+// as it was, with a note that names the value as the file wrote it; a
+// missing key notes nothing. A long value is cut for the line.
+TEST(JsonReader, AValueOfAnotherKindIsNotedAsWritten) {
+    JsonReader reader = ReaderOn(json::parse(R"({"text": "12", "truth": true, "none": null, "list": [1],
+        "object": {}, "short": [1, 2], "long": [1, 2, 3, 4], "bare": 5,
+        "huge": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})"));
+    reader.notes = std::make_shared<JsonNumberNotes>();
+    float f = 7.0f;
+    std::int32_t i = 7;
+    std::uint64_t u = 7;
+    const std::pair<const char*, const char*> scalars[] = {
+        {"text", R"("12")"}, {"truth", "true"}, {"none", "null"},
+        {"list", "[1]"},     {"object", "{}"},  {"huge", R"("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...)"}};
+    for (const auto& [key, written] : scalars) {
+        SCOPED_TRACE(key);
+        reader.notes->clear();
+        EXPECT_FALSE(JsonGetFloat(reader, key, f));
+        EXPECT_FALSE(JsonGetInt32(reader, key, i));
+        EXPECT_FALSE(JsonGetUInt64(reader, key, u));
+        EXPECT_EQ(f, 7.0f);
+        EXPECT_EQ(i, 7);
+        EXPECT_EQ(u, 7u);
+        ASSERT_EQ(reader.notes->size(), 3u);
+        const void* fields[] = {&f, &i, &u};
+        for (std::size_t n = 0; n < 3; ++n) {
+            EXPECT_EQ((*reader.notes)[n].field, fields[n]);
+            EXPECT_TRUE((*reader.notes)[n].mistyped);
+            EXPECT_EQ((*reader.notes)[n].written, written);
+        }
+    }
+    const std::pair<const char*, const char*> vectors[] = {
+        {"short", "[1,2]"}, {"long", "[1,2,3,4]"}, {"bare", "5"}, {"object", "{}"}};
+    for (const auto& [key, written] : vectors) {
+        SCOPED_TRACE(key);
+        reader.notes->clear();
+        float x = 3.0f, y = 4.0f, z = 5.0f;
+        EXPECT_FALSE(JsonGetVec3(reader, key, x, y, z));
+        EXPECT_EQ(x, 3.0f);
+        EXPECT_EQ(z, 5.0f);
+        ASSERT_EQ(reader.notes->size(), 1u);
+        EXPECT_EQ(reader.notes->front().field, &x);
+        EXPECT_EQ(reader.notes->front().written, written);
+    }
+    // Two numbers are what a pair takes.
+    reader.notes->clear();
+    float x = 0.0f, y = 0.0f;
+    EXPECT_TRUE(JsonGetVec2(reader, "short", x, y));
+    EXPECT_TRUE(reader.notes->empty());
+    EXPECT_FALSE(JsonGetFloat(reader, "missing", f));
+    EXPECT_TRUE(reader.notes->empty());
+}
+
+// A number no double holds as written, past the double's range or an
+// integer past 64 bits, is noted as the file wrote it, wherever it lies in
+// the document: in nested arrays and objects, after strings that hold
+// digits. Numbers a double holds are noted by their value alone.
+TEST(JsonReader, ANumberNoDoubleHoldsIsNotedAsTheFileWroteIt) {
+    test::TempDir dir("json-literals");
+    test::WriteTextFile(dir / "l.json", R"({"s": "-12 1e400", "a": [1, [2, 1e400], -9223372036854775809],
+        "b": {"c": -1e400, "d": 18446744073709551616, "e": 99999999999999999999, "f": 1e39}})");
+    JsonReader root = JsonReader::Open(dir / "l.json");
+    ASSERT_FALSE(root.IsEmpty());
+    root.notes = std::make_shared<JsonNumberNotes>();
+    const nlohmann::json& doc = *root.node;
+    EXPECT_EQ(root.Literal(doc["a"][1][1]), "1e400");
+    EXPECT_EQ(root.Literal(doc["a"][2]), "-9223372036854775809");
+    EXPECT_EQ(root.Literal(doc["a"][0]), "");
+    EXPECT_EQ(root.Literal(doc["a"][1][0]), "");
+    const JsonReader b = root.At(root.Find("b"));
+    std::int32_t c = 0;
+    float d = 0.0f, e = 0.0f, f = 0.0f;
+    EXPECT_TRUE(JsonGetInt32(b, "c", c));
+    EXPECT_TRUE(JsonGetFloat(b, "d", d));
+    EXPECT_TRUE(JsonGetFloat(b, "e", e));
+    EXPECT_TRUE(JsonGetFloat(b, "f", f));
+    // 2^64 is a double and needs no note; 99999999999999999999 is not, and
+    // though a float holds it, a line that names it names it as written.
+    // 1e39 is said by its value.
+    ASSERT_EQ(root.notes->size(), 3u);
+    EXPECT_EQ((*root.notes)[0].field, &c);
+    EXPECT_EQ((*root.notes)[0].written, "-1e400");
+    EXPECT_EQ((*root.notes)[1].field, &e);
+    EXPECT_EQ((*root.notes)[1].written, "99999999999999999999");
+    EXPECT_FALSE((*root.notes)[1].outside);
+    EXPECT_EQ((*root.notes)[2].field, &f);
+    EXPECT_EQ((*root.notes)[2].written, "");
+    EXPECT_EQ(root.Literal(doc["b"]["d"]), "");
 }
 
 }  // namespace

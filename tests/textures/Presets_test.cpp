@@ -312,6 +312,20 @@ TEST(Presets, ValuesPastTheirRangesAreHeldAndNamed) {
               "The preset's Rows per tile of Bricks 100 is outside what the program allows (whole numbers 1 to 32), so "
               "32 is used.");
 
+    // A value of another kind keeps the value the set holds, with its line.
+    test::WriteTextFile(dir / "p.rgpreset", R"({"format": "Ridgeforge preset", "texture": "Bricks",
+            "parameters": {"rows": "12", "mortar": null}})");
+    ASSERT_TRUE(LoadPreset(dir / "p.rgpreset", *bricks, nullptr, &held));
+    EXPECT_EQ(bricks->GetValue("rows"), 8.0f);
+    EXPECT_EQ(bricks->GetValue("mortar"), 0.1f);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0],
+              "The preset's Rows per tile of Bricks \"12\" is outside what the program allows (whole numbers 1 to "
+              "32), so 8 is used.");
+    EXPECT_EQ(held[1],
+              "The preset's Mortar width of Bricks null is outside what the program allows (0 to 0.45), so 0.1 is "
+              "used.");
+
     // The older text form can also say nan, which takes the default.
     test::WriteTextFile(dir / "old.rgpreset", "Ridgeforge preset 1\ntexture=Bricks\nrows=nan\nmortar=0.2\nseed=-5\n");
     ASSERT_TRUE(LoadPreset(dir / "old.rgpreset", *bricks, nullptr, &held));
@@ -382,7 +396,10 @@ constexpr PresetNumber kPresetNumbers[] = {
     {"2147483648", 2147483648.0, "2.147484e+09"},
     {"4294967296", 4294967296.0, "4.294967e+09"},
     {"18446744073709551616", 18446744073709551616.0, "1.844674e+19"},
-    {"-9223372036854775809", -9223372036854775808.0, "-9.223372e+18"},
+    // No double holds these: named as the file wrote them.
+    {"-9223372036854775809", -9223372036854775808.0, "-9223372036854775809"},
+    {"1e400", 1.7976931348623157e308, "1e400"},
+    {"-1e400", -1.7976931348623157e308, "-1e400"},
     {"2e8", 2e8, "2e+08"},
     {"2.5e7", 2.5e7, "2.5e+07"},
     {"2.5", 2.5, "2.5"},

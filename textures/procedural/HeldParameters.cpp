@@ -39,14 +39,15 @@ std::string Allowed(const ParameterDefinition& d) {
 // float is compared as the float it is stored in (0.1 is no change); a whole
 // number, a choice or a toggle as the number read, so that a fraction too
 // small for a float (1e-300) is named too.
+// `written` names a number no double holds as the file wrote it (1e400).
 void Hold(const mesh::procedural::ParameterSet& set, const ParameterDefinition& d, double read,
-          std::vector<HeldValue>& held) {
+          std::vector<HeldValue>& held, const std::string& written = {}) {
     const float asFloat = FloatFromNumber(read);
     const float used = d.Clamp(asFloat);
     const bool kept =
         d.kind == mesh::procedural::ParameterKind::Float ? used == asFloat : static_cast<double>(used) == read;
     if (kept) return;
-    held.push_back({d.label + " of " + set.Name(), Number(read), Number(used), Allowed(d)});
+    held.push_back({d.label + " of " + set.Name(), written.empty() ? Number(read) : written, Number(used), Allowed(d)});
 }
 
 }  // namespace
@@ -68,9 +69,15 @@ std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet&
     std::vector<HeldValue> held;
     for (const ParameterDefinition& definition : set.Parameters()) {
         const nlohmann::json* member = parameters.Find(definition.key);
-        if (member == nullptr || !member->is_number()) continue;
-        if (definition.kind == mesh::procedural::ParameterKind::Toggle) continue;
-        Hold(set, definition, member->get<double>(), held);
+        if (member == nullptr) continue;
+        const bool toggle = definition.kind == mesh::procedural::ParameterKind::Toggle;
+        // A value of another kind keeps the value the set holds.
+        if (toggle ? !member->is_boolean() : !member->is_number()) {
+            held.push_back({definition.label + " of " + set.Name(), WrittenJsonValue(*member),
+                            Number(set.GetValue(definition.key)), Allowed(definition)});
+        } else if (!toggle) {
+            Hold(set, definition, member->get<double>(), held, parameters.Literal(*member));
+        }
     }
     return held;
 }

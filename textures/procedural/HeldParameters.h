@@ -31,7 +31,8 @@ struct HeldValue {
 std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet& set, std::string_view text);
 
 // The same for the JSON object form, read as ParameterSet::FromJson reads it:
-// numbers only, and toggles (booleans) never out of range.
+// numbers, and toggles (booleans) never out of range. A member of another
+// kind, which the set leaves as it holds it, is named with the value kept.
 std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet& set, const JsonReader& parameters);
 
 // One log line: "The project's midlevel 1e+30 is outside what the program
