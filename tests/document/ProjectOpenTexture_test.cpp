@@ -1,11 +1,13 @@
-// Opening a project in a document that already holds a texture: the
-// project's own image, when it cannot be had, must not leave the texture of
-// what was open before under the project's placement, where a save would
-// name it as the project's.
+// A project's image on the roads where it cannot be had: opened in a
+// document that already holds a texture, the texture of what was open
+// before must not stay under the project's placement, where a save would
+// name it as the project's; saved onto a full disk, the image written in
+// its file's place must take nothing else with it.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "textures/procedural/TextureRegistry.h"
 #include "testing/Shapes.h"
 #include "tests/document/FakeHost.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/StlFiles.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/TestSupport.h"
@@ -142,6 +145,61 @@ TEST(ProjectOpenTexture, AnImageThatCannotBeHadLeavesNoTextureOfTheDocumentBefor
             EXPECT_EQ(ReadBytes(dir / "p.rgproj"), project);
         }
     }
+}
+
+// Every file under the folder and what it holds.
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) contents[fs::relative(entry.path(), folder).string()] = ReadBytes(entry.path());
+    }
+    return contents;
+}
+
+// A project on a small disk whose part and image are gone elsewhere: the
+// part fits beside it, the image's 16-bit PNG does not. The save is refused
+// with the disk's reason, the part it wrote goes again, the project on disk
+// and the document still name the files they named, and nothing is left on
+// the disk. With room made, the save writes both and says so.
+TEST(ProjectOpenTexture, AFullDiskRefusesTheSaveOfAPartAndAnImageAndLeavesNothingBehind) {
+    test::TempDir dir("project-full-disk");
+    const test::SmallDisk disk(dir / "disk", 256);
+    if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    test::WriteBinaryStl(dir / "part.stl", test::MakeBox({0, 0, 0}, {10, 20, 30}));
+    // Noise, which a PNG cannot pack below 2 bytes a pixel: 512 KiB.
+    std::vector<std::uint16_t> samples(512 * 512);
+    std::uint32_t state = 12345;
+    for (std::uint16_t& sample : samples) {
+        state = state * 1103515245u + 12345u;
+        sample = static_cast<std::uint16_t>(state >> 16);
+    }
+    ASSERT_TRUE(test::WritePng(dir / "noise.png", 512, 512, 1, 16, samples));
+    HostedDocument d;
+    d.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+    ASSERT_TRUE(d.doc.ImportPart(W(dir / "part.stl")));
+    ASSERT_TRUE(d.doc.LoadHeightMap(W(dir / "noise.png")));
+    const fs::path project = disk / "p.rgproj";
+    ASSERT_TRUE(d.doc.SaveProject(W(project)));
+    fs::remove(dir / "part.stl");
+    fs::remove(dir / "noise.png");
+    const std::map<std::string, std::string> before = Contents(disk.Path());
+
+    EXPECT_FALSE(d.doc.SaveProject(W(project)));
+    EXPECT_TRUE(
+        d.host.Logged(L"Project not saved: the texture image's file " + W(dir / "noise.png") +
+                      L" is gone, and the image could not be written beside the project: No space left on device"));
+    EXPECT_EQ(Contents(disk.Path()), before);
+    EXPECT_EQ(NamedImage(project), dir / "noise.png");
+    EXPECT_EQ(d.doc.textureImagePath, W(dir / "noise.png"));
+    EXPECT_EQ(d.doc.partName, W(dir / "part.stl"));
+
+    // Room again (the project's own disk grows no larger): a folder beside.
+    const fs::path roomy = dir / "roomy" / "p.rgproj";
+    fs::create_directories(roomy.parent_path());
+    ASSERT_TRUE(d.doc.SaveProject(W(roomy)));
+    EXPECT_EQ(NamedImage(roomy), dir / "roomy" / "p texture.png");
+    EXPECT_EQ(d.doc.partName, W(dir / "roomy" / "p part.stl"));
+    EXPECT_EQ(d.host.log.back().text, L"Project saved: " + W(roomy));
 }
 
 }  // namespace
