@@ -428,10 +428,12 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
                 L"\" is not one this program makes; the texture in use is kept.",
             LogKind::Warning);
     } else if (!record.textureImagePath.empty()) {
-        if (Exists(PathFromWide(record.textureImagePath))) {
-            LoadHeightMap(record.textureImagePath);
-        } else {
-            textureMissing = true;
+        textureMissing = !Exists(PathFromWide(record.textureImagePath));
+        // The texture open before belongs to another document: kept under
+        // this project's placement, a save would name it as the project's.
+        if (textureMissing || !LoadHeightMap(record.textureImagePath)) {
+            ClearTexture();
+            SyncTextureToPipeline();
         }
     }
 

@@ -35,19 +35,23 @@ void CRidgeforgeDoc::ResetToDefaults() {
     simplifySettings = mesh::SimplifySettings{};
     displacementSettings = mesh::DisplacementSettings{};
     remeshEnabled = displacementEnabled = simplifyEnabled = true;
+    ClearTexture();
+    texture.SetSettings(mesh::TextureSettings{});
+    StartPlacementHistory();
+}
+
+void CRidgeforgeDoc::ClearTexture() {
     texture.width = texture.height = texture.sourceWidth = texture.sourceHeight = 0;
     texture.sourcePixels.clear();
     texture.seamlessPixels.clear();
     texture.pixels.clear();
     texture.neutralHeight.reset();
-    texture.SetSettings(mesh::TextureSettings{});
     ++textureRevision;
     ++shownTextureRevision;
     proceduralTexture.reset();
     proceduralPresetName.clear();
     textureImagePath.clear();
     textureImageStamp.reset();
-    StartPlacementHistory();
 }
 
 void CRidgeforgeDoc::DeleteContents() {

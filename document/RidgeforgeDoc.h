@@ -436,6 +436,8 @@ private:
     void FillProjectRecord(ProjectFileData& record) const;
     // After the save: the image in use is the one written beside the project.
     void AdoptSavedTextureImage(const std::filesystem::path& written);
+    // No image and no pattern: the texture of a fresh document, its settings kept.
+    void ClearTexture();
     // A tool's changed copy becomes the part as loaded; the shared tail of
     // every input-mesh tool that changed the part.
     void AdoptChangedPart(mesh::TriangleMesh changed);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include "text/Utf8.h"
@@ -15,6 +16,11 @@
 
 namespace ridgeforge {
 namespace {
+
+// The index names deleted factory items only, a short line each, and is
+// read again at every look-up of an item: a file past this size is no index
+// of ours, and read whole each time it would stall the library at every name.
+constexpr std::uint64_t kMostIndexBytes = std::uint64_t{1} << 20;
 
 std::string NameFromLatin1(std::string_view line) {
     std::wstring wide;
@@ -56,7 +62,7 @@ std::vector<std::string> ReadDeletedIndex(const std::vector<LibraryRoot>& roots,
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return names;
     std::vector<std::uint8_t> bytes;
-    if (!platform::ReadWholeFile(path, bytes, platform::kSmallFileBytes)) return names;
+    if (!platform::ReadWholeFile(path, bytes, kMostIndexBytes)) return names;
 
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::size_t start = 0;

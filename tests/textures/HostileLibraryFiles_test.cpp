@@ -5,14 +5,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/textures/LibraryTestSupport.h"
 #include "textures/DeletedIndex.h"
 #include "textures/GreyBmp.h"
+#include "textures/LibraryItems.h"
 #include "textures/Presets.h"
 #include "textures/SeamSettings.h"
 #include "textures/TextureLibrary.h"
@@ -70,6 +73,39 @@ TEST(HostileLibraryFiles, ListsAndIndexesThatAreNoSmallFilesReadAsEmpty) {
         std::int32_t width = 3, height = 3;
         EXPECT_FALSE(ReadGreyBmp(lib.user / "thumb.bmp", grey, width, height));
     });
+}
+
+// The index of deleted items names factory items only, a short line each,
+// and is read again for every item looked up. An index of the size its
+// names make hides its item; one of 60 MiB, under the limit of other small
+// files, whose first line hides "a.png", must not be read whole at each
+// look-up (five would read 300 MiB), and reads as no index.
+TEST(HostileLibraryFiles, AnIndexOfDeletedItemsFarPastItsNamesIsNotReadAtEachLookUp) {
+    test::TwoRoots lib;
+    fs::create_directories(lib.factory / "images");
+    fs::create_directories(lib.user / "images");
+    for (const char* name : {"a.png", "b.png"}) {
+        std::ofstream(lib.factory / "images" / name, std::ios::binary) << "x";
+    }
+    const fs::path index = lib.user / "images" / "_deleted.index";
+    std::string lines = "a.png\r\n";
+    std::ofstream(index, std::ios::binary) << lines;
+    EXPECT_EQ(ResolveLibraryItem(lib.roots, "images", "a.png"), fs::path());
+    EXPECT_EQ(ResolveLibraryItem(lib.roots, "images", "b.png"), lib.factory / "images" / "b.png");
+
+    for (std::uint64_t i = 0; lines.size() < (std::uint64_t{60} << 20); ++i) {
+        lines += "gone " + std::to_string(i) + ".png\r\n";
+    }
+    std::ofstream(index, std::ios::binary | std::ios::trunc) << lines;
+    ASSERT_EQ(fs::file_size(index), lines.size());
+    ASSERT_LT(lines.size(), platform::kSmallFileBytes);
+    const std::uint64_t read = test::BytesReadBy([&] {
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(ResolveLibraryItem(lib.roots, "images", "b.png"), lib.factory / "images" / "b.png");
+        }
+    });
+    EXPECT_LT(read, std::uint64_t{8} << 20);
+    EXPECT_TRUE(ReadDeletedIndex(lib.roots, "images").empty());
 }
 
 }  // namespace
