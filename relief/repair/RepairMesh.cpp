@@ -43,8 +43,8 @@ bool Tidy(TriangleMesh& mesh, const std::function<void(const char*)>& stage, Rep
     return report.doubleSkinnedPairsRemoved > 0 || basics.changed;
 }
 
-// A closed result must keep at least this share of what the part encloses,
-// and any result this share of the part's surface.
+// A result must keep at least this share of what the part encloses, and
+// this share of its surface.
 constexpr double kKeptVolumeShare = 0.5;
 constexpr double kKeptAreaShare = 0.9;
 
