@@ -190,6 +190,40 @@ bool CRidgeforgeDoc::RunToolJob(const CString& name, const std::function<void(co
     }
 }
 
+namespace {
+
+// Whole millimetres (cubic or square) with their sign, grouped by three.
+CString WholeMillimetres(double value) {
+    return (value < 0.0 ? L"-" : L"") + FormatWithThousands(static_cast<std::uint64_t>(std::llround(std::abs(value))));
+}
+
+// Why a repair that would have lost part of the part was not applied, and what is left.
+CString RefusedRepairText(const mesh::RepairReport& report) {
+    const CString volumeBefore = WholeMillimetres(report.volumeBefore);
+    const CString volumeAfter = WholeMillimetres(report.volumeAfter);
+    CString text;
+    if (report.refusedInsideOut) {
+        text = L"Repair would have turned this part inside out (" + volumeAfter + L" cubic mm where it encloses " +
+               volumeBefore + L"), so nothing was changed.";
+    } else if (report.refusedLosingVolume) {
+        text = L"Repair would have left this part enclosing " + volumeAfter + L" cubic mm where it encloses " +
+               volumeBefore + L", so nothing was changed.";
+    } else {
+        text = L"Repair would have left this part only " + WholeMillimetres(report.areaAfter) + L" of its " +
+               WholeMillimetres(report.areaBefore) + L" square mm of surface, so nothing was changed.";
+    }
+    text += FormatText("\nIts %llu open edges and %llu non-manifold edges are left for the modelling tool.",
+                       static_cast<unsigned long long>(report.openAfter),
+                       static_cast<unsigned long long>(report.nonManifoldAfter));
+    if (report.bodiesRemoved > 0) {
+        text += L"\nIt would have removed " + FormatWithThousands(report.bodiesRemoved) +
+                (report.bodiesRemoved == 1 ? L" body" : L" bodies") + L" as too small to print.";
+    }
+    return text;
+}
+
+}  // namespace
+
 void CRidgeforgeDoc::OnRepair() {
     GuardMemory(L"repair the part", L"The part is as it was.", [this] {
         RepairCommand();
@@ -236,21 +270,15 @@ bool CRidgeforgeDoc::RepairMeshInPlace() {
     // What stays wrong with a part given back as it was, and why Repair leaves it.
     const CString lone =
         report.loneTriangles == 0 ? CString() : L"\n" + Utf8ToCString(mesh::FormatLoneTriangles(report));
-    if (report.refusedInsideOut || report.refusedLosingVolume) {
-        const CString leftAlone =
-            FormatText("\nIts %llu open edges and %llu non-manifold edges are left for the modelling tool.",
-                       static_cast<unsigned long long>(report.openAfter),
-                       static_cast<unsigned long long>(report.nonManifoldAfter));
-        const CString before = FormatWithThousands(static_cast<std::uint64_t>(std::llround(report.volumeBefore)));
-        const CString after =
-            (report.volumeAfter < 0.0 ? L"-" : L"") +
-            FormatWithThousands(static_cast<std::uint64_t>(std::llround(std::abs(report.volumeAfter))));
-        const CString what = report.refusedInsideOut
-                                 ? L"Repair would have turned this part inside out (" + after +
-                                       L" cubic mm where it encloses " + before + L"), so nothing was changed."
-                                 : L"Repair would have left this part enclosing " + after +
-                                       L" cubic mm where it encloses " + before + L", so nothing was changed.";
-        ShowInformation(what + leftAlone + lone, InfoKind::Problem);
+    if (report.refusedInsideOut || report.refusedLosingVolume || report.refusedLosingArea) {
+        ShowInformation(RefusedRepairText(report) + lone, InfoKind::Problem);
+        return false;
+    }
+    // A part of several bodies, each sound (a hollow part: a shell and its
+    // cavity), is asked about but has nothing to mend.
+    if (!report.changed && report.openAfter == 0 && report.nonManifoldAfter == 0 && partValidation.problems.empty()) {
+        ShowInformation(L"Nothing was changed: every body of this part is closed and faces the right way.",
+                        InfoKind::Good);
         return false;
     }
     if (!report.changed) {

@@ -1,7 +1,8 @@
 // Crumb removal. Bodies are the components joined through shared edges, so
 // two bodies that touch at a corner stay two; they are ranked by triangle
-// count and a small one (under 1% of the largest) goes when it ranks beyond
-// the bodies the caller keeps or, with a volume threshold, encloses too little.
+// count and a small one (under 1% of the largest, and with a span given,
+// short along every axis) goes when it ranks beyond the bodies the caller
+// keeps or, with a volume threshold, encloses too little.
 // Pieces after contouring (CountComponents, DropCrumbs) join through shared
 // vertices, as a contoured surface's pieces meet at most there.
 #include "mesh/Crumbs.h"
@@ -18,6 +19,8 @@
 
 namespace ridgeforge::mesh {
 namespace {
+
+constexpr double kHuge = 1e300;
 
 // A union-find shared by all threads: a root is linked under a smaller
 // index only by a compare-and-swap that finds it still a root, so every
@@ -76,6 +79,28 @@ std::uint64_t CountEdgeBodies(const TriangleMesh& mesh, const std::vector<Sorted
     return triangles - joins.load();
 }
 
+// Per body, 1 when a side of its box is maximumSpan or longer (none with
+// maximumSpan 0 or below).
+std::vector<std::uint8_t> WideBodies(const TriangleMesh& mesh, const std::vector<std::uint32_t>& triangleBody,
+                                     std::size_t bodyCount, float maximumSpan) {
+    std::vector<std::uint8_t> wide(bodyCount, 0);
+    if (!(maximumSpan > 0.0f)) return wide;
+    std::vector<Vec3d> low(bodyCount, Vec3d{kHuge, kHuge, kHuge}), high(bodyCount, Vec3d{-kHuge, -kHuge, -kHuge});
+    for (std::size_t i = 0; i < mesh.indices.size(); ++i) {
+        const std::uint32_t b = triangleBody[i / 3];
+        const Vec3d p = ToDouble(mesh.vertices[mesh.indices[i]].position);
+        low[b] = Min(low[b], p);
+        high[b] = Max(high[b], p);
+    }
+    for (std::size_t b = 0; b < bodyCount; ++b) {
+        const Vec3d size = high[b] - low[b];
+        // A side that is no number (a corner at infinity) is not a short one either.
+        const auto shortSide = [maximumSpan](double side) { return side < static_cast<double>(maximumSpan); };
+        wide[b] = shortSide(size.x) && shortSide(size.y) && shortSide(size.z) ? 0 : 1;
+    }
+    return wide;
+}
+
 struct Body {
     std::uint32_t root = 0;
     std::uint64_t triangles = 0;
@@ -86,7 +111,7 @@ struct Body {
 }  // namespace
 
 std::uint64_t RemoveCrumbs(TriangleMesh& mesh, std::uint64_t keepLargest, std::uint64_t* removedTriangles,
-                           float minimumVolume, std::vector<RemovedBody>* removedBodies) {
+                           float minimumVolume, std::vector<RemovedBody>* removedBodies, float maximumSpan) {
     const std::size_t triangles = mesh.indices.size() / 3;
     if (triangles == 0) return 0;
     // Callers promise a valid mesh; checking costs one pass and keeps a broken
@@ -125,11 +150,12 @@ std::uint64_t RemoveCrumbs(TriangleMesh& mesh, std::uint64_t keepLargest, std::u
         }
     }
 
+    const std::vector<std::uint8_t> wide = WideBodies(mesh, triangleBody, bodies.size(), maximumSpan);
     const std::uint64_t largest = bodies[order[0]].triangles;
     std::uint64_t removedCount = 0;
     for (std::size_t p = 1; p < order.size(); ++p) {
         Body& body = bodies[order[p]];
-        const bool small = body.triangles * 100 < largest;
+        const bool small = body.triangles * 100 < largest && !wide[order[p]];
         if (!small) continue;
         if (p >= keepLargest || (volumeTest && std::fabs(body.volume) < minimumVolume)) {
             body.removed = true;

@@ -25,12 +25,15 @@ struct RemovedBody {
 // Pass the all-ones value as keepLargest to switch ranking off.
 inline constexpr std::uint64_t kKeepAllBodies = ~std::uint64_t{0};
 
-// A body is small when its triangle count × 100 is below the largest body's.
-// Small bodies ranked at keepLargest or beyond are removed; small bodies ranked
-// before it only when minimumVolume > 0 and their |volume| is below it.
-// removedTriangles (added to) and removedBodies (appended to) may be null.
+// A body is small when its triangle count × 100 is below the largest body's
+// and, with maximumSpan > 0, every side of its box is shorter than that (an
+// open sheet encloses nothing, so only its size can tell a crumb from a
+// sheet of the part). Small bodies ranked at keepLargest or beyond are
+// removed; small bodies ranked before it only when minimumVolume > 0 and
+// their |volume| is below it. removedTriangles (added to) and removedBodies
+// (appended to) may be null.
 std::uint64_t RemoveCrumbs(TriangleMesh& mesh, std::uint64_t keepLargest, std::uint64_t* removedTriangles,
-                           float minimumVolume, std::vector<RemovedBody>* removedBodies);
+                           float minimumVolume, std::vector<RemovedBody>* removedBodies, float maximumSpan = 0.0f);
 
 // Pieces connected through shared vertices; a vertex no triangle uses is a
 // piece of its own.

@@ -29,6 +29,10 @@ using namespace fixes;
 
 // 0.42 mm cubed: bodies smaller than this cannot be printed.
 constexpr float kCrumbVolume = 0.07408799f;
+// A crumb also fits in a box shorter than this along every axis, about five
+// lines of a 0.4 mm nozzle: an open sheet encloses nothing, and one of any
+// real size is part of the part.
+constexpr float kCrumbSpan = 2.0f;
 // Rounds of the resolving stage without a better state before it gives up.
 constexpr int kStallRounds = 12;
 
@@ -96,7 +100,7 @@ void RemoveStrayBodies(TriangleMesh& mesh, const ExportFixOptions& options, cons
     if (options.removeCrumbs) Say(stage, "Removing stray crumbs");
     if (!options.removeCrumbs && !freedBodies) return;
     report.bodiesRemoved = RemoveCrumbs(mesh, freedBodies ? bodyCount : kKeepAllBodies, &report.bodyTrianglesRemoved,
-                                        options.removeCrumbs ? kCrumbVolume : 0.0f, nullptr);
+                                        options.removeCrumbs ? kCrumbVolume : 0.0f, nullptr, kCrumbSpan);
 }
 
 void TurnAwayNoArea(TriangleMesh& mesh, const FixStageCallback& stage, ExportFixReport& report) {

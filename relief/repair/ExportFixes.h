@@ -64,7 +64,9 @@ struct ExportFixReport {
 using FixStageCallback = std::function<void(const char*)>;
 
 // bodyCount: the bodies the part had before (0 when unknown); bodies beyond
-// that many that a split freed are removed even with removeCrumbs off.
+// that many that a split freed are removed even with removeCrumbs off. Only
+// small bodies go, by rank or as crumbs: under 1 % of the largest body's
+// triangles and under 2 mm along every axis.
 ExportFixReport FixMeshForExport(TriangleMesh& mesh, const ExportFixOptions& options, const FixStageCallback& stage,
                                  std::uint64_t bodyCount);
 

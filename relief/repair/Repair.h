@@ -20,7 +20,9 @@ namespace ridgeforge::mesh {
 
 struct RepairBasicsOptions {
     bool weld = true;
-    // Above 0: merge within this distance; 0: identical positions only; negative: automatic.
+    // Above 0: merge within this distance; 0: identical positions only;
+    // negative: identical positions, then the automatic tolerance where that
+    // leaves edges open or over-shared.
     float weldTolerance = -1.0f;
     bool removeDegenerate = true;
     bool removeDuplicates = true;
@@ -66,20 +68,32 @@ struct RepairReport {
     float largestOpenHoleMillimetres = 0.0f;
     // The repair would have left no triangle; the part was given back as it was.
     bool refusedAsEmpty = false;
-    // The repair's closed result would have enclosed less than half of what
-    // the part encloses, or been inside out where the part was not: a repair
-    // never leaves less than it found, so the part was given back as it was.
+    // The repair's result would have enclosed less than half of what the
+    // part encloses, been inside out where the part was not, or kept less
+    // than nine tenths of its surface: a repair never leaves less than it
+    // found, so the part was given back as it was.
     bool refusedLosingVolume = false;
     bool refusedInsideOut = false;
-    // What the part encloses, each sheet turned to face out (cubic mm), and
-    // what the refused result would have enclosed.
+    bool refusedLosingArea = false;
+    // What the part encloses, each sheet turned to face out and a cavity's
+    // taken away (cubic mm), and what the result encloses.
     double volumeBefore = 0.0;
     double volumeAfter = 0.0;
+    // The area of the part's surface, a face found twice counted once and
+    // one lying on its own reverse not at all (square mm), and the result's.
+    double areaBefore = 0.0;
+    double areaAfter = 0.0;
     // Triangles of the part as the repair left it that share no edge with
     // any other: corners too far apart to weld, which no fill may close.
     std::uint64_t loneTriangles = 0;
     std::string detail;
 };
+
+// The automatic weld tolerance (AutomaticWeldTolerance), but no more than a
+// tenth of the thinnest side of the box round the vertices: far from the
+// origin the automatic tolerance grows with the float spacing there, and would
+// join the two faces of a part thinner than it (a box 0.5 mm thick at 5 km).
+float RepairWeldTolerance(const TriangleMesh& mesh);
 
 RepairBasicsReport RepairBasics(TriangleMesh& mesh, const RepairBasicsOptions& options);
 // "Repair:\n" and a line per count, or "Repair: nothing needed changing.\n".
@@ -91,14 +105,20 @@ std::string FormatBasicRepairReport(const RepairBasicsReport& report);
 SlicerReadBackReport CheckSlicerReadBack(TriangleMesh& mesh);
 
 // The callback hears each stage text and cannot stop the repair. A repair
-// that would leave no triangle, or leave less than it found (a closed result
-// enclosing less than half the part's volume, or inside out where the part
-// was not), is refused: the mesh is given back as it was.
+// that would leave no triangle, or leave less than it found (a result
+// enclosing less than half the part's volume or keeping less than nine
+// tenths of its surface, or a closed result inside out where the part was
+// not), is refused: the mesh is given back as it was.
 RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*)>& stage);
 // "Repair:\n", the detail and the before-and-after counts; for a part left as
 // it was, "Repair: nothing needed changing.\n", or what is still open or
 // over-shared when the part is not sound.
 std::string FormatRepairSummary(const RepairReport& report);
+// What a refused result would have lost: "enclosed only ... cubic mm where
+// the part encloses ...", "been inside out, enclosing ...", "kept only ... of
+// the part's ... square mm of surface", the last joined by " and "; empty for
+// a result that was not refused for a loss.
+std::string FormatRefusedLoss(const RepairReport& report);
 // The sentence on the triangles that share no edge with any other, or an
 // empty text when there are none.
 std::string FormatLoneTriangles(const RepairReport& report);

@@ -1,7 +1,9 @@
-// The basic repair pass: weld, drop degenerate and duplicate triangles, turn
-// triangles so that the winding agrees and faces outwards (the same sheet
-// orientation the validation counts wrongly wound triangles by), drop unused
-// vertices.
+// The basic repair pass: weld (identical corners, then within the tolerance
+// where edges are still open or over-shared), drop degenerate and duplicate
+// triangles, turn triangles so that the winding agrees and faces outwards, or
+// inwards round a cavity (the same sheet orientation the validation counts
+// wrongly wound triangles by), drop unused vertices.
+#include <algorithm>
 #include <utility>
 
 #include "text/Format.h"
@@ -14,6 +16,9 @@ namespace ridgeforge::mesh {
 
 namespace {
 
+// The share of the part's thinnest side that a weld may reach.
+constexpr float kThinnestSideShare = 0.1f;
+
 std::uint64_t Reorient(TriangleMesh& mesh) {
     if (mesh.indices.empty() || !IsValidMesh(mesh)) return 0;
     const SheetOrientation sheets = OrientSheets(mesh);
@@ -25,17 +30,42 @@ std::uint64_t Reorient(TriangleMesh& mesh) {
     return sheets.reversedTriangles.size();
 }
 
+// The automatic weld joins identical corners first, as the import does, and
+// reaches further only where that leaves edges open or over-shared.
+std::uint64_t Weld(TriangleMesh& mesh, float tolerance, float& used) {
+    if (tolerance >= 0.0f) {
+        used = tolerance;
+        return tolerance > 0.0f ? WeldVerticesWithinTolerance(mesh, tolerance) : WeldExactVertices(mesh);
+    }
+    used = RepairWeldTolerance(mesh);
+    std::uint64_t merged = WeldExactVertices(mesh);
+    if (!(used > 0.0f)) return merged;
+    const EdgeCounts edges = EdgeStatistics(mesh);
+    if (edges.openBoundaryEdges > 0 || edges.nonManifoldEdges > 0) merged += WeldVerticesWithinTolerance(mesh, used);
+    return merged;
+}
+
 }  // namespace
+
+float RepairWeldTolerance(const TriangleMesh& mesh) {
+    const float automatic = AutomaticWeldTolerance(mesh);
+    if (mesh.vertices.empty()) return automatic;
+    Vec3f low = mesh.vertices.front().position, high = low;
+    for (const Vertex& v : mesh.vertices) {
+        low = Min(low, v.position);
+        high = Max(high, v.position);
+    }
+    const Vec3f size = high - low;
+    const float thinnest = std::min({size.x, size.y, size.z});
+    // A part flat along an axis (a lone sheet) has no thickness to keep.
+    if (!(thinnest > 0.0f)) return automatic;
+    return std::min(automatic, kThinnestSideShare * thinnest);
+}
 
 RepairBasicsReport RepairBasics(TriangleMesh& mesh, const RepairBasicsOptions& options) {
     RepairBasicsReport report;
     if (!IsValidMesh(mesh)) return report;
-    if (options.weld) {
-        report.weldToleranceUsed = options.weldTolerance < 0.0f ? AutomaticWeldTolerance(mesh) : options.weldTolerance;
-        report.verticesMerged = report.weldToleranceUsed > 0.0f
-                                    ? WeldVerticesWithinTolerance(mesh, report.weldToleranceUsed)
-                                    : WeldExactVertices(mesh);
-    }
+    if (options.weld) report.verticesMerged = Weld(mesh, options.weldTolerance, report.weldToleranceUsed);
     if (options.removeDegenerate) report.degenerateRemoved = RemoveDegenerateTriangles(mesh, false);
     if (options.removeDuplicates) report.duplicatesRemoved = RemoveDuplicateTriangles(mesh);
     if (options.reorient) report.trianglesReoriented = Reorient(mesh);

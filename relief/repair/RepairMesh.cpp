@@ -1,9 +1,12 @@
 // The repair command's work: tidy, then up to three rounds of weld-and-fill,
 // export fixes and read-back. The whole part is kept until the end so that a
-// repair that finds nothing to do, or one whose closed result encloses much
-// less than the part or is inside out where the part was not, gives the part
-// back bit for bit.
+// repair that finds nothing to do, or one whose result encloses much less
+// than the part, keeps much less of its surface, or is inside out where the
+// part was not, gives the part back bit for bit. Volumes are measured about
+// the part's middle, so that a part far from the origin is judged as it is
+// near it.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 
@@ -40,39 +43,116 @@ bool Tidy(TriangleMesh& mesh, const std::function<void(const char*)>& stage, Rep
     return report.doubleSkinnedPairsRemoved > 0 || basics.changed;
 }
 
-// A closed result must keep at least this share of what the part encloses.
+// A result must keep at least this share of what the part encloses, and
+// this share of its surface.
 constexpr double kKeptVolumeShare = 0.5;
+constexpr double kKeptAreaShare = 0.9;
+
+Vec3d Middle(const TriangleMesh& mesh) { return (ToDouble(mesh.boundsMin) + ToDouble(mesh.boundsMax)) * 0.5; }
+
+Vec3d Corner(const TriangleMesh& mesh, std::size_t slot, const Vec3d& origin) {
+    return ToDouble(mesh.vertices[mesh.indices[slot]].position) - origin;
+}
+
+// Six times the signed volume of triangle t about a point.
+double Volume6(const TriangleMesh& mesh, std::size_t t, const Vec3d& origin) {
+    return Dot(Corner(mesh, 3 * t, origin), Cross(Corner(mesh, 3 * t + 1, origin), Corner(mesh, 3 * t + 2, origin)));
+}
 
 // The signed volume about a point: about the middle of an open
 // part it does not grow with the part's distance from the origin.
 double SignedVolumeAbout(const TriangleMesh& mesh, const Vec3d& origin) {
     double sum = 0.0;
-    for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) {
-        const Vec3d a = ToDouble(mesh.vertices[mesh.indices[3 * t]].position) - origin;
-        const Vec3d b = ToDouble(mesh.vertices[mesh.indices[3 * t + 1]].position) - origin;
-        const Vec3d c = ToDouble(mesh.vertices[mesh.indices[3 * t + 2]].position) - origin;
-        sum += Dot(a, Cross(b, c));
-    }
+    for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) sum += Volume6(mesh, t, origin);
     return sum / 6.0;
 }
 
-// What the part as found stands for: the volume its closed and nearly closed
-// sheets enclose once turned right, or, for a part of sheets that do not
-// join (an unwelded soup of triangles), the volume they bound as stored.
-struct PartVolume {
+// The area of the surface, each face counted once: triangles on the same
+// corners (by position) wound the same way are one face, and as many wound
+// one way as the other lie on their own reverse and bound nothing, as the
+// tidying's removal of duplicates and double-skinned pairs takes them.
+double SurfaceArea(const TriangleMesh& mesh) {
+    const detail::WeldNumbering same =
+        detail::NumberPositions(mesh.vertices.size(), [&mesh](std::size_t v) { return mesh.vertices[v].position; });
+    struct Face {
+        std::array<std::uint32_t, 3> corners;
+        bool even;
+        std::uint32_t triangle;
+    };
+    std::vector<Face> faces(mesh.TriangleCount());
+    for (std::size_t t = 0; t < faces.size(); ++t) {
+        std::array<std::uint32_t, 3> c{same.NumberOf(mesh.indices[3 * t]), same.NumberOf(mesh.indices[3 * t + 1]),
+                                       same.NumberOf(mesh.indices[3 * t + 2])};
+        // Turned so that the least corner leads; the other two then say the winding.
+        while (c[0] > c[1] || c[0] > c[2]) std::rotate(c.begin(), c.begin() + 1, c.end());
+        const bool even = c[1] < c[2];
+        if (!even) std::swap(c[1], c[2]);
+        faces[t] = {c, even, static_cast<std::uint32_t>(t)};
+    }
+    std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.corners < b.corners; });
+    double area = 0.0;
+    for (std::size_t i = 0; i < faces.size();) {
+        std::size_t j = i;
+        std::ptrdiff_t balance = 0;
+        for (; j < faces.size() && faces[j].corners == faces[i].corners; ++j) balance += faces[j].even ? 1 : -1;
+        if (balance != 0) {
+            const std::size_t t = faces[i].triangle;
+            const Vec3d a = Corner(mesh, 3 * t, Vec3d{});
+            area += 0.5 * Length(Cross(Corner(mesh, 3 * t + 1, Vec3d{}) - a, Corner(mesh, 3 * t + 2, Vec3d{}) - a));
+        }
+        i = j;
+    }
+    return area;
+}
+
+// What a part stands for: the volume its closed and nearly closed sheets
+// enclose once turned right (a cavity's taken away), and what its other
+// sheets (an unwelded soup of triangles, an open cup) bound as stored about
+// the part's middle, where that is more than nothing; and its surface.
+struct PartMeasure {
     double enclosed = 0.0;
+    double area = 0.0;
     bool insideOut = false;
 };
 
-PartVolume MeasurePart(const TriangleMesh& mesh, const EdgeCounts& edges) {
+PartMeasure MeasurePart(const TriangleMesh& mesh, const EdgeCounts& edges) {
     const SheetOrientation sheets = OrientSheets(mesh);
-    const Vec3d middle = (ToDouble(mesh.boundsMin) + ToDouble(mesh.boundsMax)) * 0.5;
-    const double stored = SignedVolumeAbout(mesh, middle);
-    PartVolume part;
-    part.enclosed = std::max(sheets.enclosedVolume, stored);
+    const Vec3d middle = Middle(mesh);
+    double stored = 0.0, rest = 0.0;
+    for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) {
+        const double v = Volume6(mesh, t, middle) / 6.0;
+        stored += v;
+        if (!sheets.enclosingSheets[sheets.sheetOfTriangle[t]]) rest += v;
+    }
+    PartMeasure part;
+    part.enclosed = sheets.enclosedVolume + std::max(0.0, rest);
+    part.area = SurfaceArea(mesh);
     part.insideOut = edges.openBoundaryEdges == 0 && edges.nonManifoldEdges == 0 && sheets.orientable &&
                      sheets.windingConflictEdges == 0 && stored < 0.0;
     return part;
+}
+
+// Whether the result keeps what the part stood for; when it does not, the
+// report says why. Closed, the result's volume is what it holds as stored,
+// inside out or not; open, what its sheets enclose as the part's were measured.
+bool KeepsThePart(const TriangleMesh& result, const PartMeasure& part, const EdgeCounts& edges, RepairReport& report) {
+    const PartMeasure kept = MeasurePart(result, edges);
+    report.areaAfter = kept.area;
+    if (edges.openBoundaryEdges == 0 && edges.nonManifoldEdges == 0) {
+        const double enclosed = SignedVolumeAbout(result, Middle(result));
+        report.volumeAfter = enclosed;
+        // Inside out only when the volume turned round is a real one; a
+        // result that encloses about nothing has lost the part, whatever sign
+        // its rounding leaves. A part already inside out keeps its size turned.
+        report.refusedInsideOut = enclosed < 0.0 && !part.insideOut && -enclosed >= kKeptVolumeShare * part.enclosed;
+        const double held = part.insideOut ? std::abs(enclosed) : enclosed;
+        report.refusedLosingVolume = !report.refusedInsideOut && held < kKeptVolumeShare * part.enclosed;
+    } else {
+        report.volumeAfter = kept.enclosed;
+        report.refusedLosingVolume = kept.enclosed < kKeptVolumeShare * part.enclosed;
+    }
+    report.refusedLosingArea = kept.area < kKeptAreaShare * part.area;
+    return !report.refusedInsideOut && !report.refusedLosingVolume && !report.refusedLosingArea;
 }
 
 bool CleanupSaysAnything(const ExportCleanupReport& c) {
@@ -92,15 +172,16 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
     report.nonManifoldBefore = report.nonManifoldAfter = edges.nonManifoldEdges;
     report.bodiesBefore = report.bodiesAfter = CountBodies(mesh);
     const TriangleMesh original = mesh;
-    const PartVolume part = MeasurePart(mesh, edges);
+    const PartMeasure part = MeasurePart(mesh, edges);
     report.volumeBefore = part.enclosed;
+    report.areaBefore = part.area;
 
     std::string detail;
     bool changed = Tidy(mesh, stage, report, detail);
     for (int round = 1; round <= kMaximumRounds; ++round) {
         mesh.RecomputeBounds();
         Say(stage, "Welding and filling small holes");
-        const float tolerance = mesh.boundsValid ? AutomaticWeldTolerance(mesh) : 0.0f;
+        const float tolerance = mesh.boundsValid ? RepairWeldTolerance(mesh) : 0.0f;
         const ExportCleanupReport cleanup =
             CleanupForExport(mesh, tolerance, ExportCleanupOptions{true, true, 5.0f, 0.5f});
         mesh.RecomputeBounds();
@@ -142,22 +223,12 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
         report.refusedAsEmpty = true;
         return report;
     }
+    mesh.RecomputeBounds();
     edges = EdgeStatistics(mesh);
-    if (edges.openBoundaryEdges == 0 && edges.nonManifoldEdges == 0) {
-        // Closed, the result's volume no longer depends on where the origin is.
-        const double enclosed = SignedVolumeAbout(mesh, Vec3d{});
-        // Inside out only when the volume turned round is a real one; a
-        // result that encloses about nothing has lost the part, whatever sign
-        // its rounding leaves. A part already inside out keeps its size turned.
-        report.refusedInsideOut = enclosed < 0.0 && !part.insideOut && -enclosed >= kKeptVolumeShare * part.enclosed;
-        const double kept = part.insideOut ? std::abs(enclosed) : enclosed;
-        report.refusedLosingVolume = !report.refusedInsideOut && kept < kKeptVolumeShare * part.enclosed;
-        if (report.refusedInsideOut || report.refusedLosingVolume) {
-            mesh = original;
-            report.volumeAfter = enclosed;
-            report.loneTriangles = OrientSheets(mesh).loneTriangles;
-            return report;
-        }
+    if (!KeepsThePart(mesh, part, edges, report)) {
+        mesh = original;
+        report.loneTriangles = OrientSheets(mesh).loneTriangles;
+        return report;
     }
     mesh.RecomputeBounds();
     mesh.RecomputeNormals();
@@ -178,7 +249,7 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
 
 namespace {
 
-// Whole cubic millimetres, grouped by three.
+// Whole cubic (or square) millimetres, grouped by three.
 std::string VolumeText(double volume) {
     const double whole = std::round(volume);
     const std::string digits = FormatCount(static_cast<std::uint64_t>(std::abs(whole)));
@@ -186,6 +257,19 @@ std::string VolumeText(double volume) {
 }
 
 }  // namespace
+
+std::string FormatRefusedLoss(const RepairReport& r) {
+    std::string text;
+    if (r.refusedInsideOut || r.refusedLosingVolume) {
+        text = (r.refusedInsideOut ? "been inside out, enclosing " : "enclosed only ") + VolumeText(r.volumeAfter) +
+               " cubic mm where the part encloses " + VolumeText(r.volumeBefore);
+    }
+    if (r.refusedLosingArea) {
+        text += (text.empty() ? "" : " and ") + std::string("kept only ") + VolumeText(r.areaAfter) +
+                " of the part's " + VolumeText(r.areaBefore) + " square mm of surface";
+    }
+    return text;
+}
 
 std::string FormatLoneTriangles(const RepairReport& r) {
     if (r.loneTriangles == 0) return {};
@@ -205,12 +289,15 @@ std::string FormatRepairSummary(const RepairReport& r) {
             << " triangles, so the part is as it was.\n";
         return out.str();
     }
-    if (r.refusedInsideOut || r.refusedLosingVolume) {
-        out << "Repair: refused; the result would have "
-            << (r.refusedInsideOut ? "been inside out, enclosing " : "enclosed only ") << VolumeText(r.volumeAfter)
-            << " cubic mm where the part encloses " << VolumeText(r.volumeBefore)
+    if (r.refusedInsideOut || r.refusedLosingVolume || r.refusedLosingArea) {
+        out << "Repair: refused; the result would have " << FormatRefusedLoss(r)
             << ", so the part is as it was; it still has " << r.openAfter << " open edges and " << r.nonManifoldAfter
-            << " non-manifold edges." << (r.loneTriangles == 0 ? "" : " ") << FormatLoneTriangles(r) << "\n";
+            << " non-manifold edges.";
+        if (r.bodiesRemoved > 0) {
+            out << " It would have removed " << FormatCount(r.bodiesRemoved)
+                << (r.bodiesRemoved == 1 ? " body" : " bodies") << " as too small to print.";
+        }
+        out << (r.loneTriangles == 0 ? "" : " ") << FormatLoneTriangles(r) << "\n";
         return out.str();
     }
     if (!r.changed) {

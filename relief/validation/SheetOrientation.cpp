@@ -2,7 +2,9 @@
 // them; a breadth-first walk over those joins gives each triangle a flip
 // (whether it must be turned over to agree with where the walk started), the
 // sheets, and orientability (a triangle reached with both flips). Each sheet
-// is then turned over as a whole when its other side is the one to face out.
+// is then turned over as a whole when its other side is the one to face out,
+// and once more when it lies inside an odd number of closed sheets (a cavity,
+// whose outside is the part's inside; ShellNesting counts them).
 //
 // Starting from the walk's first triangle alone turns an open sheet inside
 // out whenever that triangle happens to be one of the few wound the wrong way;
@@ -20,6 +22,7 @@
 
 #include "mesh/Connectivity.h"
 #include "mesh/SortUnique.h"
+#include "relief/validation/internal/ShellNesting.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -188,20 +191,25 @@ CappedSheet MeasureCapped(const TriangleMesh& mesh, const EdgeJoins& joins, cons
     return sheet;
 }
 
-// Whether the sheet, wound as its flips say, must be turned over as a whole;
-// adds what it encloses once turned right.
-bool TurnSheetOver(const TriangleMesh& mesh, const EdgeJoins& joins, const std::vector<std::uint32_t>& members,
-                   const std::vector<std::uint8_t>& flip, bool closed, SheetOrientation& result) {
+// Whether the sheet, wound as its flips say, must be turned over as a whole
+// to face out on its own, and whether and how much it encloses once so turned.
+struct SheetDecision {
+    bool turn = false;
+    bool encloses = false;
+    double volume = 0.0;
+};
+
+SheetDecision DecideSheet(const TriangleMesh& mesh, const EdgeJoins& joins, const std::vector<std::uint32_t>& members,
+                          const std::vector<std::uint8_t>& flip, bool closed, SheetOrientation& result) {
     const bool flat = IsFlat(mesh, members);
     if (flat) ++result.sheetsWithoutVolume;
     std::size_t flipped = 0;
     for (std::uint32_t t : members) flipped += flip[t];
     const bool majority = 2 * flipped > members.size();
-    if (flat && !closed) return majority;
+    if (flat && !closed) return {majority, false, 0.0};
     const CappedSheet sheet = MeasureCapped(mesh, joins, members, flip);
-    if (!closed && sheet.capArea > kNearlyClosedShare * sheet.area) return majority;
-    result.enclosedVolume += std::abs(sheet.volume6) / 6.0;
-    return sheet.volume6 < 0.0;
+    if (!closed && sheet.capArea > kNearlyClosedShare * sheet.area) return {majority, false, 0.0};
+    return {sheet.volume6 < 0.0, !flat, std::abs(sheet.volume6) / 6.0};
 }
 
 }  // namespace
@@ -213,6 +221,7 @@ SheetOrientation OrientSheets(const TriangleMesh& mesh, CancelContext* cancel) {
     result.sheetOfTriangle.assign(n, kNone);
     std::vector<std::uint8_t> flip(n, 0);
     std::vector<std::uint32_t> members;
+    std::vector<double> volumes;
     for (std::size_t start = 0; start < n; ++start) {
         PollNow(start, cancel);
         if (result.sheetOfTriangle[start] != kNone) continue;
@@ -240,9 +249,21 @@ SheetOrientation OrientSheets(const TriangleMesh& mesh, CancelContext* cancel) {
             }
         }
         if (members.size() == 1) ++result.loneTriangles;
-        if (TurnSheetOver(mesh, joins, members, flip, closed, result)) {
+        const SheetDecision decision = DecideSheet(mesh, joins, members, flip, closed, result);
+        if (decision.turn) {
             for (std::uint32_t t : members) flip[t] = !flip[t];
         }
+        result.enclosingSheets.push_back(decision.encloses ? 1 : 0);
+        volumes.push_back(decision.volume);
+    }
+    // A sheet inside an odd number of others bounds a cavity: it faces in.
+    const std::vector<std::uint32_t> depth =
+        NestingDepths(mesh, result.sheetOfTriangle, result.enclosingSheets, cancel);
+    for (std::size_t t = 0; t < n; ++t) {
+        if (depth[result.sheetOfTriangle[t]] % 2 == 1) flip[t] = !flip[t];
+    }
+    for (std::size_t s = 0; s < volumes.size(); ++s) {
+        result.enclosedVolume += depth[s] % 2 == 1 ? -volumes[s] : volumes[s];
     }
     for (std::size_t t = 0; t < n; ++t) {
         if (flip[t]) result.reversedTriangles.push_back(static_cast<std::uint32_t>(t));

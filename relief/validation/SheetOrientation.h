@@ -5,7 +5,8 @@
 // Needs: a mesh that satisfies the validity rule (IsValidMesh).
 // Returns: the sheets (pieces joined through edges used by exactly two
 // triangles), whether each can be given one winding, and the triangles to
-// turn over so that every sheet is wound one way and faces outwards.
+// turn over so that every sheet is wound one way and faces outwards, or, as
+// a cavity's wall, inwards.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,12 @@ struct SheetOrientation {
     // Sheets of a single triangle: it shares no edge with any other.
     std::uint64_t loneTriangles = 0;
     // The volume the closed and nearly closed sheets enclose once turned as
-    // below, each nearly closed one measured with its gaps capped (cubic mm).
+    // below, each nearly closed one measured with its gaps capped, a cavity's
+    // taken away (cubic mm).
     double enclosedVolume = 0.0;
+    // Per sheet, 1 when it is closed or nearly closed and not flat: one of
+    // the sheets enclosedVolume measures.
+    std::vector<std::uint8_t> enclosingSheets;
     // The triangles to turn over, ascending.
     std::vector<std::uint32_t> reversedTriangles;
     // Keys (EdgeKey) of the edges used by one triangle and by three or more,
@@ -43,9 +48,11 @@ struct SheetOrientation {
 // then faces the side that gives it a positive volume; so does a nearly
 // closed one (its gaps, capped, are under a tenth of its area), measured with
 // each gap capped by a fan from its middle so that where the origin lies does
-// not matter. Any other open sheet, and a flat open one, keeps the winding
-// most of its triangles have (on a tie, its first triangle's). With a cancellation
-// context, the long passes poll it and a stop throws `Stopped`.
+// not matter; and either is turned round again when it lies inside an odd
+// number of such sheets, where it bounds a cavity and faces in. Any other open
+// sheet, and a flat open one, keeps the winding most of its triangles have (on
+// a tie, its first triangle's). With a cancellation context, the long passes
+// poll it and a stop throws `Stopped`.
 SheetOrientation OrientSheets(const TriangleMesh& mesh, CancelContext* cancel = nullptr);
 
 }  // namespace ridgeforge::mesh

@@ -113,7 +113,9 @@ void AddFindings(const ValidationOptions& options, ValidationReport& r) {
         r.AddCaution(FormatCount(r.degenerateTriangles) + " triangles enclose no area.",
                      "Repair removes them. They contribute nothing and break normal calculation.");
     }
-    if (r.windingConflictEdges > 0) {
+    // A whole sheet can face the wrong way without a single edge in conflict:
+    // a cavity wound outwards, or one body of several inside out.
+    if (r.windingConflictEdges > 0 || (!r.reversedTriangles.empty() && !r.insideOut)) {
         r.AddCaution(FormatCount(r.reversedTriangles.size()) + " triangles are wound the wrong way round.",
                      "Repair reorients them. Left alone, displacement pushes them inwards while their neighbours "
                      "move outwards.");

@@ -158,7 +158,7 @@ TEST(ExportCheckReport, NotesAloneStillPass) {
 mesh::TriangleMesh Bridge(float gap) {
     const float r = 5 + gap;  // the right pillar's inner side
     const float w = r + 5;
-    const float outline[12][2] = {{0, 0},  {5, 0},  {5, 10}, {r, 10}, {r, 0}, {w, 0},
+    const float outline[12][2] = {{0, 0},  {5, 0},  {5, 10}, {r, 10}, {r, 0},  {w, 0},
                                   {w, 10}, {w, 12}, {r, 12}, {5, 12}, {0, 12}, {0, 10}};
     mesh::TriangleMesh part;
     for (const float y : {0.0f, 5.0f}) {
@@ -285,6 +285,25 @@ TEST(ExportCheckReport, BrokenMeshesFailTheirLines) {
     flat.vertices.push_back({{22, 0, 0}, {}});
     flat.indices.insert(flat.indices.end(), {8, 9, 10});
     EXPECT_NE(Checked(flat, BaseAt(0.0f), passed).find("  PROBLEM 1 triangles with no area\r\n"), std::string::npos);
+}
+
+TEST(ExportCheckReport, ACavityWoundInwardsIsWoundRightAndOneWoundOutwardsIsNot) {
+    // A 10 mm box with a 6 mm cavity: 2 mm walls, 12 triangles a shell.
+    mesh::TriangleMesh cavity = test::MakeBox({2, 2, 2}, {8, 8, 8});
+    mesh::TriangleMesh hollow = test::MakeBox({0, 0, 0}, {10, 10, 10});
+    mesh::TriangleMesh wrong = hollow;
+    test::AppendMesh(wrong, cavity);
+    for (std::size_t t = 0; t < cavity.indices.size(); t += 3) std::swap(cavity.indices[t + 1], cavity.indices[t + 2]);
+    test::AppendMesh(hollow, cavity);
+    bool passed = false;
+    const std::string sound = Checked(hollow, BaseAt(0.0f), passed);
+    EXPECT_NE(sound.find("  ok      0 triangles wound the wrong way\r\n"
+                         "  ok      the body is the right way out\r\n"),
+              std::string::npos)
+        << sound;
+    const std::string turned = Checked(wrong, BaseAt(0.0f), passed);
+    EXPECT_NE(turned.find("  PROBLEM 12 triangles wound the wrong way\r\n"), std::string::npos) << turned;
+    EXPECT_FALSE(passed);
 }
 
 TEST(ExportCheckReport, EmptyOrBrokenMeshGivesAReportWithoutFailingHard) {

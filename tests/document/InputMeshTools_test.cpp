@@ -343,6 +343,52 @@ TEST(InputMeshTools, ARepairThatWouldLeaveNoTriangleIsRefusedAndThePartKept) {
     EXPECT_EQ(d.doc.workingPart.TriangleCount(), 12u);
 }
 
+TEST(InputMeshTools, RepairLeavesAHollowPartAndASphereBesideALoosePlateWhole) {
+    // A 20 mm sphere with a cavity of radius 19.9 mm wound inwards: two
+    // bodies, so Repair asks, and finds nothing to mend.
+    {
+        ToolDocument d;
+        mesh::TriangleMesh part = mesh::MakeTestSphere(20.0f);
+        mesh::TriangleMesh cavity = mesh::MakeTestSphere(19.9f);
+        for (std::size_t t = 0; t < cavity.indices.size(); t += 3)
+            std::swap(cavity.indices[t + 1], cavity.indices[t + 2]);
+        test::AppendMesh(part, cavity);
+        part.RecomputeBounds();
+        part.RecomputeNormals();
+        AdoptPart(d.doc, part, L"/parts/hollow.stl");
+        EXPECT_TRUE(d.doc.partValidation.problems.empty());
+        const mesh::TriangleMesh before = d.doc.partAsLoaded;
+        d.host.defaultAnswer = QuestionAnswer::Yes;
+        d.doc.OnRepair();
+        ASSERT_EQ(d.host.questions.size(), 1u);
+        ASSERT_NE(d.host.LastInfo(), nullptr);
+        EXPECT_EQ(d.host.LastInfo()->text,
+                  L"Nothing was changed: every body of this part is closed and faces the right way.");
+        EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Good);
+        EXPECT_TRUE(SameBytes(d.doc.partAsLoaded, before));
+        EXPECT_FALSE(d.doc.partChanged);
+    }
+    // The sphere beside an open 100 x 100 mm plate of two triangles: the
+    // plate is part of the part, not a crumb.
+    {
+        ToolDocument d;
+        mesh::TriangleMesh part = mesh::MakeTestSphere(20.0f);
+        mesh::TriangleMesh plate = test::MakeGridPlate(100.0f, 1);
+        for (mesh::Vertex& v : plate.vertices) v.position = v.position + mesh::Vec3f{30, -50, 0};
+        test::AppendMesh(part, plate);
+        part.RecomputeBounds();
+        part.RecomputeNormals();
+        AdoptPart(d.doc, part, L"/parts/plate.stl");
+        const mesh::TriangleMesh before = d.doc.partAsLoaded;
+        d.host.defaultAnswer = QuestionAnswer::Yes;
+        d.doc.OnRepair();
+        ASSERT_NE(d.host.LastInfo(), nullptr);
+        EXPECT_EQ(d.host.LastInfo()->text.find(L"Nothing was changed."), 0u) << d.host.LastInfo()->text;
+        EXPECT_TRUE(SameBytes(d.doc.partAsLoaded, before));
+        EXPECT_EQ(d.doc.partAsLoaded.TriangleCount(), 9026u);
+    }
+}
+
 TEST(InputMeshTools, RemeshThatFailsChangesNothingAndOneThatWorksReplacesThePart) {
     ToolDocument d;
     // A flat sheet encloses nothing, so contouring finds no surface.

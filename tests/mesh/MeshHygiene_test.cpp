@@ -143,6 +143,45 @@ TEST(MeshHygiene, CrumbsByRankAndVolume) {
     EXPECT_EQ(hanging.TriangleCount(), 2000u);
 }
 
+TEST(MeshHygiene, ACrumbIsSmallInExtentAsWellAsInTriangles) {
+    // Beside a 2,000-triangle strip, flat open sheets of 9 triangles each
+    // (under 1 %, volume 0): a 5 x 1 mm strip, a 1.5 x 0.3 mm one, and one
+    // 1.5 mm high standing in z; and a closed 1 mm box (volume 1, 12 triangles).
+    TriangleMesh base;
+    AddStrip(base, 2000, 0);
+    AddStrip(base, 9, 0, 50);
+    TriangleMesh small;
+    AddStrip(small, 9, 0);
+    for (Vertex& v : small.vertices) v.position = Vec3f{v.position.x * 0.3f, v.position.y * 0.3f, 80.0f};
+    AddMesh(base, small);
+    for (Vertex& v : small.vertices) v.position = Vec3f{v.position.x, 90.0f, 80.0f + 5.0f * v.position.y};
+    AddMesh(base, small);
+    AddMesh(base, ridgeforge::test::MakeBox({-10, -10, -10}, {-9, -9, -9}));
+
+    // Spans of 2 mm: the 5 mm strip stays by its length alone; at 1.5 mm the
+    // two small sheets are crumbs; the box goes only by volume.
+    TriangleMesh m = base;
+    std::vector<RemovedBody> removed;
+    EXPECT_EQ(RemoveCrumbs(m, kKeepAllBodies, nullptr, 0.5f, &removed, 2.0f), 2u);
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_EQ(removed[0].boundsMax.y - removed[0].boundsMin.y, 0.3f);
+    EXPECT_EQ(removed[1].boundsMax.z - removed[1].boundsMin.z, 1.5f);
+    EXPECT_EQ(m.TriangleCount(), 2000u + 9u + 12u);
+    m = base;
+    EXPECT_EQ(RemoveCrumbs(m, kKeepAllBodies, nullptr, 2.0f, nullptr, 2.0f), 3u);
+    EXPECT_EQ(m.TriangleCount(), 2009u);
+    // A span of exactly 1.5 mm is no longer short; ranked beyond the kept
+    // bodies, a long sheet stays as well.
+    m = base;
+    EXPECT_EQ(RemoveCrumbs(m, kKeepAllBodies, nullptr, 0.5f, nullptr, 1.5f), 0u);
+    m = base;
+    EXPECT_EQ(RemoveCrumbs(m, 1, nullptr, 0.0f, nullptr, 2.0f), 3u);
+    EXPECT_EQ(m.TriangleCount(), 2009u);
+    // Without a span every small body may go, as before.
+    m = base;
+    EXPECT_EQ(RemoveCrumbs(m, 1, nullptr, 0.0f, nullptr), 4u);
+}
+
 TEST(MeshHygiene, LargeMeshesAreCleanedInTheFirstAndTheLastChunk) {
     // 48,000 torus triangles (three chunks of 16,384) with a collapsed
     // triangle at each end, a copy of the torus's last triangle (its corners

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mesh/MeshHygiene.h"
+#include "mesh/TestShapes.h"
 #include "relief/repair/ExportCleanup.h"
 #include "relief/repair/Repair.h"
 #include "relief/validation/ValidateMesh.h"
@@ -278,4 +279,264 @@ TEST(RepairLosesNothing, AClosedResultInsideOutWhereThePartWasNotIsRefused) {
     EXPECT_TRUE(ValidateMesh(box, kCheck).insideOut);
     EXPECT_TRUE(RepairMesh(box, {}).changed);
     EXPECT_NEAR(Volume(box), 27.0, 1e-4);
+}
+
+namespace {
+
+// The shell turned over: wound inwards, as a cavity's wall is written.
+TriangleMesh Inward(TriangleMesh m) {
+    for (std::size_t t = 0; t < m.TriangleCount(); ++t) TurnOver(m, t);
+    return m;
+}
+
+TriangleMesh Joined(const std::vector<TriangleMesh>& shells) {
+    TriangleMesh m;
+    for (const TriangleMesh& shell : shells) AppendMesh(m, shell);
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+}  // namespace
+
+TEST(RepairLosesNothing, AHollowPartIsSoundAndACavityTurnedOutIsTurnedIn) {
+    // The 30 x 20 x 15 mm box (9,000 cubic mm), each shell a 3 x 3 grid a
+    // face: 108 triangles. Walls of 2 mm leave a cavity of 26 x 16 x 11 =
+    // 4,576; walls of 0.1 mm one of 29.8 x 19.8 x 14.8 = 8,732.592. Two
+    // cavities of 11 x 16 x 11 = 1,936 each side by side; and a 10 x 4 x 5
+    // island (200) standing free in the 2 mm cavity, wound out like the box.
+    const TriangleMesh outer = MakeGridBox({0, 0, 0}, {30, 20, 15}, 3);
+    const TriangleMesh thick = MakeGridBox({2, 2, 2}, {28, 18, 13}, 3);
+    const TriangleMesh thin = MakeGridBox({0.1f, 0.1f, 0.1f}, {29.9f, 19.9f, 14.9f}, 3);
+    const TriangleMesh left = MakeGridBox({2, 2, 2}, {13, 18, 13}, 3);
+    const TriangleMesh right = MakeGridBox({17, 2, 2}, {28, 18, 13}, 3);
+    const TriangleMesh island = MakeGridBox({10, 8, 5}, {20, 12, 10}, 3);
+    const struct {
+        const char* name;
+        TriangleMesh part;
+        double volume;
+    } sound[] = {
+        {"2 mm walls", Joined({outer, Inward(thick)}), 9000.0 - 4576.0},
+        {"0.1 mm walls", Joined({outer, Inward(thin)}), 9000.0 - 8732.592},
+        {"two cavities", Joined({outer, Inward(left), Inward(right)}), 9000.0 - 2.0 * 1936.0},
+        {"an island in the cavity", Joined({outer, Inward(thick), island}), 9000.0 - 4576.0 + 200.0},
+        // Listed inside first: which shell encloses which does not follow the order.
+        {"the cavity first", Joined({Inward(thin), outer}), 9000.0 - 8732.592},
+    };
+    for (const auto& c : sound) {
+        SCOPED_TRACE(c.name);
+        TriangleMesh part = c.part;
+        // 0.1 and 29.9 as floats are a few parts in 1e8 off: 0.01 of slack.
+        EXPECT_NEAR(Volume(part), c.volume, 0.01);
+        const ValidationReport before = ValidateMesh(part, kCheck);
+        EXPECT_TRUE(before.reversedTriangles.empty());
+        EXPECT_TRUE(before.problems.empty()) << before.problems.front();
+        EXPECT_FALSE(before.insideOut);
+        const RepairReport repair = RepairMesh(part, {});
+        EXPECT_FALSE(repair.changed);
+        EXPECT_EQ(FormatRepairSummary(repair), "Repair: nothing needed changing.\n");
+        EXPECT_EQ(part.indices, c.part.indices);
+        EXPECT_NEAR(repair.volumeBefore, c.volume, 0.01);
+    }
+
+    // The cavity wound out as the box is: its 108 triangles face the wrong
+    // way, and the part as stored holds 9,000 + 4,576 (or + 8,732.592).
+    const struct {
+        const char* name;
+        TriangleMesh part;
+        double stored, volume;
+    } turned[] = {
+        {"2 mm walls", Joined({outer, thick}), 9000.0 + 4576.0, 9000.0 - 4576.0},
+        {"0.1 mm walls", Joined({outer, thin}), 9000.0 + 8732.592, 9000.0 - 8732.592},
+        {"the cavity first", Joined({thin, outer}), 9000.0 + 8732.592, 9000.0 - 8732.592},
+    };
+    for (const auto& c : turned) {
+        SCOPED_TRACE(c.name);
+        TriangleMesh part = c.part;
+        EXPECT_NEAR(Volume(part), c.stored, 0.01);
+        const ValidationReport before = ValidateMesh(part, kCheck);
+        EXPECT_EQ(before.reversedTriangles.size(), 108u);
+        EXPECT_TRUE(Has(before.problems, "108 triangles are wound the wrong way round."));
+        EXPECT_NEAR(Volume(TurnedAsValidateSays(part)), c.volume, 0.01);
+        const RepairReport repair = RepairMesh(part, {});
+        EXPECT_TRUE(repair.changed);
+        EXPECT_EQ(FormatRepairSummary(repair),
+                  "Repair:\n  Triangles reoriented: 108\n  triangles 216 to 216; open edges 0 to 0; non-manifold "
+                  "edges 0 to 0; bodies 2 to 2\n");
+        EXPECT_NEAR(Volume(part), c.volume, 0.01);
+        const ValidationReport after = ValidateMesh(part, kCheck);
+        EXPECT_TRUE(after.reversedTriangles.empty());
+        EXPECT_TRUE(after.problems.empty());
+    }
+}
+
+TEST(RepairLosesNothing, HollowSpheresKeepTheirCavities) {
+    // The test sphere's volume grows with the cube of its radius: a shell of
+    // radius r holds k r^3, k that of the sphere of radius 1.
+    const double k = Volume(MakeTestSphere(1.0f));
+    EXPECT_NEAR(k, 4.18, 0.01);  // under 4 pi / 3 = 4.1888: the facets cut inside
+    for (const float inner : {12.0f, 19.9f}) {
+        SCOPED_TRACE(inner);
+        const double hollow = k * (8000.0 - std::pow(static_cast<double>(inner), 3.0));
+        TriangleMesh part = Joined({MakeTestSphere(20.0f), Inward(MakeTestSphere(inner))});
+        const TriangleMesh asFound = part;
+        const ValidationReport before = ValidateMesh(part, kCheck);
+        EXPECT_TRUE(before.reversedTriangles.empty());
+        EXPECT_TRUE(before.problems.empty());
+        EXPECT_EQ(before.componentCount, 2u);
+        EXPECT_NEAR(before.signedVolume, hollow, 1e-3 * hollow);
+        EXPECT_FALSE(RepairMesh(part, {}).changed);
+        EXPECT_EQ(part.indices, asFound.indices);
+
+        // The cavity wound outwards: Repair turns its 9,024 triangles in.
+        TriangleMesh wrong = Joined({MakeTestSphere(20.0f), MakeTestSphere(inner)});
+        EXPECT_EQ(ValidateMesh(wrong, kCheck).reversedTriangles.size(), 9024u);
+        const RepairReport repair = RepairMesh(wrong, {});
+        EXPECT_TRUE(repair.changed);
+        EXPECT_NE(repair.detail.find("  Triangles reoriented: 9,024\n"), std::string::npos) << repair.detail;
+        EXPECT_NEAR(Volume(wrong), hollow, 1e-3 * hollow);
+        EXPECT_TRUE(ValidateMesh(wrong, kCheck).reversedTriangles.empty());
+    }
+}
+
+namespace {
+
+// A flat square sheet of two triangles facing +z, `side` mm from (x, y, 0).
+TriangleMesh Square(float x, float y, float side) {
+    TriangleMesh m = ridgeforge::test::MakeGridPlate(side, 1);
+    for (Vertex& v : m.vertices) v.position = v.position + Vec3f{x, y, 0};
+    return m;
+}
+
+double Area(const TriangleMesh& m) {
+    double sum = 0.0;
+    for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
+        const Vec3d a = ToDouble(m.vertices[m.indices[3 * t]].position);
+        const Vec3d b = ToDouble(m.vertices[m.indices[3 * t + 1]].position);
+        const Vec3d c = ToDouble(m.vertices[m.indices[3 * t + 2]].position);
+        sum += 0.5 * Length(Cross(b - a, c - a));
+    }
+    return sum;
+}
+
+// A `size` x `size` x 1 mm plate of n x n cells a face whose top stays
+// welded while every other triangle is pulled 1 % towards its own centre:
+// a plate whose bottom and sides came apart into loose triangles.
+TriangleMesh PulledApartPlate(float size, std::uint32_t n) {
+    const TriangleMesh plate = MakeGridBox({0, 0, 0}, {size, size, 1}, n);
+    const std::size_t top = 5 * 2 * std::size_t{n} * n;  // the top face's cells come last
+    TriangleMesh m;
+    m.vertices = plate.vertices;
+    m.indices.assign(plate.indices.begin() + 3 * static_cast<std::ptrdiff_t>(top), plate.indices.end());
+    AppendMesh(m, ShrunkSoup(Without(plate,
+                                     [&] {
+                                         std::vector<std::size_t> gone;
+                                         for (std::size_t t = top; t < plate.TriangleCount(); ++t) gone.push_back(t);
+                                         return gone;
+                                     }()),
+                             0.01f));
+    RemoveUnusedVertices(m);
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+}  // namespace
+
+TEST(RepairLosesNothing, OpenSheetsOfAnyRealSizeStayBesideThePartAndOnlyACrumbGoes) {
+    // The 20 mm test sphere (9,024 triangles) with open squares of 100, 10
+    // and 3 mm beside it and one of 0.2 mm: each square is 2 triangles (under
+    // 1 % of the sphere's) and encloses nothing; only the 0.2 mm one is a
+    // crumb. Open edges: 4 a square.
+    const double sphere = Area(MakeTestSphere(20.0f));
+    TriangleMesh part = Joined(
+        {MakeTestSphere(20.0f), Square(30, -50, 100), Square(140, 0, 10), Square(160, 0, 3), Square(170, 0, 0.2f)});
+    EXPECT_NEAR(Area(part), sphere + 10000.0 + 100.0 + 9.0 + 0.04, 1e-3);
+    const RepairReport repair = RepairMesh(part, {});
+    EXPECT_TRUE(repair.changed);
+    EXPECT_EQ(repair.bodiesRemoved, 1u);
+    EXPECT_EQ(part.TriangleCount(), 9030u);
+    EXPECT_NEAR(Area(part), sphere + 10109.0, 1e-3);
+    EXPECT_TRUE(EndsWith(FormatRepairSummary(repair),
+                         "  triangles 9032 to 9030; open edges 16 to 12; non-manifold edges 0 to 0; bodies 5 to 4\n"))
+        << FormatRepairSummary(repair);
+
+    // A plate whose bottom and sides came apart: at 10 mm cells every loose
+    // triangle is 10 mm long or more and stays; at 20 cells a face of a 20 x
+    // 20 x 1 plate they are crumbs (1.4 mm at most), and taking its 800 + 4 x
+    // 800 would leave the top alone, 400 of the plate's 880 square mm (with
+    // 1 % of the loose ones' size gone: 400 + 480 x 0.99^2 = 870.448), so
+    // the part is left as it was. It would also enclose nothing where the
+    // plate as stored bounds, about its middle, each face's area times its
+    // distance over 3: 400 x 0.5 / 3 on top, 0.9801 of that below, and
+    // 0.9801 x 20 x 10 / 3 each side: 393.37. Open edges: 80 round the top,
+    // 3 a loose one.
+    TriangleMesh coarse = PulledApartPlate(100.0f, 10);
+    const TriangleMesh coarseFound = coarse;
+    const double coarseArea = 10000.0 + (10000.0 + 400.0) * 0.99 * 0.99;
+    EXPECT_NEAR(Area(coarse), coarseArea, 1e-2);
+    RepairMesh(coarse, {});
+    EXPECT_NEAR(Area(coarse), coarseArea, 1e-2);
+    EXPECT_EQ(coarse.TriangleCount(), coarseFound.TriangleCount());
+
+    TriangleMesh fine = PulledApartPlate(20.0f, 20);
+    const TriangleMesh fineFound = fine;
+    EXPECT_NEAR(Area(fine), 870.448, 1e-3);
+    const RepairReport refused = RepairMesh(fine, {});
+    EXPECT_FALSE(refused.changed);
+    EXPECT_EQ(fine.indices, fineFound.indices);
+    EXPECT_EQ(FormatRepairSummary(refused),
+              "Repair: refused; the result would have enclosed only 0 cubic mm where the part encloses 393 and kept "
+              "only 400 of the part's 870 square mm of surface, so the part is as it was; it still has 12080 open "
+              "edges and 0 non-manifold edges. It would have removed "
+              "4,000 bodies as too small to print. 4,000 triangles share no edge with any other: their corners are "
+              "too far apart to weld, and closing one would only lay it on its own reverse.\n");
+}
+
+TEST(RepairLosesNothing, FarFromTheOriginRepairDecidesAsNearIt) {
+    // A closed box 100 x 100 x 0.5 mm (5,000 cubic mm) at x = y = 5,000 m,
+    // where a float holds positions 0.5 mm apart and the automatic weld
+    // reaches 0.875 mm: nothing in it needs mending.
+    TriangleMesh thin = ridgeforge::test::MakeBox({5e6f, 5e6f, 0}, {5e6f + 100, 5e6f + 100, 0.5f});
+    const TriangleMesh thinFound = thin;
+    EXPECT_TRUE(ValidateMesh(thin, kCheck).problems.empty());
+    const RepairReport kept = RepairMesh(thin, {});
+    EXPECT_FALSE(kept.changed);
+    EXPECT_EQ(FormatRepairSummary(kept), "Repair: nothing needed changing.\n");
+    EXPECT_EQ(thin.indices, thinFound.indices);
+    EXPECT_NEAR(Volume(thin), 5000.0, 1e-6);
+
+    // A 3 mm cube short of one triangle (4.5 mm^2) or of its whole face (two)
+    // on the side facing the origin, at the origin and 5 m out along every
+    // axis: closed again, 27 cubic mm, with the same counts.
+    for (const std::vector<std::size_t>& gone : {std::vector<std::size_t>{0}, std::vector<std::size_t>{0, 1}}) {
+        for (const float at : {0.0f, 5000.0f}) {
+            SCOPED_TRACE(std::to_string(gone.size()) + " gone at " + std::to_string(at));
+            TriangleMesh cube = Without(MakeGridBox({at, at, at}, {at + 3, at + 3, at + 3}, 1), gone);
+            const RepairReport repair = RepairMesh(cube, {});
+            EXPECT_TRUE(repair.changed);
+            EXPECT_EQ(cube.TriangleCount(), 12u);
+            EXPECT_NEAR(Volume(cube), 27.0, 1e-3);
+            EXPECT_TRUE(EndsWith(FormatRepairSummary(repair), "  triangles " + std::to_string(12 - gone.size()) +
+                                                                  " to 12; open edges " +
+                                                                  std::to_string(gone.size() + 2) +
+                                                                  " to 0; non-manifold edges 0 to 0; bodies 1 to 1\n"))
+                << FormatRepairSummary(repair);
+        }
+    }
+}
+
+TEST(RepairLosesNothing, AnOpenSheetWoundAsManyWaysAsTheOtherKeepsItsFirstTrianglesSide) {
+    // A 10 mm square of two triangles, the second turned over, and the same
+    // with the first turned over: each comes out facing as its first did.
+    for (const bool firstUp : {true, false}) {
+        SCOPED_TRACE(firstUp ? "first faces +z" : "first faces -z");
+        TriangleMesh square = Square(0, 0, 10);
+        TurnOver(square, firstUp ? 1 : 0);
+        EXPECT_EQ(ValidateMesh(square, kCheck).reversedTriangles, (std::vector<std::uint32_t>{1}));
+        const RepairReport repair = RepairMesh(square, {});
+        EXPECT_TRUE(repair.changed);
+        ASSERT_EQ(square.TriangleCount(), 2u);
+        for (std::size_t t = 0; t < 2; ++t) EXPECT_EQ(square.FaceNormal(t).z > 0.0f, firstUp) << t;
+    }
 }

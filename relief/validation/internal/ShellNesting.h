@@ -1,0 +1,25 @@
+// How many closed sheets enclose each closed sheet of a mesh: a shell inside
+// an odd number of others bounds a cavity and faces inwards, so which way a
+// closed sheet should face follows from this count, not from the sheet alone.
+//
+// Needs: a mesh that satisfies the validity rule; the sheet of each triangle;
+// per sheet, whether it encloses a volume (closed or nearly closed, not flat).
+// Gives: per sheet, how many of the sheets that enclose a volume enclose it;
+// 0 for the other sheets. A sheet whose enclosing sheet could not be told
+// (every ray met an edge, or the search's bound was reached) counts as
+// enclosed by none, and those inside it count from there.
+// With a cancellation context, the passes poll it and a stop throws `Stopped`.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "mesh/CancellableLoop.h"
+#include "mesh/TriangleMesh.h"
+
+namespace ridgeforge::mesh {
+
+std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::vector<std::uint32_t>& sheetOfTriangle,
+                                         const std::vector<std::uint8_t>& enclosing, CancelContext* cancel);
+
+}  // namespace ridgeforge::mesh
