@@ -174,7 +174,8 @@ void ReadMasks(const JsonReader& root, ProjectFileData& data) {
     if (count == data.masks.size() && !noted) {
         count = 0;
     } else if (!noted && root.notes) {
-        root.notes->push_back({&count, static_cast<double>(count), true, false, root.Literal(*root.Find("maskCount"))});
+        root.notes->push_back(
+            {&count, static_cast<double>(count), true, false, root.Literal(*root.Find("maskCount")), {}, {}});
     }
 }
 
@@ -190,7 +191,7 @@ bool Within(const void* field, const void* object, std::size_t size, std::size_t
 std::vector<ReadNumber> LocatedNotes(const JsonNumberNotes& notes, const ProjectFileData& record) {
     std::vector<ReadNumber> located;
     for (const JsonNumberNote& note : notes) {
-        ReadNumber number{-1, 0, note.read, note.outside, note.mistyped, note.written};
+        ReadNumber number{-1, 0, note.read, note.outside, note.mistyped, note.written, note.kept, note.allowed};
         bool found = Within(note.field, &record, sizeof record, number.offset);
         for (std::size_t i = 0; !found && i < record.masks.size(); ++i) {
             found = Within(note.field, &record.masks[i], sizeof record.masks[i], number.offset);

@@ -11,7 +11,8 @@
 // is missing or of the wrong type. A JSON number is never of the wrong type
 // for a number: of any size or form it is taken into its field
 // (JsonNumber.h). A number its field could not take as it stands, and a value
-// of the wrong type where a number or a vector goes, is kept among the
+// of the wrong type where a number, a vector, true or false, a word or text
+// goes (or a word the field does not know), is kept among the
 // record's read numbers, as the file wrote it, for the ranges held on the
 // open (ProjectRanges.h) to name. The masks are those the file holds, whatever
 // its count says. Only a file that cannot be read, is no project at all,
@@ -56,6 +57,10 @@ struct ReadNumber {
     bool outside = false;
     bool mistyped = false;
     std::string written;  // as the file wrote it, where `read` does not say it
+    // For a true/false, word or text field: the value kept and what the
+    // field takes (JsonNumberNote).
+    std::string kept;
+    std::string allowed;
 
     friend bool operator==(const ReadNumber&, const ReadNumber&) = default;
 };

@@ -4,7 +4,8 @@
 // export check's hole sizes. Values that no control shows are held to what
 // their meaning allows: counts of passes to a small bound, angles to a turn
 // either way, positions to a reach around the origin, sizes above 0. The
-// stage switches and words the reader already took only in their own forms.
+// switches, words and texts the reader took only in their own forms; one the
+// file gave otherwise kept its default and is named here.
 #include "document/ProjectRanges.h"
 
 #include <algorithm>
@@ -111,6 +112,15 @@ public:
         if (read != nullptr) named_.push_back(&value);
         held_.push_back({name, read != nullptr ? ReadText(*read) : valueText, usedText, allowed});
         value = used;
+    }
+
+    // A true/false, word or text field that kept its value because the file
+    // gave one of another kind, or a word it does not know.
+    void Kept(const void* field, const std::string& name) {
+        const ReadNumber* read = Unnamed(field);
+        if (read == nullptr || !read->mistyped || read->allowed.empty()) return;
+        named_.push_back(field);
+        held_.push_back({name, read->written, read->kept, read->allowed});
     }
 
     // The file's value for the field, until a line has named it: a value
@@ -245,6 +255,17 @@ void HoldLevels(mesh::TextureSettings& t, Holder& h) {
     h.Note(t.whiteLevel, white, "input white level", "0 to 1, above the input black level");
 }
 
+// The levels control keeps output black at or below output white, which may
+// meet; held one at a time, black 0.9 and white 0.1 turned the texture's
+// heights over. So each is held to 0 to 1, then white raised to black.
+void HoldOutputLevels(mesh::TextureSettings& t, Holder& h) {
+    const auto within = [](float v) { return v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f); };  // NaN gives 0
+    const float black = within(t.outputBlackLevel);
+    const float white = std::max(black, within(t.outputWhiteLevel));
+    h.Note(t.outputBlackLevel, black, "output black level", "0 to 1, not above the output white level");
+    h.Note(t.outputWhiteLevel, white, "output white level", "0 to 1, not below the output black level");
+}
+
 void HoldTexture(mesh::TextureSettings& t, Holder& h) {
     const mesh::TextureSettings defaults;
     h.PositiveRange(t.widthMillimetres, defaults.widthMillimetres, kSmallestTriangleSizeMillimetres,
@@ -262,8 +283,7 @@ void HoldTexture(mesh::TextureSettings& t, Holder& h) {
     } else {
         h.Range(t.gamma, kSmallestGamma, kLargestGamma, "gamma");
     }
-    h.Range(t.outputBlackLevel, 0.0f, 1.0f, "output black level");
-    h.Range(t.outputWhiteLevel, 0.0f, 1.0f, "output white level");
+    HoldOutputLevels(t, h);
 }
 
 void HoldMasks(ProjectFileData& r, Holder& h) {
@@ -298,6 +318,88 @@ void HoldExport(ProjectFileData& r, Holder& h) {
     h.Within(r.exportFixes.maximumMoveMillimetres, 0.0f, kLargestFieldMillimetres, 0.0f, "largest fix move (mm)");
 }
 
+// The switches, words and texts keep their values whatever the file gave;
+// one the file gave in another form, or a word the program does not know, is
+// named with the value kept.
+void KeptStagesAndRelief(ProjectFileData& r, Holder& h) {
+    h.Kept(&r.remeshOn, "remesh stage");
+    h.Kept(&r.subdivideOn, "subdivide stage");
+    h.Kept(&r.displacementOn, "displacement stage");
+    h.Kept(&r.simplifyOn, "simplify stage");
+    mesh::RemeshSettings& m = r.remesh;
+    h.Kept(&m.method, "remesh method");
+    h.Kept(&m.projectToOriginal, "project to the original");
+    h.Kept(&m.dualContouring.preserveVolume, "contour preserves volume");
+    h.Kept(&m.dualContouring.removeDisconnected, "contour removes disconnected pieces");
+    h.Kept(&m.dualContouring.manifold, "contour manifold");
+    mesh::DisplacementSettings& d = r.displacement;
+    h.Kept(&d.method, "displacement method");
+    h.Kept(&d.midLevelMode, "midlevel mode");
+    h.Kept(&d.direction, "direction");
+    h.Kept(&d.invert, "invert displacement");
+    h.Kept(&d.outsideRule, "outside rule");
+    h.Kept(&d.limitToClearance, "limit to clearance");
+    h.Kept(&d.mitreCreases, "mitre creases");
+    h.Kept(&d.preventFolds, "prevent folds");
+    h.Kept(&d.checkThinWalls, "check thin walls");
+    h.Kept(&d.holdThinWalls, "hold thin walls");
+    h.Kept(&d.base.enabled, "base");
+    h.Kept(&d.base.protectBelow, "protect below the base");
+    mesh::SimplifySettings& s = r.simplify;
+    h.Kept(&s.preserveVertexNormals, "preserve vertex normals");
+    h.Kept(&s.protectTexturedFaces, "protect textured faces");
+    h.Kept(&s.flatAreas, "simplify flat areas");
+    h.Kept(&s.wholeMesh, "simplify the whole mesh");
+    h.Kept(&r.exportCleanup.weldCollapsedTriangles, "weld collapsed triangles");
+    h.Kept(&r.exportCleanup.fillHoles, "fill holes");
+    h.Kept(&r.exportFixes.splitNonManifoldEdges, "split non-manifold edges");
+    h.Kept(&r.exportFixes.unfoldTriangles, "unfold triangles");
+    h.Kept(&r.exportFixes.resolveSelfIntersections, "resolve self-intersections");
+    h.Kept(&r.exportFixes.removeCrumbs, "remove crumbs");
+}
+
+void KeptTextureAndMapping(ProjectFileData& r, Holder& h) {
+    h.Kept(&r.testShape, "test shape");
+    h.Kept(&r.proceduralPattern, "procedural pattern");
+    h.Kept(&r.proceduralParameters, "procedural parameters");
+    h.Kept(&r.proceduralPreset, "procedural preset");
+    mesh::TextureSettings& t = r.textureSettings;
+    h.Kept(&t.lockAspect, "lock aspect ratio");
+    h.Kept(&t.tiles, "repeat the tile");
+    h.Kept(&t.wrap, "texture wrap");
+    h.Kept(&t.autoLevels, "auto levels");
+    h.Kept(&t.invert, "invert texture");
+    h.Kept(&t.seamlessMethod, "seamless method");
+    h.Kept(&t.seamlessParameters, "seamless parameters");
+    mesh::Projection& p = r.projection;
+    h.Kept(&p.type, "projection type");
+    static const char* const kSides[] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
+    for (std::size_t side = 0; side < p.box.sideEnabled.size(); ++side) {
+        const std::string on = std::string(" on the ") + kSides[side] + " side";
+        h.Kept(&p.box.sideEnabled[side], "box side" + on);
+        h.Kept(&p.box.sideSurface[side], "box surfaces" + on);
+    }
+    h.Kept(&p.box.blended, "blend the sides at the corners");
+    h.Kept(&p.plane.twoSided, "two-sided plane");
+    h.Kept(&p.plane.axis, "plane axis");
+    h.Kept(&p.cylinder.axis, "cylinder axis");
+    h.Kept(&p.cylinder.surface, "cylinder surfaces");
+    h.Kept(&p.cylinder.sideEnabled, "cylinder side");
+    h.Kept(&p.cylinder.topCapEnabled, "cylinder top cap");
+    h.Kept(&p.cylinder.bottomCapEnabled, "cylinder bottom cap");
+    h.Kept(&p.cylinder.wholeTiles, "whole tiles around the cylinder");
+    h.Kept(&p.sphere.axis, "sphere axis");
+    h.Kept(&p.sphere.wholeTiles, "whole tiles around the sphere");
+    for (std::size_t i = 0; i < r.masks.size(); ++i) {
+        mesh::MaskVolume& mask = r.masks[i];
+        // A name the file did not give as text names no mask: its place does.
+        h.Kept(&mask.name, "name of mask " + std::to_string(i + 1));
+        const std::string of = " of mask \"" + mask.name + "\"";
+        h.Kept(&mask.shape, "shape" + of);
+        h.Kept(&mask.enabled, "enabled" + of);
+    }
+}
+
 }  // namespace
 
 // The orientation is judged whole by the open; a row the file gave in
@@ -319,6 +421,8 @@ std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
     HoldMasks(record, h);
     HoldRelief(record, h);
     HoldExport(record, h);
+    KeptTextureAndMapping(record, h);
+    KeptStagesAndRelief(record, h);
     // Every value now lies within its range and is what it will be saved as.
     record.readNumbers.numbers.clear();
     return held;

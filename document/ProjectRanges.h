@@ -16,9 +16,13 @@
 // fraction or past its type is named even where the value it became is allowed.
 // A value of the wrong type keeps its default and is named as the file wrote
 // it ("12" in quotes, true, [1, 2]), a vector whole; so are numbers no double
-// holds (1e400, -9223372036854775809). Values that must keep an order (the
-// input black level below the white) are held as a pair that keeps it, and
-// the mask count to the masks the file holds.
+// holds (1e400, -9223372036854775809). So is a true/false, word or text of
+// the wrong type, or a word the program does not know, with the default it
+// keeps ("false", "repeat", "\"Unchanged\"") and what it takes ("true or
+// false", "repeat, mirror or clamp", "text"). Values that must keep an order
+// (the input black level below the white, the output black level not above
+// the output white) are held as a pair that keeps it, and the mask count to
+// the masks the file holds.
 // Pure functions on the record; nothing is logged here.
 #pragma once
 

@@ -15,9 +15,10 @@
 // size or form (one past the double's range is read as the double's largest
 // of its sign), it is stored as JsonNumber.h says, and a reader that was
 // given notes is told of each one not stored as it stands, and of each value
-// of another kind where a number or a vector goes. A reader opened on a file
-// knows the numbers no double holds (1e400, -9223372036854775809) as the
-// file wrote them, so that a line can name them so.
+// of another kind where a number, a vector, true or false or text goes; the
+// readers of words note a word their field does not know. A reader opened
+// on a file knows the numbers no double holds (1e400, -9223372036854775809)
+// as the file wrote them, so that a line can name them so.
 //
 // Keys may be dotted paths: "cage.center"
 // is member "center" of member "cage" (no escaping; an empty part names a
@@ -45,6 +46,7 @@ using JsonPointer = nlohmann::json::json_pointer;
 // them, by the node that holds what was read instead.
 using JsonLiterals = std::unordered_map<const nlohmann::json*, std::string>;
 
+class JsonReader;
 class JsonWriter;
 
 // ---- Files and text ------------------------------------------------------
@@ -104,6 +106,12 @@ struct JsonNumberNote {
     // text of a mistyped value, or a number past the double's range (1e400)
     // or an integer past 64 bits that no double holds. Empty otherwise.
     std::string written;
+    // For a true/false, word or text field given a value of another kind (or
+    // a word it does not know): the value kept, as a line names it ("false",
+    // "repeat", "\"Unchanged\""), and what the field takes ("true or false",
+    // "repeat, mirror or clamp", "text"). Empty for a number or a vector.
+    std::string kept;
+    std::string allowed;
 };
 using JsonNumberNotes = std::vector<JsonNumberNote>;
 
@@ -112,6 +120,12 @@ using JsonNumberNotes = std::vector<JsonNumberNote>;
 std::string WrittenJsonValue(const nlohmann::json& value);
 // The text as a line names it: 40 bytes at most, then "...".
 std::string ShortenedForLine(std::string text);
+
+// Notes, when the reader takes notes, that the true/false, word or text field
+// at `field` keeps `kept` because the file gave `value`, which is not one of
+// `allowed`.
+void NoteValueKept(const JsonReader& reader, const void* field, const nlohmann::json& value, std::string kept,
+                   std::string allowed);
 
 // A read-only cursor into a shared document. An empty reader (both fields
 // null) finds nothing.
@@ -201,7 +215,8 @@ void JsonSetVec2(const JsonWriter& writer, std::string_view key, float x, float 
 void JsonSetVec3(const JsonWriter& writer, std::string_view key, float x, float y, float z);
 
 // Each getter returns true and sets its output only when the member exists and
-// has the right kind; otherwise it returns false and leaves the output as it was.
+// has the right kind; otherwise it returns false and leaves the output as it
+// was, with a note when the member exists.
 bool JsonGetBool(const JsonReader& reader, std::string_view key, bool& out);
 bool JsonGetString(const JsonReader& reader, std::string_view key, std::string& out);
 // Any JSON number, stored in the output's type as JsonNumber.h says (1e39 is

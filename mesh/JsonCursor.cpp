@@ -16,12 +16,13 @@ namespace {
 using nlohmann::json;
 
 void AddNote(const JsonReader& reader, const void* field, const json& value, bool outside) {
-    if (reader.notes) reader.notes->push_back({field, value.get<double>(), outside, false, reader.Literal(value)});
+    if (reader.notes)
+        reader.notes->push_back({field, value.get<double>(), outside, false, reader.Literal(value), {}, {}});
 }
 
 // A value present but not of the field's kind: the field keeps what it held.
 void AddMistypedNote(const JsonReader& reader, const void* field, const json& value) {
-    if (reader.notes) reader.notes->push_back({field, 0.0, false, true, WrittenJsonValue(value)});
+    if (reader.notes) reader.notes->push_back({field, 0.0, false, true, WrittenJsonValue(value), {}, {}});
 }
 
 // A number a float field takes; a NaN, which only a document built in memory
@@ -234,16 +235,30 @@ bool GetFloats(const JsonReader& reader, std::string_view key, float* const (&ou
 
 }  // namespace
 
+void NoteValueKept(const JsonReader& reader, const void* field, const json& value, std::string kept,
+                   std::string allowed) {
+    if (!reader.notes) return;
+    reader.notes->push_back({field, 0.0, false, true, WrittenJsonValue(value), std::move(kept), std::move(allowed)});
+}
+
 bool JsonGetBool(const JsonReader& reader, std::string_view key, bool& out) {
     const json* value = Lookup(reader, key);
-    if (!value || !value->is_boolean()) return false;
+    if (!value) return false;
+    if (!value->is_boolean()) {
+        NoteValueKept(reader, &out, *value, out ? "true" : "false", "true or false");
+        return false;
+    }
     out = value->get<bool>();
     return true;
 }
 
 bool JsonGetString(const JsonReader& reader, std::string_view key, std::string& out) {
     const json* value = Lookup(reader, key);
-    if (!value || !value->is_string()) return false;
+    if (!value) return false;
+    if (!value->is_string()) {
+        NoteValueKept(reader, &out, *value, WrittenJsonValue(json(out)), "text");
+        return false;
+    }
     out = value->get_ref<const std::string&>();
     return true;
 }

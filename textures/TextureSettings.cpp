@@ -85,13 +85,18 @@ void ReadTextureSettings(JsonReader& reader, mesh::TextureSettings& s) {
     JsonGetBool(reader, "lockAspect", s.lockAspect);
     JsonGetBool(reader, "tiles", s.tiles);
     // Only the exact words count: a number could name a mode that does not exist.
-    std::string wrapWord;
-    if (JsonGetString(reader, "wrap", wrapWord)) {
+    if (const nlohmann::json* wrap = reader.Find("wrap")) {
+        bool known = false;
         for (mesh::WrapMode mode : {mesh::WrapMode::Repeat, mesh::WrapMode::Mirror, mesh::WrapMode::Clamp}) {
-            if (wrapWord == mesh::WrapModeWord(mode)) {
+            if (wrap->is_string() && wrap->get_ref<const std::string&>() == mesh::WrapModeWord(mode)) {
                 s.wrap = mode;
+                known = true;
             }
         }
+        const char* kept = mesh::WrapModeWord(s.wrap);
+        if (!known)
+            NoteValueKept(reader, &s.wrap, *wrap, kept ? kept : std::to_string(static_cast<int>(s.wrap)),
+                          "repeat, mirror or clamp");
     }
     JsonGetVec2(reader, "offsetMillimetres", s.offsetMillimetres[0], s.offsetMillimetres[1]);
     JsonGetFloat(reader, "rotationDegrees", s.rotationDegrees);

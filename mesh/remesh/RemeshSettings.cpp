@@ -24,6 +24,13 @@ constexpr std::array<MethodWord, 3> kMethodWords = {{
     {kRemeshContour, "contour"},
 }};
 
+std::string MethodWordOf(RemeshMethod method) {
+    for (const MethodWord& m : kMethodWords) {
+        if (m.value == method) return std::string(m.word);
+    }
+    return std::to_string(method);
+}
+
 }  // namespace
 
 void WriteRemeshSettings(const JsonWriter& writer, const RemeshSettings& settings) {
@@ -50,14 +57,18 @@ void WriteRemeshSettings(const JsonWriter& writer, const RemeshSettings& setting
 }
 
 void ReadRemeshSettings(const JsonReader& reader, RemeshSettings& settings) {
-    std::string word;
-    if (JsonGetString(reader, "method", word)) {
+    if (const nlohmann::json* method = reader.Find("method")) {
+        bool known = false;
         for (const MethodWord& m : kMethodWords) {
-            if (m.word == word) {
+            if (method->is_string() && m.word == method->get_ref<const std::string&>()) {
                 settings.method = m.value;
+                known = true;
                 break;
             }
         }
+        // The older word "dualContouring" is read as "contour", so it is not offered.
+        if (!known)
+            NoteValueKept(reader, &settings.method, *method, MethodWordOf(settings.method), "isotropic or contour");
     }
     if (settings.method == kRemeshDualContouring) settings.method = kRemeshContour;
     JsonGetFloat(reader, "targetEdgeMillimetres", settings.targetEdgeMillimetres);

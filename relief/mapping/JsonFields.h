@@ -6,8 +6,9 @@
 // Enumerations are stored as words: a value with a word is written as that
 // word, one without as a plain integer; reading accepts only a string equal
 // (case and length) to a word of the table, so the integer form reads back as
-// "unchanged". Every other reader rule is that of the JSON layer: a missing
-// or mistyped key leaves its field as it was.
+// "unchanged", with a note naming the word kept, as for any other value that
+// is not a word of the table. Every other reader rule is that of the JSON
+// layer: a missing or mistyped key leaves its field as it was.
 #pragma once
 
 #include <cstdint>
@@ -60,14 +61,19 @@ struct JsonFieldReader {
     void Vec3(std::string_view key, Vec3f& value) const { JsonGetVec3(reader, key, value.x, value.y, value.z); }
     template <typename Enum, std::size_t N>
     void Word(std::string_view key, Enum& value, const EnumWord<Enum> (&words)[N]) const {
-        std::string text;
-        if (!JsonGetString(reader, key, text)) return;
-        for (const EnumWord<Enum>& w : words) {
-            if (w.word == text) {
-                value = w.value;
+        const nlohmann::json* found = ReaderForKeyPath(reader, key).Find(key);
+        if (found == nullptr) return;
+        std::string kept = std::to_string(static_cast<std::int64_t>(value));
+        std::string allowed;
+        for (std::size_t i = 0; i < N; ++i) {
+            if (found->is_string() && words[i].word == found->get_ref<const std::string&>()) {
+                value = words[i].value;
                 return;
             }
+            if (words[i].value == value) kept = words[i].word;
+            allowed += (i == 0 ? "" : (i + 1 == N ? " or " : ", ")) + std::string(words[i].word);
         }
+        NoteValueKept(reader, &value, *found, std::move(kept), std::move(allowed));
     }
 };
 

@@ -217,7 +217,23 @@ TEST(ProjectFile, DefaultsStayForMissingAndMistypedKeys) {
         EXPECT_TRUE(number->mistyped);
         EXPECT_EQ(number->written, written);
     }
-    EXPECT_EQ(mistyped.data.readNumbers.numbers.size(), std::size(kept));
+    // So is a switch or a text of another kind, with the default it keeps.
+    const struct {
+        const void* field;
+        const char* written;
+        const char* kept;
+        const char* allowed;
+    } switches[] = {{&mistyped.data.remeshOn, "0", "true", "true or false"},
+                    {&mistyped.data.proceduralPattern, "5", R"("")", "text"}};
+    for (const auto& s : switches) {
+        const ReadNumber* number = FindReadNumber(mistyped.data, s.field);
+        ASSERT_NE(number, nullptr) << s.written;
+        EXPECT_TRUE(number->mistyped);
+        EXPECT_EQ(number->written, s.written);
+        EXPECT_EQ(number->kept, s.kept);
+        EXPECT_EQ(number->allowed, s.allowed);
+    }
+    EXPECT_EQ(mistyped.data.readNumbers.numbers.size(), std::size(kept) + std::size(switches));
 
     // The other side of each limit is taken.
     ReadOutcome limits = ReadText(dir, ProjectText(R"("occupancyCells": 2147483647, "maximumTriangles": 0,

@@ -485,6 +485,50 @@ TEST(ProjectRanges, TheInputLevelsAreHeldAsAPair) {
     }
 }
 
+// The output levels are held as a pair that keeps black at or below white,
+// which may meet, as the levels control keeps them: held one at a time,
+// black 0.9 and white 0.1 stayed so and turned the texture's heights over.
+TEST(ProjectRanges, TheOutputLevelsAreHeldAsAPair) {
+    const std::string blackHead = "The project's output black level ";
+    const std::string whiteHead = "The project's output white level ";
+    const std::string blackAllowed = " is outside what the program allows (0 to 1, not above the output white level)";
+    const std::string whiteAllowed = " is outside what the program allows (0 to 1, not below the output black level)";
+    const struct {
+        float black, white, usedBlack, usedWhite;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {0.9f, 0.1f, 0.9f, 0.9f, {whiteHead + "0.1" + whiteAllowed + ", so 0.9 is used."}},
+        {2.0f,
+         -1.0f,
+         1.0f,
+         1.0f,
+         {blackHead + "2" + blackAllowed + ", so 1 is used.", whiteHead + "-1" + whiteAllowed + ", so 1 is used."}},
+        {-1.0f, 0.25f, 0.0f, 0.25f, {blackHead + "-1" + blackAllowed + ", so 0 is used."}},
+        {0.75f, 2.0f, 0.75f, 1.0f, {whiteHead + "2" + whiteAllowed + ", so 1 is used."}},
+        {0.5f, 0.5f, 0.5f, 0.5f, {}},
+        {0.25f, 0.75f, 0.25f, 0.75f, {}},
+    };
+    test::TempDir dir("project-output-levels");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.black) + " " + std::to_string(c.white));
+        ProjectFileData p = WithOneMask();
+        p.textureSettings.outputBlackLevel = c.black;
+        p.textureSettings.outputWhiteLevel = c.white;
+        std::vector<std::string> lines;
+        for (const HeldValue& value : HoldProjectToRanges(p)) lines.push_back(DescribeHeldValue(value));
+        EXPECT_EQ(p.textureSettings.outputBlackLevel, c.usedBlack);
+        EXPECT_EQ(p.textureSettings.outputWhiteLevel, c.usedWhite);
+        EXPECT_EQ(lines, c.lines);
+        // Saved again, the pair opens as it was held, without a line.
+        std::string error;
+        ASSERT_TRUE(WriteProjectJson(dir / "again.rgproj", p, error)) << error;
+        ProjectFileData again;
+        ASSERT_TRUE(ReadProjectJson(dir / "again.rgproj", again, error)) << error;
+        EXPECT_TRUE(HoldProjectToRanges(again).empty());
+        EXPECT_TRUE(again == p);
+    }
+}
+
 std::vector<CString> HeldLines(const test::FakeHost& host) {
     std::vector<CString> lines;
     for (const test::LogLine& line : host.log)
@@ -1074,6 +1118,145 @@ TEST(ProjectRanges, EveryValueOfAnotherKindKeepsItsDefaultWithItsLine) {
     EXPECT_EQ(vectors.size(), 13u);  // cage and mask centre, rotation, size; the offset; six origins
     EXPECT_EQ(checked,
               (FloatRows().size() + WholeRows().size() + std::size(own)) * std::size(kWrongKinds) + 4 * vectors.size());
+}
+
+// Every true/false, word and text of the file, by its pointer; the file's
+// own "application" is what makes it a project, and a test shape of another
+// kind leaves it naming no part, which the open refuses.
+void KeptPointers(const nlohmann::json& node, const std::string& at, std::set<std::string>& found) {
+    if ((node.is_boolean() || node.is_string()) && at != "/application" && at != "/part/testShape") found.insert(at);
+    if (node.is_object())
+        for (const auto& [key, value] : node.items()) KeptPointers(value, at + "/" + key, found);
+}
+
+struct KeptRow {
+    const char* pointer;
+    const char* name;
+    const char* kept;  // the default, as the line names it, worked out from the record's defaults
+};
+
+// The switches: "true or false".
+constexpr KeptRow kSwitchRows[] = {
+    {"/stages/remesh", "remesh stage", "true"},
+    {"/stages/displacement", "displacement stage", "true"},
+    {"/stages/simplify", "simplify stage", "true"},
+    {"/remesh/projectToOriginal", "project to the original", "true"},
+    {"/remesh/dualContouring/preserveVolume", "contour preserves volume", "true"},
+    {"/remesh/dualContouring/removeDisconnected", "contour removes disconnected pieces", "false"},
+    {"/remesh/dualContouring/manifold", "contour manifold", "true"},
+    {"/displacement/invert", "invert displacement", "false"},
+    {"/displacement/limitToClearance", "limit to clearance", "true"},
+    {"/displacement/mitreCreases", "mitre creases", "true"},
+    {"/displacement/preventFolds", "prevent folds", "true"},
+    {"/displacement/checkThinWalls", "check thin walls", "true"},
+    {"/displacement/holdThinWalls", "hold thin walls", "false"},
+    {"/displacement/base/enabled", "base", "false"},
+    {"/displacement/base/protectBelow", "protect below the base", "true"},
+    {"/simplify/preserveVertexNormals", "preserve vertex normals", "true"},
+    {"/simplify/protectTexturedFaces", "protect textured faces", "false"},
+    {"/simplify/flatAreas", "simplify flat areas", "true"},
+    {"/simplify/wholeMesh", "simplify the whole mesh", "true"},
+    {"/exportCleanup/weldCollapsedTriangles", "weld collapsed triangles", "true"},
+    {"/exportCleanup/fillHoles", "fill holes", "true"},
+    {"/exportFixes/splitNonManifoldEdges", "split non-manifold edges", "true"},
+    {"/exportFixes/unfoldTriangles", "unfold triangles", "true"},
+    {"/exportFixes/resolveSelfIntersections", "resolve self-intersections", "true"},
+    {"/exportFixes/removeCrumbs", "remove crumbs", "true"},
+    {"/texture/settings/lockAspect", "lock aspect ratio", "true"},
+    {"/texture/settings/tiles", "repeat the tile", "true"},
+    {"/texture/settings/autoLevels", "auto levels", "false"},
+    {"/texture/settings/invert", "invert texture", "false"},
+    {"/projection/box/side/px/enabled", "box side on the +X side", "true"},
+    {"/projection/box/side/nx/enabled", "box side on the -X side", "true"},
+    {"/projection/box/side/py/enabled", "box side on the +Y side", "true"},
+    {"/projection/box/side/ny/enabled", "box side on the -Y side", "true"},
+    {"/projection/box/side/pz/enabled", "box side on the +Z side", "true"},
+    {"/projection/box/side/nz/enabled", "box side on the -Z side", "true"},
+    {"/projection/box/blended", "blend the sides at the corners", "false"},
+    {"/projection/plane/twoSided", "two-sided plane", "false"},
+    {"/projection/cylinder/sideEnabled", "cylinder side", "true"},
+    {"/projection/cylinder/topCapEnabled", "cylinder top cap", "false"},
+    {"/projection/cylinder/bottomCapEnabled", "cylinder bottom cap", "false"},
+    {"/projection/cylinder/wholeTiles", "whole tiles around the cylinder", "true"},
+    {"/projection/sphere/wholeTiles", "whole tiles around the sphere", "true"},
+    {"/mask0/enabled", "enabled of mask \"M\"", "true"},
+};
+
+// The words, with the words each takes.
+struct WordRow {
+    KeptRow row;
+    const char* allowed;
+};
+const WordRow kWordRows[] = {
+    {{"/remesh/method", "remesh method", "contour"}, "isotropic or contour"},
+    {{"/displacement/method", "displacement method", "solid"}, "solid or mesh"},
+    {{"/displacement/midLevelMode", "midlevel mode", "manual"}, "manual or automatic"},
+    {{"/displacement/direction", "direction", "centred"}, "centred, outward or inward"},
+    {{"/displacement/outsideRule", "outside rule", "average"}, "any, all or average"},
+    {{"/texture/settings/wrap", "texture wrap", "repeat"}, "repeat, mirror or clamp"},
+    {{"/projection/type", "projection type", "box"}, "box, plane, cylinder or sphere"},
+    {{"/projection/box/side/px/surface", "box surfaces on the +X side", "both"}, "outside, inside or both"},
+    {{"/projection/box/side/nx/surface", "box surfaces on the -X side", "both"}, "outside, inside or both"},
+    {{"/projection/box/side/py/surface", "box surfaces on the +Y side", "both"}, "outside, inside or both"},
+    {{"/projection/box/side/ny/surface", "box surfaces on the -Y side", "both"}, "outside, inside or both"},
+    {{"/projection/box/side/pz/surface", "box surfaces on the +Z side", "both"}, "outside, inside or both"},
+    {{"/projection/box/side/nz/surface", "box surfaces on the -Z side", "both"}, "outside, inside or both"},
+    {{"/projection/plane/axis", "plane axis", "z"}, "x, y or z"},
+    {{"/projection/cylinder/axis", "cylinder axis", "z"}, "x, y or z"},
+    {{"/projection/cylinder/surface", "cylinder surfaces", "both"}, "outside, inside or both"},
+    {{"/projection/sphere/axis", "sphere axis", "z"}, "x, y or z"},
+    {{"/mask0/shape", "shape of mask \"M\"", "box"}, "box, cylinder or sphere"},
+};
+
+// The texts: "text"; the mask's name is named by its place, as the name is what went wrong.
+constexpr KeptRow kTextRows[] = {
+    {"/texture/procedural", "procedural pattern", "\"\""},
+    {"/texture/proceduralParameters", "procedural parameters", "\"\""},
+    {"/texture/proceduralPreset", "procedural preset", "\"\""},
+    {"/texture/settings/seamlessMethod", "seamless method", "\"Unchanged\""},
+    {"/texture/settings/seamlessParameters", "seamless parameters", "\"\""},
+    {"/mask0/name", "name of mask 1", "\"\""},
+};
+
+// The value written where the file holds a true/false, a word or a text:
+// each of another kind keeps the default, with one line that names it as
+// written and the default kept; every other value stays as it was; saved
+// again, the project opens equal and without a line. Which of these the file
+// holds is read from a written project, so a field that no row covers fails.
+TEST(ProjectRanges, EverySwitchWordAndTextOfAnotherKindKeepsItsDefaultWithItsLine) {
+    test::TempDir dir("project-words");
+    std::string error;
+    ASSERT_TRUE(WriteProjectJson(dir / "base.rgproj", SpreadProject(), error)) << error;
+    const nlohmann::json baseJson = *JsonReader::Open(dir / "base.rgproj").document;
+    std::set<std::string> present;
+    KeptPointers(baseJson, "", present);
+    std::set<std::string> covered;
+
+    const auto check = [&](const KeptRow& row, const std::string& allowed, const std::vector<std::string>& kinds) {
+        covered.insert(row.pointer);
+        for (const std::string& kind : kinds) {
+            SCOPED_TRACE(std::string(row.pointer) + " written " + kind);
+            const FileRun run = OpenWithNumber(dir, baseJson, row.pointer, kind.c_str());
+            ASSERT_EQ(run.lines.size(), 1u);
+            EXPECT_EQ(run.lines[0], Line(row.name, kind, allowed, row.kept));
+            // Saved again, the file is the one written, with the default in its place.
+            nlohmann::json expected = baseJson;
+            const std::string kept = row.kept;
+            expected[nlohmann::json::json_pointer(row.pointer)] = kept == "true"    ? nlohmann::json(true)
+                                                                  : kept == "false" ? nlohmann::json(false)
+                                                                  : kept[0] == '"'  ? nlohmann::json::parse(kept)
+                                                                                    : nlohmann::json(kept);
+            EXPECT_EQ(*JsonReader::Open(dir / "again.rgproj").document, expected);
+        }
+    };
+    for (const KeptRow& row : kSwitchRows)
+        check(row, "true or false", {R"("yes")", R"("true")", "1", "0", "null", "[true]", "{}"});
+    for (const WordRow& word : kWordRows)
+        check(word.row, word.allowed, {R"("nowhere")", R"("")", "1", "true", "null", R"(["box"])", "{}"});
+    // A word is taken only as written: another case is another word.
+    check({"/texture/settings/wrap", "texture wrap", "repeat"}, "repeat, mirror or clamp", {R"("Mirror")"});
+    for (const KeptRow& row : kTextRows) check(row, "text", {"12", "true", "null", R"(["a"])", R"({"a":1})"});
+    EXPECT_EQ(covered, present);
 }
 
 // The orientation is judged whole by the open, but each of its numbers is
