@@ -966,19 +966,15 @@ TEST(ProjectSave, AnImageTextureTravelsByPathWithItsSettings) {
     EXPECT_TRUE(refused);
 }
 
-// A 16-bit grey picture of `width` x `height` whose every pixel differs, the
-// pattern shifted by `seed`.
-void WriteGreyImage(const fs::path& path, int width, int height, int seed) {
-    std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint16_t>(i * 997 + seed * 31 + 5);
-    ASSERT_TRUE(test::WritePng(path, width, height, 1, 16, samples));
+void WriteGreyImage(const fs::path& path, int width, int height, int shift) {
+    ASSERT_TRUE(test::WriteGreyPattern(path, width, height, shift));
 }
 
 // Another picture of `width` x `height` in a file of `bytes` bytes: the
 // first pattern whose PNG comes out at that size.
 void WriteGreyImageOfSize(const fs::path& path, int width, int height, std::uintmax_t bytes) {
-    for (int seed = 2; seed < 1000; ++seed) {
-        WriteGreyImage(path, width, height, seed);
+    for (int shift = 2; shift < 1000; ++shift) {
+        WriteGreyImage(path, width, height, shift);
         if (fs::file_size(path) == bytes) return;
     }
     FAIL() << "no picture of " << bytes << " bytes";
@@ -1198,9 +1194,9 @@ TEST(ProjectSave, APartAndAnImageWhoseFilesAreGoneAreSavedUnderFreeNamesInAnyScr
             std::vector<mesh::Vec3f> corners;
             std::vector<float> pixels;
         };
-        const auto open = [&](Opened& o, const std::string& name, const mesh::TriangleMesh& part, int seed) {
+        const auto open = [&](Opened& o, const std::string& name, const mesh::TriangleMesh& part, int shift) {
             WriteStl(folder / (name + ".stl"), part);
-            WriteGreyImage(folder / (name + ".png"), 5, 3 + seed, seed);
+            WriteGreyImage(folder / (name + ".png"), 5, 3 + shift, shift);
             o.d.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
             ASSERT_TRUE(o.d.doc.ImportPart(W(folder / (name + ".stl"))));
             ASSERT_TRUE(o.d.doc.LoadHeightMap(W(folder / (name + ".png"))));

@@ -37,11 +37,8 @@ std::string ReadBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A 16-bit grey picture whose pixels all differ, shifted by `seed`.
-void WriteGreyImage(const fs::path& path, int width, int height, int seed) {
-    std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint16_t>(i * 997 + seed * 31 + 5);
-    ASSERT_TRUE(test::WritePng(path, width, height, 1, 16, samples));
+void WriteGreyImage(const fs::path& path, int width, int height, int shift) {
+    ASSERT_TRUE(test::WriteGreyPattern(path, width, height, shift));
 }
 
 fs::path NamedImage(const fs::path& project) {

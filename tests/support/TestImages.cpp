@@ -346,4 +346,10 @@ bool OverwriteBytes(const std::filesystem::path& path, std::uint64_t offset, std
     return std::fclose(file) == 0 && ok;
 }
 
+bool WriteGreyPattern(const std::filesystem::path& path, int width, int height, int shift) {
+    std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint16_t>(i * 997 + shift * 31 + 5);
+    return WritePng(path, width, height, 1, 16, samples);
+}
+
 }  // namespace ridgeforge::test

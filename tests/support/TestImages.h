@@ -16,6 +16,9 @@ bool WritePng(const std::filesystem::path& path, int width, int height, int chan
 // compression: a large picture in a small file (16384 x 16384 takes some
 // 260 KB), without its pixels ever being in memory.
 bool WriteUniformGreyPng(const std::filesystem::path& path, int width, int height, std::uint8_t value);
+// A 16-bit grey PNG whose every pixel differs, the pattern shifted by
+// `shift`: pictures of one size that are told apart by their pixels alone.
+bool WriteGreyPattern(const std::filesystem::path& path, int width, int height, int shift);
 // channels 1 or 3; quality 1..100.
 bool WriteJpeg(const std::filesystem::path& path, int width, int height, int channels,
                const std::vector<std::uint8_t>& samples, int quality = 95);
