@@ -175,8 +175,10 @@ private:
         Value();
         if (next_ < kept_.size() && kept_[next_].first == ordinal_) {
             std::string pointer;
-            for (const Level& level : levels_)
-                pointer += "/" + (level.array ? std::to_string(level.count - 1) : EscapeJsonPointerToken(level.key));
+            for (const Level& level : levels_) {
+                pointer += '/';
+                pointer += level.array ? std::to_string(level.count - 1) : EscapeJsonPointerToken(level.key);
+            }
             places.emplace_back(JsonPointer(pointer), kept_[next_].second);
             ++next_;
         }
