@@ -106,13 +106,13 @@ TEST_F(WxDocumentHostTest, WaitForJobTicksUntilTheJobEnds) {
     EXPECT_FALSE(stop);
 }
 
-// Closes the file dialog that is about to run with OK once its chooser holds
-// a file name (it reads the folder after showing): a person's pick. The
-// toolkit's file dialog is found as it starts its modal run.
-class FileDialogAccepter : public wxTimer, public wxModalDialogHook {
+// Finds the toolkit's file dialog as it starts its modal run and looks at it
+// every 20 ms until `Ready` says a person would press OK, or until the looks
+// run out; then closes it with OK.
+class FileDialogCloser : public wxTimer, public wxModalDialogHook {
 public:
-    FileDialogAccepter() { Register(); }
-    ~FileDialogAccepter() override { Unregister(); }
+    FileDialogCloser() { Register(); }
+    ~FileDialogCloser() override { Unregister(); }
 
     int Enter(wxDialog* dialog) override {
         dialog_ = dynamic_cast<wxFileDialog*>(dialog);
@@ -126,15 +126,25 @@ public:
     void Notify() override {
         ++looks;
         if (dialog_ == nullptr || !dialog_->IsModal()) return;
-        if (ui::ChosenPath(*dialog_).empty() && looks < kMostLooks) return;
+        if (!Ready(*dialog_) && looks < kMostLooks) return;
         Stop();
         dialog_->EndModal(wxID_OK);
     }
     static constexpr int kMostLooks = 200;
     int looks = 0;
 
+protected:
+    virtual bool Ready(wxFileDialog& dialog) = 0;
+
 private:
     wxFileDialog* dialog_ = nullptr;
+};
+
+// Closes the file dialog with OK once its chooser holds a file name (it
+// reads the folder after showing): a person's pick.
+class FileDialogAccepter : public FileDialogCloser {
+protected:
+    bool Ready(wxFileDialog& dialog) override { return !ui::ChosenPath(dialog).empty(); }
 };
 
 // A folder whose name is not UTF-8 (a disk from an older system) keeps every
@@ -170,39 +180,19 @@ TEST_F(WxDocumentHostTest, FileDialogsKeepEveryByteOfTheFolder) {
 // Closes the save dialog that is about to run with OK on `path`, once the
 // chooser holds it: a person typing the name of a file that is there and
 // confirming that it be replaced.
-class FileDialogNamer : public wxTimer, public wxModalDialogHook {
+class FileDialogNamer : public FileDialogCloser {
 public:
-    explicit FileDialogNamer(std::filesystem::path path) : path_(std::move(path)) { Register(); }
-    ~FileDialogNamer() override { Unregister(); }
+    explicit FileDialogNamer(std::filesystem::path path) : path_(std::move(path)) {}
 
-    int Enter(wxDialog* dialog) override {
-        dialog_ = dynamic_cast<wxFileDialog*>(dialog);
-        if (dialog_ != nullptr) Start(20);
-        return wxID_NONE;
+protected:
+    bool Ready(wxFileDialog& dialog) override {
+        if (PathFromWide(ui::ChosenPath(dialog)) == path_) return true;
+        dialog.SetPath(wxString(WideFromPath(path_)));
+        return false;
     }
-    void Exit(wxDialog*) override {
-        Stop();
-        dialog_ = nullptr;
-    }
-    void Notify() override {
-        ++looks;
-        if (dialog_ == nullptr || !dialog_->IsModal()) return;
-        if (PathFromWide(ui::ChosenPath(*dialog_)) != path_) {
-            if (looks < kMostLooks) {
-                dialog_->SetPath(PathToWx(path_));
-                return;
-            }
-        }
-        Stop();
-        dialog_->EndModal(wxID_OK);
-    }
-    static constexpr int kMostLooks = 200;
-    int looks = 0;
 
 private:
-    static wxString PathToWx(const std::filesystem::path& path) { return wxString(WideFromPath(path)); }
     std::filesystem::path path_;
-    wxFileDialog* dialog_ = nullptr;
 };
 
 class SaveProjectAsTest : public ProgramShellTest {};
