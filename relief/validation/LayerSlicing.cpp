@@ -172,30 +172,26 @@ void SortEvents(const std::vector<CrossingRun>& runs, std::int32_t lowest, std::
 
 }  // namespace
 
-template <typename Raster>
-void FillLayerRaster(LayerGrid& grid, Raster& raster, RasterWindow& window) {
-    const std::size_t columns = static_cast<std::size_t>(std::max(0, grid.columns));
-    const std::size_t size = columns * static_cast<std::size_t>(std::max(0, grid.rows));
-    if (raster.size() != size) {
-        raster.assign(size, 0);
-    } else if (!window.Empty()) {
-        for (std::int32_t r = window.rowBegin; r < window.rowEnd; ++r) {
-            std::uint8_t* cells = raster.data() + static_cast<std::size_t>(r) * columns;
-            std::fill(cells + window.columnBegin, cells + window.columnEnd, std::uint8_t{0});
-        }
-    }
-    window = RasterWindow{};
-    if (grid.runs.empty() || size == 0) {
-        grid.runs.clear();
-        return;
-    }
+namespace {
+
+// Each thread's sweep room, whatever the fill's output.
+RunSweep& ThreadSweep() {
+    thread_local RunSweep sweep;
+    return sweep;
+}
+
+// Calls paint(row, from, to) for each stretch of a row the non-zero rule
+// fills, rows in order and each left to right, and sets `window` to their
+// bounds; the runs stay as they are.
+template <typename Paint>
+void SweepRuns(const LayerGrid& grid, std::size_t columns, RasterWindow& window, const Paint& paint) {
     window = RasterWindow{static_cast<std::int32_t>(columns), 0, grid.rows, 0};
     std::int32_t lowest = grid.rows, highest = 0;
     for (const CrossingRun& run : grid.runs) {
         lowest = std::min(lowest, run.rowBegin);
         highest = std::max(highest, run.rowEnd);
     }
-    thread_local RunSweep sweep;
+    RunSweep& sweep = ThreadSweep();
     sweep.Size(columns + 1);
     SortEvents(grid.runs, lowest, highest, sweep);
     for (std::int32_t r = lowest;; ++r) {
@@ -207,12 +203,11 @@ void FillLayerRaster(LayerGrid& grid, Raster& raster, RasterWindow& window) {
         if (r == highest) break;  // every run ended: the room is clear again
         // Between two columns with crossings, the cells from the first are
         // inside when the windings up to it do not cancel.
-        std::uint8_t* cells = raster.data() + static_cast<std::size_t>(r) * columns;
         std::int32_t winding = 0;
         std::size_t from = 0;
         sweep.Visit([&](std::size_t column, std::int32_t w) {
             if (winding != 0) {
-                std::fill(cells + from, cells + column, std::uint8_t{1});
+                paint(r, from, column);
                 window.columnBegin = std::min(window.columnBegin, static_cast<std::int32_t>(from));
                 window.columnEnd = std::max(window.columnEnd, static_cast<std::int32_t>(column));
                 window.rowBegin = std::min(window.rowBegin, r);
@@ -222,12 +217,92 @@ void FillLayerRaster(LayerGrid& grid, Raster& raster, RasterWindow& window) {
             from = column;
         });
     }
-    grid.runs.clear();
     sweep.Trim();
     if (window.Empty()) window = RasterWindow{};
 }
+
+// Sizes a raster of another size and clears it whole, else clears the
+// window of what it holds; the window is then empty.
+template <typename Raster>
+void ClearRaster(const LayerGrid& grid, Raster& raster, RasterWindow& window) {
+    const std::size_t columns = static_cast<std::size_t>(std::max(0, grid.columns));
+    const std::size_t size = columns * static_cast<std::size_t>(std::max(0, grid.rows));
+    if (raster.size() != size) {
+        raster.assign(size, 0);
+    } else if (!window.Empty()) {
+        for (std::int32_t r = window.rowBegin; r < window.rowEnd; ++r) {
+            std::uint8_t* cells = raster.data() + static_cast<std::size_t>(r) * columns;
+            std::fill(cells + window.columnBegin, cells + window.columnEnd, std::uint8_t{0});
+        }
+    }
+    window = RasterWindow{};
+}
+
+}  // namespace
+
+template <typename Raster>
+void FillLayerRaster(LayerGrid& grid, Raster& raster, RasterWindow& window) {
+    ClearRaster(grid, raster, window);
+    const std::size_t columns = static_cast<std::size_t>(std::max(0, grid.columns));
+    if (grid.runs.empty() || raster.empty()) {
+        grid.runs.clear();
+        return;
+    }
+    std::uint8_t* const cells = raster.data();
+    SweepRuns(grid, columns, window, [cells, columns](std::int32_t r, std::size_t from, std::size_t to) {
+        std::uint8_t* row = cells + static_cast<std::size_t>(r) * columns;
+        std::fill(row + from, row + to, std::uint8_t{1});
+    });
+    grid.runs.clear();
+}
 template void FillLayerRaster(LayerGrid&, std::vector<std::uint8_t>&, RasterWindow&);
 template void FillLayerRaster(LayerGrid&, ScratchVector<std::uint8_t>&, RasterWindow&);
+
+bool FillLayerSpans(LayerGrid& grid, std::vector<FilledSpan>& spans, RasterWindow& window, std::size_t most) {
+    spans.clear();
+    window = RasterWindow{};
+    const std::size_t columns = static_cast<std::size_t>(std::max(0, grid.columns));
+    if (grid.runs.empty() || columns == 0 || grid.rows <= 0) {
+        grid.runs.clear();
+        return true;
+    }
+    // The sweep goes on to its end past too many stretches, as every run's
+    // end clears the room for the next fill.
+    bool tooMany = false;
+    SweepRuns(grid, columns, window, [&](std::int32_t r, std::size_t from, std::size_t to) {
+        const auto begin = static_cast<std::int32_t>(from), end = static_cast<std::int32_t>(to);
+        if (!spans.empty() && spans.back().row == r && spans.back().end == begin) {
+            spans.back().end = end;
+        } else if (spans.size() < most) {
+            spans.push_back({r, begin, end});
+        } else {
+            tooMany = true;
+        }
+    });
+    if (tooMany) {
+        spans.clear();
+        window = RasterWindow{};
+        return false;
+    }
+    grid.runs.clear();
+    return true;
+}
+
+template <typename Raster>
+void PaintLayerSpans(const LayerGrid& frame, std::span<const FilledSpan> spans, const RasterWindow& filled,
+                     Raster& raster, RasterWindow& window) {
+    ClearRaster(frame, raster, window);
+    const std::size_t columns = static_cast<std::size_t>(std::max(0, frame.columns));
+    for (const FilledSpan& s : spans) {
+        std::uint8_t* row = raster.data() + static_cast<std::size_t>(s.row) * columns;
+        std::fill(row + s.begin, row + s.end, std::uint8_t{1});
+    }
+    window = filled;
+}
+template void PaintLayerSpans(const LayerGrid&, std::span<const FilledSpan>, const RasterWindow&,
+                              std::vector<std::uint8_t>&, RasterWindow&);
+template void PaintLayerSpans(const LayerGrid&, std::span<const FilledSpan>, const RasterWindow&,
+                              ScratchVector<std::uint8_t>&, RasterWindow&);
 
 LayerSpan LayersCutting(float low, float high, float lowestH, float layerHeight, std::uint64_t layers) {
     const auto layerAt = [&](float h) {

@@ -289,6 +289,32 @@ void FillLayerRaster(LayerGrid& grid, Raster& raster, RasterWindow& window);
 extern template void FillLayerRaster(LayerGrid&, std::vector<std::uint8_t>&, RasterWindow&);
 extern template void FillLayerRaster(LayerGrid&, ScratchVector<std::uint8_t>&, RasterWindow&);
 
+// The cells [begin, end) of one row that a fill sets.
+struct FilledSpan {
+    std::int32_t row = 0, begin = 0, end = 0;
+};
+
+// The fill FillLayerRaster makes, as the stretches of rows it sets, in row
+// order and left to right, touching stretches joined, with `window` their
+// bounds; the runs are then emptied. Sheets nested a hair apart make
+// hundreds of runs a row, all inside the outermost, and only a stretch or
+// two a row: the print check fills a heavy layer so on the worker that cut
+// it, and the calling thread only sets the stretches' cells. A fill of more
+// than `most` stretches is not kept: false, with the runs and the room as
+// they were.
+bool FillLayerSpans(LayerGrid& grid, std::vector<FilledSpan>& spans, RasterWindow& window, std::size_t most);
+
+// Sets the cells of stretches that FillLayerSpans made in `frame`, with
+// `filled` their bounds, into a raster reused as FillLayerRaster reuses it:
+// the same cells and window as that fill of the same runs.
+template <typename Raster>
+void PaintLayerSpans(const LayerGrid& frame, std::span<const FilledSpan> spans, const RasterWindow& filled,
+                     Raster& raster, RasterWindow& window);
+extern template void PaintLayerSpans(const LayerGrid&, std::span<const FilledSpan>, const RasterWindow&,
+                                     std::vector<std::uint8_t>&, RasterWindow&);
+extern template void PaintLayerSpans(const LayerGrid&, std::span<const FilledSpan>, const RasterWindow&,
+                                     ScratchVector<std::uint8_t>&, RasterWindow&);
+
 // The layers [first, last) that cut a triangle spanning [low, high] above the
 // part's lowest point, clamped to [0, layers].
 struct LayerSpan {
