@@ -16,7 +16,10 @@
 // table (Foley, van Dam et al., "Computer Graphics: Principles and Practice",
 // 2nd ed., 1990, 3.6) with the edges merged per column. Shells stacked a
 // fraction of a cell apart then cost their runs and the cells they cover, not
-// a crossing per wall and row.
+// a crossing per wall and row. A layer with runs by the hundred a row (curved
+// sheets nested a hair apart) instead adds each run's start and end into a
+// table of its rows' cells and reads the table a row at a time: two writes a
+// run and a pass a row, the same fill.
 #pragma once
 
 #include <algorithm>

@@ -314,16 +314,25 @@ TEST(LayerSlicing, FillFromRunsMatchesAFillFromEveryCrossing) {
     };
     for (int trial = 0; trial < 1500; ++trial) {
         std::vector<Segment> segments;
+        bool turned = false;
         const int shapes = pick(random) % 4;
         for (int k = 0; k < shapes; ++k) {
             const int kind = pick(random);
             const std::int32_t copies = pick(random) == 0 ? 3 : 1;
             if (kind < 3) {
-                // Nested squares 0.01 apart, turned one way or the other.
+                // Nested squares 0.01 apart, turned one way or the other;
+                // kind 2 stood at 30 degrees, so that every side makes a run
+                // on most rows it crosses: more runs than the rows they
+                // span hold cells a few times over.
                 const float cu = u(random), cv = v(random), turn = kind == 0 ? -1.0f : 1.0f;
+                turned = turned || kind == 2;
+                const float cosine = kind == 2 ? 0.8660254f : 1.0f, sine = kind == 2 ? 0.5f : 0.0f;
+                const auto at = [&](float du, float dv) {
+                    return Point2{cu + cosine * du - sine * dv, cv + sine * du + cosine * dv};
+                };
                 for (int n = 0; n < 40; ++n) {
                     const float h = 1.0f + 0.01f * static_cast<float>(n);
-                    const Point2 a{cu - h, cv - h}, b{cu + h, cv - h}, c{cu + h, cv + h}, d{cu - h, cv + h};
+                    const Point2 a = at(-h, -h), b = at(h, -h), c = at(h, h), d = at(-h, h);
                     const Point2 ring[4] = {a, turn > 0 ? b : d, c, turn > 0 ? d : b};
                     for (int e = 0; e < 4; ++e) segments.push_back({ring[e], ring[(e + 1) % 4], copies});
                 }
@@ -351,6 +360,7 @@ TEST(LayerSlicing, FillFromRunsMatchesAFillFromEveryCrossing) {
         }
         for (const Segment& s : segments) AddScanlineCrossings(grid, lines, s.p0, s.p1, s.copies);
         for (const CrossingRun& run : grid.runs) {
+            if (turned) continue;
             ++runs;
             crossings += static_cast<std::size_t>(run.rowEnd - run.rowBegin);
         }
@@ -395,7 +405,8 @@ TEST(LayerSlicing, FillFromRunsMatchesAFillFromEveryCrossing) {
         filled += static_cast<std::size_t>(std::count(raster.begin(), raster.end(), 1));
     }
     // The layers hold both material and crossings worth merging: walls
-    // standing across rows make several crossings a run.
+    // standing across rows make several crossings a run (on the layers
+    // without turned squares).
     EXPECT_GT(filled, 100000u);
     EXPECT_GT(crossings, 3 * runs);
     EXPECT_GT(kept, 800u);
