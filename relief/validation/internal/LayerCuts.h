@@ -13,13 +13,13 @@
 // cut that misses its triangle leaves unused are closed up at the end. It
 // keeps no segments of its own (see PreparedLayer). A batch takes layers
 // while their cuts' segments, counted alike on every layer, and the most
-// crossing runs their cuts can make would fit a memory budget, so a part of
-// long slivers, whose every triangle spans every layer, is cut on all cores
-// without holding all its layers at once. A cut makes a run for each column
-// its crossings fall in, so a long cut across the rows and columns makes
-// many: each triangle's cuts are bounded by the rows and the columns its
-// longest section spans. Two sets of slots take turns: one being read, the
-// other being cut.
+// crossing runs their cuts can make, with a filled stretch for every fourth,
+// would fit a memory budget, so a part of long slivers, whose every triangle
+// spans every layer, is cut on all cores without holding all its layers at
+// once. A cut makes a run for each column its crossings fall in, so a long cut
+// across the rows and columns makes many: each triangle's cuts are bounded by
+// the rows and the columns its longest section spans. Two sets of slots take
+// turns: one being read, the other being cut.
 //
 // Needs: the mesh, the per-layer triangle buckets (first copies only, and a
 // tree of spanning triangles only, when segments are not kept: the tree's
