@@ -24,6 +24,9 @@ constexpr std::uint64_t kMostBatchLayers = 4096;
 // Cuts between polls of the stop within one layer, and entries between
 // polls of the bucket fill.
 constexpr std::uint64_t kPollEvery = 4096;
+// A layer filled on the workers keeps at most a stretch for this many of
+// its runs, which the budget counts beside them.
+constexpr std::uint64_t kRunsPerSpan = 4;
 // A layer's kept segments from this size on go into the batch's block.
 constexpr std::uint64_t kLongLayerBytes = std::uint64_t{64} << 10;
 // Tasks the bucket fill is shared out into, at least: a few for each core;
@@ -309,7 +312,8 @@ std::uint64_t LayerCuts::BatchEnd(std::uint64_t first, std::uint64_t layers) con
         // Nested shells make hundreds of thousands of runs a layer, which a
         // batch of thousands of layers held at once as gigabytes; a long
         // cut across rows and columns makes a run for most rows it crosses.
-        std::uint64_t need = perSlot + mostRuns_[end] * sizeof(CrossingRun);
+        std::uint64_t need =
+            perSlot + mostRuns_[end] * sizeof(CrossingRun) + mostRuns_[end] / kRunsPerSpan * sizeof(FilledSpan);
         if (settings_.keepSegments) need += (buckets_.offsets[end + 1] - buckets_.offsets[end]) * sizeof(KeptSegment);
         if (end > first && bytes + need > settings_.batchBytes) break;
         bytes += need;
@@ -387,7 +391,9 @@ void LayerCuts::Start(int set, std::uint64_t first, std::uint64_t layers, Cancel
                 const std::uint64_t layer = first + k;
                 KeptSegment* own = block != nullptr ? block + (buckets_.offsets[layer] - buckets_.offsets[first])
                                                     : OwnRoom(slots[k], layer);
-                Cut(layer, slots[k], own, cancel);
+                PreparedLayer& slot = slots[k];
+                Cut(layer, slot, own, cancel);
+                slot.filled = FillLayerSpans(slot.grid, slot.spans, slot.spansWindow, slot.runCount / kRunsPerSpan);
             }
         });
     };
@@ -416,6 +422,7 @@ KeptSegment* LayerCuts::OwnRoom(PreparedLayer& slot, std::uint64_t layer) const 
 
 void LayerCuts::Cut(std::uint64_t layer, PreparedLayer& out, KeptSegment* room, CancelContext* cancel) {
     if (PollCancel(cancel)) throw Stopped{};
+    out.filled = false;
     std::size_t kept = 0;
     const float h = LayerCutHeight(settings_.lowestH, settings_.layerHeight, layer);
     const bool keep = settings_.keepSegments;
@@ -486,6 +493,7 @@ void LayerCuts::Cut(std::uint64_t layer, PreparedLayer& out, KeptSegment* room, 
             AddScanlineCrossings(out.grid, gaps_, p0, p1, static_cast<std::int32_t>(copies_.CopiesOf(t)));
         }
     });
+    out.runCount = out.grid.runs.size();
     out.cutPoints = firstPoint;
     if (firstPoint != nullptr) {
         out.segments = {};

@@ -172,30 +172,116 @@ void SortEvents(const std::vector<CrossingRun>& runs, std::int32_t lowest, std::
 
 }  // namespace
 
-template <typename Raster>
-void FillLayerRaster(LayerGrid& grid, Raster& raster, RasterWindow& window) {
-    const std::size_t columns = static_cast<std::size_t>(std::max(0, grid.columns));
-    const std::size_t size = columns * static_cast<std::size_t>(std::max(0, grid.rows));
-    if (raster.size() != size) {
-        raster.assign(size, 0);
-    } else if (!window.Empty()) {
-        for (std::int32_t r = window.rowBegin; r < window.rowEnd; ++r) {
-            std::uint8_t* cells = raster.data() + static_cast<std::size_t>(r) * columns;
-            std::fill(cells + window.columnBegin, cells + window.columnEnd, std::uint8_t{0});
+namespace {
+
+// Each thread's sweep room, whatever the fill's output.
+RunSweep& ThreadSweep() {
+    thread_local RunSweep sweep;
+    return sweep;
+}
+
+// A layer with at least a run for every this many cells of the rows its
+// runs span is swept through a table of those cells, within this many.
+constexpr std::size_t kCellsPerRunForTable = 4;
+constexpr std::size_t kMostTableCells = std::size_t{1} << 20;
+
+// Each row's changes of winding and of runs through it per column, read a
+// row at a time into the sums through the row. A run changes two cells, and
+// a row costs its columns: sheets nested a hair apart make runs by the
+// hundred a row, whose sorting by row and merging column by column cost
+// several times a pass along the row. Between fills every entry is zero
+// again: each row's changes are cleared as they are read, and each run's
+// end undoes its start in the sums.
+struct RunTable {
+    std::vector<std::int32_t> winding, count;  // (rows + 1) x width changes
+    std::vector<std::int32_t> rowWinding, rowCount;
+
+    void Size(std::size_t cells, std::size_t width) {
+        if (winding.size() < cells) winding.resize(cells, 0), count.resize(cells, 0);
+        if (rowWinding.size() < width) rowWinding.resize(width, 0), rowCount.resize(width, 0);
+    }
+    void Trim() {
+        constexpr std::size_t kKeptCells = std::size_t{1} << 18;
+        if (winding.size() > kKeptCells) *this = RunTable{};
+    }
+};
+
+RunTable& ThreadTable() {
+    thread_local RunTable table;
+    return table;
+}
+
+// The sweep through the table: a cell is inside where the windings of the
+// columns up to it do not cancel and some column right of it has a run
+// through the row, as the merged sweep has it.
+template <typename Paint>
+void SweepTable(const LayerGrid& grid, std::int32_t lowest, std::int32_t highest, std::size_t width,
+                const Paint& paint) {
+    RunTable& table = ThreadTable();
+    const auto rows = static_cast<std::size_t>(highest - lowest) + 1;
+    table.Size(rows * width, width);
+    for (const CrossingRun& run : grid.runs) {
+        const auto c = static_cast<std::size_t>(run.column);
+        const std::size_t begin = static_cast<std::size_t>(run.rowBegin - lowest) * width + c;
+        const std::size_t end = static_cast<std::size_t>(run.rowEnd - lowest) * width + c;
+        table.winding[begin] += run.winding;
+        table.winding[end] -= run.winding;
+        ++table.count[begin];
+        --table.count[end];
+    }
+    std::int32_t* const winding = table.rowWinding.data();
+    std::int32_t* const count = table.rowCount.data();
+    for (std::size_t at = 0; at < rows; ++at) {
+        std::int32_t* const changes = table.winding.data() + at * width;
+        std::int32_t* const runs = table.count.data() + at * width;
+        std::size_t last = 0;  // one past the last column with a run through the row
+        for (std::size_t c = 0; c < width; ++c) {
+            winding[c] += changes[c];
+            count[c] += runs[c];
+            changes[c] = runs[c] = 0;
+            if (count[c] != 0) last = c + 1;
         }
+        if (at + 1 == rows || last == 0) continue;  // every run ended, or none through the row
+        const auto r = static_cast<std::int32_t>(at) + lowest;
+        std::int32_t sum = 0;
+        std::size_t from = 0;
+        bool inside = false;
+        for (std::size_t c = 0; c + 1 < last; ++c) {
+            sum += winding[c];
+            if ((sum != 0) == inside) continue;
+            if (inside) paint(r, from, c);
+            inside = !inside;
+            from = c;
+        }
+        if (inside) paint(r, from, last - 1);
     }
-    window = RasterWindow{};
-    if (grid.runs.empty() || size == 0) {
-        grid.runs.clear();
-        return;
-    }
+}
+
+// Calls paint(row, from, to) for each stretch of a row the non-zero rule
+// fills, rows in order and each left to right, and sets `window` to their
+// bounds; the runs stay as they are.
+template <typename Paint>
+void SweepRuns(const LayerGrid& grid, std::size_t columns, RasterWindow& window, const Paint& paint) {
     window = RasterWindow{static_cast<std::int32_t>(columns), 0, grid.rows, 0};
     std::int32_t lowest = grid.rows, highest = 0;
     for (const CrossingRun& run : grid.runs) {
         lowest = std::min(lowest, run.rowBegin);
         highest = std::max(highest, run.rowEnd);
     }
-    thread_local RunSweep sweep;
+    const std::size_t tableCells = (static_cast<std::size_t>(highest - lowest) + 1) * (columns + 1);
+    if (tableCells <= kMostTableCells && grid.runs.size() * kCellsPerRunForTable >= tableCells) {
+        SweepTable(grid, lowest, highest, columns + 1, [&](std::int32_t r, std::size_t from, std::size_t to) {
+            paint(r, from, to);
+            window.columnBegin = std::min(window.columnBegin, static_cast<std::int32_t>(from));
+            window.columnEnd = std::max(window.columnEnd, static_cast<std::int32_t>(to));
+            window.rowBegin = std::min(window.rowBegin, r);
+            window.rowEnd = std::max(window.rowEnd, r + 1);
+        });
+        ThreadTable().Trim();
+        if (window.Empty()) window = RasterWindow{};
+        return;
+    }
+    RunSweep& sweep = ThreadSweep();
     sweep.Size(columns + 1);
     SortEvents(grid.runs, lowest, highest, sweep);
     for (std::int32_t r = lowest;; ++r) {
@@ -207,12 +293,11 @@ void FillLayerRaster(LayerGrid& grid, Raster& raster, RasterWindow& window) {
         if (r == highest) break;  // every run ended: the room is clear again
         // Between two columns with crossings, the cells from the first are
         // inside when the windings up to it do not cancel.
-        std::uint8_t* cells = raster.data() + static_cast<std::size_t>(r) * columns;
         std::int32_t winding = 0;
         std::size_t from = 0;
         sweep.Visit([&](std::size_t column, std::int32_t w) {
             if (winding != 0) {
-                std::fill(cells + from, cells + column, std::uint8_t{1});
+                paint(r, from, column);
                 window.columnBegin = std::min(window.columnBegin, static_cast<std::int32_t>(from));
                 window.columnEnd = std::max(window.columnEnd, static_cast<std::int32_t>(column));
                 window.rowBegin = std::min(window.rowBegin, r);
@@ -222,12 +307,92 @@ void FillLayerRaster(LayerGrid& grid, Raster& raster, RasterWindow& window) {
             from = column;
         });
     }
-    grid.runs.clear();
     sweep.Trim();
     if (window.Empty()) window = RasterWindow{};
 }
+
+// Sizes a raster of another size and clears it whole, else clears the
+// window of what it holds; the window is then empty.
+template <typename Raster>
+void ClearRaster(const LayerGrid& grid, Raster& raster, RasterWindow& window) {
+    const std::size_t columns = static_cast<std::size_t>(std::max(0, grid.columns));
+    const std::size_t size = columns * static_cast<std::size_t>(std::max(0, grid.rows));
+    if (raster.size() != size) {
+        raster.assign(size, 0);
+    } else if (!window.Empty()) {
+        for (std::int32_t r = window.rowBegin; r < window.rowEnd; ++r) {
+            std::uint8_t* cells = raster.data() + static_cast<std::size_t>(r) * columns;
+            std::fill(cells + window.columnBegin, cells + window.columnEnd, std::uint8_t{0});
+        }
+    }
+    window = RasterWindow{};
+}
+
+}  // namespace
+
+template <typename Raster>
+void FillLayerRaster(LayerGrid& grid, Raster& raster, RasterWindow& window) {
+    ClearRaster(grid, raster, window);
+    const std::size_t columns = static_cast<std::size_t>(std::max(0, grid.columns));
+    if (grid.runs.empty() || raster.empty()) {
+        grid.runs.clear();
+        return;
+    }
+    std::uint8_t* const cells = raster.data();
+    SweepRuns(grid, columns, window, [cells, columns](std::int32_t r, std::size_t from, std::size_t to) {
+        std::uint8_t* row = cells + static_cast<std::size_t>(r) * columns;
+        std::fill(row + from, row + to, std::uint8_t{1});
+    });
+    grid.runs.clear();
+}
 template void FillLayerRaster(LayerGrid&, std::vector<std::uint8_t>&, RasterWindow&);
 template void FillLayerRaster(LayerGrid&, ScratchVector<std::uint8_t>&, RasterWindow&);
+
+bool FillLayerSpans(LayerGrid& grid, std::vector<FilledSpan>& spans, RasterWindow& window, std::size_t most) {
+    spans.clear();
+    window = RasterWindow{};
+    const std::size_t columns = static_cast<std::size_t>(std::max(0, grid.columns));
+    if (grid.runs.empty() || columns == 0 || grid.rows <= 0) {
+        grid.runs.clear();
+        return true;
+    }
+    // The sweep goes on to its end past too many stretches, as every run's
+    // end clears the room for the next fill.
+    bool tooMany = false;
+    SweepRuns(grid, columns, window, [&](std::int32_t r, std::size_t from, std::size_t to) {
+        const auto begin = static_cast<std::int32_t>(from), end = static_cast<std::int32_t>(to);
+        if (!spans.empty() && spans.back().row == r && spans.back().end == begin) {
+            spans.back().end = end;
+        } else if (spans.size() < most) {
+            spans.push_back({r, begin, end});
+        } else {
+            tooMany = true;
+        }
+    });
+    if (tooMany) {
+        spans.clear();
+        window = RasterWindow{};
+        return false;
+    }
+    grid.runs.clear();
+    return true;
+}
+
+template <typename Raster>
+void PaintLayerSpans(const LayerGrid& frame, std::span<const FilledSpan> spans, const RasterWindow& filled,
+                     Raster& raster, RasterWindow& window) {
+    ClearRaster(frame, raster, window);
+    const std::size_t columns = static_cast<std::size_t>(std::max(0, frame.columns));
+    for (const FilledSpan& s : spans) {
+        std::uint8_t* row = raster.data() + static_cast<std::size_t>(s.row) * columns;
+        std::fill(row + s.begin, row + s.end, std::uint8_t{1});
+    }
+    window = filled;
+}
+template void PaintLayerSpans(const LayerGrid&, std::span<const FilledSpan>, const RasterWindow&,
+                              std::vector<std::uint8_t>&, RasterWindow&);
+template void PaintLayerSpans(const LayerGrid&, std::span<const FilledSpan>, const RasterWindow&,
+                              ScratchVector<std::uint8_t>&, RasterWindow&);
 
 LayerSpan LayersCutting(float low, float high, float lowestH, float layerHeight, std::uint64_t layers) {
     const auto layerAt = [&](float h) {

@@ -16,7 +16,10 @@
 // table (Foley, van Dam et al., "Computer Graphics: Principles and Practice",
 // 2nd ed., 1990, 3.6) with the edges merged per column. Shells stacked a
 // fraction of a cell apart then cost their runs and the cells they cover, not
-// a crossing per wall and row.
+// a crossing per wall and row. A layer with runs by the hundred a row (curved
+// sheets nested a hair apart) instead adds each run's start and end into a
+// table of its rows' cells and reads the table a row at a time: two writes a
+// run and a pass a row, the same fill.
 #pragma once
 
 #include <algorithm>
@@ -288,6 +291,32 @@ template <typename Raster>
 void FillLayerRaster(LayerGrid& grid, Raster& raster, RasterWindow& window);
 extern template void FillLayerRaster(LayerGrid&, std::vector<std::uint8_t>&, RasterWindow&);
 extern template void FillLayerRaster(LayerGrid&, ScratchVector<std::uint8_t>&, RasterWindow&);
+
+// The cells [begin, end) of one row that a fill sets.
+struct FilledSpan {
+    std::int32_t row = 0, begin = 0, end = 0;
+};
+
+// The fill FillLayerRaster makes, as the stretches of rows it sets, in row
+// order and left to right, touching stretches joined, with `window` their
+// bounds; the runs are then emptied. Sheets nested a hair apart make
+// hundreds of runs a row, all inside the outermost, and only a stretch or
+// two a row: the print check fills a heavy layer so on the worker that cut
+// it, and the calling thread only sets the stretches' cells. A fill of more
+// than `most` stretches is not kept: false, with the runs and the room as
+// they were.
+bool FillLayerSpans(LayerGrid& grid, std::vector<FilledSpan>& spans, RasterWindow& window, std::size_t most);
+
+// Sets the cells of stretches that FillLayerSpans made in `frame`, with
+// `filled` their bounds, into a raster reused as FillLayerRaster reuses it:
+// the same cells and window as that fill of the same runs.
+template <typename Raster>
+void PaintLayerSpans(const LayerGrid& frame, std::span<const FilledSpan> spans, const RasterWindow& filled,
+                     Raster& raster, RasterWindow& window);
+extern template void PaintLayerSpans(const LayerGrid&, std::span<const FilledSpan>, const RasterWindow&,
+                                     std::vector<std::uint8_t>&, RasterWindow&);
+extern template void PaintLayerSpans(const LayerGrid&, std::span<const FilledSpan>, const RasterWindow&,
+                                     ScratchVector<std::uint8_t>&, RasterWindow&);
 
 // The layers [first, last) that cut a triangle spanning [low, high] above the
 // part's lowest point, clamped to [0, layers].

@@ -353,12 +353,12 @@ void PrintabilityPass::PrepareCuts() {
     cuts_.emplace(mesh_, buckets_, copies_, normals_, grid_, cutSettings, report_.contourLinePoints);
 }
 
-// The layers are cut a batch ahead on every core; the raster is filled here,
-// in layer order, from the layer's own crossings.
+// The layers are cut a batch ahead on every core, and a heavy layer filled
+// there too; the raster is set here, in layer order.
 const PreparedLayer& PrintabilityPass::CutLayer(std::uint64_t layer) {
     if (layer >= preparedEnd_) preparedEnd_ = cuts_->NextBatch(layer, layers_, cancel_);
     PreparedLayer& cut = cuts_->Layer(layer, cancel_);
-    FillLayerRaster(cut.grid, current_, currentWindow_);
+    cut.FillRaster(current_, currentWindow_);
     return cut;
 }
 

@@ -185,3 +185,30 @@ void BM_CheckPrintabilitySpiral(benchmark::State& state) {
 BENCHMARK(BM_CheckPrintabilitySpiral)->ArgName("turns")->Arg(10)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Parts whose sheets lie a hair apart or crowd one corner (nested spheres
+// 0.02 mm apart, the box fanned from one hub) beside a sphere of as many
+// triangles, with the view's highlights, as the program checks them.
+const TriangleMesh& TouchingFew(std::int64_t part, std::int64_t triangles) {
+    static std::map<std::pair<std::int64_t, std::int64_t>, TriangleMesh> made;
+    auto it = made.find({part, triangles});
+    if (it == made.end())
+        it = made.emplace(std::make_pair(part, triangles), ridgeforge::test::MakeCrowdedPart(part, triangles)).first;
+    return it->second;
+}
+
+void BM_CheckPrintabilityTouchingFew(benchmark::State& state) {
+    CheckAndCount(state, TouchingFew(state.range(0), state.range(1)), PrintabilitySettings{});
+}
+BENCHMARK(BM_CheckPrintabilityTouchingFew)
+    ->ArgsProduct({{ridgeforge::test::crowded::kNestedSpheres, ridgeforge::test::crowded::kHubFannedBox,
+                    ridgeforge::test::crowded::kSphere},
+                   {6000, 25000, 100000, 400000}})
+    ->ArgNames({"part", "triangles"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace

@@ -1,7 +1,9 @@
 // The printability check's layer cuts, made a batch of layers at a time on
 // every core ahead of the layer-by-layer region analysis, which then takes
 // each prepared layer in order. The next batch is cut while the analysis
-// works through the one before, so the two overlap.
+// works through the one before, so the two overlap. A layer cut on the
+// workers is filled there too, into the stretches of rows its fill sets,
+// when they are few beside its runs.
 //
 // The cut of one layer needs nothing of any other: each batch slot holds a
 // layer's own crossing runs and its kept segments (triangle order, a copy of
@@ -11,18 +13,19 @@
 // cut that misses its triangle leaves unused are closed up at the end. It
 // keeps no segments of its own (see PreparedLayer). A batch takes layers
 // while their cuts' segments, counted alike on every layer, and the most
-// crossing runs their cuts can make would fit a memory budget, so a part of
-// long slivers, whose every triangle spans every layer, is cut on all cores
-// without holding all its layers at once. A cut makes a run for each column
-// its crossings fall in, so a long cut across the rows and columns makes
-// many: each triangle's cuts are bounded by the rows and the columns its
-// longest section spans. Two sets of slots take turns: one being read, the
-// other being cut.
+// crossing runs their cuts can make, with a filled stretch for every fourth,
+// would fit a memory budget, so a part of long slivers, whose every triangle
+// spans every layer, is cut on all cores without holding all its layers at
+// once. A cut makes a run for each column its crossings fall in, so a long cut
+// across the rows and columns makes many: each triangle's cuts are bounded by
+// the rows and the columns its longest section spans. Two sets of slots take
+// turns: one being read, the other being cut.
 //
 // Needs: the mesh, the per-layer triangle buckets (first copies only, and a
 // tree of spanning triangles only, when segments are not kept: the tree's
 // triangles keep none), the copies, the face normals across the build axis
-// and the layer frame. Gives: per layer of the batch, its prepared cut.
+// and the layer frame. Gives: per layer of the batch, its prepared cut, and
+// on a heavy batch its fill where that is short.
 // A stop asked of the cancellation context throws `Stopped`, also from the
 // batch's workers (the first exception is rethrown once all have ended).
 #pragma once
@@ -65,7 +68,15 @@ struct KeptSegment {
 // bucket's own, or a list of their own where a cut missed its triangle.
 // Other layers keep a segment a cut.
 struct PreparedLayer {
-    LayerGrid grid;                               // the frame with this layer's crossing runs
+    LayerGrid grid;                               // the frame with this layer's crossing runs, till filled
+    std::size_t runCount = 0;                     // the runs its cut made
+    // A layer cut on the workers is filled there too, when its stretches
+    // are at most a quarter of its runs (FillLayerSpans): nested sheets
+    // make hundreds of runs a row, all swept on the workers, and the
+    // calling thread only sets a stretch or two a row.
+    bool filled = false;
+    std::vector<FilledSpan> spans;
+    RasterWindow spansWindow;
     std::span<const KeptSegment> segments;        // in the cuts' own room, till the slot is cut again
     std::vector<KeptSegment> room;                // that room, in a batch of short layers
     std::span<const std::uint32_t> cutTriangles;  // a contour layer's
@@ -79,6 +90,17 @@ struct PreparedLayer {
         const Vec3f& p0 = cutPoints[2 * k];
         const Vec3f& p1 = cutPoints[2 * k + 1];
         return {cutTriangles[k], 0.5f * (p0[axes.u] + p1[axes.u]), 0.5f * (p0[axes.v] + p1[axes.v])};
+    }
+
+    // The layer's cells into a raster reused from layer to layer, as
+    // FillLayerRaster sets them; the runs are emptied.
+    template <typename Raster>
+    void FillRaster(Raster& raster, RasterWindow& window) {
+        if (filled) {
+            PaintLayerSpans(grid, spans, spansWindow, raster, window);
+        } else {
+            FillLayerRaster(grid, raster, window);
+        }
     }
 
     // The cut of a first copy on this slot's layer, for its copies to take,

@@ -102,10 +102,12 @@ void ExpectBatchesWithinBudget(const TriangleMesh& m, std::uint64_t budget, std:
             for (std::uint64_t layer = first; layer < end; ++layer) {
                 PreparedLayer& cut = cuts.Layer(layer, nullptr);
                 bytes += sizeof(PreparedLayer) + cut.copyCuts.size() * sizeof(PreparedLayer::CopyCut) +
-                         cut.grid.runs.size() * sizeof(CrossingRun) + cut.segments.size() * sizeof(KeptSegment);
-                mostRuns = std::max<std::uint64_t>(mostRuns, cut.grid.runs.size());
+                         cut.runCount * sizeof(CrossingRun) + cut.spans.size() * sizeof(FilledSpan) +
+                         cut.segments.size() * sizeof(KeptSegment);
+                mostRuns = std::max<std::uint64_t>(mostRuns, cut.runCount);
                 std::vector<std::uint8_t> raster;
-                FillLayerRaster(cut.grid, raster);  // empties the runs, as the check's fill does
+                RasterWindow window;
+                cut.FillRaster(raster, window);  // empties the runs, as the check's fill does
             }
             if (end - first > 1) {
                 EXPECT_LE(bytes, budget) << "layers " << first << " to " << end;
@@ -206,7 +208,8 @@ TEST(LayerCuts, BatchesMatchEachLayerCutPlainly) {
                     EXPECT_EQ(ClampedRow(frame, s.v), cells[k].second) << layer << " " << k;
                 }
                 std::vector<std::uint8_t> raster, plainRaster;
-                FillLayerRaster(cut.grid, raster);
+                RasterWindow window;
+                cut.FillRaster(raster, window);
                 FillLayerRaster(plain, plainRaster);
                 EXPECT_EQ(raster, plainRaster) << layer;
             }
@@ -369,5 +372,100 @@ TEST(LayerCuts, EachBatchHoldsItsCrossingRunsWithinTheBudget) {
         } else {
             ExpectBatchesWithinBudget(m, std::uint64_t{160} << 10, 2 * kShells);
         }
+    }
+}
+
+namespace {
+
+struct CallerFill {
+    std::uint64_t entries = 0;        // stretches of layers filled on the workers, runs of the others
+    std::uint64_t filledLayers = 0;   // layers filled on the workers
+    std::uint64_t layers = 0;
+};
+
+// Cuts `m` up the Z axis in batches as the print check does (its frame, 0.2
+// mm layers, 0.105 mm cells, segments kept) and counts what the calling
+// thread goes through to set each layer's cells. With `compare` each layer's
+// cells are also those of its plain cut: every triangle of its bucket
+// sliced on its own and filled from its crossings.
+CallerFill FillAsTheCheckDoes(const TriangleMesh& m, bool compare) {
+    const LayerAxes axes = AxesAcross(2);
+    const float lowest = m.boundsMin.z, layerHeight = 0.2f;
+    CallerFill result;
+    result.layers = static_cast<std::uint64_t>(std::ceil((m.boundsMax.z - lowest) / layerHeight));
+    std::vector<Point2> normals(m.TriangleCount());
+    for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
+        Vec3f c[3];
+        CornersAcross(m, axes, t, c);
+        const Vec3f n = Normalize(Cross(c[1] - c[0], c[2] - c[0]));
+        normals[t] = {n.x, n.y};
+    }
+    LayerGrid frame;
+    frame.cell = 0.105f;
+    frame.originU = m.boundsMin.x - frame.cell;
+    frame.originV = m.boundsMin.y - frame.cell;
+    frame.columns = static_cast<std::int32_t>(std::ceil((m.boundsMax.x - m.boundsMin.x) / frame.cell)) + 2;
+    frame.rows = static_cast<std::int32_t>(std::ceil((m.boundsMax.y - m.boundsMin.y) / frame.cell)) + 2;
+    const TriangleCopies copies = FindTriangleCopies(m);
+    const LayerBuckets buckets = BucketTrianglesByLayerInParallel(m, axes, lowest, layerHeight, result.layers, nullptr);
+    LayerCutSettings settings;
+    settings.axes = axes;
+    settings.lowestH = lowest;
+    settings.layerHeight = layerHeight;
+    settings.keepSegments = true;
+    settings.contourStride = std::max<std::uint64_t>(1, result.layers / 150);
+    std::vector<Vec3f, ZeroPageAllocator<Vec3f>> contour;
+    LayerCuts cuts(m, buckets, copies, normals, frame, settings, contour);
+    std::vector<std::uint8_t> raster, plainRaster;
+    RasterWindow window, plainWindow;
+    std::uint64_t end = 0;
+    for (std::uint64_t layer = 0; layer < result.layers; ++layer) {
+        if (layer >= end) end = cuts.NextBatch(layer, result.layers, nullptr);
+        PreparedLayer& cut = cuts.Layer(layer, nullptr);
+        result.entries += cut.filled ? cut.spans.size() : cut.runCount;
+        result.filledLayers += cut.filled ? 1 : 0;
+        cut.FillRaster(raster, window);
+        if (!compare) continue;
+        const float h = LayerCutHeight(lowest, layerHeight, layer);
+        LayerGrid plain = frame;
+        for (const std::uint32_t t : buckets.Layer(layer)) {
+            Vec3f c[3];
+            CornersAcross(m, axes, t, c);
+            Point2 p0, p1;
+            if (SliceTriangle(c, h, normals[t], p0, p1)) AddScanlineCrossings(plain, p0, p1);
+        }
+        FillLayerRaster(plain, plainRaster, plainWindow);
+        EXPECT_EQ(raster, plainRaster) << layer;
+        EXPECT_TRUE(window.columnBegin == plainWindow.columnBegin && window.columnEnd == plainWindow.columnEnd &&
+                    window.rowBegin == plainWindow.rowBegin && window.rowEnd == plainWindow.rowEnd)
+            << layer;
+    }
+    cuts.FinishContourLines();
+    return result;
+}
+
+}  // namespace
+
+// Ring spheres of 960 triangles nested 0.02 mm apart, 6, 24 and 96 of them:
+// each sheet's cut makes a run for most rows it crosses, hundreds a row in
+// all, every one inside the outermost. Their heavy layers are filled on the
+// workers, and the calling thread goes through a stretch a row or so, the
+// same cells as each layer's plain cut (compared on the 24); all it goes
+// through stays within 4 times what it goes through for a sphere of as many
+// triangles, and grows at most 6 times for 4 times the spheres.
+TEST(LayerCuts, NestedSpheresAreFilledOnTheWorkers) {
+    std::uint64_t before = 0;
+    for (const std::uint32_t spheres : {6u, 24u, 96u}) {
+        SCOPED_TRACE(std::to_string(spheres) + " spheres");
+        const TriangleMesh nested = ridgeforge::test::MakeNestedSpheres(spheres, 16, 0.02f);
+        const TriangleMesh sphere = ridgeforge::test::MakeRingSphereOf(nested.TriangleCount(), 10.0f);
+        const CallerFill fill = FillAsTheCheckDoes(nested, spheres == 24);
+        const CallerFill alone = FillAsTheCheckDoes(sphere, false);
+        EXPECT_GT(fill.filledLayers, fill.layers * 9 / 10);
+        EXPECT_LE(fill.entries, 4 * alone.entries) << fill.entries << " beside " << alone.entries;
+        if (before != 0) {
+            EXPECT_LE(fill.entries, 6 * before) << fill.entries << " after " << before;
+        }
+        before = fill.entries;
     }
 }

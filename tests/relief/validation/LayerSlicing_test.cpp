@@ -286,7 +286,12 @@ RasterWindow SetWindow(const std::vector<std::uint8_t>& raster, std::int32_t col
 // (nested squares, some turned the wrong way), cuts steep and shallow, in
 // and far past the frame, open chains whose windings do not cancel, cuts of
 // several copies, and lone cuts on a centre line. One raster and window are
-// reused throughout, as the print check reuses them.
+// reused throughout, as the print check reuses them. The same runs filled
+// into stretches of rows and those set into a raster of their own make the
+// same cells and window: stretches in row order, left to right, none
+// touching the next; a fill allowed a few stretches only keeps them, or
+// leaves the runs as they were when it would take more, and the raster
+// filled from those runs is the same again.
 TEST(LayerSlicing, FillFromRunsMatchesAFillFromEveryCrossing) {
     LayerGrid grid;
     grid.cell = 0.37f;
@@ -298,21 +303,36 @@ TEST(LayerSlicing, FillFromRunsMatchesAFillFromEveryCrossing) {
     std::mt19937 random(23);
     std::uniform_real_distribution<float> u(-3.0f, 16.0f), v(0.0f, 14.5f), unit(0.0f, 1.0f);
     std::uniform_int_distribution<int> pick(0, 9);
-    std::vector<std::uint8_t> raster;
-    RasterWindow window;
-    std::size_t filled = 0, runs = 0, crossings = 0;
+    std::vector<std::uint8_t> raster, painted;
+    RasterWindow window, paintedWindow;
+    std::vector<FilledSpan> spans;
+    std::size_t filled = 0, runs = 0, crossings = 0, kept = 0, refused = 0;
+    const auto sameRuns = [](const std::vector<CrossingRun>& a, const std::vector<CrossingRun>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CrossingRun& x, const CrossingRun& y) {
+            return x.rowBegin == y.rowBegin && x.rowEnd == y.rowEnd && x.column == y.column && x.winding == y.winding;
+        });
+    };
     for (int trial = 0; trial < 1500; ++trial) {
         std::vector<Segment> segments;
+        bool turned = false;
         const int shapes = pick(random) % 4;
         for (int k = 0; k < shapes; ++k) {
             const int kind = pick(random);
             const std::int32_t copies = pick(random) == 0 ? 3 : 1;
             if (kind < 3) {
-                // Nested squares 0.01 apart, turned one way or the other.
+                // Nested squares 0.01 apart, turned one way or the other;
+                // kind 2 stood at 30 degrees, so that every side makes a run
+                // on most rows it crosses: more runs than the rows they
+                // span hold cells a few times over.
                 const float cu = u(random), cv = v(random), turn = kind == 0 ? -1.0f : 1.0f;
+                turned = turned || kind == 2;
+                const float cosine = kind == 2 ? 0.8660254f : 1.0f, sine = kind == 2 ? 0.5f : 0.0f;
+                const auto at = [&](float du, float dv) {
+                    return Point2{cu + cosine * du - sine * dv, cv + sine * du + cosine * dv};
+                };
                 for (int n = 0; n < 40; ++n) {
                     const float h = 1.0f + 0.01f * static_cast<float>(n);
-                    const Point2 a{cu - h, cv - h}, b{cu + h, cv - h}, c{cu + h, cv + h}, d{cu - h, cv + h};
+                    const Point2 a = at(-h, -h), b = at(h, -h), c = at(h, h), d = at(-h, h);
                     const Point2 ring[4] = {a, turn > 0 ? b : d, c, turn > 0 ? d : b};
                     for (int e = 0; e < 4; ++e) segments.push_back({ring[e], ring[(e + 1) % 4], copies});
                 }
@@ -340,27 +360,57 @@ TEST(LayerSlicing, FillFromRunsMatchesAFillFromEveryCrossing) {
         }
         for (const Segment& s : segments) AddScanlineCrossings(grid, lines, s.p0, s.p1, s.copies);
         for (const CrossingRun& run : grid.runs) {
+            if (turned) continue;
             ++runs;
             crossings += static_cast<std::size_t>(run.rowEnd - run.rowBegin);
+        }
+        LayerGrid stretched = grid;
+        const std::size_t most = trial % 2 == 0 ? 6 : grid.runs.size() + 4096;
+        RasterWindow spansWindow;
+        if (FillLayerSpans(stretched, spans, spansWindow, most)) {
+            ++kept;
+            EXPECT_TRUE(stretched.runs.empty());
+            EXPECT_LE(spans.size(), most);
+            for (std::size_t k = 0; k < spans.size(); ++k) {
+                ASSERT_LT(spans[k].begin, spans[k].end) << trial;
+                if (k == 0) continue;
+                const FilledSpan& before = spans[k - 1];
+                ASSERT_TRUE(before.row < spans[k].row || (before.row == spans[k].row && before.end < spans[k].begin))
+                    << trial << " " << k;
+            }
+            PaintLayerSpans(grid, spans, spansWindow, painted, paintedWindow);
+        } else {
+            ++refused;
+            EXPECT_TRUE(spans.empty() && sameRuns(stretched.runs, grid.runs)) << trial;
+            LayerGrid unbounded = grid;
+            std::vector<FilledSpan> all;
+            EXPECT_TRUE(FillLayerSpans(unbounded, all, spansWindow, std::size_t{1} << 20));
+            EXPECT_GT(all.size(), most) << trial;
+            FillLayerRaster(stretched, painted, paintedWindow);
         }
         FillLayerRaster(grid, raster, window);
         const std::vector<std::uint8_t> expected = ListedFill(grid, segments);
         ASSERT_EQ(raster, expected) << trial;
+        ASSERT_EQ(painted, expected) << trial;
         const RasterWindow set = SetWindow(expected, grid.columns);
-        ASSERT_EQ(window.Empty(), set.Empty()) << trial;
-        if (!set.Empty()) {
-            ASSERT_EQ(window.columnBegin, set.columnBegin) << trial;
-            ASSERT_EQ(window.columnEnd, set.columnEnd) << trial;
-            ASSERT_EQ(window.rowBegin, set.rowBegin) << trial;
-            ASSERT_EQ(window.rowEnd, set.rowEnd) << trial;
+        for (const RasterWindow& got : {window, paintedWindow}) {
+            ASSERT_EQ(got.Empty(), set.Empty()) << trial;
+            if (set.Empty()) continue;
+            ASSERT_EQ(got.columnBegin, set.columnBegin) << trial;
+            ASSERT_EQ(got.columnEnd, set.columnEnd) << trial;
+            ASSERT_EQ(got.rowBegin, set.rowBegin) << trial;
+            ASSERT_EQ(got.rowEnd, set.rowEnd) << trial;
         }
         EXPECT_TRUE(grid.runs.empty());
         filled += static_cast<std::size_t>(std::count(raster.begin(), raster.end(), 1));
     }
     // The layers hold both material and crossings worth merging: walls
-    // standing across rows make several crossings a run.
+    // standing across rows make several crossings a run (on the layers
+    // without turned squares).
     EXPECT_GT(filled, 100000u);
     EXPECT_GT(crossings, 3 * runs);
+    EXPECT_GT(kept, 800u);
+    EXPECT_GT(refused, 100u);
 }
 
 // Walls 0.01 mm apart, 40 to a 0.4 mm cell: 2,000 nested squares make a

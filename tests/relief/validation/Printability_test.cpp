@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include "testing/StressParts.h"
 #include "tests/support/TestSupport.h"
 
 using namespace ridgeforge::mesh;
@@ -737,4 +738,95 @@ TEST(Printability, ScanlineCrossingsTakeTheRowsBetweenTheEnds) {
     EXPECT_EQ(rows.front().row, 6);
     // An end that is not a number crosses nothing rather than a row far off.
     EXPECT_TRUE(crossed({0, std::nanf("")}, {1, 1}).empty());
+}
+
+namespace {
+
+// FNV-1a over the bytes of every finding, figure and highlight of a report,
+// the contour lines included, in order.
+class ReportDigest {
+public:
+    explicit ReportDigest(const PrintabilityReport& r) {
+        for (const auto* issues : {&r.featuresInAir, &r.farReaches, &r.laidInAir, &r.shortBridges}) {
+            Count(issues->size());
+            for (const PrintabilityIssue& i : *issues) {
+                const float f[7] = {i.x, i.y, i.z, i.heightAboveBed, i.areaSquareMillimetres, i.reachMillimetres,
+                                    i.supportedAreaSquareMillimetres};
+                Mix(f, sizeof f);
+            }
+        }
+        const float figures[5] = {r.unsupportedAreaSquareMillimetres, r.longestReachMillimetres,
+                                  r.downwardFlatAreaSquareMillimetres, r.totalAreaSquareMillimetres, r.cellMillimetres};
+        Mix(figures, sizeof figures);
+        Mix(&r.layersPastCantilever, sizeof r.layersPastCantilever);
+        List(r.contourLinePoints);
+        List(r.needsSupportQuads);
+        List(r.reachingFarQuads);
+        List(r.needsSupportTriangles);
+        List(r.reachingFarTriangles);
+        List(r.bridgingQuads);
+        List(r.bridgingTriangles);
+        List(r.needsSupportKeys);
+        List(r.reachingFarKeys);
+        List(r.bridgingKeys);
+    }
+    std::uint64_t value = 14695981039346656037ull;
+
+private:
+    void Mix(const void* data, std::size_t bytes) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i) value = (value ^ b[i]) * 1099511628211ull;
+    }
+    void Count(std::uint64_t n) { Mix(&n, sizeof n); }
+    template <typename Values>
+    void List(const Values& list) {
+        Count(list.size());
+        if (!list.empty()) Mix(list.data(), list.size() * sizeof(list[0]));
+    }
+};
+
+}  // namespace
+
+// 24 ring spheres of 960 triangles nested 0.02 mm apart and the box 30 x 15
+// x 10 mm fanned from one hub, of about 25,000 triangles each, whose heavy layers
+// are filled on the workers, with highlights and without: every finding,
+// figure, highlight and contour line is as the check has always found it
+// (the digests of the reports made before those layers were filled there).
+// By hand: the box stands on the bed in 50 layers of 288 x 145 cells of
+// 0.105 mm (30 and 15 mm, a cell more each side) with 1,800 mm2 of surface,
+// none of it facing down above the bed, and needs no support; the spheres,
+// 20.92 mm high, take 105 layers and stand on the outermost's lowest point,
+// each layer's overhang within the growth of the layer below or reaching
+// no farther than the cantilever, with nothing in the air.
+TEST(Printability, NestedSpheresAndTheHubBoxFindWhatTheyAlwaysFound) {
+    using namespace ridgeforge::test;
+    const TriangleMesh nested = MakeCrowdedPart(crowded::kNestedSpheres, 25000);
+    const TriangleMesh box = MakeCrowdedPart(crowded::kHubFannedBox, 25000);
+    ASSERT_EQ(nested.TriangleCount(), 24u * 960u);
+    for (const bool highlights : {true, false}) {
+        SCOPED_TRACE(highlights ? "highlights" : "no highlights");
+        PrintabilitySettings settings;
+        settings.collectHighlights = highlights;
+        const PrintabilityReport spheres = CheckPrintability(nested, settings);
+        ASSERT_TRUE(spheres.checked);
+        EXPECT_EQ(spheres.layers, 105u);
+        EXPECT_TRUE(spheres.featuresInAir.empty() && spheres.laidInAir.empty() && spheres.farReaches.empty() &&
+                    spheres.shortBridges.empty());
+        EXPECT_GT(spheres.unsupportedAreaSquareMillimetres, 0.0f);
+        EXPECT_LE(spheres.longestReachMillimetres, settings.cantileverMillimetres);
+        EXPECT_EQ(spheres.layersPastCantilever, 0u);
+        EXPECT_EQ(spheres.contourLinePoints.empty(), !highlights);
+        EXPECT_EQ(ReportDigest(spheres).value, highlights ? 0x0ae1447a0308da35ull : 0x0e824ccb623cea8dull);
+
+        const PrintabilityReport hub = CheckPrintability(box, settings);
+        ASSERT_TRUE(hub.checked);
+        EXPECT_EQ(hub.layers, 50u);
+        EXPECT_EQ(hub.cellsPerLayer, 288u * 145u);
+        EXPECT_EQ(hub.totalAreaSquareMillimetres, 1800.0f);
+        EXPECT_EQ(hub.downwardFlatAreaSquareMillimetres, 0.0f);
+        EXPECT_EQ(hub.unsupportedAreaSquareMillimetres, 0.0f);
+        EXPECT_TRUE(hub.featuresInAir.empty() && hub.laidInAir.empty() && hub.farReaches.empty() &&
+                    hub.shortBridges.empty());
+        EXPECT_EQ(ReportDigest(hub).value, highlights ? 0x53ca92df513bbdbbull : 0x8b4fae7e682b6d97ull);
+    }
 }
