@@ -362,12 +362,23 @@ void CRidgeforgeDoc::AdoptSavedTextureImage(const fs::path& written) {
     textureImagePath = WideFromPath(written);
     // The file just written holds the image; a later save checks it.
     textureImageStamp = platform::StampOfFile(written);
+    // The texture is shown by its file's name: the one the project now names.
+    texture.name = Utf8FromPath(written.filename());
     // Every step of the history that holds this image holds it from there
-    // now, so an undo does not bring back the file it no longer matches.
+    // now, so an undo does not bring back the file it no longer matches nor
+    // the name of that file. The steps share one renamed copy of the map.
+    std::shared_ptr<const mesh::HeightMap> renamed;
     const auto moved = [&](PlacementSnapshot& snapshot) {
         if (snapshot.textureRevision != textureRevision || snapshot.textureImagePath != readFrom) return;
         snapshot.textureImagePath = textureImagePath;
         snapshot.textureImageStamp = textureImageStamp;
+        if (snapshot.texture == nullptr) return;
+        if (renamed == nullptr) {
+            mesh::HeightMap copy = *snapshot.texture;
+            copy.name = texture.name;
+            renamed = std::make_shared<const mesh::HeightMap>(std::move(copy));
+        }
+        snapshot.texture = renamed;
     };
     moved(currentSnapshot);
     for (PlacementSnapshot& snapshot : undoStack) moved(snapshot);
