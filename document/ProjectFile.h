@@ -14,8 +14,9 @@
 // of the wrong type where a number, a vector, true or false, a word or text
 // goes (or a word the field does not know), is kept among the
 // record's read numbers, as the file wrote it, for the ranges held on the
-// open (ProjectRanges.h) to name. The masks are those the file holds, whatever
-// its count says. Only a file that cannot be read, is no project at all,
+// open (ProjectRanges.h) to name; so is a whole group of settings, or a
+// stored path, given as a value of another kind. The masks are those the file
+// holds, whatever its count says, and those past the most are counted. Only a file that cannot be read, is no project at all,
 // names no part or a version other than the one it writes, is refused.
 // Failures are a false result with one error text; nothing here throws.
 #pragma once
