@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/Files.h"
 #include "platform/SafeWrite.h"
@@ -46,6 +48,71 @@ bool GetPathText(const JsonReader& reader, const std::string& key, std::string& 
     if (text.find('\0') != std::string::npos) return false;
     out = std::move(text);
     return true;
+}
+
+// A note of a value the file gave in another kind than its place takes,
+// named whole by the line that says what is used instead.
+void NoteWhole(std::vector<ReadNumber>& notes, const nlohmann::json& value, std::string name, std::string used,
+               std::string allowed) {
+    ReadNumber note;
+    note.mistyped = true;
+    note.written = WrittenJsonValue(value);
+    note.kept = std::move(used);
+    note.allowed = std::move(allowed);
+    note.whole = std::move(name);
+    notes.push_back(std::move(note));
+}
+
+// The member at the dotted key, when the file gave one.
+const nlohmann::json* MemberAt(const JsonReader& root, std::string_view key) {
+    const JsonReader holder = ReaderForKeyPath(root, key);
+    return holder.Find(key);
+}
+
+// A path member the file gave that no file name can be: not text, or text
+// with a NUL.
+bool UnusablePath(const JsonReader& reader, const std::string& key, const nlohmann::json*& member) {
+    member = MemberAt(reader, key);
+    if (member == nullptr) return false;
+    return !member->is_string() || member->get_ref<const std::string&>().find('\0') != std::string::npos;
+}
+
+void NoteUnusablePaths(const JsonReader& reader, std::string_view key, bool absoluteTaken, bool relativeTaken,
+                       std::string_view name, std::vector<ReadNumber>& notes) {
+    const std::string what(name);
+    const nlohmann::json* member = nullptr;
+    if (UnusablePath(reader, Joined(key, ".path"), member)) {
+        NoteWhole(notes, *member, what + " (path)", relativeTaken ? "the relative path" : "no file",
+                  "text naming a file");
+    }
+    if (UnusablePath(reader, Joined(key, ".relative"), member)) {
+        NoteWhole(notes, *member, what + " (relative path)", absoluteTaken ? "the absolute path" : "no file",
+                  "text naming a file");
+    }
+}
+
+// The groups of settings read whole: one the file gave as a value of
+// another kind keeps every default, and a line says so. ("part" given
+// otherwise names no part, which refuses the file.)
+void NoteGroupsOfAnotherKind(const JsonReader& root, std::vector<ReadNumber>& notes) {
+    static constexpr std::pair<std::string_view, std::string_view> kGroups[] = {
+        {"part.orientation", "orientation"},
+        {"texture", "texture"},
+        {"texture.settings", "texture settings"},
+        {"projection", "mapping"},
+        {"stages", "stage switches"},
+        {"remesh", "remesh settings"},
+        {"displacement", "relief settings"},
+        {"simplify", "simplify settings"},
+        {"exportCleanup", "export clean-up"},
+        {"exportFixes", "export fixes"},
+    };
+    for (const auto& [key, name] : kGroups) {
+        const nlohmann::json* member = MemberAt(root, key);
+        if (member != nullptr && !member->is_object()) {
+            NoteWhole(notes, *member, std::string(name), "the default of each of its settings", "a group of settings");
+        }
+    }
 }
 
 // Why a file that gave no JSON object is refused: what kept it from being
@@ -136,8 +203,18 @@ void WriteLimitsAndExport(const JsonWriter& root, const ProjectFileData& data) {
     mesh::WriteExportFixOptions(root.Object("exportFixes"), data.exportFixes);
 }
 
+// ReadStoredPath, noting the path members that no file name can be.
+std::wstring ReadNotedPath(const JsonReader& reader, std::string_view key, const std::filesystem::path& folder,
+                           std::string_view name, std::vector<ReadNumber>& notes) {
+    std::string text;
+    const bool absoluteTaken = GetPathText(reader, Joined(key, ".path"), text);
+    const bool relativeTaken = GetPathText(reader, Joined(key, ".relative"), text);
+    NoteUnusablePaths(reader, key, absoluteTaken, relativeTaken, name, notes);
+    return ReadStoredPath(reader, key, folder);
+}
+
 void ReadPart(const JsonReader& root, ProjectFileData& data, const std::filesystem::path& folder) {
-    data.partPath = ReadStoredPath(root, "part", folder);
+    data.partPath = ReadNotedPath(root, "part", folder, "part's file", data.readNumbers.numbers);
     JsonGetString(root, "part.testShape", data.testShape);
     const JsonReader orientation = ObjectAt(root, "part.orientation");
     if (!orientation.IsEmpty()) data.orientation.FromJson(orientation);
@@ -147,9 +224,25 @@ void ReadTexture(const JsonReader& root, ProjectFileData& data, const std::files
     JsonGetString(root, "texture.procedural", data.proceduralPattern);
     JsonGetString(root, "texture.proceduralParameters", data.proceduralParameters);
     JsonGetString(root, "texture.proceduralPreset", data.proceduralPreset);
-    data.textureImagePath = ReadStoredPath(root, "texture.image", folder);
+    data.textureImagePath = ReadNotedPath(root, "texture.image", folder, "texture image", data.readNumbers.numbers);
     JsonReader settings = ObjectAt(root, "texture.settings");
     if (!settings.IsEmpty()) ReadTextureSettings(settings, data.textureSettings);
+}
+
+// The "mask" + index objects, the index written as the writer writes it,
+// past the most the reader takes.
+std::uint64_t MasksPastTheMost(const JsonReader& root) {
+    std::uint64_t past = 0;
+    for (const auto& [key, value] : root.node->items()) {
+        if (!value.is_object() || key.size() <= 4 || key.compare(0, 4, "mask") != 0) continue;
+        const std::string_view digits = std::string_view(key).substr(4);
+        if (digits.size() > 1 && digits[0] == '0') continue;
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        // Longer than the most's own digits, or as long and not below it.
+        const std::string most = std::to_string(kMaximumProjectMasks);
+        if (digits.size() > most.size() || (digits.size() == most.size() && digits >= most)) ++past;
+    }
+    return past;
 }
 
 // The masks are the "mask" + index objects the file holds, no more than the
@@ -171,7 +264,8 @@ void ReadMasks(const JsonReader& root, ProjectFileData& data) {
     // Sized first: the notes of the masks' numbers point into the list.
     data.masks.assign(members.size(), mesh::MaskVolume{});
     for (std::size_t i = 0; i < members.size(); ++i) mesh::MaskVolume::FromJson(root.At(members[i]), data.masks[i]);
-    if (count == data.masks.size() && !noted) {
+    data.masksLeftOut = MasksPastTheMost(root);
+    if (count == data.masks.size() && !noted && data.masksLeftOut == 0) {
         count = 0;
     } else if (!noted && root.notes) {
         root.notes->push_back(
@@ -191,7 +285,7 @@ bool Within(const void* field, const void* object, std::size_t size, std::size_t
 std::vector<ReadNumber> LocatedNotes(const JsonNumberNotes& notes, const ProjectFileData& record) {
     std::vector<ReadNumber> located;
     for (const JsonNumberNote& note : notes) {
-        ReadNumber number{-1, 0, note.read, note.outside, note.mistyped, note.written, note.kept, note.allowed};
+        ReadNumber number{-1, 0, note.read, note.outside, note.mistyped, note.written, note.kept, note.allowed, {}};
         bool found = Within(note.field, &record, sizeof record, number.offset);
         for (std::size_t i = 0; !found && i < record.masks.size(); ++i) {
             found = Within(note.field, &record.masks[i], sizeof record.masks[i], number.offset);
@@ -281,6 +375,7 @@ std::wstring ReadStoredPath(const JsonReader& reader, std::string_view key,
 
 const ReadNumber* FindReadNumber(const ProjectFileData& record, const void* field) {
     for (const ReadNumber& number : record.readNumbers.numbers) {
+        if (!number.whole.empty()) continue;
         const bool inRecord = number.mask < 0;
         if (!inRecord && static_cast<std::uint64_t>(number.mask) >= record.masks.size()) continue;
         const void* object = inRecord ? static_cast<const void*>(&record)
@@ -331,6 +426,7 @@ bool ReadProjectJson(const std::filesystem::path& filePath, ProjectFileData& dat
     const std::filesystem::path folder = ProjectFolderOf(filePath);
     root.notes = std::make_shared<JsonNumberNotes>();
     ProjectFileData read;
+    NoteGroupsOfAnotherKind(root, read.readNumbers.numbers);
     ReadPart(root, read, folder);
     ReadTexture(root, read, folder);
     if (const JsonReader projection = ObjectAt(root, "projection"); !projection.IsEmpty())
@@ -342,7 +438,8 @@ bool ReadProjectJson(const std::filesystem::path& filePath, ProjectFileData& dat
         error = kProjectNamesNoPart;
         return false;
     }
-    read.readNumbers.numbers = LocatedNotes(*root.notes, read);
+    const std::vector<ReadNumber> located = LocatedNotes(*root.notes, read);
+    read.readNumbers.numbers.insert(read.readNumbers.numbers.end(), located.begin(), located.end());
     data = std::move(read);
     return true;
 }

@@ -14,8 +14,9 @@
 // of the wrong type where a number, a vector, true or false, a word or text
 // goes (or a word the field does not know), is kept among the
 // record's read numbers, as the file wrote it, for the ranges held on the
-// open (ProjectRanges.h) to name. The masks are those the file holds, whatever
-// its count says. Only a file that cannot be read, is no project at all,
+// open (ProjectRanges.h) to name; so is a whole group of settings, or a
+// stored path, given as a value of another kind. The masks are those the file
+// holds, whatever its count says, and those past the most are counted. Only a file that cannot be read, is no project at all,
 // names no part or a version other than the one it writes, is refused.
 // Failures are a false result with one error text; nothing here throws.
 #pragma once
@@ -61,6 +62,10 @@ struct ReadNumber {
     // field takes (JsonNumberNote).
     std::string kept;
     std::string allowed;
+    // For a whole group of settings, or a stored path text, that the file
+    // gave as a value of another kind: the name a line gives it. Such a note
+    // belongs to no field (FindReadNumber passes it over).
+    std::string whole;
 
     friend bool operator==(const ReadNumber&, const ReadNumber&) = default;
 };
@@ -86,6 +91,9 @@ struct ProjectFileData {
     // what the file held among the read numbers; else 0. Set by the reader
     // only, so that the open can say what the count was held to.
     std::uint64_t maskCountOverLimit = 0;
+    // How many "mask" + index objects past the most the reader takes the
+    // file holds; set by the reader only, for the open to say they are left out.
+    std::uint64_t masksLeftOut = 0;
     mesh::RemeshSettings remesh;
     mesh::DisplacementSettings displacement;
     mesh::SimplifySettings simplify;
@@ -137,7 +145,8 @@ void WriteStoredPath(const JsonWriter& writer, std::string_view key, const std::
                      const std::filesystem::path& projectFolder);
 // The relative path joined to `projectFolder` when something exists there,
 // else the absolute path, else empty. Members that are not strings, hold a
-// NUL, or a "relative" path that is absolute are ignored.
+// NUL, or a "relative" path that is absolute are ignored; the reader of a
+// project notes each of the first two (ReadNumber::whole).
 std::wstring ReadStoredPath(const JsonReader& reader, std::string_view key, const std::filesystem::path& projectFolder);
 
 // Writes the whole project through a temporary sibling and a move, so a failed

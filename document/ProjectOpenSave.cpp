@@ -189,18 +189,17 @@ bool CRidgeforgeDoc::SaveProject(const CString& path) {
 bool CRidgeforgeDoc::SaveProjectFiles(const CString& path) {
     if (!HasPart()) return false;
     const fs::path projectFile = PathFromWide(path);
-    const bool imageTexture = proceduralTexture == nullptr && !textureImagePath.empty();
-    if (const CString refusal = OwnFileUnder(projectFile, testShape.empty() ? partName : CString(),
-                                             imageTexture ? textureImagePath : std::wstring());
+    ProjectFileData record;
+    if (testShape.empty()) record.partPath = partName;
+    record.testShape = testShape;
+    FillProjectRecord(record);
+    if (const CString refusal =
+            OwnFileUnder(projectFile, testShape.empty() ? partName : CString(), record.textureImagePath);
         !refusal.empty()) {
         Log(L"Project not saved: " + refusal, LogKind::Error);
         ShowInformation(L"The project could not be saved.\n" + refusal, InfoKind::Problem);
         return false;
     }
-    ProjectFileData record;
-    if (testShape.empty()) record.partPath = partName;
-    record.testShape = testShape;
-    FillProjectRecord(record);
 
     // What this save wrote beside the project, and why a file that was not
     // changed in memory was written all the same.
@@ -246,6 +245,12 @@ bool CRidgeforgeDoc::SaveProjectFiles(const CString& path) {
                 L", so the image in use is saved beside the project: " + NameInText(WideFromPath(imageWritten)),
             LogKind::Warning);
         AdoptSavedTextureImage(imageWritten);
+    }
+    if (NamesImageNotLoaded()) {
+        Log(L"The project's texture " + NameInText(projectImageNotLoaded) +
+                L" could not be loaded when the project was opened, so the project still names it, with its "
+                L"settings, for when the image is there again.",
+            LogKind::Warning);
     }
     projectPath = path;
     SetPathName(path, true);
@@ -337,7 +342,9 @@ void CRidgeforgeDoc::FillProjectRecord(ProjectFileData& record) const {
     record.exportCleanup = exportCleanup;
     record.exportFixes = exportFixes;
     record.textureSettings = snapshot.textureSettings;
-    if (snapshot.proceduralName.empty()) {
+    if (NamesImageNotLoaded()) {
+        record.textureImagePath = projectImageNotLoaded;
+    } else if (snapshot.proceduralName.empty()) {
         record.textureImagePath = snapshot.textureImagePath;
     } else {
         record.proceduralPattern = snapshot.proceduralName;
@@ -346,17 +353,32 @@ void CRidgeforgeDoc::FillProjectRecord(ProjectFileData& record) const {
     }
 }
 
+bool CRidgeforgeDoc::NamesImageNotLoaded() const {
+    return !projectImageNotLoaded.empty() && proceduralTexture == nullptr && textureImagePath.empty() && !HasTexture();
+}
+
 void CRidgeforgeDoc::AdoptSavedTextureImage(const fs::path& written) {
     const std::wstring readFrom = textureImagePath;
     textureImagePath = WideFromPath(written);
     // The file just written holds the image; a later save checks it.
     textureImageStamp = platform::StampOfFile(written);
+    // The texture is shown by its file's name: the one the project now names.
+    texture.name = Utf8FromPath(written.filename());
     // Every step of the history that holds this image holds it from there
-    // now, so an undo does not bring back the file it no longer matches.
+    // now, so an undo does not bring back the file it no longer matches nor
+    // the name of that file. The steps share one renamed copy of the map.
+    std::shared_ptr<const mesh::HeightMap> renamed;
     const auto moved = [&](PlacementSnapshot& snapshot) {
         if (snapshot.textureRevision != textureRevision || snapshot.textureImagePath != readFrom) return;
         snapshot.textureImagePath = textureImagePath;
         snapshot.textureImageStamp = textureImageStamp;
+        if (snapshot.texture == nullptr) return;
+        if (renamed == nullptr) {
+            mesh::HeightMap copy = *snapshot.texture;
+            copy.name = texture.name;
+            renamed = std::make_shared<const mesh::HeightMap>(std::move(copy));
+        }
+        snapshot.texture = renamed;
     };
     moved(currentSnapshot);
     for (PlacementSnapshot& snapshot : undoStack) moved(snapshot);
@@ -415,6 +437,8 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
     }
 
     bool textureMissing = false;
+    // Whatever the image of the project open before, this project does not name it.
+    projectImageNotLoaded.clear();
     std::unique_ptr<mesh::procedural::ProceduralTexture> pattern;
     if (!record.proceduralPattern.empty()) pattern = mesh::procedural::CreateTexture(record.proceduralPattern);
     if (pattern != nullptr) {
@@ -434,6 +458,7 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
         if (textureMissing || !LoadHeightMap(record.textureImagePath)) {
             ClearTexture();
             SyncTextureToPipeline();
+            projectImageNotLoaded = record.textureImagePath;
         }
     }
 

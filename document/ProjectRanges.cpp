@@ -289,12 +289,21 @@ void HoldTexture(mesh::TextureSettings& t, Holder& h) {
 void HoldMasks(ProjectFileData& r, Holder& h) {
     // The reader has read the masks the file holds, no more than the most it
     // takes, whatever the count said; the line says so.
+    // Masks past the most are named by number even where the count agrees.
     if (r.maskCountOverLimit != 0 || FindReadNumber(r, &r.maskCountOverLimit) != nullptr) {
         const std::uint64_t used = r.masks.size();
+        std::string allowed = "the masks the project holds, at most " + std::to_string(kMaximumProjectMasks);
+        if (r.masksLeftOut != 0) {
+            allowed += "; " + std::to_string(r.masksLeftOut) +
+                       (r.masksLeftOut == 1 ? " mask past the " : " masks past the ") +
+                       std::to_string(kMaximumProjectMasks) + (r.masksLeftOut == 1 ? "th is" : "th are") +
+                       " left out";
+        }
         h.Line(r.maskCountOverLimit, used, "mask count", std::to_string(r.maskCountOverLimit), std::to_string(used),
-               "the masks the project holds, at most " + std::to_string(kMaximumProjectMasks));
+               allowed);
         r.maskCountOverLimit = 0;
     }
+    r.masksLeftOut = 0;
     for (mesh::MaskVolume& mask : r.masks) {
         const std::string of = " of mask \"" + mask.name + "\"";
         PositionOf(mask.center, h, "centre", of);
@@ -414,6 +423,11 @@ void HoldOrientation(mesh::Transform& t, Holder& h) {
 
 std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
     std::vector<HeldValue> held;
+    // A group of settings or a path given as a value of another kind, first:
+    // what it held is named by the group.
+    for (const ReadNumber& whole : record.readNumbers.numbers) {
+        if (!whole.whole.empty()) held.push_back({whole.whole, whole.written, whole.kept, whole.allowed});
+    }
     Holder h(held, record);
     HoldOrientation(record.orientation, h);
     HoldTexture(record.textureSettings, h);

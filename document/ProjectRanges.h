@@ -22,7 +22,8 @@
 // false", "repeat, mirror or clamp", "text"). Values that must keep an order
 // (the input black level below the white, the output black level not above
 // the output white) are held as a pair that keeps it, and the mask count to
-// the masks the file holds.
+// the masks the file holds, saying how many past the most are left out. A
+// whole group of settings, or a stored path, of another kind is named first.
 // Pure functions on the record; nothing is logged here.
 #pragma once
 

@@ -36,6 +36,7 @@ void CRidgeforgeDoc::ResetToDefaults() {
     displacementSettings = mesh::DisplacementSettings{};
     remeshEnabled = displacementEnabled = simplifyEnabled = true;
     ClearTexture();
+    projectImageNotLoaded.clear();
     texture.SetSettings(mesh::TextureSettings{});
     StartPlacementHistory();
 }

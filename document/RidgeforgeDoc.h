@@ -329,6 +329,10 @@ public:
     // The image file as it was when the texture was read from it (or saved
     // beside a project); a save checks the file is still that image.
     std::optional<platform::FileStamp> textureImageStamp;
+    // The image a project named that could not be loaded when it was opened;
+    // while the document holds no texture, a save names it still, so that
+    // the project comes back whole once the image is there again.
+    std::wstring projectImageNotLoaded;
     mesh::ExportCleanupOptions exportCleanup;
     mesh::ExportFixOptions exportFixes{true, true, true, true, 40, 1.0f};
     mesh::OccupancyGrid occupancyGrid;
@@ -434,6 +438,9 @@ private:
     bool SaveTextureBeside(const std::filesystem::path& project, ProjectFileData& record,
                            std::filesystem::path& written, CString& fileChange);
     void FillProjectRecord(ProjectFileData& record) const;
+    // The document holds no texture and a project opened without its image:
+    // a save names that image still.
+    bool NamesImageNotLoaded() const;
     // After the save: the image in use is the one written beside the project.
     void AdoptSavedTextureImage(const std::filesystem::path& written);
     // No image and no pattern: the texture of a fresh document, its settings kept.

@@ -121,7 +121,13 @@ bool CRidgeforgeDoc::LoadHeightMapFile(const CString& path) {
     const bool tiledBefore = texture.settings.tiles;
     mesh::TextureSettings settings = texture.settings;
     ResetLevels(settings);
-    const SeamSettings seams = GetSeamSettingsFor(UserDataRoots(), CStringToUtf8(path));
+    std::string seamsUnread;
+    const SeamSettings seams = GetSeamSettingsFor(UserDataRoots(), CStringToUtf8(path), &seamsUnread);
+    if (!seamsUnread.empty()) {
+        Log(L"The seamless methods remembered for images could not be read, so this image opens as it is: " +
+                Utf8ToCString(seamsUnread),
+            LogKind::Warning);
+    }
     settings.seamlessMethod = seams.method;
     settings.seamlessParameters = seams.parameters;
     if (proceduralTexture != nullptr && !proceduralTexture->tileable) settings.tiles = true;

@@ -192,6 +192,30 @@ private:
     std::size_t next_ = 0;
 };
 
+// Whether the text opens more than `most` arrays and objects one inside
+// another, brackets within strings aside.
+bool NestsDeeperThan(std::string_view text, std::size_t most) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > most) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 // The kept literals by the node of the parsed document that holds each.
 void FindLiterals(std::string_view text, const NumberedLiterals& kept, const nlohmann::json& document,
                   JsonLiterals& literals) {
@@ -299,6 +323,9 @@ JsonDocument ReadJsonFile(const std::filesystem::path& path, std::uint64_t maxBy
         if (!platform::ReadWholeFile(path, bytes, std::min(maxBytes, kLargestJsonFileBytes), readError)) return nullptr;
         std::size_t skip = 0;
         if (bytes.size() >= 3 && std::memcmp(bytes.data(), kByteOrderMark, 3) == 0) skip = 3;
+        if (NestsDeeperThan(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                            kDeepestJsonNesting))
+            return nullptr;
         std::string rewritten;
         NumberedLiterals kept;
         const std::string_view text = NumbersWithinDouble(

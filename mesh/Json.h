@@ -60,9 +60,15 @@ std::filesystem::path ExtendedLengthPath(const std::filesystem::path& path);
 // The largest file any JSON reader takes: one byte under 2 GiB.
 inline constexpr std::uint64_t kLargestJsonFileBytes = (std::uint64_t{1} << 31) - 1;
 
+// Deeper than any file of the program nests (a project, at most a few
+// levels): the parser builds every level it opens, so a text of brackets
+// alone would cost a node a byte before it turned out broken.
+inline constexpr std::size_t kDeepestJsonNesting = 10000;
+
 // The parsed document, or null on any failure (missing, not a regular file,
 // unreadable, larger than `maxBytes` (measured before anything is read),
-// empty, not strict JSON, or text after the value). When the file itself
+// empty, nested deeper than kDeepestJsonNesting (found before it is
+// parsed), not strict JSON, or text after the value). When the file itself
 // could not be read (as opposed to read and found not to be JSON),
 // `readError`, when given, holds the operating system's text, "File too
 // large" for one over the limit; otherwise it is left empty. `literals`,

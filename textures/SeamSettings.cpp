@@ -1,8 +1,11 @@
 #include "textures/SeamSettings.h"
 
+#include <cerrno>
 #include <system_error>
 
 #include "mesh/Json.h"
+#include "platform/Files.h"
+#include "text/PathText.h"
 #include "textures/seamless/SeamlessMethod.h"
 #include "text/TextCase.h"
 
@@ -15,16 +18,31 @@ std::string StringMember(const nlohmann::json& object, const char* key) {
     return it->get<std::string>();
 }
 
+// Why the file gave no records: what kept it from being read, or that what
+// was read is no list of them.
+std::string Unread(const std::filesystem::path& path, const std::string& readError) {
+    const std::string file = "the file \"" + Utf8FromPath(path) + "\" ";
+    if (readError == platform::SystemErrorText(EFBIG))
+        return file + "is too large to be a list of seamless settings (more than 1 MiB)";
+    if (!readError.empty()) return file + "could not be read: " + readError;
+    return file + "is not a list of seamless settings (it could not be read as one)";
+}
+
 }  // namespace
 
-std::vector<SeamEntry> LoadSeamSettings(const std::vector<LibraryRoot>& roots) {
+std::vector<SeamEntry> LoadSeamSettings(const std::vector<LibraryRoot>& roots, std::string* problem) {
+    static_assert(kMostSeamSettingsBytes == std::uint64_t{1} << 20, "Unread names the limit");
+    if (problem) problem->clear();
     std::vector<SeamEntry> entries;
     const std::filesystem::path path = ResolveLibraryItem(roots, "custom", "seams.json");
     if (path.empty()) return entries;
-    const JsonReader root = JsonReader::Open(path);
-    if (root.IsEmpty() || !root.node->is_object()) return entries;
-    const nlohmann::json* list = root.Find("images");
-    if (list == nullptr || !list->is_array()) return entries;
+    std::string readError;
+    const JsonReader root(ReadJsonFile(path, kMostSeamSettingsBytes, &readError));
+    const nlohmann::json* list = root.IsEmpty() ? nullptr : root.Find("images");
+    if (list == nullptr || !list->is_array()) {
+        if (problem) *problem = Unread(path, readError);
+        return entries;
+    }
     for (const nlohmann::json& element : *list) {
         if (!element.is_object()) continue;  // all three fields empty: never taken
         SeamEntry entry;
@@ -36,9 +54,9 @@ std::vector<SeamEntry> LoadSeamSettings(const std::vector<LibraryRoot>& roots) {
     return entries;
 }
 
-SeamSettings GetSeamSettingsFor(const std::vector<LibraryRoot>& roots, std::string_view image) {
+SeamSettings GetSeamSettingsFor(const std::vector<LibraryRoot>& roots, std::string_view image, std::string* problem) {
     const std::string key = LowerCased(image);
-    for (SeamEntry& entry : LoadSeamSettings(roots)) {
+    for (SeamEntry& entry : LoadSeamSettings(roots, problem)) {
         if (LowerCased(entry.image) == key) return SeamSettings{std::move(entry.method), std::move(entry.parameters)};
     }
     return SeamSettings{};

@@ -4,6 +4,7 @@
 // image with nothing stored is "Unchanged".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,18 @@ struct SeamEntry {
     std::string parameters;
 };
 
-// The stored records in file order; unknown method names read as "Unchanged".
-std::vector<SeamEntry> LoadSeamSettings(const std::vector<LibraryRoot>& roots);
+// The file holds a short record per image the user made seamless: one past
+// this size is no file of ours, and is read at every image that opens.
+inline constexpr std::uint64_t kMostSeamSettingsBytes = std::uint64_t{1} << 20;
 
-SeamSettings GetSeamSettingsFor(const std::vector<LibraryRoot>& roots, std::string_view image);
+// The stored records in file order; unknown method names read as "Unchanged".
+// A file that cannot be read (too large, not JSON, nested past any settings
+// file, no list of records) gives none, and `problem`, when asked, says why
+// ("the file X is ..."); it is left empty when the file reads or is missing.
+std::vector<SeamEntry> LoadSeamSettings(const std::vector<LibraryRoot>& roots, std::string* problem = nullptr);
+
+SeamSettings GetSeamSettingsFor(const std::vector<LibraryRoot>& roots, std::string_view image,
+                                std::string* problem = nullptr);
 
 // Records the choice first in the file, replacing any earlier one for the
 // image; "Unchanged" (or no method) forgets the image instead. False, with

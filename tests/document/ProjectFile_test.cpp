@@ -233,7 +233,14 @@ TEST(ProjectFile, DefaultsStayForMissingAndMistypedKeys) {
         EXPECT_EQ(number->kept, s.kept);
         EXPECT_EQ(number->allowed, s.allowed);
     }
-    EXPECT_EQ(mistyped.data.readNumbers.numbers.size(), std::size(kept) + std::size(switches));
+    // And a whole group of settings of another kind, by the name its line gives it.
+    std::vector<std::pair<std::string, std::string>> wholes;
+    for (const ReadNumber& number : mistyped.data.readNumbers.numbers) {
+        if (!number.whole.empty()) wholes.emplace_back(number.whole, number.written);
+    }
+    EXPECT_EQ(wholes, (std::vector<std::pair<std::string, std::string>>{{"mapping", R"("box")"},
+                                                                       {"remesh settings", "[1]"}}));
+    EXPECT_EQ(mistyped.data.readNumbers.numbers.size(), std::size(kept) + std::size(switches) + wholes.size());
 
     // The other side of each limit is taken.
     ReadOutcome limits = ReadText(dir, ProjectText(R"("occupancyCells": 2147483647, "maximumTriangles": 0,

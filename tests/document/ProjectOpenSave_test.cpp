@@ -1150,6 +1150,8 @@ TEST(ProjectSave, AnImageWhoseFileIsGoneOrHoldsAnotherPictureIsSavedBesideThePro
                                      L", so the image in use is saved beside the project: " + W(beside),
                                  LogKind::Warning));
             EXPECT_EQ(d.doc.textureImagePath, W(beside));
+            // Shown by the name of the file the project now names.
+            EXPECT_EQ(d.doc.texture.name, "p texture.png");
             // Nothing else was written, and the old name holds what it held.
             after.erase("p texture.png");
             EXPECT_EQ(after, left);
@@ -1167,6 +1169,8 @@ TEST(ProjectSave, AnImageWhoseFileIsGoneOrHoldsAnotherPictureIsSavedBesideThePro
         // Saved again, after an undo of the settings, the image is where the project says.
         d.doc.OnEditUndo();
         EXPECT_FALSE(d.doc.texture.settings.invert);
+        EXPECT_EQ(d.doc.texture.name, *c.said == L'\0' ? "waves.png" : "p texture.png");
+        EXPECT_EQ(e.doc.texture.name, *c.said == L'\0' ? "waves.png" : "p texture.png");
         std::map<std::string, std::string> once = Contents(dir.Path());
         ASSERT_TRUE(d.doc.SaveProject(W(project)));
         EXPECT_EQ(d.host.CountLogged(L"so the image in use is saved beside the project"), *c.said == L'\0' ? 0 : 1);
@@ -1231,6 +1235,8 @@ TEST(ProjectSave, APartAndAnImageWhoseFilesAreGoneAreSavedUnderFreeNamesInAnyScr
         EXPECT_TRUE(first.d.host.Logged(L"The texture image's file " + NameInText(W(folder / (stem + ".png"))) +
                                         L" is gone, so the image in use is saved beside the project: " +
                                         NameInText(W(folder / (stem + " texture.png")))));
+        EXPECT_EQ(first.d.doc.texture.name, Utf8FromPath(fs::path(stem + " texture.png")));
+        EXPECT_EQ(second.d.doc.texture.name, Utf8FromPath(fs::path(stem + " texture 2.png")));
         for (const auto& [project, opened] :
              {std::pair<fs::path, Opened*>{firstProject, &first}, std::pair<fs::path, Opened*>{secondProject, &second}}) {
             HostedDocument e;

@@ -19,6 +19,7 @@
 #include "textures/procedural/TextureRegistry.h"
 #include "testing/Shapes.h"
 #include "tests/document/FakeHost.h"
+#include "tests/support/NamesAbroad.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/StlFiles.h"
 #include "tests/support/TestImages.h"
@@ -67,8 +68,9 @@ bool InfoStartsWith(const test::FakeHost& host, const CString& start, InfoKind k
 // project is opened in a document holding another picture (7 x 4, not
 // inverted) or a procedural pattern. The project opens without a texture,
 // with its own settings and the reason; saved again, it names neither the
-// picture nor the pattern that was open before, and the files it named
-// before are as they were.
+// picture nor the pattern that was open before but its own image, with a
+// line, and the files it named before are as they were. With the image back,
+// the project saved again opens with it, as the first did, and no line.
 TEST(ProjectOpenTexture, AnImageThatCannotBeHadLeavesNoTextureOfTheDocumentBefore) {
     struct Spoil {
         const char* name;
@@ -136,11 +138,96 @@ TEST(ProjectOpenTexture, AnImageThatCannotBeHadLeavesNoTextureOfTheDocumentBefor
             EXPECT_EQ(ReadBytes(dir / "p.rgproj"), project);
 
             ASSERT_TRUE(d.doc.SaveProject(W(dir / "again.rgproj")));
-            EXPECT_EQ(NamedImage(dir / "again.rgproj"), fs::path());
+            EXPECT_EQ(NamedImage(dir / "again.rgproj"), (dir / "q.png").lexically_normal());
             EXPECT_EQ(NamedPattern(dir / "again.rgproj"), "");
+            EXPECT_TRUE(d.host.Logged(L"The project's texture " + NameInText(W((dir / "q.png").lexically_normal())) +
+                                      L" could not be loaded when the project was opened, so the project still "
+                                      L"names it, with its settings, for when the image is there again."));
             EXPECT_EQ(ReadBytes(dir / "before.png"), before);
             EXPECT_EQ(ReadBytes(dir / "p.rgproj"), project);
+
+            fs::remove_all(dir / "q.png");
+            WriteGreyImage(dir / "q.png", 5, 3, 1);
+            HostedDocument e;
+            e.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+            EXPECT_TRUE(e.doc.OpenProject(W(dir / "again.rgproj")));
+            EXPECT_EQ(e.doc.texture.sourceWidth, 5);
+            EXPECT_EQ(e.doc.texture.sourceHeight, 3);
+            EXPECT_TRUE(e.doc.texture.settings.invert);
+            EXPECT_EQ(e.doc.textureImagePath, W((dir / "q.png").lexically_normal()));
+            EXPECT_FALSE(e.host.Logged(L"is outside what the program allows"));
+            ProjectFileData first;
+            ProjectFileData again;
+            std::string error;
+            ASSERT_TRUE(ReadProjectJson(dir / "p.rgproj", first, error));
+            ASSERT_TRUE(ReadProjectJson(dir / "again.rgproj", again, error));
+            EXPECT_TRUE(first == again);
         }
+    }
+}
+
+// A project whose image is gone, opened and saved into another folder, in
+// every script: the new project names the image where it was; once another picture is loaded, a save names that one, and after
+// an undo back to no texture the project's image again. With the image
+// back, the project opens with it; a new document names it no more.
+TEST(ProjectOpenTexture, AProjectOpenedWithoutItsImageNamesItUntilAnotherIsChosenInAnyScript) {
+    for (const std::string& stem : test::NamesAbroad()) {
+        SCOPED_TRACE(stem);
+        test::TempDir dir("project-image-kept");
+        const fs::path folder = dir / stem;
+        const fs::path image = folder / (stem + ".png");
+        fs::create_directories(folder / "later");
+        test::WriteBinaryStl(folder / "part.stl", test::MakeBox({0, 0, 0}, {10, 20, 30}));
+        WriteGreyImage(image, 6, 2, 1);
+        WriteGreyImage(dir / "other.png", 3, 3, 2);
+        {
+            HostedDocument p;
+            p.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+            ASSERT_TRUE(p.doc.ImportPart(W(folder / "part.stl")));
+            ASSERT_TRUE(p.doc.LoadHeightMap(W(image)));
+            mesh::TextureSettings settings = p.doc.texture.settings;
+            settings.widthMillimetres = 12.5f;
+            settings.gamma = 1.5f;
+            p.doc.ApplyTextureSettings(settings);
+            ASSERT_TRUE(p.doc.SaveProject(W(folder / (stem + ".rgproj"))));
+        }
+        const std::string pixels = ReadBytes(image);
+        fs::remove(image);
+
+        HostedDocument d;
+        d.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+        ASSERT_TRUE(d.doc.OpenProject(W(folder / (stem + ".rgproj"))));
+        ASSERT_FALSE(d.doc.HasTexture());
+        const fs::path later = folder / "later" / "p.rgproj";
+        ASSERT_TRUE(d.doc.SaveProject(W(later)));
+        EXPECT_EQ(NamedImage(later), image.lexically_normal());
+
+        ASSERT_TRUE(d.doc.LoadHeightMap(W(dir / "other.png")));
+        ASSERT_TRUE(d.doc.SaveProject(W(later)));
+        EXPECT_EQ(NamedImage(later), (dir / "other.png").lexically_normal());
+        d.doc.OnEditUndo();
+        ASSERT_FALSE(d.doc.HasTexture());
+        ASSERT_TRUE(d.doc.SaveProject(W(later)));
+        EXPECT_EQ(NamedImage(later), image.lexically_normal());
+
+        {
+            std::ofstream out(image, std::ios::binary);
+            out << pixels;
+        }
+        HostedDocument e;
+        e.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+        EXPECT_TRUE(e.doc.OpenProject(W(later)));
+        EXPECT_EQ(e.doc.texture.sourceWidth, 6);
+        EXPECT_EQ(e.doc.texture.settings.widthMillimetres, 12.5f);
+        EXPECT_EQ(e.doc.texture.settings.gamma, 1.5f);
+        EXPECT_EQ(e.doc.texture.name, Utf8FromPath(image.filename()));
+
+        // A new document is no longer the project's.
+        fs::remove(image);
+        ASSERT_TRUE(d.doc.OnNewDocument());
+        ASSERT_TRUE(d.doc.ImportPart(W(folder / "part.stl")));
+        ASSERT_TRUE(d.doc.SaveProject(W(folder / "fresh.rgproj")));
+        EXPECT_EQ(NamedImage(folder / "fresh.rgproj"), fs::path());
     }
 }
 

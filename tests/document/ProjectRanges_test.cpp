@@ -7,6 +7,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -364,18 +365,25 @@ TEST(ProjectRanges, AMaskSizeIsHeldAxisByAxis) {
 
 // A count that is not the number of masks the file holds is held to the
 // masks it holds, never more than the most the reader takes, and named as
-// the file gives it; no mask is made up, none the file holds is left out.
+// the file gives it; no mask is made up. Masks past the most are named by
+// number, whatever the count says; a member that is no mask past it (not an
+// object, an index written otherwise) is none.
 TEST(ProjectRanges, AMaskCountIsHeldToTheMasksTheFileHolds) {
     test::TempDir dir("project-masks");
-    const auto line = [](const std::string& count, int used) {
+    const auto line = [](const std::string& count, int used, const std::string& leftOut = "") {
         return "The project's mask count " + count +
-               " is outside what the program allows (the masks the project holds, at most 256), so " +
+               " is outside what the program allows (the masks the project holds, at most 256" + leftOut + "), so " +
                std::to_string(used) + " is used.";
     };
-    std::string many;
-    for (int i = 0; i < 300; ++i)
-        many += ", \"mask" + std::to_string(i) + "\": {\"name\": \"m" + std::to_string(i) + "\"}";
+    const auto masks = [](int from, int to) {
+        std::string text;
+        for (int i = from; i < to; ++i)
+            text += ", \"mask" + std::to_string(i) + "\": {\"name\": \"m" + std::to_string(i) + "\"}";
+        return text;
+    };
+    const std::string many = masks(0, 300);
     const std::string two = R"(, "mask0": {"name": "A"}, "mask1": {"name": "B", "featherMillimetres": 2})";
+    const std::string notPast = R"(, "mask0256": {}, "mask257": 1, "mask25x": {}, "mask-300": {}, "mask": {})";
     const struct {
         const char* count;
         std::string masks;
@@ -400,8 +408,13 @@ TEST(ProjectRanges, AMaskCountIsHeldToTheMasksTheFileHolds) {
         {R"("2")", two, 2, line(R"("2")", 2)},
         {"null", two, 2, line("null", 2)},
         {"[2]", "", 0, line("[2]", 0)},
-        {"300", many, 256, line("300", 256)},
-        {"256", many, 256, ""},
+        {"300", many, 256, line("300", 256, "; 44 masks past the 256th are left out")},
+        {"256", many, 256, line("256", 256, "; 44 masks past the 256th are left out")},
+        {"256", masks(0, 256), 256, ""},
+        {"256", masks(0, 256) + notPast, 256, ""},
+        {"257", masks(0, 257), 256, line("257", 256, "; 1 mask past the 256th is left out")},
+        {"2", two + R"(, "mask99999999999999999999": {})", 2, line("2", 2, "; 1 mask past the 256th is left out")},
+        {"2", two + masks(256, 258), 2, line("2", 2, "; 2 masks past the 256th are left out")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
@@ -1257,6 +1270,113 @@ TEST(ProjectRanges, EverySwitchWordAndTextOfAnotherKindKeepsItsDefaultWithItsLin
     check({"/texture/settings/wrap", "texture wrap", "repeat"}, "repeat, mirror or clamp", {R"("Mirror")"});
     for (const KeptRow& row : kTextRows) check(row, "text", {"12", "true", "null", R"(["a"])", R"({"a":1})"});
     EXPECT_EQ(covered, present);
+}
+
+// A whole group of settings given as a value of another kind keeps every
+// default of the group, and a stored path text that no file name can be is
+// passed over for the other of its pair, or none: each with one line that
+// names it as written, every other value as it was, and the project saved
+// again opening equal without a line. The paths are named abroad.
+TEST(ProjectRanges, AGroupOrAPathOfAnotherKindKeepsItsDefaultsWithALine) {
+    test::TempDir dir("project-groups");
+    const std::filesystem::path part = dir / "деталь 部品.stl";
+    const std::filesystem::path image = dir / "café.png";
+    test::WriteTextFile(part, "solid x\nendsolid x\n");
+    test::WriteTextFile(image, "not read here");
+    ProjectFileData spread = SpreadProject();
+    spread.testShape.clear();
+    spread.partPath = WideFromPath(part);
+    spread.textureImagePath = WideFromPath(image);
+    std::string error;
+    ASSERT_TRUE(WriteProjectJson(dir / "base.rgproj", spread, error)) << error;
+    ProjectFileData base;
+    ASSERT_TRUE(ReadProjectJson(dir / "base.rgproj", base, error)) << error;
+    ASSERT_TRUE(HoldProjectToRanges(base).empty());
+    const nlohmann::json baseJson = *JsonReader::Open(dir / "base.rgproj").document;
+
+    const std::string defaults = "the default of each of its settings";
+    const struct {
+        const char* pointer;
+        const char* name;
+        std::function<void(ProjectFileData&)> expect;  // what the rest of the record keeps
+    } groups[] = {
+        {"/part/orientation", "orientation", [](ProjectFileData& p) { p.orientation = mesh::Transform::Identity(); }},
+        {"/texture", "texture",
+         [](ProjectFileData& p) {
+             p.textureSettings = mesh::TextureSettings{};
+             p.textureImagePath.clear();
+         }},
+        {"/texture/settings", "texture settings", [](ProjectFileData& p) { p.textureSettings = mesh::TextureSettings{}; }},
+        {"/projection", "mapping", [](ProjectFileData& p) { p.projection = mesh::Projection{}; }},
+        {"/stages", "stage switches", [](ProjectFileData&) {}},
+        {"/remesh", "remesh settings", [](ProjectFileData& p) { p.remesh = mesh::RemeshSettings{}; }},
+        {"/displacement", "relief settings", [](ProjectFileData& p) { p.displacement = mesh::DisplacementSettings{}; }},
+        {"/simplify", "simplify settings", [](ProjectFileData& p) { p.simplify = mesh::SimplifySettings{}; }},
+        {"/exportCleanup", "export clean-up", [](ProjectFileData& p) { p.exportCleanup = ProjectFileData{}.exportCleanup; }},
+        {"/exportFixes", "export fixes", [](ProjectFileData& p) { p.exportFixes = ProjectFileData{}.exportFixes; }},
+    };
+    std::size_t checked = 0;
+    for (const auto& group : groups) {
+        for (const char* kind : {R"("box")", "5", "true", "null", "[1, 2]"}) {
+            SCOPED_TRACE(std::string(group.pointer) + " written " + kind);
+            const FileRun run = OpenWithNumber(dir, baseJson, group.pointer, kind);
+            ProjectFileData expected = base;
+            group.expect(expected);
+            EXPECT_TRUE(run.held == expected);
+            ASSERT_EQ(run.lines.size(), 1u);
+            const std::string written = std::string(kind) == "[1, 2]" ? "[1,2]" : kind;
+            EXPECT_EQ(run.lines[0], Line(group.name, written, "a group of settings", defaults));
+            ++checked;
+        }
+    }
+    // The stage switches' defaults, which the spread project keeps too.
+    EXPECT_TRUE(base.remeshOn && base.displacementOn && base.simplifyOn);
+
+    const std::wstring none;
+    const struct {
+        const char* pointer;
+        const char* kind;
+        const char* line;
+        std::wstring partPath;
+        std::wstring imagePath;
+    } paths[] = {
+        {"/part/relative", "true", "part's file (relative path) true", WideFromPath(part), WideFromPath(image)},
+        {"/part/relative", R"("a\u0000b")", "part's file (relative path) \"a\\u0000b\"", WideFromPath(part),
+         WideFromPath(image)},
+        {"/texture/image/path", "7", "texture image (path) 7", WideFromPath(part), WideFromPath(image)},
+        {"/texture/image/relative", R"(["café.png"])", "texture image (relative path) [\"café.png\"]",
+         WideFromPath(part), WideFromPath(image)},
+        {"/texture/image/path", R"("\u0000")", "texture image (path) \"\\u0000\"", WideFromPath(part),
+         WideFromPath(image)},
+    };
+    const std::map<std::string, std::string> used = {{"/part/relative", "the absolute path"},
+                                                     {"/texture/image/path", "the relative path"},
+                                                     {"/texture/image/relative", "the absolute path"}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(std::string(path.pointer) + " written " + path.kind);
+        const FileRun run = OpenWithNumber(dir, baseJson, path.pointer, path.kind);
+        EXPECT_TRUE(run.held == base);
+        EXPECT_EQ(run.held.partPath, path.partPath);
+        EXPECT_EQ(run.held.textureImagePath, path.imagePath);
+        ASSERT_EQ(run.lines.size(), 1u);
+        EXPECT_EQ(run.lines[0], std::string("The project's ") + path.line +
+                                    " is outside what the program allows (text naming a file), so " +
+                                    used.at(path.pointer) + " is used.");
+    }
+
+    // Both of the image's pair unusable: the project names no image, with a line for each.
+    nlohmann::json both = baseJson;
+    both["texture"]["image"] = {{"path", 1}, {"relative", false}};
+    test::WriteTextFile(dir / "both.rgproj", both.dump());
+    ProjectFileData read;
+    ASSERT_TRUE(ReadProjectJson(dir / "both.rgproj", read, error)) << error;
+    std::vector<std::string> lines;
+    for (const HeldValue& value : HoldProjectToRanges(read)) lines.push_back(DescribeHeldValue(value));
+    EXPECT_TRUE(read.textureImagePath.empty());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         Line("texture image (path)", "1", "text naming a file", "no file"),
+                         Line("texture image (relative path)", "false", "text naming a file", "no file")}));
+    EXPECT_EQ(checked, 50u);
 }
 
 // The orientation is judged whole by the open, but each of its numbers is

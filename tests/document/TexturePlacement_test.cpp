@@ -118,6 +118,21 @@ TEST(TextureControl, AnImageFromDiskReplacesTheTextureAndABadOneChangesNothing) 
     EXPECT_EQ(GetSeamSettingsFor(d.doc.UserDataRoots(), CStringToUtf8(path)).method, "Mirror");
     ASSERT_TRUE(d.doc.LoadHeightMap(path));
     EXPECT_TRUE(d.host.Logged(L"Seams: Mirror, as chosen for this image before."));
+    EXPECT_FALSE(d.host.Logged(L"The seamless methods remembered for images could not be read"));
+
+    // A file of them that cannot be read says so; the image opens as it is.
+    const std::filesystem::path seams = dir / "user" / "custom" / "seams.json";
+    const std::string remembered = test::ReadTextFile(seams);
+    test::WriteTextFile(seams, std::string(1000, '['));
+    ASSERT_TRUE(d.doc.LoadHeightMap(path));
+    EXPECT_EQ(d.doc.texture.settings.seamlessMethod, "Unchanged");
+    EXPECT_TRUE(d.host.Logged(L"The seamless methods remembered for images could not be read, so this image opens as "
+                              L"it is: the file \"" +
+                              WideFromPath(seams) +
+                              L"\" is not a list of seamless settings (it could not be read as one)"));
+    test::WriteTextFile(seams, remembered);
+    ASSERT_TRUE(d.doc.LoadHeightMap(path));
+    EXPECT_EQ(d.doc.texture.settings.seamlessMethod, "Mirror");
 
     // A choice that cannot be saved is used all the same, and the log says
     // it will be gone next time, and why; the one saved before stays.

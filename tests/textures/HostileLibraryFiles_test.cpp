@@ -75,6 +75,56 @@ TEST(HostileLibraryFiles, ListsAndIndexesThatAreNoSmallFilesReadAsEmpty) {
     });
 }
 
+// The seamless methods are read at every image that opens. A file of 20 MiB
+// of brackets, or of 8 KiB of ordinary settings past the size of thousands
+// of records, is refused by its size before a byte is read; one under it that
+// nests past any file of ours is refused before it is parsed. Each says why
+// in a sentence that names the file; a file of records reads on.
+TEST(HostileLibraryFiles, SeamSettingsThatAreNoListOfOursAreRefusedQuicklyAndSayWhy) {
+    test::TwoRoots lib;
+    const fs::path seams = lib.user / "custom" / "seams.json";
+    ASSERT_TRUE(StoreSeamSettings(lib.roots, "/Tex/Rock.png", {"Mirror", ""}));
+    std::string problem = "left over";
+    ASSERT_EQ(LoadSeamSettings(lib.roots, &problem).size(), 1u);
+    EXPECT_EQ(problem, "");
+    const std::string file = "the file \"" + seams.string() + "\" ";
+
+    const struct {
+        const char* name;
+        std::string text;
+        std::uint64_t mostRead;
+        std::string why;
+    } cases[] = {
+        {"20 MiB of brackets", std::string(20u << 20, '['), 0,
+         "is too large to be a list of seamless settings (more than 1 MiB)"},
+        {"a record past 1 MiB", R"({"images": [{"image": "/a.png", "method": "Mirror", "parameters": ")" +
+                                    std::string(1u << 20, 'k') + R"("}]})",
+         0, "is too large to be a list of seamless settings (more than 1 MiB)"},
+        {"brackets under 1 MiB", std::string((1u << 20) - 1, '['), 1u << 20,
+         "is not a list of seamless settings (it could not be read as one)"},
+        {"nested 10,001 deep and closed", R"({"images": [)" + std::string(9999, '[') + std::string(9999, ']') + "]}",
+         1u << 20, "is not a list of seamless settings (it could not be read as one)"},
+        {"no list", R"({"pictures": []})", 1u << 20, "is not a list of seamless settings (it could not be read as one)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteTextFile(seams, c.text);
+        const std::uint64_t read = test::BytesReadBy([&] {
+            EXPECT_TRUE(LoadSeamSettings(lib.roots, &problem).empty());
+            EXPECT_EQ(problem, file + c.why);
+            EXPECT_EQ(GetSeamSettingsFor(lib.roots, "/Tex/Rock.png", &problem).method, "Unchanged");
+            EXPECT_EQ(problem, file + c.why);
+        });
+        // Beside the file, the library's own look-ups read a few bytes.
+        EXPECT_LE(read, 2 * c.mostRead + 4096);
+    }
+    // 9,999 deep inside the list is within what a file may nest.
+    test::WriteTextFile(seams, R"({"images": [{"image": "/Tex/Rock.png", "method": "Mirror"}, )" +
+                                   std::string(9998, '[') + std::string(9998, ']') + "]}");
+    EXPECT_EQ(GetSeamSettingsFor(lib.roots, "/Tex/Rock.png", &problem).method, "Mirror");
+    EXPECT_EQ(problem, "");
+}
+
 // The index of deleted items names factory items only, a short line each,
 // and is read again for every item looked up. An index of the size its
 // names make hides its item; one of 60 MiB, under the limit of other small

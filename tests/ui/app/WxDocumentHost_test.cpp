@@ -17,12 +17,15 @@
 #include "document/RidgeforgeDoc.h"
 #include "testing/Shapes.h"
 #include "tests/support/StlFiles.h"
+#include "tests/support/TestImages.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/framework/Commands.h"
 #include "ui/framework/Profile.h"
 #include "text/PathText.h"
 #include "tests/ui/app/ShellFixture.h"
 #include "ui/framework/ChosenPath.h"
+#include "ui/workflow/FlowWnd.h"
+#include "ui/workflow/TextureBody.h"
 
 namespace ridgeforge::testing {
 namespace {
@@ -232,6 +235,20 @@ TEST_F(SaveProjectAsTest, ThePartsOwnFileAndALinkToItAreRefused) {
     EXPECT_EQ(PathFromWide(Doc().projectPath), folder / "bracket.rgproj");
     EXPECT_EQ(LogLines().back(), L"Project saved: " + WideFromPath(folder / "bracket.rgproj"));
     EXPECT_TRUE(bytes(part) == partBytes) << "the part's file changed";
+
+    // An image whose file is gone is saved beside the project by File > Save
+    // Project, and the Texture section then names the file the project names.
+    const std::filesystem::path image = folder / "волны.png";
+    ASSERT_TRUE(test::WritePng(image, 8, 6, 1, 8, std::vector<std::uint16_t>(48, 100)));
+    ASSERT_TRUE(Doc().LoadHeightMap(WideFromPath(image)));
+    auto& texture = *dynamic_cast<CTextureBody*>(Frame().LeftPane().Flow().GetSection(FlowStep::Texture).body);
+    PumpEvents(400);
+    EXPECT_EQ(texture.Title(), wxString::FromUTF8("волны.png"));
+    std::filesystem::remove(image);
+    ui::SendCommand(&Frame(), ID_FILE_SAVE_PROJECT);
+    PumpEvents(400);
+    EXPECT_EQ(LogLines().back(), L"Project saved: " + WideFromPath(folder / "bracket.rgproj"));
+    EXPECT_EQ(texture.Title(), "bracket texture.png");
 }
 
 }  // namespace
