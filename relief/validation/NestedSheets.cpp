@@ -82,9 +82,9 @@ int InsideSheet(const TriangleMesh& mesh, const SheetBox& sheet, const Vec3d& v,
     const double size = std::max({span.x, span.y, span.z});
     for (const auto& aside : kAside) {
         // A float point past the box, so that the exact tests read it as it is.
-        const Vec3d f = ToDouble(Vec3f{static_cast<float>(sheet.high.x + size + 1.0),
-                                       static_cast<float>(v.y + aside[0] * size),
-                                       static_cast<float>(v.z + aside[1] * size)});
+        const Vec3d f =
+            ToDouble(Vec3f{static_cast<float>(sheet.high.x + size + 1.0), static_cast<float>(v.y + aside[0] * size),
+                           static_cast<float>(v.z + aside[1] * size)});
         if (!(f.x > sheet.high.x) || !IsFinite(f)) return -1;
         const Vec3d low = Min(v, f), high = Max(v, f);
         bool clear = true;

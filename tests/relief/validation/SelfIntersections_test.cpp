@@ -546,10 +546,11 @@ void PushCorner(TriangleMesh& m, std::uint32_t sheet, std::uint32_t ring, std::u
 // does: a plain stack crossed by a loose triangle; a sheet dented in through
 // its neighbour, or pushed out through the next two (which a search that
 // trusted the stack would miss); a sheet pushed through a hole in the open
-// sheet around it into the one beyond; two stacks side by side inside one sphere, crossing
-// each other. The pairs found are those of every pair, with and without a
-// budget and under a mask of one sheet, here and 1 km from the origin
-// (where the gaps are below the float spacing and the sheets meet).
+// sheet around it into the one beyond; two stacks side by side inside one
+// sphere, crossing each other. The pairs found are those of every pair,
+// with and without a budget and under a mask of one sheet, here and 1 km
+// from the origin (where the gaps are below the float spacing and the
+// sheets meet).
 TEST(SelfIntersections, NestedSheetsFindEveryPairThatMeets) {
     using namespace ridgeforge::test;
     std::vector<std::pair<std::string, TriangleMesh>> parts;
