@@ -504,8 +504,14 @@ struct GroupPlanes {
 class CrowdedCell {
 public:
     CrowdedCell(const TriangleMesh& mesh, std::span<const TriangleRecord> records, const std::uint32_t* triangles,
-                std::size_t count, const CrowdedPairVisit& visit, std::vector<std::uint32_t>& found)
-        : mesh_(mesh), records_(records), triangles_(triangles, triangles + count), visit_(visit), found_(found) {}
+                std::size_t count, const CrowdedPairVisit& visit, std::vector<std::uint32_t>& found,
+                std::span<const SheetLayer> layers)
+        : mesh_(mesh),
+          records_(records),
+          triangles_(triangles, triangles + count),
+          visit_(visit),
+          found_(found),
+          layers_(layers) {}
 
     std::uint64_t Compared() const { return compared_.load(); }
 
@@ -601,6 +607,7 @@ private:
     bool Visit(std::uint32_t p, std::uint32_t q) const { return Visit(p, q, found_); }
     bool Visit(std::uint32_t p, std::uint32_t q, std::vector<std::uint32_t>& found) const {
         const std::uint32_t a = triangles_[p], b = triangles_[q];
+        if (!layers_.empty() && LayersApart(layers_[a], layers_[b])) return true;
         return a < b ? visit_(a, b, found) : visit_(b, a, found);
     }
 
@@ -1032,25 +1039,88 @@ private:
         const bool alongFrame = turnedVolume < 0.5 * ownVolume;
         const ScratchVector<Box>& first = alongFrame ? turned : own;
         const ScratchVector<Box>& second = alongFrame ? own : turned;
-        const BoxTree tree(first, &second);
+        const Bands bands = SplitIntoBands(held);
+        std::vector<ScratchVector<Box>> firstOf(bands.members.size()), secondOf(bands.members.size());
+        for (std::size_t b = 0; b < bands.members.size(); ++b) {
+            for (const std::uint32_t i : bands.members[b]) {
+                firstOf[b].push_back(first[i]);
+                secondOf[b].push_back(second[i]);
+            }
+        }
+        std::vector<std::optional<BoxTree>> trees(bands.members.size());
+        ForEachChunk(trees.size(), 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t b = begin; b < end; ++b) trees[b].emplace(firstOf[b], &secondOf[b]);
+        });
         std::atomic<bool> going{true};
         ForEachChunk(held.size(), kOthersChunk, [&](std::size_t begin, std::size_t end) {
             std::vector<std::uint32_t> found;
             std::uint64_t compared = 0;
             for (std::size_t i = begin; i < end && going.load(std::memory_order_relaxed); ++i) {
                 const std::uint32_t p = held[i];
-                const bool on = tree.Query(
-                    &first[i], &second[i],
-                    [&](std::uint32_t j) {
-                        const std::uint32_t q = held[j];
-                        return j <= i || group_[q] == group_[p] || Visit(p, q, found);
-                    },
-                    compared);
+                const std::uint32_t band = bands.of[i], at = bands.at[i];
+                // Within its own band each pair once; the bands it reaches
+                // beyond whole.
+                const auto ask = [&](std::uint32_t other) {
+                    return trees[other]->Query(
+                        &first[i], &second[i],
+                        [&](std::uint32_t j) {
+                            const std::uint32_t q = held[bands.members[other][j]];
+                            return (other == band && j <= at) || group_[q] == group_[p] || Visit(p, q, found);
+                        },
+                        compared);
+                };
+                const std::uint32_t free = bands.Free();
+                bool on = ask(band);
+                if (bands.layered && band != free) on = on && (band + 1 == free || ask(band + 1)) && ask(free);
                 if (!on) going.store(false, std::memory_order_relaxed);
             }
             compared_ += compared;
             Hand(found);
         });
+    }
+
+    // The held triangles split for AcrossGroups. Without layers, or with
+    // triangles of more than one chain, one band of all. Otherwise a band per
+    // place along the chain, and one more of the triangles of no chain: a
+    // band meets itself, the next place down and the band of no chain, so a
+    // stack of sheets costs what each sheet's neighbours hold.
+    struct Bands {
+        std::vector<ScratchVector<std::uint32_t>> members;  // positions in held
+        ScratchVector<std::uint32_t> of, at;                // per held: band, place in it
+        bool layered = false;
+        // The band of the triangles of no chain (the only band when not layered).
+        std::uint32_t Free() const { return static_cast<std::uint32_t>(members.size() - 1); }
+    };
+
+    Bands SplitIntoBands(const ScratchVector<std::uint32_t>& held) const {
+        Bands bands;
+        bands.of.assign(held.size(), 0);
+        bands.at.resize(held.size());
+        std::uint32_t chain = kNoChain, low = kNoChain, high = 0;
+        bool one = !layers_.empty();
+        for (std::size_t i = 0; i < held.size() && one; ++i) {
+            const SheetLayer& l = layers_[triangles_[held[i]]];
+            if (l.chain == kNoChain) continue;
+            one = chain == kNoChain || chain == l.chain;
+            chain = l.chain;
+            low = std::min(low, l.rank);
+            high = std::max(high, l.rank);
+        }
+        bands.layered = one && chain != kNoChain && high > low + 1;
+        if (bands.layered) {
+            const std::uint32_t free = high - low + 1;
+            for (std::size_t i = 0; i < held.size(); ++i) {
+                const SheetLayer& l = layers_[triangles_[held[i]]];
+                bands.of[i] = l.chain == kNoChain ? free : l.rank - low;
+            }
+        }
+        bands.members.resize(bands.layered ? high - low + 2 : 1);
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            ScratchVector<std::uint32_t>& band = bands.members[bands.of[i]];
+            bands.at[i] = static_cast<std::uint32_t>(band.size());
+            band.push_back(static_cast<std::uint32_t>(i));
+        }
+        return bands;
     }
 
     const TriangleMesh& mesh_;
@@ -1063,6 +1133,7 @@ private:
     ScratchVector<std::uint32_t> hub_;
     ScratchVector<std::uint32_t> group_;
     ScratchVector<std::uint8_t> inFan_;  // of a group larger than kCrowdedCell
+    std::span<const SheetLayer> layers_;
     std::atomic<std::uint64_t> compared_{0};
 };
 
@@ -1070,9 +1141,10 @@ private:
 
 std::uint64_t ForEachCrowdedPair(const TriangleMesh& mesh, std::span<const TriangleRecord> records,
                                  const std::uint32_t* triangles, std::size_t count, const CrowdedPairVisit& visit,
-                                 std::vector<std::uint32_t>& found) {
+                                 std::vector<std::uint32_t>& found, std::span<const SheetLayer> layers) {
     if (count < 2) return 0;
-    CrowdedCell cell(mesh, records, triangles, count, visit, found);
+    if (layers.size() != records.size()) layers = {};
+    CrowdedCell cell(mesh, records, triangles, count, visit, found, layers);
     cell.Run();
     return cell.Compared();
 }

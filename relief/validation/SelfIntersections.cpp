@@ -9,7 +9,10 @@
 // whose directions from that corner meet (CrowdedBucket), so they stay about
 // as many as the triangles. Grid cells are found by a 64-bit FNV-1a key over the level and the
 // three cell coordinates; a level's buckets are runs of a sorted entry list,
-// found through an open-addressed table on the key.
+// found through an open-addressed table on the key. Closed sheets nested
+// one in the next (NestedSheets) are searched only against their neighbours
+// in the stack, and the stack is cut, and searched again, wherever a
+// neighbour turned out to meet anything.
 #include "relief/validation/SelfIntersections.h"
 
 #include <algorithm>
@@ -22,12 +25,14 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <span>
 
 #include "mesh/ParallelChunks.h"
 #include "mesh/ScratchAllocator.h"
 #include "mesh/UnwrittenAllocator.h"
 #include "relief/validation/internal/CrowdedBucket.h"
 #include "relief/validation/internal/MainDirection.h"
+#include "relief/validation/internal/NestedSheets.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -143,6 +148,9 @@ struct Search {
     UnwrittenArray<Cell> minCell;
     std::vector<std::uint8_t> active;
     const std::uint8_t* mask = nullptr;  // set only when the mask applies
+    // Per triangle, its place in a chain of nested sheets (empty for none):
+    // pairs two or more links apart are left out.
+    std::span<const SheetLayer> layers;
     GridLevel grid[kLevels];
 
     std::atomic<std::uint64_t> pairTests{0};
@@ -578,6 +586,7 @@ void TestCandidatePair(Search& s, std::uint32_t a, std::uint32_t b, const Cell& 
                        const Cell& bMin, std::vector<std::uint32_t>& local) {
     if (a == b) return;
     if (s.mask != nullptr && s.mask[a] == 0 && s.mask[b] == 0) return;
+    if (!s.layers.empty() && LayersApart(s.layers[a], s.layers[b])) return;
     const TriangleRecord& ra = s.records[a];
     const TriangleRecord& rb = s.records[b];
     if (!BoxesOverlap(ra, rb)) return;
@@ -720,7 +729,7 @@ void TestBucketPairs(Search& s, const WorkItem& item, std::vector<std::uint32_t>
                 TestBucketPair(s, item, a, b, found);
                 return true;
             },
-            local);
+            local, s.layers);
         return;
     }
     TestEveryPair(s, item, list + item.begin, item.end - item.begin, local);
@@ -829,9 +838,19 @@ void FindSelfIntersections(const TriangleMesh& mesh, const std::vector<std::uint
         ApplyMask(s);
     }
     ThrowIfStopped(cancel);
+    SheetChains chains = FindSheetChains(mesh, s.mask, cancel);
+    if (chains.Any()) s.layers = chains.layerOfTriangle;
+    ThrowIfStopped(cancel);
     BuildGrid(s);
     ThrowIfStopped(cancel);
     RunPhases(s);
+    // The pairs left out lean on every link between them meeting nothing:
+    // where one met something, the search runs again without leaning on it.
+    if (!s.cancelled.load() && !s.Stopped() && !s.layers.empty() && CutChains(chains, hits)) {
+        hits.clear();
+        s.layers = chains.Any() ? std::span<const SheetLayer>(chains.layerOfTriangle) : std::span<const SheetLayer>();
+        RunPhases(s);
+    }
     if (s.cancelled.load()) {
         hits.clear();
         throw Stopped{};

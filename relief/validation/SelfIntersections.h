@@ -12,7 +12,9 @@
 // one below; every triangle sits at the finest level where its box covers at
 // most 64 cells. Each overlapping pair is tested once: pairs within one level
 // in the cell holding the larger of the two box minima, pairs across levels
-// from the finer triangle's side. The exact test then decides.
+// from the finer triangle's side. The exact test then decides. Closed sheets
+// that lie each inside the one before, meeting it nowhere, are tested only
+// against the sheets next to them in that chain.
 #pragma once
 
 #include <cstdint>

@@ -33,6 +33,9 @@
 // exception reaches the caller once every chunk has ended. Returns the boxes
 // compared on the way (tree nodes and items, swept pairs): the work that
 // tests bound.
+// With layers (one per triangle of the mesh, or none), pairs whose sheets
+// lie two or more links apart along one chain of nested sheets
+// (NestedSheets.h) are neither handed on nor, across groups, looked at.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +45,7 @@
 
 #include "mesh/TriangleMesh.h"
 #include "relief/validation/TriangleCrossing.h"
+#include "relief/validation/internal/NestedSheets.h"
 
 namespace ridgeforge::mesh {
 
@@ -52,6 +56,6 @@ using CrowdedPairVisit = std::function<bool(std::uint32_t, std::uint32_t, std::v
 
 std::uint64_t ForEachCrowdedPair(const TriangleMesh& mesh, std::span<const TriangleRecord> records,
                                  const std::uint32_t* triangles, std::size_t count, const CrowdedPairVisit& visit,
-                                 std::vector<std::uint32_t>& found);
+                                 std::vector<std::uint32_t>& found, std::span<const SheetLayer> layers = {});
 
 }  // namespace ridgeforge::mesh

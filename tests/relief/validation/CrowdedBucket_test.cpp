@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <numeric>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/StressParts.h"
@@ -18,14 +21,19 @@ struct CellWork {
     std::uint64_t handed = 0;
 };
 
-// Every triangle of the part as one crowded cell.
-CellWork SearchAsOneCell(const TriangleMesh& m) {
+std::vector<TriangleRecord> Records(const TriangleMesh& m) {
     std::vector<TriangleRecord> records;
     for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
         records.push_back(MakeTriangleRecord(m.vertices[m.indices[3 * t]].position,
                                              m.vertices[m.indices[3 * t + 1]].position,
                                              m.vertices[m.indices[3 * t + 2]].position));
     }
+    return records;
+}
+
+// Every triangle of the part as one crowded cell.
+CellWork SearchAsOneCell(const TriangleMesh& m) {
+    const std::vector<TriangleRecord> records = Records(m);
     std::vector<std::uint32_t> all(m.TriangleCount());
     std::iota(all.begin(), all.end(), 0u);
     std::atomic<std::uint64_t> handed{0};
@@ -88,4 +96,58 @@ TEST(CrowdedBucket, FansInSeveralPlanesAboutOneHubCostWhatTheyTouch) {
     EXPECT_LT(static_cast<double>(largeWork.handed), 6.0 * static_cast<double>(smallWork.handed));
     EXPECT_LT(static_cast<double>(largeWork.compared), 200.0 * n);
     EXPECT_LT(static_cast<double>(largeWork.handed), 10.0 * n);
+}
+
+// One cell of twelve spheres 0.02 mm apart, the sixth dented in through the
+// fifth, and a loose triangle through several, with each sphere's place in
+// a chain of nested sheets: every pair that crosses is handed on, none two
+// or more sheets apart is, and the pairs handed on (those sharing a corner
+// among them) stay under 16 per triangle, where the sheets every box
+// reaches give over 40. With a second chain in the cell (the last
+// sphere's), every pair that crosses is handed on and none too far apart.
+TEST(CrowdedBucket, NestedSheetsHandOnOnlyNeighboursInTheStack) {
+    using namespace ridgeforge::test;
+    constexpr std::uint32_t kSheets = 12, kPerSheet = 224;
+    TriangleMesh m = MakeNestedSpheres(kSheets, 8, 0.02f);
+    Vec3f& dent = m.vertices[5 * (7 * 16 + 2) + 3 * 16 + 3].position;
+    dent = dent * (1.0f - 0.03f / Length(dent));
+    const std::uint32_t loose = static_cast<std::uint32_t>(m.vertices.size());
+    for (const Vec3f p : {Vec3f{-10.3f, 0.3f, 0.2f}, Vec3f{-9.95f, 0.5f, 0.1f}, Vec3f{-10.1f, 0.4f, 2.5f}})
+        m.vertices.push_back({p, {}});
+    m.indices.insert(m.indices.end(), {loose, loose + 1, loose + 2});
+    const std::vector<TriangleRecord> records = Records(m);
+    const std::size_t n = m.TriangleCount();
+    std::set<std::pair<std::uint32_t, std::uint32_t>> crossing;
+    for (std::uint32_t a = 0; a < n; ++a) {
+        for (std::uint32_t b = a / kPerSheet == kSheets ? n : (a / kPerSheet + 1) * kPerSheet; b < n; ++b) {
+            if (TrianglesIntersect(records[a], records[b])) crossing.insert({a, b});
+        }
+    }
+    // Across the dent, and the loose triangle through several sheets.
+    ASSERT_GT(crossing.size(), 8u);
+    for (const bool twoChains : {false, true}) {
+        std::vector<SheetLayer> layers(n);
+        for (std::uint32_t t = 0; t + 1 < n; ++t) layers[t] = {0, t / kPerSheet};
+        if (twoChains) {
+            for (std::uint32_t t = (kSheets - 1) * kPerSheet; t + 1 < n; ++t) layers[t] = {1, 0};
+        }
+        std::vector<std::uint32_t> all(n);
+        std::iota(all.begin(), all.end(), 0u);
+        std::mutex guard;
+        std::set<std::pair<std::uint32_t, std::uint32_t>> handed;
+        std::vector<std::uint32_t> found;
+        ForEachCrowdedPair(
+            m, records, all.data(), all.size(),
+            [&](std::uint32_t a, std::uint32_t b, std::vector<std::uint32_t>&) {
+                const std::lock_guard<std::mutex> lock(guard);
+                EXPECT_FALSE(LayersApart(layers[a], layers[b])) << a << ", " << b;
+                handed.insert({a, b});
+                return true;
+            },
+            found, layers);
+        for (const auto& pair : crossing) EXPECT_TRUE(handed.count(pair)) << pair.first << ", " << pair.second;
+        if (!twoChains) {
+            EXPECT_LT(handed.size(), 16 * n);
+        }
+    }
 }

@@ -532,6 +532,100 @@ TEST(SelfIntersections, FansAboutOneHubInSeveralPlanesAndNestedSpheresFindEveryP
     }
 }
 
+// In spheres of 224 triangles 0.02 mm apart, the corner of sheet `sheet` at
+// (ring, step) moved `by` mm out along its radius (in when negative).
+void PushCorner(TriangleMesh& m, std::uint32_t sheet, std::uint32_t ring, std::uint32_t step, float by) {
+    constexpr std::uint32_t kAround = 16, kPerSheet = 7 * kAround + 2;
+    Vec3f& p = m.vertices[sheet * kPerSheet + (ring - 1) * kAround + step].position;
+    p = p * (1.0f + by / Length(p));
+}
+
+// Stacks of closed sheets each inside the one before, where the search
+// tests each sheet only against its neighbours in the stack once every link
+// is known to meet nothing, and must fall back to every pair wherever one
+// does: a plain stack crossed by a loose triangle; a sheet dented in through
+// its neighbour, or pushed out through the next two (which a search that
+// trusted the stack would miss); a sheet pushed through a hole in the open
+// sheet around it into the one beyond; two stacks side by side inside one
+// sphere, crossing each other. The pairs found are those of every pair,
+// with and without a budget and under a mask of one sheet, here and 1 km
+// from the origin (where the gaps are below the float spacing and the
+// sheets meet).
+TEST(SelfIntersections, NestedSheetsFindEveryPairThatMeets) {
+    using namespace ridgeforge::test;
+    std::vector<std::pair<std::string, TriangleMesh>> parts;
+    {
+        TriangleMesh m = MakeNestedSpheres(8, 8, 0.02f);
+        AddLooseTriangle(m, {-10.2f, 0.3f, 0.2f}, {-9.9f, 0.5f, 0.1f}, {-10.05f, 0.4f, 3});
+        parts.push_back({"stack crossed by a loose triangle", m});
+    }
+    {
+        TriangleMesh m = MakeNestedSpheres(8, 8, 0.02f);
+        PushCorner(m, 4, 4, 3, -0.03f);
+        parts.push_back({"sheet dented through its neighbour", m});
+    }
+    {
+        TriangleMesh m = MakeNestedSpheres(8, 8, 0.02f);
+        PushCorner(m, 2, 4, 3, 0.05f);
+        PushCorner(m, 5, 2, 9, 0.05f);
+        parts.push_back({"sheets pushed through two others", m});
+    }
+    {
+        // Sheet 5 loses the triangles round one corner, and sheet 4's corner
+        // below it is pushed out through that hole, touching nothing of
+        // sheet 5, into sheet 6: read as closed, sheet 5 would seem to keep
+        // sheet 4 from sheet 6.
+        TriangleMesh m = MakeNestedSpheres(8, 8, 0.02f);
+        PushCorner(m, 4, 4, 3, 0.05f);
+        const std::uint32_t corner = 5 * (7 * 16 + 2) + 3 * 16 + 3;
+        std::vector<std::uint32_t> kept;
+        for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
+            const std::uint32_t* c = &m.indices[3 * t];
+            if (c[0] != corner && c[1] != corner && c[2] != corner) kept.insert(kept.end(), c, c + 3);
+        }
+        ASSERT_EQ(kept.size() + 18, m.indices.size());
+        m.indices = kept;
+        parts.push_back({"open sheet in the stack", m});
+    }
+    {
+        TriangleMesh m = MakeRingSphere(10.0f, 8);
+        for (const float x : {-1.5f, 1.5f}) {
+            TriangleMesh stack = MakeNestedSpheres(4, 8, 0.02f);
+            for (Vertex& v : stack.vertices) v.position = v.position * 0.3f + Vec3f{x, 0.1f, -0.2f};
+            AppendMesh(m, stack);
+        }
+        parts.push_back({"two stacks crossing inside one sphere", m});
+    }
+    for (auto& [name, m] : parts) {
+        m.RecomputeBounds();
+        for (const bool far : {false, true}) {
+            if (far) {
+                for (Vertex& v : m.vertices) v.position += Vec3f{1e6f, 0, 0};
+                m.RecomputeBounds();
+            }
+            const std::string where = name + (far ? " 1 km away" : "");
+            const PairSet expected = AllMeetingPairs(m);
+            EXPECT_GT(expected.size(), 5u) << where;
+            bool stopped = true;
+            EXPECT_EQ(AsPairs(SelfIntersectingTriangles(m, nullptr, &stopped)), expected) << where;
+            EXPECT_FALSE(stopped) << where;
+            std::vector<std::uint32_t> budgeted;
+            FindSelfIntersections(m, nullptr, 40'000'000, budgeted, stopped);
+            EXPECT_FALSE(stopped) << where;
+            EXPECT_EQ(AsPairs(budgeted), expected) << where;
+            // The triangles of the fifth sheet marked.
+            std::vector<std::uint8_t> mask(m.TriangleCount(), 0);
+            std::fill(mask.begin() + 4 * 224, mask.begin() + 5 * 224, std::uint8_t{1});
+            PairSet marked;
+            for (const auto& pair : expected) {
+                if (mask[pair.first] != 0 || mask[pair.second] != 0) marked.insert(pair);
+            }
+            FindSelfIntersections(m, &mask, 40'000'000, budgeted, stopped);
+            EXPECT_EQ(AsPairs(budgeted), marked) << where;
+        }
+    }
+}
+
 // The whole search on parts whose cells each hold thousands of triangles
 // that touch few others (fans from opposite corners meeting on a diagonal,
 // on a closed slab and an open square; a box of fans meeting at right
@@ -547,13 +641,15 @@ TEST(SelfIntersections, PairsTestedOnPartsTouchingFewFollowTheTriangles) {
                                                  {"opposed fan square", crowded::kOpposedFans},
                                                  {"sliver box", crowded::kSliverBox},
                                                  {"hub fanned box", crowded::kHubFannedBox},
+                                                 {"nested spheres", crowded::kNestedSpheres},
                                                  {"sphere", crowded::kSphere}};
     for (const auto& [name, part] : parts) {
         for (const std::int64_t triangles : {6000, 24000}) {
             const TriangleMesh m = MakeCrowdedPart(part, triangles);
             std::vector<std::uint32_t> hits;
             bool stopped = true;
-            FindSelfIntersections(m, nullptr, 4 * m.TriangleCount(), hits, stopped);
+            const std::uint64_t perTriangle = part == crowded::kNestedSpheres ? 8 : 4;
+            FindSelfIntersections(m, nullptr, perTriangle * m.TriangleCount(), hits, stopped);
             EXPECT_FALSE(stopped) << name << " of " << triangles;
         }
     }
