@@ -3,6 +3,7 @@
 #include "mesh/simplify/SimplifyMesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iomanip>
@@ -21,23 +22,37 @@ constexpr char kMeasuring[] = "Measuring how far the surface moved";
 // The distance from each of `points` not flagged in place to the surface of
 // `surface`, in `distances`; false when the callback, asked now and then,
 // said stop (millions of queries take seconds).
+//
+// The slivers of a fan all meet at its hub, and a strip of needles whose
+// ends collapsed into a corner is such a fan; the moved points lie beside
+// those tips, inside every whole sliver's box, so the tree cuts its slivers
+// into pieces that shrink towards their tips. The boxes are widened by the
+// rounding margin, so the distance found is the nearest over every triangle.
 bool DistancesTo(const std::vector<Vertex>& points, const std::vector<std::uint8_t>& inPlace,
-                 const TriangleMesh& surface, std::vector<float>& distances, const ProgressCallback& progress) {
+                 const TriangleMesh& surface, std::vector<float>& distances, std::atomic<std::uint64_t>& work,
+                 const ProgressCallback& progress) {
     distances.assign(points.size(), 0.0f);
     if (std::all_of(inPlace.begin(), inPlace.end(), [](std::uint8_t in) { return in != 0; })) return true;
-    AabbTree tree;
-    tree.Build(surface);
     CancelContext cancel;
     cancel.callback = &progress;
     cancel.stageName = kMeasuring;
     cancel.fraction = 1.0f;
+    AabbTree tree;
+    try {
+        tree.Build(surface, TreeBoxes::kFittedToTips, &cancel);
+    } catch (const Stopped&) {
+        return false;
+    }
     ForEachChunk(points.size(), 4096, [&](std::size_t begin, std::size_t end) {
         WorkPoll poll(&cancel);
+        std::uint64_t done = 0;
         for (std::size_t i = begin; i < end && !poll.Add(16); ++i) {
             if (inPlace[i]) continue;
             const ClosestHit hit = tree.ClosestPoint(surface, points[i].position, nullptr, 0, {}, 3e38f);
             distances[i] = hit.found ? hit.distance : 0.0f;
+            done += std::uint64_t{hit.nodesVisited} + hit.trianglesMeasured;
         }
+        work.fetch_add(done, std::memory_order_relaxed);
     });
     return !StopSeen(&cancel);
 }
@@ -62,10 +77,12 @@ bool MeasureMovement(const TriangleMesh& input, const TriangleMesh& result, Simp
         resultInPlace[v] = same;
     }
     std::vector<float> distances, back;
-    if (!DistancesTo(input.vertices, inputInPlace, result, distances, progress) ||
-        !DistancesTo(result.vertices, resultInPlace, input, back, progress)) {
+    std::atomic<std::uint64_t> work{0};
+    if (!DistancesTo(input.vertices, inputInPlace, result, distances, work, progress) ||
+        !DistancesTo(result.vertices, resultInPlace, input, back, work, progress)) {
         return false;
     }
+    report.measureWork = work.load();
     double sum = 0.0;
     float largest = 0.0f;
     for (const float d : distances) {
