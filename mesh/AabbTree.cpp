@@ -324,9 +324,9 @@ void AabbTree::Build(const TriangleMesh& mesh, TreeBoxes boxes, CancelContext* c
         std::vector<std::uint32_t> pieceTriangle;
         if (boxes != TreeBoxes::kWhole) {
             turned = ChooseSliverFrame(mesh, frame);
-            pieceTriangle = CutPieces(mesh, boxes == TreeBoxes::kFittedToTips);
+            pieceTriangle = CutPieces(mesh, boxes == TreeBoxes::kFittedToEnds);
         }
-        padWhole_ = boxes == TreeBoxes::kFittedToTips;
+        padWhole_ = boxes == TreeBoxes::kFittedToEnds;
         const auto references = static_cast<std::uint32_t>(pieceTriangle.empty() ? n : pieceTriangle.size());
         triangleOrder.resize(references);
         std::iota(triangleOrder.begin(), triangleOrder.end(), 0u);

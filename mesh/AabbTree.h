@@ -64,12 +64,13 @@ using TriangleSkipPredicate = std::function<bool(std::uint32_t triangle)>;
 
 // How the build takes its boxes: one per triangle along the axes, or fitted
 // to the mesh's long thin triangles (a turned frame, and pieces). Fitted to
-// tips, half of a cut sliver's pieces shrink eightfold each towards its sharp
-// tip, where the slivers of a fan all meet and a query beside the tip would
-// otherwise fall into every one of their boxes; and every box is widened by
-// the rounding margin, so that a box never looks farther than the nearest
-// triangle in it.
-enum class TreeBoxes { kWhole, kFitted, kFittedToTips };
+// ends, a cut sliver's pieces shrink towards both its ends, down to a box
+// about as wide as the sliver: a fan's slivers meet at its hub and end side
+// by side along its rim, and a query beside either would otherwise fall into
+// the end pieces of a good part of the fan. Every box is then widened by the
+// rounding margin, so that no box looks farther than the nearest triangle in
+// it.
+enum class TreeBoxes { kWhole, kFitted, kFittedToEnds };
 
 class AabbTree {
 public:

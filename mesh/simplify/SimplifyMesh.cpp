@@ -23,11 +23,12 @@ constexpr char kMeasuring[] = "Measuring how far the surface moved";
 // `surface`, in `distances`; false when the callback, asked now and then,
 // said stop (millions of queries take seconds).
 //
-// The slivers of a fan all meet at its hub, and a strip of needles whose
-// ends collapsed into a corner is such a fan; the moved points lie beside
-// those tips, inside every whole sliver's box, so the tree cuts its slivers
-// into pieces that shrink towards their tips. The boxes are widened by the
-// rounding margin, so the distance found is the nearest over every triangle.
+// The slivers of a fan all meet at its hub and end side by side along its
+// rim, and a strip of needles whose ends collapsed into a corner is such a
+// fan; the moved points lie along those rims, inside the box of every whole
+// sliver that reaches past them, so the tree cuts its slivers into pieces
+// that shrink towards both ends. Its boxes are widened by the rounding
+// margin, so the distance found is the nearest over every triangle.
 bool DistancesTo(const std::vector<Vertex>& points, const std::vector<std::uint8_t>& inPlace,
                  const TriangleMesh& surface, std::vector<float>& distances, std::atomic<std::uint64_t>& work,
                  const ProgressCallback& progress) {
@@ -39,7 +40,7 @@ bool DistancesTo(const std::vector<Vertex>& points, const std::vector<std::uint8
     cancel.fraction = 1.0f;
     AabbTree tree;
     try {
-        tree.Build(surface, TreeBoxes::kFittedToTips, &cancel);
+        tree.Build(surface, TreeBoxes::kFittedToEnds, &cancel);
     } catch (const Stopped&) {
         return false;
     }

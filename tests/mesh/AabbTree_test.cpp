@@ -462,7 +462,7 @@ TEST(AabbTree, BoxesFittedToEndsHoldAPointBesideAFanInFewSlivers) {
     const TriangleMesh cone = ridgeforge::test::MakeCone(10.0f, 24.0f, 1000, 1);
     AabbTree even, ends;
     even.Build(cone, TreeBoxes::kFitted);
-    ends.Build(cone, TreeBoxes::kFittedToTips);
+    ends.Build(cone, TreeBoxes::kFittedToEnds);
     EXPECT_EQ(ends.triangleOrder.size(), even.triangleOrder.size());
     ExpectAnswersOfEveryTriangle(cone, ends, 13);
     // Beside the rim between two corners 40 degrees round, 0.001 mm out: the
@@ -482,7 +482,7 @@ TEST(AabbTree, BoxesFittedToEndsHoldAPointBesideAFanInFewSlivers) {
     // With no sliver loose enough to cut, the whole boxes are still widened
     // by the rounding margin, far out as near.
     const TriangleMesh box = MakeBox({1e6f, 1e6f, 0}, {1e6f + 10, 1e6f + 20, 30});
-    ends.Build(box, TreeBoxes::kFittedToTips);
+    ends.Build(box, TreeBoxes::kFittedToEnds);
     EXPECT_EQ(ends.triangleOrder.size(), box.TriangleCount());
     EXPECT_LT(ends.nodes[0].min.x, 1e6f);
     EXPECT_GT(ends.nodes[0].max.y, 1e6f + 20);
