@@ -12,6 +12,7 @@
 
 #include "mesh/AabbTree.h"
 #include "mesh/CancellableLoop.h"
+#include "mesh/RayTests.h"
 #include "mesh/simplify/internal/MeshSimplifier.h"
 
 namespace ridgeforge::mesh {
@@ -19,9 +20,41 @@ namespace {
 
 constexpr char kMeasuring[] = "Measuring how far the surface moved";
 
+// The distance from p to the nearest triangle of surface, trying `previous`
+// first and leaving the nearest in it; adds the work done to `work`.
+float NearestFrom(const AabbTree& tree, const TriangleMesh& surface, const Vec3f& p, std::int32_t& previous,
+                  std::uint64_t& work) {
+    double guess = 1e300;
+    if (previous >= 0) {
+        const std::size_t base = 3 * static_cast<std::size_t>(previous);
+        const Vec3d q = ToDouble(p);
+        const auto corner = [&](std::size_t k) {
+            return ToDouble(surface.vertices[surface.indices[base + k]].position);
+        };
+        guess = LengthSquared(ClosestPointOnTriangle(q, corner(0), corner(1), corner(2)) - q);
+        ++work;
+        if (guess == 0.0) return 0.0f;
+    }
+    const float guessed = static_cast<float>(std::sqrt(guess));
+    const float limit = guess < 1e300 ? std::nextafter(guessed, 3.4e38f) : 3e38f;
+    const ClosestHit hit = tree.ClosestPoint(surface, p, nullptr, 0, {}, limit);
+    work += std::uint64_t{hit.nodesVisited} + hit.trianglesMeasured;
+    if (!hit.found) return guess < 1e300 ? guessed : 0.0f;
+    previous = hit.triangle;
+    return hit.distance;
+}
+
 // The distance from each of `points` not flagged in place to the surface of
 // `surface`, in `distances`; false when the callback, asked now and then,
 // said stop (millions of queries take seconds).
+//
+// Points next in order mostly lie side by side (along a rim, round a ring),
+// so the triangle nearest the last point is measured first: on the surface
+// (no distance) nothing can be nearer, and otherwise the tree is asked only
+// for a triangle nearer still, which prunes the boxes that merely hold the
+// point's neighbourhood. The search runs to just past the float that
+// distance rounds to, so a triangle nearer by less than the rounding is
+// still found, and the answer is the nearest over every triangle.
 //
 // The slivers of a fan all meet at its hub and end side by side along its
 // rim, and a strip of needles whose ends collapsed into a corner is such a
@@ -47,11 +80,10 @@ bool DistancesTo(const std::vector<Vertex>& points, const std::vector<std::uint8
     ForEachChunk(points.size(), 4096, [&](std::size_t begin, std::size_t end) {
         WorkPoll poll(&cancel);
         std::uint64_t done = 0;
+        std::int32_t previous = -1;
         for (std::size_t i = begin; i < end && !poll.Add(16); ++i) {
             if (inPlace[i]) continue;
-            const ClosestHit hit = tree.ClosestPoint(surface, points[i].position, nullptr, 0, {}, 3e38f);
-            distances[i] = hit.found ? hit.distance : 0.0f;
-            done += std::uint64_t{hit.nodesVisited} + hit.trianglesMeasured;
+            distances[i] = NearestFrom(tree, surface, points[i].position, previous, done);
         }
         work.fetch_add(done, std::memory_order_relaxed);
     });

@@ -472,7 +472,8 @@ TEST(AabbTree, BoxesFittedToEndsHoldAPointBesideAFanInFewSlivers) {
     // two dozen of them; cut down to the sliver's width, only those ending
     // within about a width of it.
     const double turn = 2.0 * 3.14159265358979 * 111.5 / 1000.0;
-    const Vec3f p = ToFloat(Vec3d{std::cos(turn), std::sin(turn), 0.0} * (10.0 * std::cos(3.14159265358979 / 1000.0) + 0.001));
+    const Vec3f p =
+        ToFloat(Vec3d{std::cos(turn), std::sin(turn), 0.0} * (10.0 * std::cos(3.14159265358979 / 1000.0) + 0.001));
     const ClosestHit a = even.ClosestPoint(cone, p), b = ends.ClosestPoint(cone, p);
     EXPECT_EQ(b.distance, a.distance);
     EXPECT_NEAR(b.distance, 0.001f, 1e-5f);

@@ -82,7 +82,8 @@ TEST(SimplifyMovement, MeasuringBesideNeedleFansGrowsAsThePart) {
         SCOPED_TRACE(axis.z != 0.0f ? "standing" : "lying");
         std::uint64_t work[2] = {};
         for (int i = 0; i < 2; ++i) {
-            TriangleMesh part = ridgeforge::test::MakeNeedleTrianglePrism(100.0f, 10.0f, i == 0 ? 2000 : 8000, axis);
+            // 25,000 and 100,000 triangles.
+            TriangleMesh part = ridgeforge::test::MakeNeedleTrianglePrism(100.0f, 10.0f, i == 0 ? 2083 : 8333, axis);
             const SimplifyReport report = SimplifyMesh(part, kInputMesh, {});
             ASSERT_TRUE(report.measured);
             work[i] = report.measureWork;
