@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -59,35 +60,61 @@ float NearestFrom(const AabbTree& tree, const TriangleMesh& surface, const Vec3f
 // The slivers of a fan all meet at its hub and end side by side along its
 // rim, and a strip of needles whose ends collapsed into a corner is such a
 // fan; the moved points lie along those rims, inside the box of every whole
-// sliver that reaches past them, so the tree cuts its slivers into pieces
-// that shrink towards both ends. Its boxes are widened by the rounding
-// margin, so the distance found is the nearest over every triangle.
-bool DistancesTo(const std::vector<Vertex>& points, const std::vector<std::uint8_t>& inPlace,
+// sliver that reaches past them. A tree that cuts its slivers into pieces
+// shrinking towards both ends answers those points cheaply, but takes four
+// times as long to build, which on most parts is most of the measuring. So
+// the whole boxes are tried first, and when their queries have done more
+// work than the fitted tree would need, the rest is measured over again in
+// one. Both trees' boxes are safe bounds, so the distance found is the
+// nearest over every triangle either way.
+constexpr std::uint64_t kWorkBeforeFitting = 128;  // per point measured and per triangle
+
+// Fills `distances` from a tree with `boxes`; false when the work passed
+// `budget` (the distances then partly filled) or the callback said stop.
+bool DistancesIn(TreeBoxes boxes, const std::vector<Vertex>& points, const std::vector<std::uint8_t>& inPlace,
                  const TriangleMesh& surface, std::vector<float>& distances, std::atomic<std::uint64_t>& work,
-                 const ProgressCallback& progress) {
-    distances.assign(points.size(), 0.0f);
-    if (std::all_of(inPlace.begin(), inPlace.end(), [](std::uint8_t in) { return in != 0; })) return true;
-    CancelContext cancel;
-    cancel.callback = &progress;
-    cancel.stageName = kMeasuring;
-    cancel.fraction = 1.0f;
+                 std::uint64_t budget, CancelContext& cancel) {
     AabbTree tree;
-    try {
-        tree.Build(surface, TreeBoxes::kFittedToEnds, &cancel);
-    } catch (const Stopped&) {
-        return false;
-    }
+    tree.Build(surface, boxes, &cancel);
+    std::atomic<std::uint64_t> spent{0};
+    std::atomic<bool> over{false};
     ForEachChunk(points.size(), 4096, [&](std::size_t begin, std::size_t end) {
         WorkPoll poll(&cancel);
         std::uint64_t done = 0;
         std::int32_t previous = -1;
-        for (std::size_t i = begin; i < end && !poll.Add(16); ++i) {
+        for (std::size_t i = begin; i < end && !poll.Add(16) && !over.load(std::memory_order_relaxed); ++i) {
             if (inPlace[i]) continue;
             distances[i] = NearestFrom(tree, surface, points[i].position, previous, done);
+            if (done >= 65536) {
+                if (spent.fetch_add(done, std::memory_order_relaxed) + done > budget) over = true;
+                done = 0;
+            }
         }
-        work.fetch_add(done, std::memory_order_relaxed);
+        if (spent.fetch_add(done, std::memory_order_relaxed) + done > budget) over = true;
     });
-    return !StopSeen(&cancel);
+    work.fetch_add(spent.load(), std::memory_order_relaxed);
+    return !over.load() && !StopSeen(&cancel);
+}
+
+bool DistancesTo(const std::vector<Vertex>& points, const std::vector<std::uint8_t>& inPlace,
+                 const TriangleMesh& surface, std::vector<float>& distances, std::atomic<std::uint64_t>& work,
+                 const ProgressCallback& progress) {
+    distances.assign(points.size(), 0.0f);
+    const auto measured = static_cast<std::uint64_t>(std::count(inPlace.begin(), inPlace.end(), std::uint8_t{0}));
+    if (measured == 0) return true;
+    CancelContext cancel;
+    cancel.callback = &progress;
+    cancel.stageName = kMeasuring;
+    cancel.fraction = 1.0f;
+    try {
+        const std::uint64_t budget = kWorkBeforeFitting * (measured + surface.TriangleCount());
+        if (DistancesIn(TreeBoxes::kWhole, points, inPlace, surface, distances, work, budget, cancel)) return true;
+        if (StopSeen(&cancel)) return false;
+        return DistancesIn(TreeBoxes::kFittedToEnds, points, inPlace, surface, distances, work,
+                           std::numeric_limits<std::uint64_t>::max(), cancel);
+    } catch (const Stopped&) {
+        return false;
+    }
 }
 
 // How far the surface moved, both ways: from every input position to the
