@@ -65,8 +65,9 @@ float NearestFrom(const AabbTree& tree, const TriangleMesh& surface, const Vec3f
 // times as long to build, which on most parts is most of the measuring. So
 // the whole boxes are tried first, and when their queries have done more
 // work than the fitted tree would need, the rest is measured over again in
-// one. Both trees' boxes are safe bounds, so the distance found is the
-// nearest over every triangle either way.
+// one. Every point is measured again there, so each distance comes whole
+// from one tree; the fitted tree's boxes are widened by the rounding margin,
+// so no box it passes over holds a nearer triangle.
 constexpr std::uint64_t kWorkBeforeFitting = 128;  // per point measured and per triangle
 
 // Fills `distances` from a tree with `boxes`; false when the work passed
