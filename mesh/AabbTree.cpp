@@ -251,6 +251,31 @@ void SlabBox(const FramedTriangle& f, double s0, double s1, Vec3d& low, Vec3d& h
     }
 }
 
+// Where a triangle of `pieces` pieces is cut along its longest edge (s from
+// 0 to 1), the outer ends reaching on without limit: evenly, or towards both
+// ends, where a fan's slivers meet at its hub and beside one another along
+// its rim, and the points measured lie. There the box of an even piece holds
+// the points beside the sliver's end for a good part of its length; so up to
+// three pieces at each end shrink in a geometric row down to one whose box
+// is about as wide as the sliver, and the rest share the middle evenly.
+void PieceCuts(const FramedTriangle& f, std::uint32_t pieces, bool towardEnds,
+               std::array<double, kMostPieces + 1>& cuts) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::uint32_t atEach = towardEnds ? (pieces - 1) / 2 : 0, middle = pieces - 2 * atEach;
+    // WantedPieces cuts only slivers more than 16 times as loose, so the
+    // shortest end piece is at most a sixteenth and the rows stay in order.
+    const double shortest = std::min(1.0 / 16.0, f.Width() / MiddleExtent(f, kAxesInDouble));
+    for (std::uint32_t j = 1; j <= atEach; ++j) {
+        const double end = std::pow(shortest, static_cast<double>(atEach + 1 - j) / atEach);
+        cuts[j] = end;
+        cuts[pieces - j] = 1.0 - end;
+    }
+    const double from = atEach > 0 ? cuts[atEach] : 0.0, to = atEach > 0 ? cuts[pieces - atEach] : 1.0;
+    for (std::uint32_t i = 1; i < middle; ++i) cuts[atEach + i] = from + (to - from) * i / middle;
+    cuts[0] = -inf;
+    cuts[pieces] = inf;
+}
+
 }  // namespace
 
 std::uint64_t AabbTree::CountNodes(std::uint32_t triangleCount, std::uint64_t depth) {
@@ -297,10 +322,11 @@ void AabbTree::Build(const TriangleMesh& mesh, TreeBoxes boxes, CancelContext* c
     try {
         meshTriangles = n;
         std::vector<std::uint32_t> pieceTriangle;
-        if (boxes == TreeBoxes::kFitted) {
+        if (boxes != TreeBoxes::kWhole) {
             turned = ChooseSliverFrame(mesh, frame);
-            pieceTriangle = CutPieces(mesh);
+            pieceTriangle = CutPieces(mesh, boxes == TreeBoxes::kFittedToEnds);
         }
+        padWhole_ = boxes == TreeBoxes::kFittedToEnds;
         const auto references = static_cast<std::uint32_t>(pieceTriangle.empty() ? n : pieceTriangle.size());
         triangleOrder.resize(references);
         std::iota(triangleOrder.begin(), triangleOrder.end(), 0u);
@@ -339,6 +365,7 @@ void AabbTree::Clear() {
     std::vector<Vec3f>().swap(pieceHigh_);
     depth = 0;
     meshTriangles = 0;
+    padWhole_ = false;
     turned = false;
     frame = kAxes;
 }
@@ -347,7 +374,7 @@ void AabbTree::Clear() {
 // centres (in the frame) and returning each piece's triangle; nothing when
 // no triangle is loose. The pieces of the loosest are capped together, so
 // that a part of slivers takes at most about four more pieces a triangle.
-std::vector<std::uint32_t> AabbTree::CutPieces(const TriangleMesh& mesh) {
+std::vector<std::uint32_t> AabbTree::CutPieces(const TriangleMesh& mesh, bool towardEnds) {
     const std::size_t count = mesh.TriangleCount();
     std::vector<std::uint8_t> wanted(count);
     constexpr std::size_t kChunk = 16384;
@@ -378,10 +405,10 @@ std::vector<std::uint32_t> AabbTree::CutPieces(const TriangleMesh& mesh) {
         for (std::size_t t = begin; t < end; ++t) {
             const FramedTriangle f = Framed(mesh, t, frame);
             const std::uint32_t pieces = first[t + 1] - first[t];
+            std::array<double, kMostPieces + 1> cuts;
+            PieceCuts(f, pieces, towardEnds, cuts);
             for (std::uint32_t i = 0; i < pieces; ++i) {
-                const double inf = std::numeric_limits<double>::infinity();
-                const double s0 = i == 0 ? -inf : static_cast<double>(i) / pieces;
-                const double s1 = i + 1 == pieces ? inf : static_cast<double>(i + 1) / pieces;
+                const double s0 = cuts[i], s1 = cuts[i + 1];
                 Vec3d low, high;
                 SlabBox(f, s0, s1, low, high);
                 const std::uint32_t r = first[t] + i;
@@ -419,7 +446,7 @@ std::uint32_t AabbTree::BuildRange(const TriangleMesh& mesh, std::uint32_t node,
                 }
             }
         }
-        if (turned && pieceLow_.empty()) {
+        if ((turned || padWhole_) && pieceLow_.empty()) {
             // Turning rounds the corners and the query points alike; the
             // margin keeps a box from passing over a triangle by a rounding.
             Pad(lo, hi);
@@ -558,6 +585,7 @@ ClosestHit AabbTree::ClosestPoint(const TriangleMesh& mesh, const Vec3f& point, 
     stackDistance[size++] = BoxDistanceSquared(nodes[0], boxPoint);
     while (size > 0) {
         --size;
+        ++result.nodesVisited;
         const std::uint32_t index = stack[size];
         if (double{stackDistance[size]} >= best) continue;
         if (useRanges) {
@@ -597,6 +625,7 @@ ClosestHit AabbTree::ClosestPoint(const TriangleMesh& mesh, const Vec3f& point, 
         for (std::uint32_t i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i) {
             const std::uint32_t t = triangleOrder[i];
             if (skip && skip(t)) continue;
+            ++result.trianglesMeasured;
             const std::size_t base = 3 * std::size_t{t};
             const Vec3d q = ClosestPointOnTriangle(p, ToDouble(mesh.vertices[mesh.indices[base]].position),
                                                    ToDouble(mesh.vertices[mesh.indices[base + 1]].position),

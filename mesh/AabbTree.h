@@ -45,6 +45,9 @@ struct ClosestHit {
     float distance = 0.0f;  // from the query point to point
     Vec3f point;
     std::int32_t triangle = -1;
+    // The work the query did: nodes taken off the stack and triangles measured.
+    std::uint32_t nodesVisited = 0;
+    std::uint32_t trianglesMeasured = 0;
 };
 
 struct AabbNode {
@@ -60,8 +63,14 @@ struct AabbNode {
 using TriangleSkipPredicate = std::function<bool(std::uint32_t triangle)>;
 
 // How the build takes its boxes: one per triangle along the axes, or fitted
-// to the mesh's long thin triangles (a turned frame, and pieces).
-enum class TreeBoxes { kWhole, kFitted };
+// to the mesh's long thin triangles (a turned frame, and pieces). Fitted to
+// ends, a cut sliver's pieces shrink towards both its ends, down to a box
+// about as wide as the sliver: a fan's slivers meet at its hub and end side
+// by side along its rim, and a query beside either would otherwise fall into
+// the end pieces of a good part of the fan. Every box is then widened by the
+// rounding margin, so that no box looks farther than the nearest triangle in
+// it.
+enum class TreeBoxes { kWhole, kFitted, kFittedToEnds };
 
 class AabbTree {
 public:
@@ -112,10 +121,11 @@ private:
     std::uint32_t BuildRange(const TriangleMesh& mesh, std::uint32_t node, std::uint32_t first, std::uint32_t count,
                              std::uint32_t level, CancelContext* cancel);
     void ComputeValueRangeBelow(std::uint32_t node, const std::vector<std::uint32_t>& values);
-    std::vector<std::uint32_t> CutPieces(const TriangleMesh& mesh);
+    std::vector<std::uint32_t> CutPieces(const TriangleMesh& mesh, bool towardEnds);
     void Clear();
 
     std::vector<Vec3f> pieceLow_, pieceHigh_;  // the boxes of fitted pieces, only while building
+    bool padWhole_ = false;                    // pad whole triangles' boxes, only while building
 };
 
 using AabbTreePtr = std::shared_ptr<AabbTree>;

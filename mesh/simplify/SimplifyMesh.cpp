@@ -3,14 +3,17 @@
 #include "mesh/simplify/SimplifyMesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 
 #include "mesh/AabbTree.h"
 #include "mesh/CancellableLoop.h"
+#include "mesh/RayTests.h"
 #include "mesh/simplify/internal/MeshSimplifier.h"
 
 namespace ridgeforge::mesh {
@@ -18,28 +21,101 @@ namespace {
 
 constexpr char kMeasuring[] = "Measuring how far the surface moved";
 
+// The distance from p to the nearest triangle of surface, trying `previous`
+// first and leaving the nearest in it; adds the work done to `work`.
+float NearestFrom(const AabbTree& tree, const TriangleMesh& surface, const Vec3f& p, std::int32_t& previous,
+                  std::uint64_t& work) {
+    double guess = 1e300;
+    if (previous >= 0) {
+        const std::size_t base = 3 * static_cast<std::size_t>(previous);
+        const Vec3d q = ToDouble(p);
+        const auto corner = [&](std::size_t k) {
+            return ToDouble(surface.vertices[surface.indices[base + k]].position);
+        };
+        guess = LengthSquared(ClosestPointOnTriangle(q, corner(0), corner(1), corner(2)) - q);
+        ++work;
+        if (guess == 0.0) return 0.0f;
+    }
+    const float guessed = static_cast<float>(std::sqrt(guess));
+    const float limit = guess < 1e300 ? std::nextafter(guessed, 3.4e38f) : 3e38f;
+    const ClosestHit hit = tree.ClosestPoint(surface, p, nullptr, 0, {}, limit);
+    work += std::uint64_t{hit.nodesVisited} + hit.trianglesMeasured;
+    if (!hit.found) return guess < 1e300 ? guessed : 0.0f;
+    previous = hit.triangle;
+    return hit.distance;
+}
+
 // The distance from each of `points` not flagged in place to the surface of
 // `surface`, in `distances`; false when the callback, asked now and then,
 // said stop (millions of queries take seconds).
-bool DistancesTo(const std::vector<Vertex>& points, const std::vector<std::uint8_t>& inPlace,
-                 const TriangleMesh& surface, std::vector<float>& distances, const ProgressCallback& progress) {
-    distances.assign(points.size(), 0.0f);
-    if (std::all_of(inPlace.begin(), inPlace.end(), [](std::uint8_t in) { return in != 0; })) return true;
+//
+// Points next in order mostly lie side by side (along a rim, round a ring),
+// so the triangle nearest the last point is measured first: on the surface
+// (no distance) nothing can be nearer, and otherwise the tree is asked only
+// for a triangle nearer still, which prunes the boxes that merely hold the
+// point's neighbourhood. The search runs to just past the float that
+// distance rounds to, so a triangle nearer by less than the rounding is
+// still found, and the answer is the nearest over every triangle.
+//
+// The slivers of a fan all meet at its hub and end side by side along its
+// rim, and a strip of needles whose ends collapsed into a corner is such a
+// fan; the moved points lie along those rims, inside the box of every whole
+// sliver that reaches past them. A tree that cuts its slivers into pieces
+// shrinking towards both ends answers those points cheaply, but takes four
+// times as long to build, which on most parts is most of the measuring. So
+// the whole boxes are tried first, and when their queries have done more
+// work than the fitted tree would need, the rest is measured over again in
+// one. Every point is measured again there, so each distance comes whole
+// from one tree; the fitted tree's boxes are widened by the rounding margin,
+// so no box it passes over holds a nearer triangle.
+constexpr std::uint64_t kWorkBeforeFitting = 128;  // per point measured and per triangle
+
+// Fills `distances` from a tree with `boxes`; false when the work passed
+// `budget` (the distances then partly filled) or the callback said stop.
+bool DistancesIn(TreeBoxes boxes, const std::vector<Vertex>& points, const std::vector<std::uint8_t>& inPlace,
+                 const TriangleMesh& surface, std::vector<float>& distances, std::atomic<std::uint64_t>& work,
+                 std::uint64_t budget, CancelContext& cancel) {
     AabbTree tree;
-    tree.Build(surface);
+    tree.Build(surface, boxes, &cancel);
+    std::atomic<std::uint64_t> spent{0};
+    std::atomic<bool> over{false};
+    ForEachChunk(points.size(), 4096, [&](std::size_t begin, std::size_t end) {
+        WorkPoll poll(&cancel);
+        std::uint64_t done = 0;
+        std::int32_t previous = -1;
+        for (std::size_t i = begin; i < end && !poll.Add(16) && !over.load(std::memory_order_relaxed); ++i) {
+            if (inPlace[i]) continue;
+            distances[i] = NearestFrom(tree, surface, points[i].position, previous, done);
+            if (done >= 65536) {
+                if (spent.fetch_add(done, std::memory_order_relaxed) + done > budget) over = true;
+                done = 0;
+            }
+        }
+        if (spent.fetch_add(done, std::memory_order_relaxed) + done > budget) over = true;
+    });
+    work.fetch_add(spent.load(), std::memory_order_relaxed);
+    return !over.load() && !StopSeen(&cancel);
+}
+
+bool DistancesTo(const std::vector<Vertex>& points, const std::vector<std::uint8_t>& inPlace,
+                 const TriangleMesh& surface, std::vector<float>& distances, std::atomic<std::uint64_t>& work,
+                 const ProgressCallback& progress) {
+    distances.assign(points.size(), 0.0f);
+    const auto measured = static_cast<std::uint64_t>(std::count(inPlace.begin(), inPlace.end(), std::uint8_t{0}));
+    if (measured == 0) return true;
     CancelContext cancel;
     cancel.callback = &progress;
     cancel.stageName = kMeasuring;
     cancel.fraction = 1.0f;
-    ForEachChunk(points.size(), 4096, [&](std::size_t begin, std::size_t end) {
-        WorkPoll poll(&cancel);
-        for (std::size_t i = begin; i < end && !poll.Add(16); ++i) {
-            if (inPlace[i]) continue;
-            const ClosestHit hit = tree.ClosestPoint(surface, points[i].position, nullptr, 0, {}, 3e38f);
-            distances[i] = hit.found ? hit.distance : 0.0f;
-        }
-    });
-    return !StopSeen(&cancel);
+    try {
+        const std::uint64_t budget = kWorkBeforeFitting * (measured + surface.TriangleCount());
+        if (DistancesIn(TreeBoxes::kWhole, points, inPlace, surface, distances, work, budget, cancel)) return true;
+        if (StopSeen(&cancel)) return false;
+        return DistancesIn(TreeBoxes::kFittedToEnds, points, inPlace, surface, distances, work,
+                           std::numeric_limits<std::uint64_t>::max(), cancel);
+    } catch (const Stopped&) {
+        return false;
+    }
 }
 
 // How far the surface moved, both ways: from every input position to the
@@ -62,10 +138,12 @@ bool MeasureMovement(const TriangleMesh& input, const TriangleMesh& result, Simp
         resultInPlace[v] = same;
     }
     std::vector<float> distances, back;
-    if (!DistancesTo(input.vertices, inputInPlace, result, distances, progress) ||
-        !DistancesTo(result.vertices, resultInPlace, input, back, progress)) {
+    std::atomic<std::uint64_t> work{0};
+    if (!DistancesTo(input.vertices, inputInPlace, result, distances, work, progress) ||
+        !DistancesTo(result.vertices, resultInPlace, input, back, work, progress)) {
         return false;
     }
+    report.measureWork = work.load();
     double sum = 0.0;
     float largest = 0.0f;
     for (const float d : distances) {

@@ -55,6 +55,9 @@ struct SimplifyReport {
     // trial reads from the vertices' rows and each edge offered again. It
     // grows with the mesh, not with the triangles around one corner.
     std::uint64_t collapseWork = 0;
+    // The work of measuring how far the surface moved: tree nodes visited
+    // and triangles measured, over every query both ways.
+    std::uint64_t measureWork = 0;
     std::vector<std::uint32_t> sourceVertex;    // per result vertex: its input index
     std::vector<std::uint32_t> sourceTriangle;  // per result triangle: its input index
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -451,4 +452,40 @@ TEST(AabbTree, FittedBoxesTurnAlongARodCutFansAndAnswerAsWholeOnes) {
     // Nothing loose, nothing cut: the box's triangles are listed once each.
     tree.Build(plain[2].mesh, TreeBoxes::kFitted);
     EXPECT_EQ(tree.triangleOrder.size(), plain[2].mesh.TriangleCount());
+}
+
+// Cut towards their ends, a fan's slivers leave a point beside the hub or
+// the rim in the boxes of only the few slivers that come near it; evenly cut,
+// the end piece of every sliver reaching within an eighth of its length of
+// the point holds it. The answers stay those of every triangle.
+TEST(AabbTree, BoxesFittedToEndsHoldAPointBesideAFanInFewSlivers) {
+    const TriangleMesh cone = ridgeforge::test::MakeCone(10.0f, 24.0f, 1000, 1);
+    AabbTree even, ends;
+    even.Build(cone, TreeBoxes::kFitted);
+    ends.Build(cone, TreeBoxes::kFittedToEnds);
+    EXPECT_EQ(ends.triangleOrder.size(), even.triangleOrder.size());
+    ExpectAnswersOfEveryTriangle(cone, ends, 13);
+    // Beside the rim between two corners 40 degrees round, 0.001 mm out: the
+    // base's slivers and the side's reach the rim there 0.063 mm apart. An
+    // end piece an eighth long reaches 1.25 mm in, and its box holds the
+    // point for every sliver ending within about 0.8 mm along the rim, some
+    // two dozen of them; cut down to the sliver's width, only those ending
+    // within about a width of it.
+    const double turn = 2.0 * 3.14159265358979 * 111.5 / 1000.0;
+    const Vec3f p =
+        ToFloat(Vec3d{std::cos(turn), std::sin(turn), 0.0} * (10.0 * std::cos(3.14159265358979 / 1000.0) + 0.001));
+    const ClosestHit a = even.ClosestPoint(cone, p), b = ends.ClosestPoint(cone, p);
+    EXPECT_EQ(b.distance, a.distance);
+    EXPECT_NEAR(b.distance, 0.001f, 1e-5f);
+    EXPECT_GE(a.trianglesMeasured, 20u);
+    EXPECT_LE(b.trianglesMeasured, 8u);
+
+    // With no sliver loose enough to cut, the whole boxes are still widened
+    // by the rounding margin, far out as near.
+    const TriangleMesh box = MakeBox({1e6f, 1e6f, 0}, {1e6f + 10, 1e6f + 20, 30});
+    ends.Build(box, TreeBoxes::kFittedToEnds);
+    EXPECT_EQ(ends.triangleOrder.size(), box.TriangleCount());
+    EXPECT_LT(ends.nodes[0].min.x, 1e6f);
+    EXPECT_GT(ends.nodes[0].max.y, 1e6f + 20);
+    ExpectAnswersOfEveryTriangle(box, ends, 14);
 }

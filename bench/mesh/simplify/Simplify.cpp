@@ -205,6 +205,7 @@ void BM_SimplifyInputStress(benchmark::State& state) {
     state.counters["after"] = static_cast<double>(report.trianglesAfter);
     state.counters["collapses"] = static_cast<double>(report.collapses);
     state.counters["work"] = static_cast<double>(report.collapseWork);
+    state.counters["measureWork"] = static_cast<double>(report.measureWork);
 }
 BENCHMARK(BM_SimplifyInputStress)
     ->ArgNames({"shape", "size"})
