@@ -10,7 +10,6 @@
 namespace ridgeforge::mesh {
 namespace {
 
-
 std::string Whole(double value) { return FormatFixed(value, 0); }
 
 // The stage report texts end their last line differently; the run's log
@@ -71,9 +70,9 @@ std::optional<float> ReliefMillimetres(const PipelineRunState& state) {
 }
 
 std::string FormatBeforeDisplacementLine(const PrintabilityReport& before) {
-    std::string text = "  before this displacement: " + std::to_string(before.featuresInAir.size()) +
-                       " feature(s) in the air, " + std::to_string(before.farReaches.size()) +
-                       " layer(s) past the warning distance";
+    std::string text =
+        "  before this displacement: " + FormatCountOf(before.featuresInAir.size(), "feature", "features") +
+        " in the air, " + FormatCountOf(before.farReaches.size(), "layer", "layers") + " past the warning distance";
     if (!HasPrintFindings(before)) text += " - the relief made the difference";
     return text;
 }
