@@ -168,7 +168,7 @@ void CRidgeforgeDoc::AdoptChangedPart(mesh::TriangleMesh changed) {
     SetModifiedFlag(true);
     // The part object stays the same and may keep its index count.
     meshInfoCache.valid = false;
-    partValidation = mesh::ValidateMesh(ShownMesh(), ToolValidation());
+    // The rebuild validated the new working part, the mesh shown, as the tools do.
     LogText(mesh::FormatValidationReport(partValidation));
     UpdateAllViews(nullptr, ViewUpdateHint::FullRefresh);
 }
