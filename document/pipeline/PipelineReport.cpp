@@ -128,9 +128,15 @@ std::string FormatPipelineReport(const PipelineRunState& state) {
     }
     text += "  result: " + std::to_string(state.resultTriangles) + " triangles";
     if (state.stopped) text += " (cancelled)";
-    if (state.walls.measured) text += "\n" + FormatWallReport(state.walls);
+    // Spelled a step at a time: the optimised build's overlap check takes a
+    // joined string here for a copy past any size.
+    if (state.walls.measured) {
+        text += '\n';
+        text += FormatWallReport(state.walls);
+    }
     if (state.printability.checked) {
-        text += "\n" + FormatPrintabilityReport(state.printability);
+        text += '\n';
+        text += FormatPrintabilityReport(state.printability);
         if (state.beforeChecked) text += FormatBeforeDisplacementLine(state.printabilityBefore);
     }
     return text;
