@@ -1,11 +1,11 @@
 // Random sequences of the document's commands over parts that stress it (a
-// sphere, an open tray, a hollow box, a box pierced by a loose sliver, a
-// soup), with fixed seeds. After every step what the document says is held
-// against what is measured afresh: "Up to date" only for inputs a finished
-// run took in, the verdict against a new validation of the mesh shown, the
-// Information pane's counts and the log's counts against the mesh, a saved
-// file's count against its bytes, and a project opened again against the
-// part and settings it was saved with.
+// sphere, an open tray, a hollow box, a box pierced by a loose sliver, two
+// boxes through each other, a soup), with fixed seeds. After every step what
+// the document says is held against what is measured afresh: "Up to date"
+// only for inputs a finished run took in, the verdict against a new
+// validation of the mesh shown, the Information pane's counts and the log's
+// counts against the mesh, a saved file's count against its bytes, and a
+// project opened again against the part and settings it was saved with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
