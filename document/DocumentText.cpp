@@ -15,6 +15,10 @@ std::string CStringToUtf8(std::wstring_view text) { return text.empty() ? std::s
 
 CString FormatWithThousands(std::uint64_t value) { return Utf8ToCString(FormatCount(value)); }
 
+CString FormatCountOfWide(std::uint64_t count, std::string_view one, std::string_view many) {
+    return Utf8ToCString(FormatCountOf(count, one, many));
+}
+
 CString FormatFloat3(float value) { return FormatText("%.3f", static_cast<double>(value)); }
 
 CString FormatVec3(float x, float y, float z) {

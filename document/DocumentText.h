@@ -15,6 +15,8 @@ CString Utf8ToCString(std::string_view utf8);
 std::string CStringToUtf8(std::wstring_view text);
 // 1234567 gives "1,234,567".
 CString FormatWithThousands(std::uint64_t value);
+// "1 triangle", "2 triangles", "1,234 triangles": the noun in the number the count takes.
+CString FormatCountOfWide(std::uint64_t count, std::string_view one, std::string_view many);
 // "%.3f".
 CString FormatFloat3(float value);
 // "1.000, 2.500, -3.000".

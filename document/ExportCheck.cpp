@@ -41,7 +41,9 @@ private:
 constexpr std::wstring_view kNotePrefix = L"  note    ";
 constexpr std::wstring_view kNotCheckedPrefix = L"  -       ";
 
-std::wstring Count(std::uint64_t value) { return WideFromUtf8(FormatCount(value)); }
+std::wstring Count(std::uint64_t value, std::string_view one, std::string_view many) {
+    return WideFromUtf8(FormatCountOf(value, one, many));
+}
 
 std::wstring Fixed(double value, int decimals) { return WideFromUtf8(FormatFixed(value, decimals)); }
 
@@ -55,18 +57,20 @@ void CheckValidation(const mesh::TriangleMesh& m, std::wstring& text, bool& all)
     const mesh::ValidationOptions options{0.001f, false, false, 40'000'000};
     const mesh::ValidationReport v = mesh::ValidateMesh(m, options);
     ExportCheckLine(text, all, v.edges.openBoundaryEdges == 0,
-                    Count(v.edges.openBoundaryEdges) + L" open edges (watertight when zero)");
-    ExportCheckLine(text, all, v.edges.nonManifoldEdges == 0, Count(v.edges.nonManifoldEdges) + L" non-manifold edges");
-    ExportCheckLine(text, all, v.degenerateTriangles == 0, Count(v.degenerateTriangles) + L" triangles with no area");
+                    Count(v.edges.openBoundaryEdges, "open edge", "open edges") + L" (watertight when zero)");
+    ExportCheckLine(text, all, v.edges.nonManifoldEdges == 0,
+                    Count(v.edges.nonManifoldEdges, "non-manifold edge", "non-manifold edges"));
+    ExportCheckLine(text, all, v.degenerateTriangles == 0,
+                    Count(v.degenerateTriangles, "triangle", "triangles") + L" with no area");
     ExportCheckLine(text, all, v.reversedTriangles.empty(),
-                    Count(v.reversedTriangles.size()) + L" triangles wound the wrong way");
+                    Count(v.reversedTriangles.size(), "triangle", "triangles") + L" wound the wrong way");
     ExportCheckLine(text, all, !v.insideOut,
                     v.insideOut ? L"the body is inside out" : L"the body is the right way out");
     // Only a failure gets a line: a sound part's report reads as it always did.
     if (v.bodiesWithoutVolume > 0) {
-        ExportCheckLine(
-            text, all, false,
-            Count(v.bodiesWithoutVolume) + L" bodies enclose no volume (flat, or two sides lying on each other)");
+        ExportCheckLine(text, all, false,
+                        Count(v.bodiesWithoutVolume, "body encloses", "bodies enclose") +
+                            L" no volume (flat, or two sides lying on each other)");
     }
 }
 
@@ -74,7 +78,7 @@ void CheckCrossings(const mesh::TriangleMesh& m, std::wstring& text, bool& all) 
     bool stoppedEarly = false;
     const std::vector<std::uint32_t> crossing = mesh::CrossingTriangles(m, &stoppedEarly);
     ExportCheckLine(text, all, crossing.empty() && !stoppedEarly,
-                    Count(crossing.size()) + L" triangles passing through others");
+                    Count(crossing.size(), "triangle", "triangles") + L" passing through others");
 }
 
 std::uint64_t CountFolded(const mesh::TriangleMesh& m) {
@@ -130,7 +134,7 @@ void CheckBase(const mesh::TriangleMesh& m, const mesh::DisplacementBase& base, 
     const BaseDepths depths = MeasureBase(m, base);
     if (depths.count > 0) {
         ExportCheckLine(text, all, false,
-                        Count(depths.count) + L" vertices below the base plane, the deepest by " +
+                        Count(depths.count, "vertex", "vertices") + L" below the base plane, the deepest by " +
                             Fixed(depths.deepest, 4) + L" mm");
     } else {
         ExportCheckLine(text, all, true, L"nothing below the base plane");
@@ -151,17 +155,17 @@ void CheckSupport(const mesh::TriangleMesh& m, const mesh::DisplacementBase& bas
     const mesh::PrintabilityReport report = mesh::CheckPrintability(m, settings);
     if (!report.checked) return;
     if (!report.featuresInAir.empty()) {
-        NoteLine(text, Count(report.featuresInAir.size()) + L" feature(s) need support: nothing beneath them" +
-                           FirstAt(report.featuresInAir.front()));
+        NoteLine(text, Count(report.featuresInAir.size(), "feature needs", "features need") +
+                           L" support: nothing beneath them" + FirstAt(report.featuresInAir.front()));
     }
     if (!report.laidInAir.empty()) {
-        NoteLine(text, Count(report.laidInAir.size()) + L" place(s) need support: laid in the air, too wide to bridge" +
-                           FirstAt(report.laidInAir.front()));
+        NoteLine(text, Count(report.laidInAir.size(), "place needs", "places need") +
+                           L" support: laid in the air, too wide to bridge" + FirstAt(report.laidInAir.front()));
     }
     if (report.featuresInAir.empty() && report.laidInAir.empty())
         ExportCheckLine(text, all, true, L"nothing needs support");
     if (!report.farReaches.empty()) {
-        NoteLine(text, Count(report.farReaches.size()) + L" layer(s) reach up to " +
+        NoteLine(text, Count(report.farReaches.size(), "layer reaches", "layers reach") + L" up to " +
                            Fixed(report.longestReachMillimetres, 1) + L" mm past the layer below; support recommended");
     }
 }
@@ -221,7 +225,7 @@ bool ExportCheckReport(const mesh::TriangleMesh& mesh, const mesh::DisplacementB
     CheckCrossings(mesh, text, allPassed);
     times.crossings = clock.Lap();
     if (const std::uint64_t folded = CountFolded(mesh); folded > 0)
-        NoteLine(text, Count(folded) + L" triangles folded over (a problem where they also cross)");
+        NoteLine(text, Count(folded, "triangle", "triangles") + L" folded over (a problem where they also cross)");
     times.folds = clock.Lap();
     CheckBase(mesh, base, text, allPassed);
     times.base = clock.Lap();

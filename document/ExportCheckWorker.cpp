@@ -9,6 +9,7 @@
 
 #include "relief/repair/Repair.h"
 #include "relief/validation/KnownCrossings.h"
+#include "text/Format.h"
 #include "text/Utf8.h"
 
 namespace ridgeforge {
@@ -24,24 +25,19 @@ bool AnyFix(const mesh::ExportFixOptions& f) {
     return f.splitNonManifoldEdges || f.unfoldTriangles || f.resolveSelfIntersections || f.removeCrumbs;
 }
 
-std::wstring Printed(const char* format, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, values...);
-    return WideFromUtf8(text);
-}
-
 std::wstring ReadBackLine(const mesh::SlicerReadBackReport& r, bool fixedAgain, bool nothingLeft) {
     // A slicer refuses a file with nothing in it as surely as a broken one.
     if (nothingLeft) return L"Read back as a slicer reads it: no triangles are left.\r\n";
     if (r.overSharedEdges == 0 && r.openEdges == 0 && r.facetsWithNoArea == 0) {
-        return Printed("Read back as a slicer reads it: %llu triangles, nothing a slicer would refuse.\r\n",
-                       static_cast<unsigned long long>(r.trianglesReadBack));
+        return L"Read back as a slicer reads it: " +
+               WideFromUtf8(FormatCountOf(r.trianglesReadBack, "triangle", "triangles")) +
+               L", nothing a slicer would refuse.\r\n";
     }
-    return Printed(
-        "Read back as a slicer reads it: %llu non-manifold edges, %llu open edges, %llu facets with no "
-        "area%s\r\n",
-        static_cast<unsigned long long>(r.overSharedEdges), static_cast<unsigned long long>(r.openEdges),
-        static_cast<unsigned long long>(r.facetsWithNoArea), fixedAgain ? " - fixed again." : ".");
+    return WideFromUtf8("Read back as a slicer reads it: " +
+                        FormatCountOf(r.overSharedEdges, "non-manifold edge", "non-manifold edges") + ", " +
+                        FormatCountOf(r.openEdges, "open edge", "open edges") + ", " +
+                        FormatCountOf(r.facetsWithNoArea, "facet", "facets") + " with no area" +
+                        (fixedAgain ? " - fixed again." : ".") + "\r\n");
 }
 
 // Every line break as CR LF, whatever the texts it was built from used.
@@ -125,8 +121,8 @@ ExportCheckResult RunExportCheck(mesh::TriangleMesh mesh, const ExportCheckInput
             // A clean read-back goes round again only while the crossing count still falls.
             if (!crossingRan || crossingLeft == 0 || crossingLeft >= previousCrossing) break;
             if (round < kExportCheckRounds) {
-                report += Printed("%llu triangles still pass through others - fixed again.\r\n",
-                                  static_cast<unsigned long long>(crossingLeft));
+                report += WideFromUtf8(FormatCountOf(crossingLeft, "triangle still passes", "triangles still pass") +
+                                       " through others - fixed again.\r\n");
             }
         }
         if (crossingRan) previousCrossing = crossingLeft;

@@ -99,10 +99,11 @@ void CRidgeforgeDoc::WarnIfTooFarForTriangles(float triangleMillimetres) {
 bool CRidgeforgeDoc::ReportDamagedResult(const CString& tool, const mesh::ValidationReport& result) {
     CString found;
     if (result.degenerateTriangles > 0)
-        found = FormatWithThousands(result.degenerateTriangles) + L" triangles with no area";
+        found = FormatCountOfWide(result.degenerateTriangles, "triangle", "triangles") + L" with no area";
     if (result.selfIntersectingTriangles > 0) {
         if (!found.empty()) found += L" and ";
-        found += FormatWithThousands(result.selfIntersectingTriangles) + L" triangles passing through others";
+        found +=
+            FormatCountOfWide(result.selfIntersectingTriangles, "triangle", "triangles") + L" passing through others";
     }
     if (found.empty()) return false;
     Log(tool + L": the result has " + found + L". Open the file again to get the original back.", LogKind::Warning);
@@ -167,7 +168,7 @@ void CRidgeforgeDoc::AdoptChangedPart(mesh::TriangleMesh changed) {
     SetModifiedFlag(true);
     // The part object stays the same and may keep its index count.
     meshInfoCache.valid = false;
-    partValidation = mesh::ValidateMesh(ShownMesh(), ToolValidation());
+    // The rebuild validated the new working part, the mesh shown, as the tools do.
     LogText(mesh::FormatValidationReport(partValidation));
     UpdateAllViews(nullptr, ViewUpdateHint::FullRefresh);
 }
@@ -212,12 +213,12 @@ CString RefusedRepairText(const mesh::RepairReport& report) {
         text = L"Repair would have left this part only " + WholeMillimetres(report.areaAfter) + L" of its " +
                WholeMillimetres(report.areaBefore) + L" square mm of surface, so nothing was changed.";
     }
-    text += FormatText("\nIts %llu open edges and %llu non-manifold edges are left for the modelling tool.",
-                       static_cast<unsigned long long>(report.openAfter),
-                       static_cast<unsigned long long>(report.nonManifoldAfter));
+    text += L"\nIts " + FormatCountOfWide(report.openAfter, "open edge", "open edges") + L" and " +
+            FormatCountOfWide(report.nonManifoldAfter, "non-manifold edge", "non-manifold edges") +
+            L" are left for the modelling tool.";
     if (report.bodiesRemoved > 0) {
-        text += L"\nIt would have removed " + FormatWithThousands(report.bodiesRemoved) +
-                (report.bodiesRemoved == 1 ? L" body" : L" bodies") + L" as too small to print.";
+        text += L"\nIt would have removed " + FormatCountOfWide(report.bodiesRemoved, "body", "bodies") +
+                L" as too small to print.";
     }
     return text;
 }
@@ -299,26 +300,23 @@ bool CRidgeforgeDoc::RepairMeshInPlace() {
         static_cast<unsigned long long>(report.bodiesAfter));
     if (report.openAfter > 0) {
         if (report.holesLeftOpen > 0) {
-            text += FormatText(
-                "\n%llu open edges are left: %llu hole(s) up to %.1f mm across, too large to close by "
-                "guessing.",
-                static_cast<unsigned long long>(report.openAfter),
-                static_cast<unsigned long long>(report.holesLeftOpen),
-                static_cast<double>(report.largestOpenHoleMillimetres));
+            text += L"\n" + FormatCountOfWide(report.openAfter, "open edge is", "open edges are") + L" left: " +
+                    FormatCountOfWide(report.holesLeftOpen, "hole", "holes") +
+                    FormatText(" up to %.1f mm across, too large to close by guessing.",
+                               static_cast<double>(report.largestOpenHoleMillimetres));
         } else {
-            text += FormatText("\n%llu open edges are left.", static_cast<unsigned long long>(report.openAfter));
+            text += L"\n" + FormatCountOfWide(report.openAfter, "open edge is", "open edges are") + L" left.";
         }
         text += lone;
     }
     if (report.nonManifoldAfter > 0) {
-        text += FormatText("\n%llu non-manifold edges are left, which no split could part.",
-                           static_cast<unsigned long long>(report.nonManifoldAfter));
+        text += L"\n" + FormatCountOfWide(report.nonManifoldAfter, "non-manifold edge is", "non-manifold edges are") +
+                L" left, which no split could part.";
     }
     if (partValidation.selfIntersectingTriangles > 0) {
-        text += FormatText(
-            "\n%llu triangles pass through others: Repair does not move the surface; Save STL mends "
-            "those.",
-            static_cast<unsigned long long>(partValidation.selfIntersectingTriangles));
+        text += L"\n" +
+                FormatCountOfWide(partValidation.selfIntersectingTriangles, "triangle passes", "triangles pass") +
+                L" through others: Repair does not move the surface; Save STL mends those.";
     }
     const bool left = report.openAfter > 0 || report.nonManifoldAfter > 0;
     ShowInformation(text, left ? InfoKind::Caution : InfoKind::Good);

@@ -156,7 +156,7 @@ CString CRidgeforgeDoc::MeshInformationReport() {
     text += L"Part\r\n  " + NameInText(FileNameOf(partName)) + L"\r\n";
     text += FormatText("  %.2f x %.2f x %.2f mm\r\n", static_cast<double>(size.x), static_cast<double>(size.y),
                        static_cast<double>(size.z));
-    text += L"  " + FormatWithThousands(shown.TriangleCount()) + L" triangles\r\n\r\n";
+    text += L"  " + FormatCountOfWide(shown.TriangleCount(), "triangle", "triangles") + L"\r\n\r\n";
     const std::size_t detailsAt = text.size();
 
     if (!occupancyGrid.IsEmpty() && !OutwardFaceFlags().empty()) {

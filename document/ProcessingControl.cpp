@@ -390,7 +390,7 @@ void CRidgeforgeDoc::ApplyPipelineResult() {
             LogText(mesh::FormatPipelineReport(runState));
             SayResultCurrent(true);
         } else {
-            CString line = L"Processed: " + FormatWithThousands(runState.resultTriangles) + L" triangles";
+            CString line = L"Processed: " + FormatCountOfWide(runState.resultTriangles, "triangle", "triangles");
             if (const std::optional<float> relief = mesh::ReliefMillimetres(runState)) {
                 line += FormatText(", relief %.2f mm", static_cast<double>(*relief));
             }
@@ -447,8 +447,8 @@ void CRidgeforgeDoc::ApplyPipelineResult() {
 CString CRidgeforgeDoc::OutOfDateReasons() const {
     CString list = SettingsDifferences(BuildPipelineSettings(), appliedSettings);
     if (textureHandOvers != handOversAtResult) {
-        AddReason(list, FormatText("texture (handed to the pipeline %u time(s) since)",
-                                   static_cast<unsigned>(textureHandOvers - handOversAtResult)));
+        AddReason(list, L"texture (handed to the pipeline " +
+                            FormatCountOfWide(textureHandOvers - handOversAtResult, "time", "times") + L" since)");
     }
     return list;
 }
@@ -615,11 +615,12 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
     if (result.checked && mesh::HasPrintFindings(result) && (air > airBefore || far > farBefore)) {
         CString text = L"The relief needs support.";
         if (air > airBefore) {
-            text += L"\n" + FormatWithThousands(air - airBefore) + L" feature(s) have nothing beneath them.";
+            text +=
+                L"\n" + FormatCountOfWide(air - airBefore, "feature has", "features have") + L" nothing beneath them.";
         }
         if (far > farBefore) {
-            text +=
-                L"\n" + FormatWithThousands(far - farBefore) + L" layer(s) reach more than 6 mm past the layer below.";
+            text += L"\n" + FormatCountOfWide(far - farBefore, "layer reaches", "layers reach") +
+                    L" more than 6 mm past the layer below.";
         }
         text +=
             L"\nEnable support in the slicer, or Reset and displace with the texture moved or with less depth. "

@@ -55,8 +55,8 @@ std::wstring LossesAgainstShown(const ResultMeasure& shown, const ResultMeasure&
     if (shown.triangles == 0) return losses;
     const std::uint64_t lost = saved.triangles < shown.triangles ? shown.triangles - saved.triangles : 0;
     if (static_cast<double>(lost) > kShareLost * static_cast<double>(shown.triangles)) {
-        Join(losses, Wide(FormatCount(saved.triangles)) + L" triangles of the " + Wide(FormatCount(shown.triangles)) +
-                         L" shown");
+        Join(losses, Wide(FormatCountOf(saved.triangles, "triangle", "triangles")) + L" of the " +
+                         Wide(FormatCount(shown.triangles)) + L" shown");
     }
     if (!(std::fabs(saved.volume - shown.volume) <= kShareLost * shown.volume)) {
         Join(losses, Wide(FormatGeneral(saved.volume, 6)) + L" cubic mm of the " +

@@ -63,7 +63,9 @@ void CRidgeforgeDoc::ReplaceInputMesh() {
     FitPlacementToPart();
     if (HasPart()) document_internal::ProtectBaseAt(displacementSettings.base, workingPart.boundsMin.z);
     BuildComponents();
-    partValidation = mesh::ValidateMesh(workingPart, mesh::ValidationOptions{0.001f, false, false, 40'000'000});
+    // With the crossing search, as import and the tools check a part: turning
+    // the part or undoing a turn must not drop a finding from its verdict.
+    partValidation = mesh::ValidateMesh(workingPart, mesh::ValidationOptions{0.001f, true, false, 40'000'000});
     OnSettingsChanged();
     UpdateAllViews(nullptr, ViewUpdateHint::FullRefresh);
 }

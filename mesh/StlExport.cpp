@@ -128,8 +128,9 @@ std::string VerifyByReimport(const std::filesystem::path& written, const Triangl
     StlImportResult back = LoadStlFile(written, readBack);
     if (!back.ok) return "The exported file could not be read back: " + back.error;
     if (back.report.trianglesRead != report.trianglesWritten) {
-        return "The exported file contains " + FormatCount(back.report.trianglesRead) + " facets but " +
-               FormatCount(report.trianglesWritten) + " were written.";
+        return "The exported file contains " + FormatCountOf(back.report.trianglesRead, "facet", "facets") + " but " +
+               FormatCount(report.trianglesWritten) + std::string(OneOrMany(report.trianglesWritten, " was", " were")) +
+               " written.";
     }
     // The reader has just counted the read-back mesh's open edges.
     const VolumeAndEdges after{std::fabs(back.mesh.SignedVolume()), back.report.openBoundaryEdges};
@@ -185,16 +186,16 @@ StlExportResult Export(const std::filesystem::path& target, const TriangleMesh& 
     };
     const platform::SafeWriteResult saved = platform::WriteFileSafely(target, data, size, readBack);
     switch (saved.failedStep) {
-    case platform::SafeWriteStep::None:
-        break;
-    case platform::SafeWriteStep::Create:
-        return Fail(report, platform::WithReason("The file could not be opened for writing.", saved.reason));
-    case platform::SafeWriteStep::Write:
-        return Fail(report, platform::WithReason("The file could not be written completely.", saved.reason));
-    case platform::SafeWriteStep::Check:
-        return Fail(report, checkFailure);
-    case platform::SafeWriteStep::Replace:
-        return Fail(report, "The file could not be put in place: " + saved.reason);
+        case platform::SafeWriteStep::None:
+            break;
+        case platform::SafeWriteStep::Create:
+            return Fail(report, platform::WithReason("The file could not be opened for writing.", saved.reason));
+        case platform::SafeWriteStep::Write:
+            return Fail(report, platform::WithReason("The file could not be written completely.", saved.reason));
+        case platform::SafeWriteStep::Check:
+            return Fail(report, checkFailure);
+        case platform::SafeWriteStep::Replace:
+            return Fail(report, "The file could not be put in place: " + saved.reason);
     }
     result.ok = true;
     return result;

@@ -71,8 +71,9 @@ StlImportResult BinarySizeMismatch(std::span<const std::uint8_t> bytes, const st
     const std::uint64_t facets = BinaryFacetCount(bytes);
     const std::uint64_t needed = BinarySizeFor(facets);
     return Fail(fileName, StlFileFormat::Unrecognised,
-                "The file is not a valid STL. Its header declares " + FormatCount(facets) + " triangles, which needs " +
-                    FormatCount(needed) + " bytes, but the file is " + FormatCount(bytes.size()) + " bytes" +
+                "The file is not a valid STL. Its header declares " + FormatCountOf(facets, "triangle", "triangles") +
+                    ", which needs " + FormatCount(needed) + " bytes, but the file is " +
+                    FormatCountOf(bytes.size(), "byte", "bytes") +
                     (bytes.size() < needed ? " (truncated)." : " (unexpected trailing data)."));
 }
 
@@ -136,23 +137,28 @@ std::string EndsEarlyText(AsciiStlEnd end) {
 void AddWarnings(StlImportReport& report, bool ascii, std::uint64_t facetKeywords) {
     auto& w = report.warnings;
     if (ascii && facetKeywords != report.trianglesRead) {
-        w.push_back("The file contains " + FormatCount(facetKeywords) + " facet keywords but " +
-                    FormatCount(report.trianglesRead) + " triangles of vertex data.");
+        w.push_back("The file contains " + FormatCountOf(facetKeywords, "facet keyword", "facet keywords") + " but " +
+                    FormatCountOf(report.trianglesRead, "triangle", "triangles") + " of vertex data.");
     }
     if (report.degenerateRemoved > 0) {
-        w.push_back("Removed " + FormatCount(report.degenerateRemoved) +
-                    " degenerate triangles that enclosed no area.");
+        w.push_back("Removed " +
+                    FormatCountOf(report.degenerateRemoved, "degenerate triangle", "degenerate triangles") +
+                    " that enclosed no area.");
     }
     if (report.duplicates > 0 && report.duplicatesRemoved == 0) {
-        w.push_back("The file contains " + FormatCount(report.duplicates) +
-                    " duplicate triangles. They were kept; removing them is a repair operation.");
+        w.push_back("The file contains " +
+                    FormatCountOf(report.duplicates, "duplicate triangle", "duplicate triangles") +
+                    (report.duplicates == 1 ? ". It was kept; removing it" : ". They were kept; removing them") +
+                    " is a repair operation.");
     }
     if (report.openBoundaryEdges > 0) {
-        w.push_back("The mesh is not closed: " + FormatCount(report.openBoundaryEdges) + " open boundary edges.");
+        w.push_back("The mesh is not closed: " +
+                    FormatCountOf(report.openBoundaryEdges, "open boundary edge", "open boundary edges") + ".");
     }
     if (report.nonManifoldEdges > 0) {
-        w.push_back("The mesh has " + FormatCount(report.nonManifoldEdges) +
-                    " non-manifold edges shared by more than two triangles.");
+        w.push_back("The mesh has " +
+                    FormatCountOf(report.nonManifoldEdges, "non-manifold edge", "non-manifold edges") +
+                    " shared by more than two triangles.");
     }
     if (report.components > 1) {
         w.push_back("The file contains " + FormatCount(report.components) + " disconnected components.");

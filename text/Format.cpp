@@ -16,6 +16,17 @@ std::string FormatCount(std::uint64_t value) {
     return out;
 }
 
+std::string_view OneOrMany(std::uint64_t count, std::string_view one, std::string_view many) {
+    return count == 1 ? one : many;
+}
+
+std::string FormatCountOf(std::uint64_t count, std::string_view one, std::string_view many) {
+    std::string text = FormatCount(count);
+    text += ' ';
+    text += OneOrMany(count, one, many);
+    return text;
+}
+
 std::string FormatMillimetres(float value) { return FormatFixed(static_cast<double>(value), 2); }
 
 std::string FormatDimensions(float x, float y, float z) {

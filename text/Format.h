@@ -6,11 +6,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ridgeforge {
 
 // 1234567 gives "1,234,567"; no mark below 1000.
 std::string FormatCount(std::uint64_t value);
+// The singular word for exactly one, the plural for every other count, zero
+// included: "1 body encloses", "0 bodies enclose", "2 bodies enclose".
+std::string_view OneOrMany(std::uint64_t count, std::string_view one, std::string_view many);
+// The count as FormatCount writes it, then its noun in the number the count
+// takes: "1 triangle", "0 triangles", "1,234 triangles".
+std::string FormatCountOf(std::uint64_t count, std::string_view one, std::string_view many);
 // The value as "%.2f" prints it in the C locale, whatever the process locale.
 std::string FormatMillimetres(float value);
 // "12.00 x 3.50 x 7.25 mm".

@@ -6,6 +6,11 @@
 // reads a stop flag, is stopped as each of its stages is announced and
 // records the time until it returns ("stop: " and the stage); every command
 // records its whole time ("ms"). The argument is the part's triangle count.
+// The Stress family runs the stoppable commands on the parts that stress
+// them, at about 100,000 triangles beside a sphere of as many: a box whose
+// faces fan from one hub, a needle prism, three spheres 0.02 mm apart and a
+// soup (a sphere whose triangles share no corner); its arguments are the
+// part and the triangle count.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +28,7 @@
 #include "relief/repair/SimplifyWithoutDamage.h"
 #include "relief/validation/Printability.h"
 #include "relief/validation/ValidateMesh.h"
+#include "testing/StressParts.h"
 #include "text/Utf8.h"
 
 namespace {
@@ -150,8 +156,7 @@ void CheckPrintability(benchmark::State& state) {
 }
 
 // Stopped as each stage is announced, once per stage, each stop a run of its own.
-void ExportCheck(benchmark::State& state) {
-    const mesh::TriangleMesh& part = Part(state.range(0));
+void StopEachExportStage(benchmark::State& state, const mesh::TriangleMesh& part) {
     ExportCheckInputs inputs;
     inputs.bodyCount = 1;
     const ExportCheckFunction check = [](const mesh::TriangleMesh&, std::wstring&) { return true; };
@@ -183,6 +188,105 @@ void ExportCheck(benchmark::State& state) {
     }
     state.counters["triangles"] = static_cast<double>(part.TriangleCount());
 }
+
+void ExportCheck(benchmark::State& state) { StopEachExportStage(state, Part(state.range(0))); }
+
+enum StressPart : int { kStressSphere, kHubFannedBox, kNeedlePrism, kNestedSpheres, kSoup };
+
+const mesh::TriangleMesh& StressMesh(std::int64_t part, std::int64_t triangles) {
+    static std::map<std::pair<std::int64_t, std::int64_t>, mesh::TriangleMesh> made;
+    auto it = made.find({part, triangles});
+    if (it != made.end()) return it->second;
+    const auto n = static_cast<std::uint64_t>(triangles);
+    mesh::TriangleMesh m;
+    switch (part) {
+        case kHubFannedBox:
+            m = test::MakeHubFannedBox(static_cast<std::uint32_t>(n / 12));
+            break;
+        case kNeedlePrism:
+            m = test::MakeNeedlePrism(40.0f, 4.0f, static_cast<std::uint32_t>(n / 16));
+            break;
+        case kNestedSpheres:
+            m = test::MakeNestedSpheres(3, static_cast<std::uint32_t>(std::sqrt(static_cast<double>(n) / 12.0)), 0.02f);
+            break;
+        case kSoup:
+            m = test::MakeShrunkSoup(test::MakeRingSphereOf(n, 10.0f), 0.0f);
+            break;
+        default:
+            m = test::MakeRingSphereOf(n, 10.0f);
+            break;
+    }
+    return made.emplace(std::make_pair(part, triangles), std::move(m)).first->second;
+}
+
+// The edge that gives about as many isotropic triangles as the part has.
+float SameCountEdge(const mesh::TriangleMesh& part) {
+    return static_cast<float>(
+        std::sqrt(4.0 * static_cast<double>(part.SurfaceArea()) /
+                  (std::sqrt(3.0) * static_cast<double>(std::max<std::size_t>(part.TriangleCount(), 1)))));
+}
+
+void StressRemeshIsotropic(benchmark::State& state) {
+    const mesh::TriangleMesh& part = StressMesh(state.range(0), state.range(1));
+    RemeshBy(state, part, mesh::kRemeshIsotropic, SameCountEdge(part));
+}
+
+void StressRemeshContour(benchmark::State& state) {
+    const mesh::TriangleMesh& part = StressMesh(state.range(0), state.range(1));
+    RemeshBy(state, part, mesh::kRemeshContour, SameCountEdge(part));
+}
+
+void StressSimplify(benchmark::State& state) {
+    Measure(state, StressMesh(state.range(0), state.range(1)), [](mesh::TriangleMesh& m, GapTimer& gaps) {
+        const mesh::MeshSimplifyOptions options{0.01f, 0, 2, 78.0f, true, nullptr, 0.0f};
+        mesh::SimplifyMeshWithoutNewDamage(m, options, gaps.Callback());
+    });
+}
+
+// Repair asks no callback and offers no stop: its whole time is what a
+// person waits.
+void StressRepair(benchmark::State& state) {
+    Measure(state, StressMesh(state.range(0), state.range(1)),
+            [](mesh::TriangleMesh& m, GapTimer&) { mesh::RepairMesh(m, {}); });
+}
+
+void StressValidate(benchmark::State& state) {
+    Measure(state, StressMesh(state.range(0), state.range(1)), [](mesh::TriangleMesh& m, GapTimer& gaps) {
+        const mesh::ProgressCallback callback = gaps.Callback();
+        mesh::CancelContext context;
+        context.callback = &callback;
+        mesh::ValidateMesh(m, mesh::ValidationOptions{0.001f, true, false, 40'000'000}, &context);
+    });
+}
+
+void StressCheckPrintability(benchmark::State& state) {
+    Measure(state, StressMesh(state.range(0), state.range(1)), [](mesh::TriangleMesh& m, GapTimer& gaps) {
+        const mesh::ProgressCallback callback = gaps.Callback();
+        mesh::CancelContext context;
+        context.callback = &callback;
+        mesh::CheckPrintability(m, mesh::PrintabilitySettings{}, &context);
+    });
+}
+
+void StressExportCheck(benchmark::State& state) {
+    StopEachExportStage(state, StressMesh(state.range(0), state.range(1)));
+}
+
+#define STRESS_BENCHMARK(name)                                                                          \
+    BENCHMARK(name)                                                                                     \
+        ->ArgsProduct({{kStressSphere, kHubFannedBox, kNeedlePrism, kNestedSpheres, kSoup}, {100'000}}) \
+        ->ArgNames({"part", "triangles"})                                                               \
+        ->Unit(benchmark::kMillisecond)                                                                 \
+        ->UseRealTime()                                                                                 \
+        ->Iterations(1)
+
+STRESS_BENCHMARK(StressRemeshIsotropic);
+STRESS_BENCHMARK(StressRemeshContour);
+STRESS_BENCHMARK(StressSimplify);
+STRESS_BENCHMARK(StressRepair);
+STRESS_BENCHMARK(StressValidate);
+STRESS_BENCHMARK(StressCheckPrintability);
+STRESS_BENCHMARK(StressExportCheck);
 
 #define TOOL_BENCHMARK(name)                                                                          \
     BENCHMARK(name)->Arg(400'000)->Arg(4'000'000)->ArgName("triangles")->Unit(benchmark::kMillisecond) \

@@ -10,7 +10,6 @@
 namespace ridgeforge::mesh {
 namespace {
 
-
 std::string Whole(double value) { return FormatFixed(value, 0); }
 
 // The stage report texts end their last line differently; the run's log
@@ -71,9 +70,9 @@ std::optional<float> ReliefMillimetres(const PipelineRunState& state) {
 }
 
 std::string FormatBeforeDisplacementLine(const PrintabilityReport& before) {
-    std::string text = "  before this displacement: " + std::to_string(before.featuresInAir.size()) +
-                       " feature(s) in the air, " + std::to_string(before.farReaches.size()) +
-                       " layer(s) past the warning distance";
+    std::string text =
+        "  before this displacement: " + FormatCountOf(before.featuresInAir.size(), "feature", "features") +
+        " in the air, " + FormatCountOf(before.farReaches.size(), "layer", "layers") + " past the warning distance";
     if (!HasPrintFindings(before)) text += " - the relief made the difference";
     return text;
 }
@@ -129,9 +128,15 @@ std::string FormatPipelineReport(const PipelineRunState& state) {
     }
     text += "  result: " + std::to_string(state.resultTriangles) + " triangles";
     if (state.stopped) text += " (cancelled)";
-    if (state.walls.measured) text += "\n" + FormatWallReport(state.walls);
+    // Spelled a step at a time: the optimised build's overlap check takes a
+    // joined string here for a copy past any size.
+    if (state.walls.measured) {
+        text += '\n';
+        text += FormatWallReport(state.walls);
+    }
     if (state.printability.checked) {
-        text += "\n" + FormatPrintabilityReport(state.printability);
+        text += '\n';
+        text += FormatPrintabilityReport(state.printability);
         if (state.beforeChecked) text += FormatBeforeDisplacementLine(state.printabilityBefore);
     }
     return text;

@@ -105,7 +105,7 @@ std::string RefusedTriangleText(const PipelineRunState& state);
 // Nothing when the run made no relief.
 std::optional<float> ReliefMillimetres(const PipelineRunState& state);
 
-// "  before this displacement: N feature(s) in the air, M layer(s) past the
+// "  before this displacement: N features in the air, M layers past the
 // warning distance", with " - the relief made the difference" when the check
 // before the relief found nothing; no line break.
 std::string FormatBeforeDisplacementLine(const PrintabilityReport& before);

@@ -34,6 +34,10 @@ Vec3f ProjectOntoOriginal(const Vec3f& p, const TriangleMesh& original, const Aa
     return hit.point;
 }
 
+// Vertices projected between two looks at the poll: on a sphere the slice
+// takes well under a millisecond, on a fan of slivers some tenths of a second.
+constexpr std::size_t kProjectionSlice = 2048;
+
 // A relaxed triangle may turn by at most this against its normal before the
 // step (about 60 degrees): tangential moves on a smooth surface turn
 // triangles by far less, a fold or a jump round an edge turns them by more.
@@ -80,9 +84,9 @@ void TakeBackFoldingMoves(const EditableMesh& mesh, std::vector<Vec3f>& moved, s
 
 }  // namespace
 
-void RelaxVertices(EditableMesh& mesh, const std::vector<std::uint8_t>& vertexFlags, float relaxation,
-                   const TriangleMesh& original, const AabbTree& originalTree, bool projectToOriginal,
-                   float edgeLength) {
+bool RelaxVertices(EditableMesh& mesh, const std::vector<std::uint8_t>& vertexFlags, float relaxation,
+                   const TriangleMesh& original, const AabbTree& originalTree, bool projectToOriginal, float edgeLength,
+                   ProgressPoll* poll) {
     const std::uint32_t vertexCount = mesh.VertexCount();
     std::vector<Vec3f> moved(mesh.positions);
     std::vector<std::uint8_t> relaxed(vertexCount, 0);
@@ -114,12 +118,19 @@ void RelaxVertices(EditableMesh& mesh, const std::vector<std::uint8_t>& vertexFl
 
     if (projectToOriginal) {
         const float reach = std::max(1e-6f, edgeLength * 0.5f);
-        std::for_each(std::execution::par, order.begin(), order.end(), [&](std::uint32_t v) {
-            if (relaxed[v]) moved[v] = ProjectOntoOriginal(moved[v], original, originalTree, reach);
-        });
+        for (std::size_t begin = 0; begin < order.size(); begin += kProjectionSlice) {
+            if (poll != nullptr && !poll->Check()) return false;
+            const auto first = order.begin() + static_cast<std::ptrdiff_t>(begin);
+            const auto last =
+                order.begin() + static_cast<std::ptrdiff_t>(std::min(order.size(), begin + kProjectionSlice));
+            std::for_each(std::execution::par, first, last, [&](std::uint32_t v) {
+                if (relaxed[v]) moved[v] = ProjectOntoOriginal(moved[v], original, originalTree, reach);
+            });
+        }
     }
     TakeBackFoldingMoves(mesh, moved, relaxed);
     mesh.positions = std::move(moved);
+    return true;
 }
 
 }  // namespace ridgeforge::mesh

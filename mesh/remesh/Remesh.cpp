@@ -90,7 +90,10 @@ bool RunRounds(EditableMesh& editable, const RemeshSettings& settings, const Tri
             editable.RebuildVertexFaces();
             edges = editable.CollectEdges();
             FlagSpecialVertices(editable, edges, featureCosine, flags);
-            RelaxVertices(editable, flags, factor, original, tree, settings.projectToOriginal, length);
+            ProgressPoll relaxing(progress, "Relaxing");
+            const bool relaxed =
+                RelaxVertices(editable, flags, factor, original, tree, settings.projectToOriginal, length, &relaxing);
+            if (!relaxed) return false;
         }
     }
     return true;

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "mesh/ParallelChunks.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 
@@ -274,10 +275,10 @@ void RemeshStageTimer::Begin(const std::string& name) {
 namespace {
 
 void WriteQuality(std::ostream& out, const MeshQuality& q) {
-    out << std::setprecision(4) << q.triangles << " triangles, edges " << q.edgeMin << " / " << q.edgeP1 << " / "
-        << q.edgeMedian << " / " << q.edgeP99 << " / " << q.edgeMax << " mm (min, 1%, median, 99%, max), aspect median "
-        << std::setprecision(2) << q.aspectMedian << ", worst " << q.aspectWorst << ", over 10:1 "
-        << q.shareOverTenToOne * 100.0 << "%";
+    out << std::setprecision(4) << q.triangles << OneOrMany(q.triangles, " triangle", " triangles") << ", edges "
+        << q.edgeMin << " / " << q.edgeP1 << " / " << q.edgeMedian << " / " << q.edgeP99 << " / " << q.edgeMax
+        << " mm (min, 1%, median, 99%, max), aspect median " << std::setprecision(2) << q.aspectMedian << ", worst "
+        << q.aspectWorst << ", over 10:1 " << q.shareOverTenToOne * 100.0 << "%";
 }
 
 }  // namespace
@@ -309,11 +310,17 @@ std::string FormatRemeshReport(const RemeshReport& r) {
                 << r.cellMillimetres << " mm";
             if (r.cellRaised) out << " (the finest this part's size allows)";
             if (r.strayBodiesRemoved != 0) {
-                out << ", " << r.strayBodiesRemoved << " stray bodies the part did not have removed ("
-                    << r.strayBodyTriangles << " triangles)";
+                out << ", " << r.strayBodiesRemoved
+                    << OneOrMany(r.strayBodiesRemoved, " stray body the part did not have removed (",
+                                 " stray bodies the part did not have removed (")
+                    << r.strayBodyTriangles << OneOrMany(r.strayBodyTriangles, " triangle)", " triangles)");
             }
-            if (r.thinPlaces != 0) out << ", " << r.thinPlaces << " places thinner than the cell";
-            if (r.holeGridLines != 0) out << ", the part is open (" << r.holeGridLines << " grid lines through a hole)";
+            if (r.thinPlaces != 0) {
+                out << ", " << r.thinPlaces << OneOrMany(r.thinPlaces, " place", " places") << " thinner than the cell";
+            }
+            if (r.holeGridLines != 0)
+                out << ", the part is open (" << r.holeGridLines
+                    << OneOrMany(r.holeGridLines, " grid line", " grid lines") << " through a hole)";
             out << "\n";
         }
         out << "  deviation from the original surface: " << r.deviationMillimetres << " mm\n";

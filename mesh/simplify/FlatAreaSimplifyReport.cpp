@@ -9,6 +9,7 @@
 #include "mesh/simplify/SimplifyFlatAreas.h"
 
 #include "text/NumberText.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -48,14 +49,21 @@ std::string FormatFlatAreaSimplifyReport(const FlatAreaSimplifyReport& report) {
     out.imbue(std::locale::classic());
     out << (report.cancelled ? "Simplify cancelled: " : "Simplified ");
     const std::uint64_t removed = report.trianglesBefore - report.trianglesAfter;
-    out << report.trianglesBefore << " -> " << report.trianglesAfter << " triangles in " << report.sweeps << " sweep"
-        << (report.sweeps == 1 ? "" : "s") << " over " << report.planarRegions << " planar regions, "
-        << removed * 50 / 1024 << " KB saved";
-    if (report.facesKeptForTexture != 0) out << ", " << report.facesKeptForTexture << " faces kept for the texture";
+    out << report.trianglesBefore << " -> " << report.trianglesAfter << " triangles in " << report.sweeps
+        << OneOrMany(report.sweeps, " sweep", " sweeps") << " over " << report.planarRegions
+        << OneOrMany(report.planarRegions, " planar region, ", " planar regions, ") << removed * 50 / 1024
+        << " KB saved";
+    if (report.facesKeptForTexture != 0) {
+        out << ", " << report.facesKeptForTexture << OneOrMany(report.facesKeptForTexture, " face", " faces")
+            << " kept for the texture";
+    }
     float moved = 0.0f;
     for (int i = 0; i < 6; ++i) moved = std::max(moved, std::fabs(report.boundsAfter[i] - report.boundsBefore[i]));
     out << ", bounding box moved " << FormatFixed(moved, 4) << " mm";
-    if (report.survivingVerticesMoved != 0) out << ", " << report.survivingVerticesMoved << " surviving vertices moved";
+    if (report.survivingVerticesMoved != 0) {
+        out << ", " << report.survivingVerticesMoved
+            << OneOrMany(report.survivingVerticesMoved, " surviving vertex", " surviving vertices") << " moved";
+    }
     if (!report.GuaranteeHeld()) {
         out << " -- WARNING: the no-movement guarantee did not hold (volume drift "
             << Scientific(RelativeDrift(report.volumeAfter, report.volumeBefore)) << " of 1e-5, area drift "

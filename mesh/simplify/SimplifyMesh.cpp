@@ -15,6 +15,7 @@
 #include "mesh/CancellableLoop.h"
 #include "mesh/RayTests.h"
 #include "mesh/simplify/internal/MeshSimplifier.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -241,10 +242,14 @@ std::string FormatSimplifyReport(const SimplifyReport& report) {
             << report.meanMovedMillimetres << " mm on average";
     }
     out << ", " << std::setprecision(1) << report.seconds << " s";
-    if (report.verticesHeldOnBed != 0) out << "; " << report.verticesHeldOnBed << " vertices held on the bed";
+    if (report.verticesHeldOnBed != 0) {
+        out << "; " << report.verticesHeldOnBed << OneOrMany(report.verticesHeldOnBed, " vertex", " vertices")
+            << " held on the bed";
+    }
     if (report.refusedTip != 0 || report.refusedPinch != 0) {
-        out << "; refused " << report.refusedTip << " merges that would tip a triangle, " << report.refusedPinch
-            << " that would pinch the surface";
+        out << "; refused " << report.refusedTip
+            << OneOrMany(report.refusedTip, " merge that would tip a triangle, ", " merges that would tip a triangle, ")
+            << report.refusedPinch << " that would pinch the surface";
     }
     if (report.stopped) out << " - stopped, the mesh is as it was";
     return out.str();

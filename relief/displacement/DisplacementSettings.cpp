@@ -6,6 +6,7 @@
 
 #include "mesh/Json.h"
 #include "relief/mapping/JsonFields.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -69,9 +70,11 @@ std::string FormatDisplacementReport(const DisplacementReport& r) {
     out << "Displaced " << r.displacedVertices << " of " << r.totalVertices << " vertices, " << r.smallestOffset
         << " to " << r.largestOffset << " mm, relief " << r.relief << " mm, mid-level " << r.midLevel;
     if (r.trianglesTurningOver != 0) {
-        out << "; " << r.trianglesTurningOver << " triangles turning over eased in " << r.foldRounds << " round(s) ("
-            << r.foldVertices << " vertices, " << r.foldFurtherThanBefore << " now further than before, "
-            << r.foldPastClearance << " past their clearance), " << r.trianglesLeftTurned << " left";
+        out << "; " << r.trianglesTurningOver << OneOrMany(r.trianglesTurningOver, " triangle", " triangles")
+            << " turning over eased in " << r.foldRounds << OneOrMany(r.foldRounds, " round (", " rounds (")
+            << r.foldVertices << OneOrMany(r.foldVertices, " vertex, ", " vertices, ") << r.foldFurtherThanBefore
+            << " now further than before, " << r.foldPastClearance << " past their clearance), "
+            << r.trianglesLeftTurned << " left";
     }
     if (r.keptLevelAtBase != 0) out << "; " << r.keptLevelAtBase << " kept level at the base";
     if (r.heldAtBasePlane != 0) out << "; " << r.heldAtBasePlane << " held at the base plane";
@@ -83,7 +86,9 @@ std::string FormatDisplacementReport(const DisplacementReport& r) {
     out << "\n";
     if (r.notMovedInward != 0) {
         out << "  " << r.notMovedInward
-            << " vertices not moved inward: the wall under them would have gone below the threshold\n";
+            << OneOrMany(r.notMovedInward, " vertex not moved inward: the wall under it",
+                         " vertices not moved inward: the wall under them")
+            << " would have gone below the threshold\n";
     }
     return out.str();
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "relief/displacement/SolidDisplacement.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -19,12 +20,14 @@ void AppendKind(std::ostringstream& out, const char* kind, std::vector<RemovedBo
         const Vec3f size = body.boundsMax - body.boundsMin;
         const Vec3f centre = (body.boundsMin + body.boundsMax) * 0.5f;
         out << std::setprecision(2) << "  " << kind << ' ' << size.x << " x " << size.y << " x " << size.z << " mm at ("
-            << centre.x << ' ' << centre.y << ' ' << centre.z << "), " << body.triangles << " triangles";
+            << centre.x << ' ' << centre.y << ' ' << centre.z << "), " << body.triangles
+            << OneOrMany(body.triangles, " triangle", " triangles");
         if (body.volume != 0.0) out << ", " << std::setprecision(4) << std::abs(body.volume) << " mm3";
         out << '\n';
     }
     if (bodies.size() > kLinesPerKind) {
-        out << "  and " << bodies.size() - kLinesPerKind << " more " << kind << "s\n";
+        out << "  and " << bodies.size() - kLinesPerKind << " more " << kind
+            << OneOrMany(bodies.size() - kLinesPerKind, "", "s") << "\n";
     }
 }
 
@@ -53,8 +56,10 @@ std::string FormatSolidDisplacementReport(const SolidDisplacementReport& report)
         << report.cellsContoured << " cells contoured";
     if (report.bodiesRemoved > 0) {
         out << "; taken off as unprintable (line " << std::setprecision(2) << report.lineWidth << std::setprecision(0)
-            << " mm): " << report.voids << " voids and " << report.crumbs << " crumbs under a cube of one line, "
-            << report.thinBodies << " bodies thinner than one line (" << report.trianglesRemoved << " triangles)";
+            << " mm): " << report.voids << OneOrMany(report.voids, " void and ", " voids and ") << report.crumbs
+            << OneOrMany(report.crumbs, " crumb", " crumbs") << " under a cube of one line, " << report.thinBodies
+            << OneOrMany(report.thinBodies, " body", " bodies") << " thinner than one line (" << report.trianglesRemoved
+            << OneOrMany(report.trianglesRemoved, " triangle)", " triangles)");
     }
     out << "\n  time: cap " << report.capMilliseconds << " ms; field " << report.fieldMilliseconds << " ms; contour "
         << report.contourMilliseconds << " ms";

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "relief/displacement/Clearance.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -95,11 +96,12 @@ std::string FormatWallSummary(const WallThinningReport& r) {
     if (!r.measured) {
         out << "walls not measured: " << r.reason;
     } else if (r.placesThinned > 0) {
-        out << r.placesThinned << (r.placesThinned == 1 ? " place" : " places")
+        out << r.placesThinned << OneOrMany(r.placesThinned, " place", " places")
             << " where the relief thinned a wall below " << r.threshold << " mm (thinnest " << r.thinnestNow
             << " mm, was " << r.thinnestBefore << ")";
     } else if (r.placesAlreadyUnder > 0) {
-        out << "no wall thinned by the relief; " << r.placesAlreadyUnder << " place(s) were under " << r.threshold
+        out << "no wall thinned by the relief; " << r.placesAlreadyUnder
+            << OneOrMany(r.placesAlreadyUnder, " place was under ", " places were under ") << r.threshold
             << " mm already";
     } else {
         out << "no wall thinned below " << r.threshold << " mm";
@@ -114,8 +116,8 @@ std::string FormatWallReport(const WallThinningReport& r) {
         return out.str();
     }
     out << "Walls after the relief: " << FormatWallSummary(r) << " (" << r.candidates
-        << " vertices moved inward with a surface within reach, " << std::fixed << std::setprecision(0)
-        << r.milliseconds << " ms)\n";
+        << OneOrMany(r.candidates, " vertex", " vertices") << " moved inward with a surface within reach, "
+        << std::fixed << std::setprecision(0) << r.milliseconds << " ms)\n";
     return out.str();
 }
 

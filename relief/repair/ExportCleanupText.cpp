@@ -3,6 +3,7 @@
 #include <string>
 
 #include "relief/repair/ExportCleanup.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 
@@ -14,6 +15,11 @@ std::string Printed(const char* format, double value) {
     return text;
 }
 
+// The count as written, then its noun as one or many.
+std::string Counted(std::uint64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(OneOrMany(count, one, many));
+}
+
 }  // namespace
 
 std::string FormatExportCleanupReport(const ExportCleanupReport& r) {
@@ -21,23 +27,26 @@ std::string FormatExportCleanupReport(const ExportCleanupReport& r) {
         r.zeroAreaTrianglesLeft == 0 && r.holesLeftOpen == 0 && r.sheetsLeftOpen == 0) {
         return "nothing to clean up";
     }
-    std::string text = "merged " + std::to_string(r.verticesMerged) + " vertices (tolerance " +
+    std::string text = "merged " + Counted(r.verticesMerged, "vertex", "vertices") + " (tolerance " +
                        Printed("%.2e", r.toleranceMillimetres) + " mm), dropped " +
-                       std::to_string(r.collapsedTrianglesDropped) + " collapsed triangles in " +
-                       std::to_string(r.passes) + " pass(es); " + std::to_string(r.collapsesRefused) +
-                       " collapses refused by the link condition, " + std::to_string(r.zeroAreaTrianglesLeft) +
-                       " zero-area triangles left";
+                       Counted(r.collapsedTrianglesDropped, "collapsed triangle", "collapsed triangles") + " in " +
+                       Counted(r.passes, "pass", "passes") + "; " +
+                       Counted(r.collapsesRefused, "collapse", "collapses") + " refused by the link condition, " +
+                       Counted(r.zeroAreaTrianglesLeft, "zero-area triangle", "zero-area triangles") + " left";
     if (r.holesFilled != 0) {
-        text += "; filled " + std::to_string(r.holesFilled) + " hole(s) with " + std::to_string(r.fillTriangles) +
-                " triangles (largest " + Printed("%.2f", r.largestFilledHoleMillimetres) + " mm across)";
+        text += "; filled " + Counted(r.holesFilled, "hole", "holes") + " with " +
+                Counted(r.fillTriangles, "triangle", "triangles") + " (largest " +
+                Printed("%.2f", r.largestFilledHoleMillimetres) + " mm across)";
     }
     if (r.holesLeftOpen != 0) {
-        text += "; left " + std::to_string(r.holesLeftOpen) + " hole(s) open (largest " +
+        text += "; left " + Counted(r.holesLeftOpen, "hole", "holes") + " open (largest " +
                 Printed("%.2f", r.largestOpenHoleMillimetres) + " mm across; too large to close by guessing)";
     }
     if (r.sheetsLeftOpen != 0) {
-        text += "; left " + std::to_string(r.sheetsLeftOpen) +
-                " loose sheet(s) open (each is all of its piece; closing one would lay it on its own reverse)";
+        text +=
+            "; left " + Counted(r.sheetsLeftOpen, "loose sheet", "loose sheets") +
+            (r.sheetsLeftOpen == 1 ? " open (it is all of its piece; closing it would lay it on its own reverse)"
+                                   : " open (each is all of its piece; closing one would lay it on its own reverse)");
     }
     return text;
 }

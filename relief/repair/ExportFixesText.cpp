@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "relief/repair/ExportFixes.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 
@@ -15,12 +16,17 @@ void NonManifoldLine(std::ostringstream& out, const ExportFixReport& r) {
     }
     out << "  non-manifold edges: " << r.nonManifoldFound;
     if (!r.crumbsRan && r.bodiesRemoved > 0) {
-        out << ", " << r.bodiesRemoved << " stray bodies it freed removed (" << r.bodyTrianglesRemoved << " triangles)";
+        out << ", " << r.bodiesRemoved << OneOrMany(r.bodiesRemoved, " stray body", " stray bodies")
+            << " it freed removed (" << r.bodyTrianglesRemoved
+            << OneOrMany(r.bodyTrianglesRemoved, " triangle)", " triangles)");
     }
     if (r.doubleSkinnedPairsRemoved > 0) {
-        out << ", " << r.doubleSkinnedPairsRemoved << " double-skinned triangle pair(s) removed";
+        out << ", " << r.doubleSkinnedPairsRemoved
+            << OneOrMany(r.doubleSkinnedPairsRemoved, " double-skinned triangle pair", " double-skinned triangle pairs")
+            << " removed";
     }
-    out << ", " << r.verticesSplit << " vertices split, " << r.nonManifoldLeft << " left\n";
+    out << ", " << r.verticesSplit << OneOrMany(r.verticesSplit, " vertex", " vertices") << " split, "
+        << r.nonManifoldLeft << " left\n";
 }
 
 void FoldLine(std::ostringstream& out, const ExportFixReport& r) {
@@ -28,11 +34,12 @@ void FoldLine(std::ostringstream& out, const ExportFixReport& r) {
         out << "  folded triangles: " << r.foldedFound
             << " left as they are (relaxing them put more of the surface through itself)\n";
     } else if (r.foldedFound > 0) {
-        out << "  folded triangles: " << r.foldedFound << " relaxed in " << r.foldRounds << " round(s), "
-            << r.foldedLeft << " left\n";
+        out << "  folded triangles: " << r.foldedFound << " relaxed in " << r.foldRounds
+            << OneOrMany(r.foldRounds, " round, ", " rounds, ") << r.foldedLeft << " left\n";
     } else if (r.sharpPlacesKept > 0) {
         out << "  folded triangles: none that cross anything (" << r.sharpPlacesKept
-            << " sharp places left exactly as they are)\n";
+            << OneOrMany(r.sharpPlacesKept, " sharp place left exactly as it is)\n",
+                         " sharp places left exactly as they are)\n");
     } else {
         out << "  folded triangles: none\n";
     }
@@ -44,9 +51,10 @@ void SelfIntersectionLine(std::ostringstream& out, const ExportFixReport& r) {
         return;
     }
     out << "  self-intersecting triangles: " << r.selfIntersectingFound << " relaxed in " << r.resolveRounds
-        << " round(s)";
+        << OneOrMany(r.resolveRounds, " round", " rounds");
     if (r.collapseAttempts > 0) {
-        out << ", then " << r.trianglesCollapsed << " tiny triangles collapsed where relaxing could not part them";
+        out << ", then " << r.trianglesCollapsed << OneOrMany(r.trianglesCollapsed, " tiny triangle", " tiny triangles")
+            << " collapsed where relaxing could not part them";
     }
     out << ", " << r.selfIntersectingLeft << " left\n";
 }
@@ -67,8 +75,9 @@ std::string FormatExportFixReport(const ExportFixReport& r) {
     if (r.nonManifoldRan) NonManifoldLine(out, r);
     if (r.crumbsRan) {
         if (r.bodiesRemoved > 0) {
-            out << "  stray crumbs: " << r.bodiesRemoved << " small bodies removed (" << r.bodyTrianglesRemoved
-                << " triangles)\n";
+            out << "  stray crumbs: " << r.bodiesRemoved << OneOrMany(r.bodiesRemoved, " small body", " small bodies")
+                << " removed (" << r.bodyTrianglesRemoved
+                << OneOrMany(r.bodyTrianglesRemoved, " triangle)\n", " triangles)\n");
         } else {
             out << "  stray crumbs: none\n";
         }
@@ -77,7 +86,8 @@ std::string FormatExportFixReport(const ExportFixReport& r) {
     if (r.selfIntersectionsRan) SelfIntersectionLine(out, r);
     if (r.noAreaFound > 0) NoAreaLine(out, r);
     if (r.verticesMoved > 0) {
-        out << "  " << r.verticesMoved << " vertices moved, the furthest by " << r.furthestMoveMillimetres << " mm\n";
+        out << "  " << r.verticesMoved << OneOrMany(r.verticesMoved, " vertex", " vertices")
+            << " moved, the furthest by " << r.furthestMoveMillimetres << " mm\n";
     }
     out << std::setprecision(0) << "  in " << r.milliseconds << " ms\n";
     return out.str();

@@ -210,8 +210,10 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
         Say(stage, "Reading the part back as a slicer will");
         const SlicerReadBackReport readBack = CheckSlicerReadBack(mesh);
         std::ostringstream line;
-        line << "  read back as a slicer reads it: " << readBack.overSharedEdges << " over-shared edges, "
-             << readBack.openEdges << " open, " << readBack.facetsWithNoArea << " facets with no area\n";
+        line << "  read back as a slicer reads it: "
+             << FormatCountOf(readBack.overSharedEdges, "over-shared edge", "over-shared edges") << ", "
+             << FormatCount(readBack.openEdges) << " open, "
+             << FormatCountOf(readBack.facetsWithNoArea, "facet", "facets") << " with no area\n";
         detail += line.str();
         if (readBack.overSharedEdges == 0 && readBack.openEdges == 0 && readBack.facetsWithNoArea == 0) break;
     }
@@ -285,17 +287,19 @@ std::string FormatLoneTriangles(const RepairReport& r) {
 std::string FormatRepairSummary(const RepairReport& r) {
     std::ostringstream out;
     if (r.refusedAsEmpty) {
-        out << "Repair: refused; it would have removed all " << r.trianglesBefore
-            << " triangles, so the part is as it was.\n";
+        out << "Repair: refused; it would have removed "
+            << (r.trianglesBefore == 1 ? "its one triangle"
+                                       : "all " + FormatCountOf(r.trianglesBefore, "triangle", "triangles"))
+            << ", so the part is as it was.\n";
         return out.str();
     }
     if (r.refusedInsideOut || r.refusedLosingVolume || r.refusedLosingArea) {
         out << "Repair: refused; the result would have " << FormatRefusedLoss(r)
-            << ", so the part is as it was; it still has " << r.openAfter << " open edges and " << r.nonManifoldAfter
-            << " non-manifold edges.";
+            << ", so the part is as it was; it still has " << FormatCountOf(r.openAfter, "open edge", "open edges")
+            << " and " << FormatCountOf(r.nonManifoldAfter, "non-manifold edge", "non-manifold edges") << ".";
         if (r.bodiesRemoved > 0) {
-            out << " It would have removed " << FormatCount(r.bodiesRemoved)
-                << (r.bodiesRemoved == 1 ? " body" : " bodies") << " as too small to print.";
+            out << " It would have removed " << FormatCountOf(r.bodiesRemoved, "body", "bodies")
+                << " as too small to print.";
         }
         out << (r.loneTriangles == 0 ? "" : " ") << FormatLoneTriangles(r) << "\n";
         return out.str();
@@ -303,9 +307,10 @@ std::string FormatRepairSummary(const RepairReport& r) {
     if (!r.changed) {
         // A part the repair could not mend is not one that needed nothing.
         if (r.openAfter == 0 && r.nonManifoldAfter == 0) return "Repair: nothing needed changing.\n";
-        out << "Repair: nothing was changed; the part still has " << r.openAfter << " open edges and "
-            << r.nonManifoldAfter << " non-manifold edges." << (r.loneTriangles == 0 ? "" : " ")
-            << FormatLoneTriangles(r) << "\n";
+        out << "Repair: nothing was changed; the part still has "
+            << FormatCountOf(r.openAfter, "open edge", "open edges") << " and "
+            << FormatCountOf(r.nonManifoldAfter, "non-manifold edge", "non-manifold edges") << "."
+            << (r.loneTriangles == 0 ? "" : " ") << FormatLoneTriangles(r) << "\n";
         return out.str();
     }
     out << "Repair:\n"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "relief/validation/Printability.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 
@@ -15,8 +16,8 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-std::string Counted(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + (n == 1 ? one : many);
+std::string Counted(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + std::string(OneOrMany(n, one, many));
 }
 
 std::string ShortBridgesToCheck(const PrintabilityReport& report) {
@@ -54,22 +55,23 @@ std::string PrintabilitySummary(const PrintabilityReport& report) {
 
 std::string FormatPrintabilityReport(const PrintabilityReport& report) {
     if (!report.checked) return "Printability: " + PrintabilitySummary(report) + "\n";
-    std::string text = "Printability: " + PrintabilitySummary(report) + " (" + std::to_string(report.layers) +
-                       " layers of " + std::to_string(report.cellsPerLayer) + " cells of " +
-                       Fixed(report.cellMillimetres, 2) + " mm, " + Fixed(report.elapsedMilliseconds, 0) + " ms)\n";
+    std::string text = "Printability: " + PrintabilitySummary(report) + " (" +
+                       Counted(report.layers, " layer of ", " layers of ") +
+                       Counted(report.cellsPerLayer, " cell of ", " cells of ") + Fixed(report.cellMillimetres, 2) +
+                       " mm, " + Fixed(report.elapsedMilliseconds, 0) + " ms)\n";
     text += "  longest reach past the layer below " + Fixed(report.longestReachMillimetres, 2) + " mm";
     if (report.layersPastCantilever != 0) {
-        text += "; " + std::to_string(report.layersPastCantilever) +
-                " layer(s) past the cantilever distance but short of the warning";
+        text += "; " + Counted(report.layersPastCantilever, " layer", " layers") +
+                " past the cantilever distance but short of the warning";
     }
     text += "\n  faces flatter than the support threshold, facing down, off the bed: " +
             Fixed(report.downwardFlatAreaSquareMillimetres, 0) + " of " + Fixed(report.totalAreaSquareMillimetres, 0) +
             " mm2 (what the slicer highlights and supports; not a fault)\n";
     if (!report.contourLinePoints.empty()) {
-        text += "  shown: " + std::to_string(report.needsSupportTriangles.size()) + " triangles needing support, " +
-                std::to_string(report.reachingFarTriangles.size()) + " reaching far, " +
+        text += "  shown: " + Counted(report.needsSupportTriangles.size(), " triangle", " triangles") +
+                " needing support, " + std::to_string(report.reachingFarTriangles.size()) + " reaching far, " +
                 std::to_string(report.bridgingTriangles.size()) + " bridging, " +
-                std::to_string(report.contourLinePoints.size() / 2) + " contour lines\n";
+                Counted(report.contourLinePoints.size() / 2, " contour line\n", " contour lines\n");
     }
     return text;
 }

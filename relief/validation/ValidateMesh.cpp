@@ -94,10 +94,11 @@ std::uint64_t CountUnreferencedVertices(const TriangleMesh& mesh) {
 
 void AddFindings(const ValidationOptions& options, ValidationReport& r) {
     if (r.edges.nonManifoldEdges > 0) {
-        r.AddProblem(FormatCount(r.edges.nonManifoldEdges) + " edges are shared by more than two triangles.",
-                     "Displacement moves each vertex along one normal, and a branching edge has no single surface "
-                     "to be normal to. Repair splits them where two solids touch along an edge; what it leaves "
-                     "needs fixing in the modelling tool.");
+        r.AddProblem(
+            FormatCountOf(r.edges.nonManifoldEdges, "edge is", "edges are") + " shared by more than two triangles.",
+            "Displacement moves each vertex along one normal, and a branching edge has no single surface "
+            "to be normal to. Repair splits them where two solids touch along an edge; what it leaves "
+            "needs fixing in the modelling tool.");
     }
     if (!r.orientable) {
         r.AddProblem("The surface cannot be given a consistent inside and outside.",
@@ -105,52 +106,57 @@ void AddFindings(const ValidationOptions& options, ValidationReport& r) {
                      "not defined. This needs fixing in the modelling tool.");
     }
     if (r.bodiesWithoutVolume > 0) {
-        r.AddProblem(FormatCount(r.bodiesWithoutVolume) + " bodies enclose no volume.",
+        r.AddProblem(FormatCountOf(r.bodiesWithoutVolume, "body encloses", "bodies enclose") + " no volume.",
                      "A print needs a solid, and these are flat, or two sides lying on each other. Repair cannot "
                      "give them a thickness; that needs the modelling tool.");
     }
     if (r.degenerateTriangles > 0) {
-        r.AddCaution(FormatCount(r.degenerateTriangles) + " triangles enclose no area.",
+        r.AddCaution(FormatCountOf(r.degenerateTriangles, "triangle encloses", "triangles enclose") + " no area.",
                      "Repair removes them. They contribute nothing and break normal calculation.");
     }
     // A whole sheet can face the wrong way without a single edge in conflict:
     // a cavity wound outwards, or one body of several inside out.
     if (r.windingConflictEdges > 0 || (!r.reversedTriangles.empty() && !r.insideOut)) {
-        r.AddCaution(FormatCount(r.reversedTriangles.size()) + " triangles are wound the wrong way round.",
-                     "Repair reorients them. Left alone, displacement pushes them inwards while their neighbours "
-                     "move outwards.");
+        r.AddCaution(
+            FormatCountOf(r.reversedTriangles.size(), "triangle is", "triangles are") + " wound the wrong way round.",
+            "Repair reorients them. Left alone, displacement pushes them inwards while their neighbours "
+            "move outwards.");
     }
     if (r.insideOut) {
         r.AddCaution("The mesh is inside out: its normals point inwards.",
                      "Repair flips it. Left alone, outward displacement would carve into the model.");
     }
     if (r.edges.openBoundaryEdges > 0) {
-        r.AddCaution(FormatCount(r.edges.openBoundaryEdges) + " edges are open: the mesh is not a closed solid.",
-                     "Displacement still works, but the open border moves with the surface and the result may not "
-                     "be watertight enough to slice. Repair closes small gaps where triangles are missing; holes "
-                     "in the design are surfaces of their own and are not touched.");
+        r.AddCaution(
+            FormatCountOf(r.edges.openBoundaryEdges, "edge is", "edges are") + " open: the mesh is not a closed solid.",
+            "Displacement still works, but the open border moves with the surface and the result may not "
+            "be watertight enough to slice. Repair closes small gaps where triangles are missing; holes "
+            "in the design are surfaces of their own and are not touched.");
     }
     if (r.duplicateTriangles > 0) {
-        r.AddCaution(FormatCount(r.duplicateTriangles) + " triangles repeat the same three corners.",
-                     "Repair removes them. Duplicates make edges look non-manifold and are displaced twice.");
+        r.AddCaution(
+            FormatCountOf(r.duplicateTriangles, "triangle repeats", "triangles repeat") + " the same three corners.",
+            "Repair removes them. Duplicates make edges look non-manifold and are displaced twice.");
     }
     if (r.sliverTriangles > 0 && !options.displacedResult) {
-        r.AddCaution(FormatCount(r.sliverTriangles) + " triangles are slivers.",
+        r.AddCaution(FormatCountOf(r.sliverTriangles, "triangle is a sliver", "triangles are slivers") + ".",
                      "Their corners share almost the same normal, so displacement barely separates them. "
                      "Remeshing before displacement gives a better result.");
     }
     if (r.selfIntersectingTriangles > 0 && options.displacedResult) {
-        r.AddCaution(FormatCount(r.selfIntersectingTriangles) + " triangles pass through others.",
-                     "Where the relief folded or met itself. Save STL's \"Fix self-intersections\" resolves them "
-                     "when the file is written, and its report says if any are left.");
+        r.AddCaution(
+            FormatCountOf(r.selfIntersectingTriangles, "triangle passes", "triangles pass") + " through others.",
+            "Where the relief folded or met itself. Save STL's \"Fix self-intersections\" resolves them "
+            "when the file is written, and its report says if any are left.");
     }
     if (r.selfIntersectingTriangles > 0 && !options.displacedResult) {
-        r.AddCaution(FormatCount(r.selfIntersectingTriangles) + " triangles already pass through others.",
+        r.AddCaution(FormatCountOf(r.selfIntersectingTriangles, "triangle already passes", "triangles already pass") +
+                         " through others.",
                      "The model is printable only if the slicer resolves this. Displacement will not improve it "
                      "and may make it worse.");
     }
     if (r.unreferencedVertices > 0) {
-        r.AddCaution(FormatCount(r.unreferencedVertices) + " vertices belong to no triangle.",
+        r.AddCaution(FormatCountOf(r.unreferencedVertices, "vertex belongs", "vertices belong") + " to no triangle.",
                      "Repair drops them. They are harmless but inflate the file.");
     }
     if (r.stoppedEarly) {

@@ -41,8 +41,7 @@ void ValidationReport::AddCaution(std::string sentence, std::string adviceText) 
 std::string ValidationVerdictText(const ValidationReport& report) {
     std::string text = VerdictWord(report.verdict);
     if (report.problems.empty()) return text + ": no problems found.";
-    text += ": " + FormatCount(report.problems.size());
-    return text + (report.problems.size() == 1 ? " problem found." : " problems found.");
+    return text + ": " + FormatCountOf(report.problems.size(), "problem", "problems") + " found.";
 }
 
 std::string FormatValidationReport(const ValidationReport& report) {

@@ -258,7 +258,8 @@ inline void HoldClaims(Row& r, const std::string& row) {
     }
     // The Information pane's counts are the shown mesh's.
     EXPECT_EQ(CountAfter(report, L"Bodies: "), static_cast<long long>(BodyCount(shown))) << "Bodies:";
-    EXPECT_NE(report.find(L"  " + FormatWithThousands(shown.TriangleCount()) + L" triangles\r\n"), CString::npos);
+    EXPECT_NE(report.find(L"  " + FormatCountOfWide(shown.TriangleCount(), "triangle", "triangles") + L"\r\n"),
+              CString::npos);
     // Without a texture there is no texture to describe.
     if (!doc.HasTexture()) {
         EXPECT_EQ(report.find(L"Texture detail"), CString::npos) << "texture detail without a texture";

@@ -83,13 +83,13 @@ inline void HoldVerdictOn(CRidgeforgeDoc& doc, const TriangleMesh& shown) {
     EXPECT_EQ(CountAfter(topology, L"Non-manifold edges: "), static_cast<long long>(use.nonManifold));
     EXPECT_EQ(topology.find(L"The mesh is closed.") != CString::npos, use.open == 0 && use.nonManifold == 0);
     if (use.open > 0) {
-        EXPECT_NE(verdict.find(FormatWithThousands(use.open) + L" edges are open"), CString::npos)
+        EXPECT_NE(verdict.find(FormatCountOfWide(use.open, "edge is", "edges are") + L" open"), CString::npos)
             << "the verdict misses the shown mesh's open edges:\n"
             << CStringToUtf8(verdict);
     } else {
-        EXPECT_EQ(verdict.find(L"edges are open"), CString::npos) << "open edges in the verdict of a closed mesh:\n"
-                                                                  << CStringToUtf8(verdict) << "\n"
-                                                                  << CStringToUtf8(topology);
+        EXPECT_EQ(verdict.find(L" open: the mesh"), CString::npos) << "open edges in the verdict of a closed mesh:\n"
+                                                                   << CStringToUtf8(verdict) << "\n"
+                                                                   << CStringToUtf8(topology);
     }
     EXPECT_EQ(verdict.find(L"shared by more than two") != CString::npos, use.nonManifold > 0) << CStringToUtf8(verdict);
 }

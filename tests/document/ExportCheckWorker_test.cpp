@@ -117,7 +117,7 @@ TEST(ExportCheckWorker, AnOpenSheetIsNotClosedOnItsOwnBackAndASheetWithItsBackLe
     const ExportCheckResult open = run(sheet);
     const std::string openReport = Utf8FromWide(open.report);
     EXPECT_EQ(open.mesh.TriangleCount(), 2u);
-    EXPECT_NE(openReport.find("; left 1 loose sheet(s) open (each is all of its piece; closing one would lay it on "
+    EXPECT_NE(openReport.find("; left 1 loose sheet open (it is all of its piece; closing it would lay it on "
                               "its own reverse)"),
               std::string::npos)
         << openReport;

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "relief/validation/Printability.h"
 #include "tests/support/TestSupport.h"
@@ -89,7 +91,7 @@ TEST(ExportCheckReport, BasePlaneCountsOnlyVerticesPastTheAllowance) {
 
     box.vertices[CornerOf(box, {10, 0, 0})].position.z = -0.00011f;
     EXPECT_NE(Checked(box, BaseAt(0.0f), passed)
-                  .find("  PROBLEM 1 vertices below the base plane, the deepest by 0.0001 mm\r\n"),
+                  .find("  PROBLEM 1 vertex below the base plane, the deepest by 0.0001 mm\r\n"),
               std::string::npos);
     EXPECT_FALSE(passed);
 
@@ -143,7 +145,7 @@ TEST(ExportCheckReport, NotesAloneStillPass) {
     const std::string text = Checked(part, BaseAt(0.0f), passed);
     EXPECT_TRUE(HasCountLine(text, "  note    ", " triangles folded over (a problem where they also cross)\r\n"))
         << text;
-    EXPECT_NE(text.find("\r\n  note    1 feature(s) need support: nothing beneath them (the first at "),
+    EXPECT_NE(text.find("\r\n  note    1 feature needs support: nothing beneath them (the first at "),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("PROBLEM"), std::string::npos) << text;
@@ -202,12 +204,12 @@ TEST(ExportCheckReport, SupportLinesNameWhatThePrintCheckFinds) {
     EXPECT_NEAR(bridgeFound.laidInAir[0].x, 11.0f, 0.5f);
     bool passed = false;
     std::string text = Checked(bridge, BaseAt(0.0f), passed);
-    EXPECT_NE(text.find("\r\n  note    1 place(s) need support: laid in the air, too wide to bridge" +
+    EXPECT_NE(text.find("\r\n  note    1 place needs support: laid in the air, too wide to bridge" +
                         FirstAt(bridgeFound.laidInAir[0])),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("nothing needs support"), std::string::npos) << text;
-    EXPECT_EQ(text.find("feature(s)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("feature"), std::string::npos) << text;
     // A note, not a problem.
     EXPECT_EQ(text.find("PROBLEM"), std::string::npos) << text;
     EXPECT_TRUE(passed);
@@ -220,11 +222,11 @@ TEST(ExportCheckReport, SupportLinesNameWhatThePrintCheckFinds) {
     ASSERT_EQ(bothFound.featuresInAir.size(), 1u);
     ASSERT_EQ(bothFound.laidInAir.size(), 1u);
     text = Checked(both, BaseAt(0.0f), passed);
-    EXPECT_NE(text.find("\r\n  note    1 feature(s) need support: nothing beneath them" +
-                        FirstAt(bothFound.featuresInAir[0]) +
-                        "  note    1 place(s) need support: laid in the air, too wide to bridge" +
-                        FirstAt(bothFound.laidInAir[0])),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("\r\n  note    1 feature needs support: nothing beneath them" + FirstAt(bothFound.featuresInAir[0]) +
+                  "  note    1 place needs support: laid in the air, too wide to bridge" +
+                  FirstAt(bothFound.laidInAir[0])),
+        std::string::npos)
         << text;
     EXPECT_EQ(text.find("nothing needs support"), std::string::npos) << text;
     EXPECT_TRUE(passed);
@@ -269,7 +271,7 @@ TEST(ExportCheckReport, BrokenMeshesFailTheirLines) {
 
     mesh::TriangleMesh oneTurned = test::MakeBox({0, 0, 0}, {10, 10, 10});
     std::swap(oneTurned.indices[1], oneTurned.indices[2]);
-    EXPECT_NE(Checked(oneTurned, BaseAt(0.0f), passed).find("  PROBLEM 1 triangles wound the wrong way\r\n"),
+    EXPECT_NE(Checked(oneTurned, BaseAt(0.0f), passed).find("  PROBLEM 1 triangle wound the wrong way\r\n"),
               std::string::npos);
 
     // Two boxes passing through each other, and a triangle with no area.
@@ -284,7 +286,7 @@ TEST(ExportCheckReport, BrokenMeshesFailTheirLines) {
     flat.vertices.push_back({{21, 0, 0}, {}});
     flat.vertices.push_back({{22, 0, 0}, {}});
     flat.indices.insert(flat.indices.end(), {8, 9, 10});
-    EXPECT_NE(Checked(flat, BaseAt(0.0f), passed).find("  PROBLEM 1 triangles with no area\r\n"), std::string::npos);
+    EXPECT_NE(Checked(flat, BaseAt(0.0f), passed).find("  PROBLEM 1 triangle with no area\r\n"), std::string::npos);
 }
 
 TEST(ExportCheckReport, ACavityWoundInwardsIsWoundRightAndOneWoundOutwardsIsNot) {
@@ -330,7 +332,7 @@ TEST(ExportCheckReport, NothingToSaveOrNoVolumeIsAProblemNeverAPass) {
     sheet.indices = {0, 1, 2, 0, 2, 1};
     std::string text = Checked(sheet, BaseAt(0.0f), passed);
     EXPECT_NE(text.find("  ok      0 open edges (watertight when zero)\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  PROBLEM 1 bodies enclose no volume (flat, or two sides lying on each other)\r\n"),
+    EXPECT_NE(text.find("  PROBLEM 1 body encloses no volume (flat, or two sides lying on each other)\r\n"),
               std::string::npos)
         << text;
     EXPECT_FALSE(passed);
@@ -338,11 +340,48 @@ TEST(ExportCheckReport, NothingToSaveOrNoVolumeIsAProblemNeverAPass) {
     // Beside a sound box the sheet is still counted; a thin plate is a solid.
     mesh::TriangleMesh both = test::MakeBox({20, 0, 0}, {30, 10, 10});
     test::AppendMesh(both, sheet);
-    EXPECT_NE(Checked(both, BaseAt(0.0f), passed).find("  PROBLEM 1 bodies enclose no volume"), std::string::npos);
+    EXPECT_NE(Checked(both, BaseAt(0.0f), passed).find("  PROBLEM 1 body encloses no volume"), std::string::npos);
     EXPECT_FALSE(passed);
     text = Checked(test::MakeBox({0, 0, 0}, {10, 10, 0.01f}), BaseAt(0.0f), passed);
     EXPECT_EQ(text.find("enclose no volume"), std::string::npos) << text;
     EXPECT_TRUE(passed) << text;
+}
+
+// Every counted line takes the number of its count: one in the singular,
+// none and many in the plural, a large count with its thousands mark.
+TEST(ExportCheckReport, CountedLinesTakeTheNumberOfTheirCount) {
+    const std::vector<std::pair<std::uint32_t, std::string>> counts = {{1, "1"}, {2, "2"}, {1200, "1,200"}};
+    bool passed = true;
+    for (const auto& [n, written] : counts) {
+        const bool one = n == 1;
+        // n vertices 1 mm under the bed beside a box standing on it.
+        mesh::TriangleMesh low = test::MakeBox({0, 0, 0}, {10, 10, 10});
+        for (std::uint32_t k = 0; k < n; ++k) low.vertices.push_back({{static_cast<float>(k % 10), 5, -1}, {}});
+        low.RecomputeBounds();
+        std::string text = Checked(low, BaseAt(0.0f), passed);
+        EXPECT_NE(text.find("  PROBLEM " + written + (one ? " vertex" : " vertices") +
+                            " below the base plane, the deepest by 1.0000 mm\r\n"),
+                  std::string::npos)
+            << text;
+
+        // n tilted triangles, each with its back, far apart beside a box.
+        mesh::TriangleMesh flat = test::MakeBox({0, 0, 0}, {10, 10, 10});
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const float x = 20.0f + 20.0f * static_cast<float>(k);
+            const auto first = static_cast<std::uint32_t>(flat.vertices.size());
+            flat.vertices.insert(flat.vertices.end(), {{{x, 0, 1}, {}}, {{x + 10, 0, 2}, {}}, {{x, 10, 5}, {}}});
+            flat.indices.insert(flat.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 1});
+        }
+        flat.RecomputeBounds();
+        text = Checked(flat, BaseAt(0.0f), passed);
+        EXPECT_NE(text.find("  PROBLEM " + written + (one ? " body encloses" : " bodies enclose") + " no volume"),
+                  std::string::npos)
+            << text;
+        EXPECT_FALSE(passed);
+    }
+    EXPECT_NE(Checked(test::MakeBox({0, 0, 0}, {10, 10, 10}), BaseAt(0.0f), passed)
+                  .find("  ok      nothing below the base plane\r\n"),
+              std::string::npos);
 }
 
 TEST(ExportCheckLine, PrefixesAndVerdict) {

@@ -6,6 +6,8 @@
 #include "document/DocumentText.h"
 #include "document/RidgeforgeDoc.h"
 #include "mesh/StlImport.h"
+#include "relief/validation/ValidateMesh.h"
+#include "testing/Shapes.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/StlFiles.h"
@@ -158,7 +160,7 @@ TEST(ExportPlan, NotesAloneStillPass) {
     d.doc.OnSettingsChanged();
     CRidgeforgeDoc::ExportPlan plan;
     ASSERT_TRUE(d.doc.PrepareExport(plan));
-    EXPECT_TRUE(d.host.Logged(L"  note    1 feature(s) need support: nothing beneath them"));
+    EXPECT_TRUE(d.host.Logged(L"  note    1 feature needs support: nothing beneath them"));
     EXPECT_FALSE(d.host.Logged(L"  PROBLEM "));
     EXPECT_TRUE(plan.checksPassed);
     // Every report line reaches the log without its carriage return.
@@ -407,6 +409,38 @@ TEST(LayOnFace, ATallBlockLaidOnItsSideGetsItsBaseAtTheNewLowestHeight) {
     EXPECT_NEAR(w.boundsMin.z, 5.0f, 1e-4f);
     EXPECT_TRUE(d.doc.displacementSettings.base.enabled);
     EXPECT_FLOAT_EQ(d.doc.displacementSettings.base.planeMillimetres, w.boundsMin.z);
+}
+
+// Turning a part that passes through itself, and undoing the turn, keeps the
+// crossings in its verdict: the turn moves no triangle through another.
+TEST(LayOnFace, TheVerdictOfAPartThatCrossesItselfKeepsItsCrossingsThroughATurnAndItsUndo) {
+    ToolDocument d;
+    // Two boxes whose walls pass through each other.
+    mesh::TriangleMesh crossed = test::MakeBox({0, 0, 0}, {20, 20, 20});
+    test::AppendMesh(crossed, test::MakeBox({8, 7, 6}, {26, 24, 22}));
+    d.doc.LoadTestShape(crossed, L"Crossed", L"Crossed", L"Crossed");
+    const std::string finding = "triangles already pass through others.";
+    const auto says = [&d, &finding] {
+        for (const std::string& sentence : d.doc.ShownValidationReport().problems)
+            if (sentence.find(finding) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(says()) << "as loaded";
+    const std::string verdict = mesh::ValidationVerdictText(d.doc.ShownValidationReport());
+    d.doc.BuildComponents();
+    std::int32_t side = -1;
+    for (std::size_t i = 0; i < d.doc.components.size(); ++i) {
+        if (d.doc.components[i].normal.x > 0.99f) side = static_cast<std::int32_t>(i);
+    }
+    ASSERT_GE(side, 0);
+    ASSERT_TRUE(d.doc.LayOnFace(side));
+    EXPECT_TRUE(says()) << "laid on a face";
+    EXPECT_EQ(mesh::ValidationVerdictText(d.doc.ShownValidationReport()), verdict);
+    d.doc.OnEditUndo();
+    ASSERT_TRUE(d.doc.workingPart.boundsValid);
+    EXPECT_NEAR(d.doc.workingPart.boundsMax.x, 26.0f, 1e-4f) << "the turn was undone";
+    EXPECT_TRUE(says()) << "the turn undone";
+    EXPECT_EQ(mesh::ValidationVerdictText(d.doc.ShownValidationReport()), verdict);
 }
 
 TEST(LayOnFace, AnIndexOutOfRangeOrNoPartOnlyForgetsThePrintCheck) {

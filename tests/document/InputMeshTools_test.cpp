@@ -315,7 +315,7 @@ TEST(InputMeshTools, RepairCountsFollowThePartAndAHoleLeftOpenHasItsSize) {
     // Each hole's box runs 20 x 14 mm over the rims: 24.4 mm across.
     EXPECT_EQ(d.host.LastInfo()->text,
               L"Repaired: open edges 24 to 24, non-manifold edges 0 to 0, bodies 8 to 5.\n24 open edges are left: 3 "
-              L"hole(s) up to 24.4 mm across, too large to close by guessing.");
+              L"holes up to 24.4 mm across, too large to close by guessing.");
     EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Caution);
     const CString info = d.doc.MeshInformationReport();
     EXPECT_NE(info.find(L"  Bodies: 5\r\n"), CString::npos) << info;

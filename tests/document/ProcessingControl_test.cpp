@@ -184,7 +184,7 @@ TEST_F(ProcessedCube, OutOfDateReasonsListEveryChangedInputInOrder) {
         ++d.doc.shownTextureRevision;
         d.doc.SyncTextureToPipeline();
     }
-    EXPECT_NE(d.doc.OutOfDateReasons().find(L"texture (handed to the pipeline 1 time(s) since)"), CString::npos)
+    EXPECT_NE(d.doc.OutOfDateReasons().find(L"texture (handed to the pipeline 1 time since)"), CString::npos)
         << CStringToUtf8(d.doc.OutOfDateReasons());
 }
 
@@ -238,7 +238,7 @@ TEST(ProcessingControl, SupportWarningComparesTheFindingListsWithTheRunBefore) {
     state.printability.featuresInAir.resize(3);
     d.doc.ReliefWarningsText(state);
     ASSERT_NE(d.host.LastInfo(), nullptr);
-    EXPECT_EQ(d.host.LastInfo()->text.rfind(L"The relief needs support.\n2 feature(s) have nothing beneath them.\n", 0),
+    EXPECT_EQ(d.host.LastInfo()->text.rfind(L"The relief needs support.\n2 features have nothing beneath them.\n", 0),
               0u);
     EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Caution);
 

@@ -262,7 +262,7 @@ TEST(StlImport, DuplicatesDegeneratesAndWarnings) {
     ASSERT_TRUE(kept.ok);
     EXPECT_EQ(kept.report.duplicates, 1u);
     EXPECT_EQ(kept.report.warnings.at(0),
-              "The file contains 1 duplicate triangles. They were kept; removing them is a repair operation.");
+              "The file contains 1 duplicate triangle. It was kept; removing it is a repair operation.");
     StlImportOptions removeDuplicates = kOpenPart;
     removeDuplicates.removeDuplicates = true;
     StlImportResult removed = Parse(BinaryStl({f, f}), removeDuplicates);

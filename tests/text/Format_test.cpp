@@ -12,3 +12,15 @@ TEST(Format, CountsMillimetresAndDimensions) {
     EXPECT_EQ(FormatMillimetres(3.14159f), "3.14");
     EXPECT_EQ(FormatDimensions(12, 3.5f, 7.25f), "12.00 x 3.50 x 7.25 mm");
 }
+
+TEST(Format, CountsTakeTheNumberOfTheirNoun) {
+    using namespace ridgeforge;
+    EXPECT_EQ(FormatCountOf(0, "body", "bodies"), "0 bodies");
+    EXPECT_EQ(FormatCountOf(1, "body", "bodies"), "1 body");
+    EXPECT_EQ(FormatCountOf(2, "body", "bodies"), "2 bodies");
+    EXPECT_EQ(FormatCountOf(1001, "body", "bodies"), "1,001 bodies");
+    EXPECT_EQ(FormatCountOf(18446744073709551615ull, "vertex", "vertices"), "18,446,744,073,709,551,615 vertices");
+    EXPECT_EQ(OneOrMany(1, "is", "are"), "is");
+    EXPECT_EQ(OneOrMany(0, "is", "are"), "are");
+    EXPECT_EQ(OneOrMany(11, "is", "are"), "are");
+}

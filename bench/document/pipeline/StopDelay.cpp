@@ -10,7 +10,9 @@
 // a Stop pressed anywhere in that step waits at most that long to be seen.
 // The first argument is the triangle count the remesh aims at; the second
 // chooses the methods: 0 the defaults, 1 the isotropic remesh and the relief
-// by moving vertices.
+// by moving vertices; the third the part: 0 the test sphere, or a part of
+// about 100,000 triangles that stresses the stages: a box whose faces fan
+// from one hub, a needle prism, three spheres 0.02 mm apart, a soup.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <string>
 
 #include "mesh/TestShapes.h"
+#include "testing/StressParts.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "document/pipeline/PipelineStages.h"
 
@@ -38,16 +41,33 @@ std::string StepOf(const std::string& text) {
     return step;
 }
 
+TriangleMesh SourcePart(std::int64_t part) {
+    constexpr std::uint32_t kStressTriangles = 100'000;
+    switch (part) {
+        case 1:
+            return ridgeforge::test::MakeHubFannedBox(kStressTriangles / 12);
+        case 2:
+            return ridgeforge::test::MakeNeedlePrism(40.0f, 4.0f, kStressTriangles / 16);
+        case 3:
+            return ridgeforge::test::MakeNestedSpheres(3, 91, 0.02f);
+        case 4:
+            return ridgeforge::test::MakeShrunkSoup(ridgeforge::test::MakeRingSphereOf(kStressTriangles, 10.0f), 0.0f);
+        default:
+            return MakeTestSphere(50.0f);
+    }
+}
+
 void StopDelay(benchmark::State& state) {
-    constexpr float kRadius = 50.0f;
-    const double area = 4.0 * 3.14159265358979 * kRadius * kRadius;
+    const TriangleMesh part = SourcePart(state.range(2));
+    // The test sphere's area is the round sphere's it stands for.
+    const double area =
+        state.range(2) == 0 ? 4.0 * 3.14159265358979 * 50.0 * 50.0 : static_cast<double>(part.SurfaceArea());
     const auto triangles = static_cast<double>(state.range(0));
     const bool moved = state.range(1) == 1;
-    // A sphere contoured at cell c has about 3 x its area / c^2 triangles;
+    // A surface contoured at cell c has about 3 x its area / c^2 triangles;
     // isotropic triangles of edge L cover sqrt(3) / 4 L^2 each.
     const auto cell = static_cast<float>(moved ? std::sqrt(4.0 * area / (std::sqrt(3.0) * triangles))
                                                : std::sqrt(3.0 * area / triangles));
-    const TriangleMesh part = MakeTestSphere(kRadius);
     PipelineSettings settings;
     settings.projection.cage.center = (part.boundsMin + part.boundsMax) * 0.5f;
     settings.projection.cage.size = part.boundsMax - part.boundsMin;
@@ -125,8 +145,9 @@ void StopDelay(benchmark::State& state) {
     }
 }
 BENCHMARK(StopDelay)
-    ->ArgsProduct({{400'000, 4'000'000}, {0, 1}})
-    ->ArgNames({"triangles", "moved"})
+    ->ArgsProduct({{400'000, 4'000'000}, {0, 1}, {0}})
+    ->ArgsProduct({{100'000}, {0, 1}, {0, 1, 2, 3, 4}})
+    ->ArgNames({"triangles", "moved", "part"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -58,9 +58,13 @@ std::uint64_t FlipEdgesForShape(EditableMesh& mesh, const std::vector<EditableEd
 // Moves every unflagged vertex towards the centre of its ring within its
 // tangent plane, then, when projecting, back onto the original surface; the
 // moves of the corners of any triangle that would turn by more than about 60
-// degrees are taken back, so relaxing never folds the surface.
-void RelaxVertices(EditableMesh& mesh, const std::vector<std::uint8_t>& vertexFlags, float relaxation,
-                   const TriangleMesh& original, const AabbTree& originalTree, bool projectToOriginal,
-                   float edgeLength);
+// degrees are taken back, so relaxing never folds the surface. With a poll,
+// the projection looks at it between slices of vertices: a closest-point
+// search over a fan of slivers reads most of the fan, and the projection
+// then takes seconds even on small parts. A stop leaves every vertex where
+// it was and returns false.
+bool RelaxVertices(EditableMesh& mesh, const std::vector<std::uint8_t>& vertexFlags, float relaxation,
+                   const TriangleMesh& original, const AabbTree& originalTree, bool projectToOriginal, float edgeLength,
+                   ProgressPoll* poll = nullptr);
 
 }  // namespace ridgeforge::mesh

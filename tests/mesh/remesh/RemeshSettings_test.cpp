@@ -181,7 +181,7 @@ TEST(RemeshReport, QualityOfSmallMeshes) {
     EXPECT_FLOAT_EQ(q.aspectMedian, 5.0f / 3.0f);
     EXPECT_EQ(q.shareOverTenToOne, 0.0);
     EXPECT_EQ(FormatMeshQuality(q),
-              "1 triangles, edges 3.0000 / 3.0200 / 4.0000 / 4.9800 / 5.0000 mm (min, 1%, median, 99%, max), "
+              "1 triangle, edges 3.0000 / 3.0200 / 4.0000 / 4.9800 / 5.0000 mm (min, 1%, median, 99%, max), "
               "aspect median 1.67, worst 1.67, over 10:1 0.00%");
 
     // Two coincident corners: the edges count, the aspect does not.

@@ -345,3 +345,40 @@ TEST(Remesh, TheCollapseAndFlipWalksEndWithinAFewHundredEdgesOfAStop) {
         EXPECT_EQ(flipped.after.TriangleCount(), grid.TriangleCount());
     }
 }
+
+// The projection back onto the part looks at the poll between slices of
+// vertices: a stop seen there leaves every vertex where it was, where a
+// relaxation without a poll moves them.
+TEST(Remesh, TheRelaxationsProjectionEndsAtAStopWithNoVertexMoved) {
+    const TriangleMesh torus = MakeTorus(10.0f, 3.0f, 96, 48);  // 9,216 triangles, 4,608 vertices
+    AabbTree tree;
+    tree.Build(torus);
+    const std::vector<std::uint8_t> noFlags(torus.vertices.size(), 0);
+    int asks = 0;
+    const ProgressCallback stop = [&asks](const std::string&, float) {
+        ++asks;
+        return false;
+    };
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "not stopped");
+        asks = 0;
+        EditableMesh em(torus);
+        // Every vertex off the middle of its ring, so that relaxing moves it.
+        for (std::size_t v = 0; v < em.positions.size(); v += 2) em.positions[v] = em.positions[v] * 1.01f;
+        em.RebuildVertexFaces();
+        const std::vector<Vec3f> before = em.positions;
+        ProgressPoll poll(stop, "Relaxing");
+        // Past the poll's tenth of a second: the first look asks.
+        if (stopped) std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        const bool whole = RelaxVertices(em, noFlags, 0.5f, torus, tree, true, 1.0f, stopped ? &poll : nullptr);
+        EXPECT_EQ(whole, !stopped);
+        EXPECT_EQ(asks, stopped ? 1 : 0);
+        std::size_t moved = 0;
+        for (std::size_t v = 0; v < before.size(); ++v) moved += em.positions[v] == before[v] ? 0 : 1;
+        if (stopped) {
+            EXPECT_EQ(moved, 0u);
+        } else {
+            EXPECT_GT(moved, before.size() / 2);
+        }
+    }
+}

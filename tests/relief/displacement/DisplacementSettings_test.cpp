@@ -151,7 +151,7 @@ TEST(DisplacementReport, TextEndsEveryLineAndNamesEachNonZeroCount) {
     r.stages = {{"Sampling the map", 12.4}, {"Moving", 3.6}};
     EXPECT_EQ(FormatDisplacementReport(r),
               "Displaced 3 of 10 vertices, -0.5000 to 0.2500 mm, relief 0.7500 mm, mid-level 0.5000"
-              "; 6 triangles turning over eased in 2 round(s) (5 vertices, 1 now further than before, "
+              "; 6 triangles turning over eased in 2 rounds (5 vertices, 1 now further than before, "
               "0 past their clearance), 2 left; 7 kept level at the base; 9 cut short by clearance\n"
               "    stages: Sampling the map 12 ms; Moving 4 ms;\n"
               "  4 vertices not moved inward: the wall under them would have gone below the threshold\n");

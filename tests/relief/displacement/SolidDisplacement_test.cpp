@@ -363,8 +363,8 @@ TEST(FormatRemovedBodies, ListsTenBodiesAKindLargestFirst) {
     report.trianglesRemoved = 200;
     report.lineWidth = 0.4f;
     const std::string full = FormatSolidDisplacementReport(report);
-    EXPECT_NE(full.find("; taken off as unprintable (line 0.40 mm): 1 voids and 12 crumbs under a cube of one line, "
-                        "1 bodies thinner than one line (200 triangles)\n  time: cap 0 ms; field 0 ms; contour 0 ms\n"
+    EXPECT_NE(full.find("; taken off as unprintable (line 0.40 mm): 1 void and 12 crumbs under a cube of one line, "
+                        "1 body thinner than one line (200 triangles)\n  time: cap 0 ms; field 0 ms; contour 0 ms\n"
                         "  void 2.00"),
               std::string::npos)
         << full;

@@ -162,7 +162,7 @@ TEST(WallThinning, ThresholdsAndPlacesAlreadyThin) {
     EXPECT_EQ(w.placesAlreadyUnder, 12u);
     EXPECT_TRUE(w.places.empty());
     EXPECT_EQ(w.thinnestNow, 0.0f);
-    EXPECT_EQ(FormatWallSummary(w), "no wall thinned by the relief; 12 place(s) were under 1.5000 mm already");
+    EXPECT_EQ(FormatWallSummary(w), "no wall thinned by the relief; 12 places were under 1.5000 mm already");
 
     w = MeasureWallThinning(r.before, r.after, r.weights, r.report, 0.02f, 0.0f, 0.02f);
     EXPECT_FLOAT_EQ(w.threshold, 0.05f);

@@ -97,7 +97,7 @@ TEST(ExportCleanup, WeldCollapsesAndRefusals) {
     EXPECT_EQ(r.vertexOrigins, (std::vector<std::uint32_t>{0, 1, 2, 3, 5, 6, 7, 8}));
     EXPECT_EQ(r.triangleOrigins, (std::vector<std::uint32_t>{0, 1, 2, 4, 5, 7}));
     EXPECT_EQ(FormatExportCleanupReport(r),
-              "merged 1 vertices (tolerance 1.50e-04 mm), dropped 2 collapsed triangles in 1 pass(es); "
+              "merged 1 vertex (tolerance 1.50e-04 mm), dropped 2 collapsed triangles in 1 pass; "
               "0 collapses refused by the link condition, 0 zero-area triangles left");
     // Exactly zero area is collapsed with the weld off as well.
     TriangleMesh unwelded = ridgeforge::test::MakeGridPlate(2.0f, 2);
@@ -116,7 +116,7 @@ TEST(ExportCleanup, WeldCollapsesAndRefusals) {
     EXPECT_EQ(refused.zeroAreaTrianglesLeft, 1u);
     EXPECT_TRUE(refused.vertexOrigins.empty());
     EXPECT_NE(FormatExportCleanupReport(refused).find(
-                  "1 collapses refused by the link condition, 1 zero-area triangles left"),
+                  "1 collapse refused by the link condition, 1 zero-area triangle left"),
               std::string::npos);
     // With the weld off the short edge is no candidate at all.
     const ExportCleanupReport untouched = CleanupForExport(borderOff, 0.01f, off);
@@ -237,7 +237,7 @@ TEST(ExportCleanup, SmallHolesAreFilled) {
     EXPECT_TRUE(IsClosedOrientedManifold(box));
     ASSERT_EQ(r.triangleOrigins.size(), 12u);
     EXPECT_EQ(r.vertexOrigins.size(), 8u);
-    EXPECT_NE(FormatExportCleanupReport(r).find("; filled 1 hole(s) with 1 triangles (largest "), std::string::npos);
+    EXPECT_NE(FormatExportCleanupReport(r).find("; filled 1 hole with 1 triangle (largest "), std::string::npos);
     // With filling off the hole is neither traced nor counted.
     const ExportCleanupReport off = CleanupForExport(unfilled, 1e-3f, WithoutFilling());
     EXPECT_EQ(off.holesLeftOpen, 0u);
@@ -283,7 +283,7 @@ TEST(ExportCleanup, HoleSizeLimits) {
     EXPECT_EQ(open.holesFilled, 0u);
     EXPECT_NEAR(open.largestOpenHoleMillimetres, 11.3137f, 1e-3f);
     const std::string text = FormatExportCleanupReport(open);
-    const std::string ending = "; left 1 hole(s) open (largest 11.31 mm across; too large to close by guessing)";
+    const std::string ending = "; left 1 hole open (largest 11.31 mm across; too large to close by guessing)";
     ASSERT_GE(text.size(), ending.size());
     EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
     ExportCleanupOptions larger;
@@ -367,7 +367,7 @@ TEST(ExportCleanup, APinchedBoundaryIsMeasuredNotReadAsNothing) {
     EXPECT_EQ(report.holesFilled, 0u);
     EXPECT_EQ(report.holesLeftOpen, 1u);
     EXPECT_NEAR(report.largestOpenHoleMillimetres, std::sqrt(596.0f), 1e-4f);
-    EXPECT_NE(FormatExportCleanupReport(report).find("left 1 hole(s) open (largest 24.41 mm across;"),
+    EXPECT_NE(FormatExportCleanupReport(report).find("left 1 hole open (largest 24.41 mm across;"),
               std::string::npos)
         << FormatExportCleanupReport(report);
 }

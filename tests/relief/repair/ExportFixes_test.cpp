@@ -158,7 +158,7 @@ TEST(ExportFixes, BodiesASplitFreesGoOnlyWithABodyCount) {
     EXPECT_EQ(CountBodies(m), 2u);
     EXPECT_EQ(
         FormatExportFixReport(r).rfind(
-            "  non-manifold edges: 1, 1 stray bodies it freed removed (12 triangles), 2 vertices split, 0 left\n", 0),
+            "  non-manifold edges: 1, 1 stray body it freed removed (12 triangles), 2 vertices split, 0 left\n", 0),
         0u)
         << FormatExportFixReport(r);
 
@@ -188,7 +188,7 @@ TEST(ExportFixes, SharpPlacesFarFromCrossingsStayExactly) {
     EXPECT_EQ(r.foldRounds, 0);
     EXPECT_EQ(fixes::SnapshotPositions(m), before);
     EXPECT_NE(FormatExportFixReport(r).find(
-                  "  folded triangles: none that cross anything (1 sharp places left exactly as they are)\n"
+                  "  folded triangles: none that cross anything (1 sharp place left exactly as it is)\n"
                   "  self-intersections: none\n"),
               std::string::npos)
         << FormatExportFixReport(r);
@@ -256,7 +256,7 @@ TEST(ExportFixes, ResolvingThatStallsEndsOnItsBestState) {
     EXPECT_GT(r.collapseAttempts, 0);
     EXPECT_EQ(r.selfIntersectingLeft, DistinctCrossings(stuck));
     EXPECT_NE(FormatExportFixReport(r).find("  self-intersecting triangles: " + std::to_string(crossing) +
-                                            " relaxed in 12 round(s), then "),
+                                            " relaxed in 12 rounds, then "),
               std::string::npos)
         << FormatExportFixReport(r);
 
@@ -366,10 +366,10 @@ TEST(ExportFixes, ReportText) {
     r.milliseconds = 1234.56;
     EXPECT_EQ(
         FormatExportFixReport(r),
-        "  non-manifold edges: 5, 2 stray bodies it freed removed (24 triangles), 3 double-skinned triangle pair(s) "
+        "  non-manifold edges: 5, 2 stray bodies it freed removed (24 triangles), 3 double-skinned triangle pairs "
         "removed, 8 vertices split, 1 left\n"
-        "  folded triangles: 9 relaxed in 4 round(s), 2 left\n"
-        "  self-intersecting triangles: 30 relaxed in 12 round(s), then 40 tiny triangles collapsed where relaxing "
+        "  folded triangles: 9 relaxed in 4 rounds, 2 left\n"
+        "  self-intersecting triangles: 30 relaxed in 12 rounds, then 40 tiny triangles collapsed where relaxing "
         "could not part them, 6 left\n"
         "  triangles with no area: 10, 3 removed by turning an edge, 3 collapsed away, 4 left\n"
         "  77 vertices moved, the furthest by 0.500 mm\n"
@@ -378,10 +378,10 @@ TEST(ExportFixes, ReportText) {
     r.foldsLeftAsTheyAre = true;
     r.collapseAttempts = 0;
     EXPECT_EQ(FormatExportFixReport(r),
-              "  non-manifold edges: 5, 3 double-skinned triangle pair(s) removed, 8 vertices split, 1 left\n"
+              "  non-manifold edges: 5, 3 double-skinned triangle pairs removed, 8 vertices split, 1 left\n"
               "  stray crumbs: 2 small bodies removed (24 triangles)\n"
               "  folded triangles: 9 left as they are (relaxing them put more of the surface through itself)\n"
-              "  self-intersecting triangles: 30 relaxed in 12 round(s), 6 left\n"
+              "  self-intersecting triangles: 30 relaxed in 12 rounds, 6 left\n"
               "  triangles with no area: 10, 3 removed by turning an edge, 3 collapsed away, 4 left\n"
               "  77 vertices moved, the furthest by 0.500 mm\n"
               "  in 1235 ms\n");

@@ -106,7 +106,7 @@ TEST(RepairLosesNothing, TrianglesThatNearlyMeetAreLeftAsTheyAreNotClosedOnTheir
     EXPECT_EQ(soup.TriangleCount(), 6348u);
     EXPECT_NEAR(Volume(soup), 26973.007, 0.05);
     EXPECT_EQ(FormatRepairSummary(repair),
-              "Repair: nothing was changed; the part still has 19044 open edges and 0 non-manifold edges. 6,348 "
+              "Repair: nothing was changed; the part still has 19,044 open edges and 0 non-manifold edges. 6,348 "
               "triangles share no edge with any other: their corners are too far apart to weld, and closing one "
               "would only lay it on its own reverse.\n");
     EXPECT_EQ(ValidateMesh(soup, kCheck).problems, before.problems);
@@ -116,7 +116,7 @@ TEST(RepairLosesNothing, TrianglesThatNearlyMeetAreLeftAsTheyAreNotClosedOnTheir
     TriangleMesh single;
     AddLooseTriangle(single, {0, 0, 0}, {3, 0, 0}, {0, 2, 1});
     single.RecomputeBounds();
-    EXPECT_TRUE(Has(ValidateMesh(single, kCheck).problems, "1 bodies enclose no volume."));
+    EXPECT_TRUE(Has(ValidateMesh(single, kCheck).problems, "1 body encloses no volume."));
     const RepairReport lone = RepairMesh(single, {});
     EXPECT_FALSE(lone.changed);
     EXPECT_EQ(single.TriangleCount(), 1u);
@@ -137,7 +137,7 @@ TEST(RepairLosesNothing, TrianglesThatNearlyMeetAreLeftAsTheyAreNotClosedOnTheir
     EXPECT_EQ(cleanup.sheetsLeftOpen, 1u);
     EXPECT_EQ(both.TriangleCount(), 193u);
     EXPECT_TRUE(EndsWith(FormatExportCleanupReport(cleanup),
-                         "; left 1 loose sheet(s) open (each is all of its piece; closing one would lay it on its "
+                         "; left 1 loose sheet open (it is all of its piece; closing it would lay it on its "
                          "own reverse)"));
 }
 
@@ -487,7 +487,7 @@ TEST(RepairLosesNothing, OpenSheetsOfAnyRealSizeStayBesideThePartAndOnlyACrumbGo
     EXPECT_EQ(fine.indices, fineFound.indices);
     EXPECT_EQ(FormatRepairSummary(refused),
               "Repair: refused; the result would have enclosed only 0 cubic mm where the part encloses 393 and kept "
-              "only 400 of the part's 870 square mm of surface, so the part is as it was; it still has 12080 open "
+              "only 400 of the part's 870 square mm of surface, so the part is as it was; it still has 12,080 open "
               "edges and 0 non-manifold edges. It would have removed "
               "4,000 bodies as too small to print. 4,000 triangles share no edge with any other: their corners are "
               "too far apart to weld, and closing one would only lay it on its own reverse.\n");

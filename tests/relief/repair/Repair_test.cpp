@@ -269,3 +269,36 @@ TEST(Repair, DamagedPartsComeOutClosedAndManifold) {
         EXPECT_GT(part.SignedVolume(), 0.0f) << name;
     }
 }
+
+// The summary's counts take the number of what they count: one open edge,
+// none or many open edges, a large count with its thousands mark.
+TEST(RepairSummary, CountsTakeTheNumberOfTheirNoun) {
+    RepairReport r;
+    r.openAfter = 1;
+    r.nonManifoldAfter = 2;
+    EXPECT_EQ(FormatRepairSummary(r),
+              "Repair: nothing was changed; the part still has 1 open edge and 2 non-manifold edges.\n");
+    r.openAfter = 1500;
+    r.nonManifoldAfter = 1;
+    EXPECT_EQ(FormatRepairSummary(r),
+              "Repair: nothing was changed; the part still has 1,500 open edges and 1 non-manifold edge.\n");
+    r.openAfter = 0;
+    EXPECT_EQ(FormatRepairSummary(r),
+              "Repair: nothing was changed; the part still has 0 open edges and 1 non-manifold edge.\n");
+
+    r.refusedInsideOut = true;
+    r.bodiesRemoved = 1;
+    EXPECT_NE(FormatRepairSummary(r).find(" It would have removed 1 body as too small to print."), std::string::npos)
+        << FormatRepairSummary(r);
+    r.bodiesRemoved = 2;
+    EXPECT_NE(FormatRepairSummary(r).find(" It would have removed 2 bodies as too small to print."), std::string::npos);
+
+    RepairReport empty;
+    empty.refusedAsEmpty = true;
+    empty.trianglesBefore = 1;
+    EXPECT_EQ(FormatRepairSummary(empty),
+              "Repair: refused; it would have removed its one triangle, so the part is as it was.\n");
+    empty.trianglesBefore = 1234;
+    EXPECT_EQ(FormatRepairSummary(empty),
+              "Repair: refused; it would have removed all 1,234 triangles, so the part is as it was.\n");
+}

@@ -93,7 +93,7 @@ TEST(Printability, ArmsReachingPastTheStem) {
     EXPECT_TRUE(counted.farReaches.empty());
     EXPECT_EQ(PrintabilitySummary(counted), "prints without support");
     EXPECT_NE(
-        FormatPrintabilityReport(counted).find("; 1 layer(s) past the cantilever distance but short of the warning\n"),
+        FormatPrintabilityReport(counted).find("; 1 layer past the cantilever distance but short of the warning\n"),
         std::string::npos);
 
     PrintabilitySettings longer;

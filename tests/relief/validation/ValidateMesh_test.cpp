@@ -126,7 +126,7 @@ TEST(ValidateMesh, WindingAndOrientation) {
         EXPECT_EQ(r.windingConflictEdges, 3u);
         EXPECT_EQ(r.reversedTriangles, std::vector<std::uint32_t>{static_cast<std::uint32_t>(turned)});
         EXPECT_FALSE(r.insideOut);
-        EXPECT_EQ(r.problems, std::vector<std::string>{"1 triangles are wound the wrong way round."});
+        EXPECT_EQ(r.problems, std::vector<std::string>{"1 triangle is wound the wrong way round."});
         EXPECT_EQ(r.verdict, ValidationVerdict::UsableWithCare);
     }
 
@@ -192,14 +192,14 @@ TEST(ValidateMesh, DegenerateSliverAndSpareElements) {
     EXPECT_EQ(r.degenerateTrianglePoints, (std::vector<Vec3f>{{0, 0, 0}, {1, 0, 0}, {1, 0, 0}}));
     EXPECT_EQ(r.sliverTriangles, 1u);
     EXPECT_EQ(r.unreferencedVertices, 1u);
-    EXPECT_TRUE(Contains(r.problems, "1 triangles enclose no area."));
-    EXPECT_TRUE(Contains(r.problems, "1 triangles are slivers."));
-    EXPECT_TRUE(Contains(r.problems, "1 vertices belong to no triangle."));
+    EXPECT_TRUE(Contains(r.problems, "1 triangle encloses no area."));
+    EXPECT_TRUE(Contains(r.problems, "1 triangle is a sliver."));
+    EXPECT_TRUE(Contains(r.problems, "1 vertex belongs to no triangle."));
     EXPECT_EQ(r.openEdgePoints.size(), 2 * r.edges.openBoundaryEdges);
 
     r = ValidateMesh(m, kDisplaced);
     EXPECT_EQ(r.sliverTriangles, 1u);
-    EXPECT_FALSE(Contains(r.problems, "1 triangles are slivers."));
+    EXPECT_FALSE(Contains(r.problems, "1 triangle is a sliver."));
 
     // A repeated triangle, and a third triangle on one of the cube's edges.
     TriangleMesh cube = MakeBox({0, 0, 0}, {1, 1, 1});
@@ -210,7 +210,7 @@ TEST(ValidateMesh, DegenerateSliverAndSpareElements) {
     EXPECT_EQ(r.nonManifoldEdgePoints.size(), 6u);
     EXPECT_FALSE(r.closed);
     EXPECT_EQ(r.problems[0], "3 edges are shared by more than two triangles.");
-    EXPECT_TRUE(Contains(r.problems, "1 triangles repeat the same three corners."));
+    EXPECT_TRUE(Contains(r.problems, "1 triangle repeats the same three corners."));
     EXPECT_EQ(r.verdict, ValidationVerdict::Unsuitable);
 }
 
@@ -225,7 +225,7 @@ TriangleMesh WithItsOwnBack(TriangleMesh m) {
 }
 
 TEST(ValidateMesh, BodiesThatEncloseNoVolumeAreAProblem) {
-    const std::string finding = "1 bodies enclose no volume.";
+    const std::string finding = "1 body encloses no volume.";
     // A lone triangle, tilted so that no axis is flat.
     TriangleMesh one;
     AddLooseTriangle(one, {0, 0, 0}, {10, 0, 3}, {0, 10, 7});
@@ -283,7 +283,7 @@ TEST(ValidateMesh, CountsAreGroupedAndEveryFindingHasItsAdvice) {
     const ValidationReport r = ValidateMesh(Strip(1232), kDisplaced);
     EXPECT_EQ(r.edges.openBoundaryEdges, 1234u);
     // The strip is flat, so it also encloses no volume.
-    EXPECT_EQ(r.problems, (std::vector<std::string>{"1 bodies enclose no volume.",
+    EXPECT_EQ(r.problems, (std::vector<std::string>{"1 body encloses no volume.",
                                                     "1,234 edges are open: the mesh is not a closed solid."}));
     ASSERT_EQ(r.advice.size(), 2u);
     const std::string text = FormatValidationReport(r);
@@ -421,3 +421,49 @@ TEST(ValidateMesh, EveryGeneratedShapeIsGood) {
 }
 
 }  // namespace
+
+// Each finding's noun and verb follow its count: one takes the singular,
+// none and many the plural, and a large count keeps its thousands mark.
+TEST(ValidateMesh, EachFindingTakesTheNumberOfItsCount) {
+    const std::vector<std::pair<std::uint32_t, std::string>> counts = {{0, "0"}, {1, "1"}, {2, "2"}, {1500, "1,500"}};
+    for (const auto& [n, written] : counts) {
+        const bool one = n == 1;
+        // A box with n flat bodies (a triangle and its back) far apart beside it.
+        TriangleMesh flat = MakeBox({0, 0, 0}, {5, 6, 7});
+        for (std::uint32_t k = 0; k < n; ++k) {
+            TriangleMesh body;
+            const float x = 20.0f + 20.0f * static_cast<float>(k);
+            AddLooseTriangle(body, {x, 0, 0}, {x + 10, 0, 3}, {x, 10, 7});
+            AppendMesh(flat, WithItsOwnBack(body));
+        }
+        const ValidationReport bodies = ValidateMesh(flat, kImport);
+        ASSERT_EQ(bodies.bodiesWithoutVolume, n);
+        const std::string bodyLine = written + (one ? " body encloses" : " bodies enclose") + " no volume.";
+        EXPECT_EQ(Contains(bodies.problems, bodyLine), n > 0) << bodyLine;
+        // Each back repeats its triangle's corners.
+        const std::string repeatLine =
+            written + (one ? " triangle repeats" : " triangles repeat") + " the same three corners.";
+        EXPECT_EQ(Contains(bodies.problems, repeatLine), n > 0) << repeatLine;
+
+        // A box with n vertices that no triangle uses.
+        TriangleMesh spare = MakeBox({0, 0, 0}, {5, 6, 7});
+        for (std::uint32_t k = 0; k < n; ++k) spare.vertices.push_back({{static_cast<float>(k), 9, 9}, {}});
+        const ValidationReport unused = ValidateMesh(spare, kImport);
+        ASSERT_EQ(unused.unreferencedVertices, n);
+        const std::string vertexLine = written + (one ? " vertex belongs" : " vertices belong") + " to no triangle.";
+        EXPECT_EQ(Contains(unused.problems, vertexLine), n > 0) << vertexLine;
+        const std::string verdict = n == 0 ? "Good: no problems found." : "Usable with care: 1 problem found.";
+        EXPECT_EQ(ValidationVerdictText(unused), verdict);
+    }
+    // Several findings are "problems": the flat body, its back that repeats
+    // its corners, the spare vertex (without the crossing search, which may
+    // also count a triangle lying on its back).
+    TriangleMesh several = MakeBox({0, 0, 0}, {5, 6, 7});
+    several.vertices.push_back({{9, 9, 9}, {}});
+    TriangleMesh body;
+    AddLooseTriangle(body, {20, 0, 0}, {30, 0, 3}, {20, 10, 7});
+    AppendMesh(several, WithItsOwnBack(body));
+    const ValidationReport three = ValidateMesh(several, kDisplaced);
+    EXPECT_EQ(ValidationVerdictText(three), "Unsuitable: 3 problems found.")
+        << ::testing::PrintToString(three.problems);
+}

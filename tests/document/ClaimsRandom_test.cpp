@@ -1,0 +1,389 @@
+// Random sequences of the document's commands over parts that stress it (a
+// sphere, an open tray, a hollow box, a box pierced by a loose sliver, two
+// boxes through each other, a soup), with fixed seeds. After every step what
+// the document says is held against what is measured afresh: "Up to date"
+// only for inputs a finished run took in, the verdict against a new
+// validation of the mesh shown, the Information pane's counts and the log's
+// counts against the mesh, a saved file's count against its bytes, and a
+// project opened again against the part and settings it was saved with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/DocumentEdit.h"
+#include "relief/validation/ValidateMesh.h"
+#include "testing/Shapes.h"
+#include "testing/StressParts.h"
+#include "tests/document/ClaimsSequence.h"
+#include "tests/support/TestSupport.h"
+#include "text/Format.h"
+#include "text/PathText.h"
+
+namespace ridgeforge {
+namespace {
+
+using mesh::TriangleMesh;
+using test::Row;
+
+struct Part {
+    const wchar_t* name;
+    TriangleMesh mesh;
+};
+
+std::vector<Part> Parts() {
+    return {{L"Sphere", test::MakeRingSphereOf(600, 8.0f)},
+            {L"Tray", test::MakeOpenTray()},
+            {L"Hollow box", test::MakeHollowBox()},
+            {L"Crossed box", test::OpenCrossedBox()},
+            {L"Overlapping boxes", test::MakeOverlappingBoxes()},
+            {L"Soup", test::MakeShrunkSoup(test::MakeGridBox({0, 0, 0}, {12, 10, 8}, 2), 0.002f)}};
+}
+
+// What a run's result depends on, as far as the sequences change it.
+struct Inputs {
+    TriangleMesh part;
+    bool remesh = false, relief = false, simplify = false;
+    float edge = 0.0f, strength = 0.0f;
+    std::string textureName;
+    std::vector<float> pixels;
+};
+
+Inputs Read(const CRidgeforgeDoc& doc) {
+    Inputs in;
+    in.part = doc.workingPart;
+    in.remesh = doc.remeshEnabled;
+    in.relief = doc.displacementEnabled;
+    in.simplify = doc.simplifyEnabled;
+    in.edge = doc.remeshSettings.targetEdgeMillimetres;
+    in.strength = doc.displacementSettings.strengthMillimetres;
+    if (doc.HasTexture()) {
+        in.textureName = doc.texture.name;
+        in.pixels = doc.texture.pixels;
+    }
+    return in;
+}
+
+bool Same(const Inputs& a, const Inputs& b) {
+    return test::SameMesh(a.part, b.part) && a.remesh == b.remesh && a.relief == b.relief && a.simplify == b.simplify &&
+           a.edge == b.edge && a.strength == b.strength && a.textureName == b.textureName && a.pixels == b.pixels;
+}
+
+std::string Differences(const Inputs& a, const Inputs& b) {
+    std::string text;
+    if (!test::SameMesh(a.part, b.part)) text += " part";
+    if (a.remesh != b.remesh || a.relief != b.relief || a.simplify != b.simplify) text += " switches";
+    if (a.edge != b.edge) text += " edge";
+    if (a.strength != b.strength) text += " strength";
+    if (a.textureName != b.textureName) text += " texture name";
+    if (a.pixels != b.pixels) text += " texture pixels";
+    return text.empty() ? " none" : text;
+}
+
+// The last of the lines that starts with `start`, without it; empty when none.
+CString LastAfter(const std::vector<test::LogLine>& lines, const CString& start) {
+    CString found;
+    for (const test::LogLine& line : lines) {
+        std::size_t at = 0;
+        while (at < line.text.size()) {
+            std::size_t end = line.text.find(L'\n', at);
+            if (end == CString::npos) end = line.text.size();
+            const CString piece = line.text.substr(at, end - at);
+            if (piece.rfind(start, 0) == 0) found = piece.substr(start.size());
+            at = end + 1;
+        }
+    }
+    return found;
+}
+
+// The sentences under the Information pane's verdict.
+std::vector<std::string> VerdictSentences(const CString& verdict) {
+    std::vector<std::string> sentences;
+    const std::string text = CStringToUtf8(verdict);
+    for (std::size_t at = text.find("\r\n  - "); at != std::string::npos; at = text.find("\r\n  - ", at + 1)) {
+        const std::size_t from = at + 6;
+        const std::size_t end = text.find("\r\n", from);
+        sentences.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    }
+    return sentences;
+}
+
+std::uint64_t BinaryStlTriangles(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    unsigned char count[4] = {};
+    file.seekg(80);
+    file.read(reinterpret_cast<char*>(count), 4);
+    return count[0] | (count[1] << 8) | (count[2] << 16) | (std::uint64_t{count[3]} << 24);
+}
+
+class Battery {
+public:
+    explicit Battery(std::uint32_t seed) : random_(seed), parts_(Parts()) {}
+
+    void Run(int steps) {
+        Open(0);
+        for (int step = 0; step < steps; ++step) {
+            const int command = static_cast<int>(random_() % 16);
+            const int clears = r_.host.logClears;
+            const std::string name = "step " + std::to_string(step) + ": " + Do(command);
+            // A run empties the log: all of it is the step's.
+            if (r_.host.logClears != clears) r_.logMark = 0;
+            if (r_.SaidStarting(L"Processed: ")) runs_.push_back(Read(r_.doc));
+            Hold(name);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+
+private:
+    std::string Do(int command) {
+        r_.Mark();
+        before_ = r_.doc.workingPart;
+        switch (command) {
+            case 0:
+                return Open(random_() % parts_.size());
+            case 1: {
+                const std::vector<std::string> names = mesh::procedural::TextureNames();
+                const std::string texture = names[random_() % std::min<std::size_t>(names.size(), 4)];
+                r_.Texture(texture.c_str());
+                return "texture " + texture;
+            }
+            case 2: {
+                const float strength = 0.3f + 0.2f * static_cast<float>(random_() % 3);
+                r_.doc.Edit([strength](DocumentEdit& e) { e.displacementSettings.strengthMillimetres = strength; });
+                return "strength " + std::to_string(strength);
+            }
+            case 3: {
+                const float edge = random_() % 2 == 0 ? 1.5f : 2.0f;
+                r_.doc.Edit([edge](DocumentEdit& e) { e.remeshSettings.targetEdgeMillimetres = edge; });
+                return "edge " + std::to_string(edge);
+            }
+            case 4:
+                r_.doc.Edit([](DocumentEdit& e) { e.simplifyEnabled = !e.simplifyEnabled; });
+                return "simplify switched";
+            case 5:
+            case 6:
+                r_.ProcessToEnd();
+                return "Process";
+            case 7: {
+                static const char* const steps[] = {"Contouring", "Displacing", "Simplifying the mesh",
+                                                    "Checking the mesh", "Checking that it prints"};
+                const char* at = steps[random_() % 5];
+                return std::string("Process stopped at ") + at + (ProcessAndStopAt(at) ? "" : " (not reached)");
+            }
+            case 8:
+                r_.doc.OnEditUndo();
+                return "Undo";
+            case 9:
+                r_.doc.OnEditRedo();
+                return "Redo";
+            case 10:
+                r_.doc.OnRepair();
+                return "Repair";
+            case 11:
+                if (random_() % 2 == 0) {
+                    r_.doc.OnSimplifyInputMesh();
+                    return "Simplify Input Mesh";
+                }
+                r_.host.remeshChoice = r_.doc.remeshSettings;
+                r_.host.remeshChoice->targetEdgeMillimetres = 2.0f;
+                r_.doc.OnRemeshInputMesh();
+                return "Remesh Input Mesh";
+            case 12:
+                r_.doc.OnValidate();
+                return "Validate";
+            case 13:
+                return SaveStl();
+            case 14:
+                return random_() % 2 == 0 || !saved_ ? SaveProject() : OpenProject();
+            default: {
+                r_.doc.BuildComponents();
+                if (r_.doc.components.empty()) return "Lay on Face: no face";
+                const auto face = static_cast<std::int32_t>(random_() % r_.doc.components.size());
+                r_.doc.LayOnFace(face);
+                return "Lay on Face " + std::to_string(face);
+            }
+        }
+    }
+
+    std::string Open(std::size_t which) {
+        const Part& part = parts_[which];
+        r_.doc.LoadTestShape(part.mesh, part.name, part.name, part.name);
+        r_.host.defaultAnswer = QuestionAnswer::Yes;
+        test::SetUpReliefSettings(r_, random_() % 2 == 0);
+        r_.doc.Edit([](DocumentEdit& e) { e.remeshSettings.targetEdgeMillimetres = 1.5f; });
+        runs_.clear();
+        return "open " + CStringToUtf8(part.name);
+    }
+
+    // Process, stopped when the run reports `step`; a run that ends without
+    // reaching it is taken in as it ended. Whether the stop was given.
+    bool ProcessAndStopAt(const std::string& step) {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reached = false, released = false;
+        const mesh::AsyncPipeline* pipeline = &r_.doc.pipeline;
+        r_.doc.pipeline.SetProgressWatcher([&](const std::string& text) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (text != step || reached) return;
+            reached = true;
+            changed.notify_all();
+            while (!released && !pipeline->StopAsked()) changed.wait_for(lock, std::chrono::milliseconds(1));
+        });
+        r_.Process();
+        bool stopped = false;
+        if (r_.doc.processDecision == L"started: Process") {
+            for (;;) {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (reached) break;
+                if (r_.doc.pipeline.WorkerFinished()) break;
+                changed.wait_for(lock, std::chrono::milliseconds(1));
+            }
+            if (reached) {
+                r_.doc.StopProcessing();
+                stopped = true;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                released = true;
+                changed.notify_all();
+            }
+            EXPECT_TRUE(test::PollUntilApplied(r_.doc));
+        }
+        r_.doc.pipeline.SetProgressWatcher({});
+        return stopped;
+    }
+
+    std::string SaveStl() {
+        const std::filesystem::path path = folder_ / "saved.stl";
+        std::filesystem::remove(path);
+        r_.host.saveChoices.push_back(WideFromPath(path));
+        r_.doc.OnFileSaveStl();
+        r_.host.saveChoices.clear();
+        const CString written = LastAfter(r_.Said(), L"Triangles written: ");
+        if (std::filesystem::exists(path) && !written.empty()) {
+            EXPECT_EQ(CStringToUtf8(written), FormatCount(BinaryStlTriangles(path))) << "the log's count of the file";
+        }
+        return "Save STL";
+    }
+
+    std::string SaveProject() {
+        const std::filesystem::path path = folder_ / "saved.rgproj";
+        if (!r_.doc.SaveProject(WideFromPath(path))) return "Save Project refused";
+        saved_ = true;
+        savedInputs_ = Read(r_.doc);
+        return "Save Project";
+    }
+
+    std::string OpenProject() {
+        const std::filesystem::path path = folder_ / "saved.rgproj";
+        if (!r_.doc.OpenProject(WideFromPath(path))) return "Open Project refused";
+        runs_.clear();
+        const Inputs now = Read(r_.doc);
+        EXPECT_EQ(now.part.TriangleCount(), savedInputs_.part.TriangleCount()) << "the project's part";
+        EXPECT_NEAR(test::EnclosedVolume(now.part), test::EnclosedVolume(savedInputs_.part),
+                    1e-4 * std::fabs(test::EnclosedVolume(savedInputs_.part)) + 1e-6);
+        EXPECT_EQ(now.remesh, savedInputs_.remesh);
+        EXPECT_EQ(now.relief, savedInputs_.relief);
+        EXPECT_EQ(now.simplify, savedInputs_.simplify);
+        EXPECT_EQ(now.edge, savedInputs_.edge);
+        EXPECT_EQ(now.strength, savedInputs_.strength);
+        EXPECT_EQ(now.textureName, savedInputs_.textureName);
+        return "Open Project";
+    }
+
+    void Hold(const std::string& step) {
+        SCOPED_TRACE(step);
+        CRidgeforgeDoc& doc = r_.doc;
+        ASSERT_FALSE(doc.pipeline.IsRunning());
+        if (!doc.HasPart()) return;
+        doc.LogResultOutOfDate();
+        const TriangleMesh& shown = doc.ShownMesh();
+        const CString footer = doc.ProcessStatusText();
+        if (footer == L"Up to date") {
+            bool ran = false;
+            for (const Inputs& run : runs_) ran = ran || Same(run, Read(doc));
+            EXPECT_TRUE(ran) << "up to date with inputs no finished run took in; against the last run: "
+                             << (runs_.empty() ? "no run" : Differences(runs_.back(), Read(doc))) << "\n"
+                             << test::Transcript(r_);
+            EXPECT_TRUE(test::SameMesh(shown, doc.pipeline.PublishedMesh())) << "up to date, another mesh shown";
+        }
+        if (r_.SaidStarting(L"Stopped")) {
+            EXPECT_NE(footer, L"Up to date");
+            EXPECT_TRUE(test::SameMesh(shown, doc.workingPart)) << "a stop said the part is as it was";
+        }
+        HoldVerdict(shown);
+        test::HoldVerdictOn(doc, shown);
+        const CString report = doc.MeshInformationReport();
+        EXPECT_EQ(test::CountAfter(report, L"Bodies: "), static_cast<long long>(test::BodyCount(shown)));
+        EXPECT_NE(report.find(L"  " + FormatCountOfWide(shown.TriangleCount(), "triangle", "triangles") + L"\r\n"),
+                  CString::npos)
+            << CStringToUtf8(report);
+        if (const test::LogLine* line = r_.Processed(); line != nullptr && footer == L"Up to date") {
+            EXPECT_EQ(
+                line->text.rfind(L"Processed: " + FormatCountOfWide(shown.TriangleCount(), "triangle", "triangles"), 0),
+                0u)
+                << CStringToUtf8(line->text);
+        }
+        // A tool that changed the part logs the validation of the part it left.
+        if (!test::SameMesh(before_, doc.workingPart) && !r_.Said().empty()) {
+            const CString logged = LastAfter(r_.Said(), L"Triangles: ");
+            if (!logged.empty()) {
+                EXPECT_EQ(CStringToUtf8(logged), FormatCount(doc.workingPart.TriangleCount()));
+            }
+        }
+    }
+
+    // The verdict against a validation made now: the part's in full, with
+    // the crossing search, as import and the tools make it; a result's as
+    // the run makes it (crossings are mended when it is saved).
+    void HoldVerdict(const TriangleMesh& shown) {
+        CRidgeforgeDoc& doc = r_.doc;
+        const CString verdict = test::Section(doc.MeshInformationReport(), L"Verdict");
+        const std::vector<std::string> said = VerdictSentences(verdict);
+        if (&shown == &doc.workingPart) {
+            const mesh::ValidationReport fresh =
+                mesh::ValidateMesh(shown, mesh::ValidationOptions{0.001f, true, false, 40'000'000});
+            EXPECT_EQ(said, fresh.problems) << "the part's verdict:\n" << CStringToUtf8(verdict);
+            EXPECT_EQ(verdict.rfind(L"Verdict\r\n  " + Utf8ToCString(mesh::ValidationVerdictText(fresh)), 0), 0u)
+                << CStringToUtf8(verdict);
+            return;
+        }
+        const mesh::ValidationReport fresh =
+            mesh::ValidateMesh(shown, mesh::ValidationOptions{0.001f, false, true, 40'000'000});
+        for (const std::string& sentence : fresh.problems) {
+            EXPECT_NE(std::find(said.begin(), said.end(), sentence), said.end())
+                << "the result's verdict misses \"" << sentence << "\":\n"
+                << CStringToUtf8(verdict);
+        }
+    }
+
+    std::mt19937 random_;
+    std::vector<Part> parts_;
+    Row r_;
+    test::TempDir folder_;
+    TriangleMesh before_;
+    std::vector<Inputs> runs_;
+    bool saved_ = false;
+    Inputs savedInputs_;
+};
+
+TEST(ClaimsRandom, SequencesOfCommandsOverStressParts) {
+    for (const std::uint32_t seed : {11u, 23u, 37u, 41u, 53u, 67u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Battery battery(seed);
+        battery.Run(80);
+        if (HasFatalFailure()) return;
+    }
+}
+
+}  // namespace
+}  // namespace ridgeforge
