@@ -4,13 +4,14 @@
 // when each of its edges bounds exactly two of its triangles, so that the
 // parity of a segment's crossings with it tells inside from outside. The
 // closed sheets are taken largest box first, and each looks back through
-// the larger boxes that hold its own, smallest first, for the first sheet
-// that has one of its corners inside, told by the parity of the crossings of
-// a segment from the corner to a point beyond that sheet's box. Each crossing
-// is decided by exact orientations (ExactPredicates); a segment that meets
-// an edge, a corner or a plane it lies in decides nothing, and another is
-// tried. A sheet's first such container is its parent; the chain goes on
-// into the first child of each sheet.
+// the larger boxes that hold its own, smallest first (EnclosingSheets, as
+// the shell nesting does), for the first sheet that has one of its corners
+// inside, told by the parity of the crossings of a segment from the corner
+// to a point beyond that sheet's box. Each crossing is decided by exact
+// orientations (ExactPredicates); a segment that meets an edge, a corner or
+// a plane it lies in decides nothing, and another is tried. A sheet's first
+// such container is its parent; the chain goes on into the first child of
+// each sheet.
 //
 // Why two links apart cannot meet: let C lie inside P and meet it nowhere.
 // C is connected and off P, so all of it is on P's inside; P is connected and
@@ -27,37 +28,23 @@
 
 #include "mesh/Connectivity.h"
 #include "relief/validation/ExactPredicates.h"
+#include "relief/validation/internal/EnclosingSheets.h"
 
 namespace ridgeforge::mesh {
 namespace {
 
-// Larger boxes a sheet looks through, and sheets it tests, at most; and the
-// triangles all parity tests together look at, per triangle of the mesh, so
-// that many small sheets inside one large one cost a bounded amount.
-constexpr std::size_t kBoxesLooked = 4096;
-constexpr std::size_t kCandidatesTested = 16;
+// The triangles all parity tests together look at, per triangle of the
+// mesh, so that many small sheets inside one large one cost a bounded amount.
 constexpr std::uint64_t kParityWorkPerTriangle = 32;
 // Corners of the inner sheet, and segments from each, tried before giving up.
 constexpr std::size_t kCornersTried = 6;
 constexpr double kAside[3][2] = {{0.1234, 0.0731}, {-0.2871, 0.1903}, {0.3517, -0.2417}};
 constexpr std::size_t kShortestChain = 3;
 
-struct SheetBox {
-    Vec3d low{INFINITY, INFINITY, INFINITY};
-    Vec3d high{-INFINITY, -INFINITY, -INFINITY};
+struct SheetBox : SheetBounds {
     std::vector<std::uint32_t> triangles;
     bool marked = true;
 };
-
-double BoxVolume(const SheetBox& s) {
-    const Vec3d size = s.high - s.low;
-    return size.x * size.y * size.z;
-}
-
-bool Holds(const SheetBox& outer, const SheetBox& inner) {
-    return outer.low.x <= inner.low.x && outer.low.y <= inner.low.y && outer.low.z <= inner.low.z &&
-           outer.high.x >= inner.high.x && outer.high.y >= inner.high.y && outer.high.z >= inner.high.z;
-}
 
 Vec3d Corner(const TriangleMesh& mesh, std::uint32_t t, int k) {
     return ToDouble(mesh.vertices[mesh.indices[3 * std::size_t{t} + static_cast<std::size_t>(k)]].position);
@@ -148,11 +135,7 @@ std::vector<SheetBox> ReadSheets(const TriangleMesh& mesh, const Components& pie
         SheetBox& s = sheets[sheet];
         s.triangles.push_back(t);
         if (mask != nullptr && mask[t] == 0) s.marked = false;
-        for (int k = 0; k < 3; ++k) {
-            const Vec3d p = Corner(mesh, t, k);
-            s.low = Min(s.low, p);
-            s.high = Max(s.high, p);
-        }
+        for (int k = 0; k < 3; ++k) s.Add(Corner(mesh, t, k));
     }
     return sheets;
 }
@@ -198,33 +181,29 @@ SheetChains FindSheetChains(const TriangleMesh& mesh, const std::uint8_t* mask, 
     ThrowIfStopped(cancel);
     chains.sheetOfTriangle = std::move(pieces.ofTriangle);
     chains.below.assign(sheets.size(), kNoChain);
-    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> closedSheets;
+    std::vector<SheetBounds> boxes(sheets.begin(), sheets.end());
     for (std::uint32_t s = 0; s < sheets.size(); ++s) {
-        if (closed[s] != 0) order.push_back(s);
+        if (closed[s] != 0) closedSheets.push_back(s);
     }
-    std::stable_sort(order.begin(), order.end(), [&sheets](std::uint32_t a, std::uint32_t b) {
-        return BoxVolume(sheets[a]) > BoxVolume(sheets[b]);
-    });
     std::uint64_t work = 0;
     const std::uint64_t workLimit = kParityWorkPerTriangle * mesh.TriangleCount();
     WorkPoll poll(cancel);
-    for (std::size_t i = 1; i < order.size() && work < workLimit; ++i) {
-        const SheetBox& inner = sheets[order[i]];
-        std::size_t looked = 0, tested = 0;
-        for (std::size_t j = i; j-- > 0 && looked < kBoxesLooked && tested < kCandidatesTested;) {
-            ++looked;
-            const SheetBox& outer = sheets[order[j]];
-            if (!Holds(outer, inner)) continue;
-            ++tested;
-            const std::uint64_t before = work;
-            const bool encloses = Encloses(mesh, outer, inner, work);
-            if (poll.Add(work - before)) throw Stopped{};
-            if (!encloses) continue;
-            // A link counts only where the search tests all its pairs, and
-            // the chain goes on into the first child only.
-            if ((outer.marked || inner.marked) && chains.below[order[j]] == kNoChain) chains.below[order[j]] = order[i];
-            break;
-        }
+    const auto encloses = [&](std::uint32_t outer, std::uint32_t inner) {
+        const std::uint64_t before = work;
+        const bool inside = Encloses(mesh, sheets[outer], sheets[inner], work);
+        if (poll.Add(work - before)) throw Stopped{};
+        return inside;
+    };
+    const Containers found =
+        FindContainers(boxes, closedSheets, encloses, [&](std::size_t) { return work < workLimit; });
+    // A link counts only where the search tests all its pairs, and the chain
+    // goes on into the first child only (first in the search's order).
+    for (const std::uint32_t inner : found.order) {
+        const std::uint32_t outer = found.containerOf[inner];
+        if (outer == kNoContainer) continue;
+        if ((sheets[outer].marked || sheets[inner].marked) && chains.below[outer] == kNoChain)
+            chains.below[outer] = inner;
     }
     ThrowIfStopped(cancel);
     AssignChains(chains);

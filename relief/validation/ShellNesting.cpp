@@ -11,7 +11,8 @@
 // decides nothing, and another direction is tried. Each sheet looks at no
 // more than a fixed number of boxes and candidates, so many bodies side by
 // side cost a bounded amount each; one whose parent lies beyond that is
-// taken as not enclosed.
+// taken as not enclosed. The look-back is EnclosingSheets, which the chains
+// of the self-intersection search share with their own test of inside.
 #include "relief/validation/internal/ShellNesting.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <utility>
 
 #include "mesh/AabbTree.h"
+#include "relief/validation/internal/EnclosingSheets.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -34,9 +36,6 @@ constexpr double kFar = std::numeric_limits<double>::infinity();
 constexpr double kEdgeShare = 1e-9;
 constexpr double kGrazing = 1e-6;
 constexpr double kStartShare = 1e-9;
-// Larger boxes a sheet looks through, and sheets it tests, at most.
-constexpr std::size_t kBoxesLooked = 4096;
-constexpr std::size_t kCandidatesTested = 16;
 // A sheet of more triangles than this is searched through a tree.
 constexpr std::size_t kTreeTriangles = 64;
 constexpr std::size_t kPollEvery = 256;
@@ -82,23 +81,11 @@ int Crossing(const Vec3d& origin, const Vec3d& direction, const Corners& k, doub
 
 // One enclosing sheet: its box, its triangles, and a tree over them when
 // they are many (built when first needed).
-struct Sheet {
-    Vec3d low{kFar, kFar, kFar};
-    Vec3d high{-kFar, -kFar, -kFar};
+struct Sheet : SheetBounds {
     std::vector<std::uint32_t> triangles;
     std::unique_ptr<TriangleMesh> own;
     std::unique_ptr<AabbTree> tree;
 };
-
-double BoxVolume(const Sheet& s) {
-    const Vec3d size = s.high - s.low;
-    return size.x * size.y * size.z;
-}
-
-bool Holds(const Sheet& outer, const Sheet& inner) {
-    return outer.low.x <= inner.low.x && outer.low.y <= inner.low.y && outer.low.z <= inner.low.z &&
-           outer.high.x >= inner.high.x && outer.high.y >= inner.high.y && outer.high.z >= inner.high.z;
-}
 
 void BuildTree(const TriangleMesh& mesh, Sheet& sheet) {
     sheet.own = std::make_unique<TriangleMesh>();
@@ -234,28 +221,29 @@ std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::ve
     const double start = kStartShare * Length(high - low);
     if (!std::isfinite(start)) return depth;
 
-    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> enclosingSheets;
     for (std::uint32_t s = 0; s < sheetCount; ++s) {
-        if (enclosing[s]) order.push_back(s);
+        if (enclosing[s]) enclosingSheets.push_back(s);
     }
-    std::stable_sort(order.begin(), order.end(), [&sheets](std::uint32_t a, std::uint32_t b) {
-        return BoxVolume(sheets[a]) > BoxVolume(sheets[b]);
-    });
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        if (i % kPollEvery == 0) ThrowIfStopped(cancel);
-        Sheet& inner = sheets[order[i]];
-        const std::vector<Vec3d> points = SamplePoints(mesh, inner);
-        std::size_t looked = 0, tested = 0;
-        for (std::size_t j = i; j-- > 0 && looked < kBoxesLooked && tested < kCandidatesTested;) {
-            ++looked;
-            Sheet& outer = sheets[order[j]];
-            if (!Holds(outer, inner)) continue;
-            ++tested;
-            if (Encloses(mesh, outer, points, start)) {
-                depth[order[i]] = depth[order[j]] + 1;
-                break;
-            }
+    std::vector<SheetBounds> boxes(sheets.begin(), sheets.end());
+    // Each sheet's points are read once, when it is first tested.
+    std::uint32_t pointsOf = kNone;
+    std::vector<Vec3d> points;
+    const auto encloses = [&](std::uint32_t outer, std::uint32_t inner) {
+        if (pointsOf != inner) {
+            points = SamplePoints(mesh, sheets[inner]);
+            pointsOf = inner;
         }
+        return Encloses(mesh, sheets[outer], points, start);
+    };
+    const auto goOn = [cancel](std::size_t i) {
+        if (i % kPollEvery == 0) ThrowIfStopped(cancel);
+        return true;
+    };
+    // Containers come before what they hold, so their depth is known.
+    const Containers found = FindContainers(boxes, enclosingSheets, encloses, goOn);
+    for (const std::uint32_t inner : found.order) {
+        if (found.containerOf[inner] != kNoContainer) depth[inner] = depth[found.containerOf[inner]] + 1;
     }
     return depth;
 }
