@@ -7,6 +7,7 @@
 #include "mesh/Weld.h"
 
 #include "mesh/FloatSpacing.h"
+#include "mesh/NormalGaps.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,6 +21,8 @@ namespace {
 constexpr std::uint64_t kFnvOffsetBasis = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+// The share of the narrowest gap that a weld may reach.
+constexpr float kNarrowestGapShare = 0.1f;
 // A micrometre: far below any triangle a relief makes, and the millionth of
 // a part that reaches 1 m, so nearer parts keep the millionth.
 constexpr float kSmallestRoundingBoundMillimetres = 1e-3f;
@@ -203,6 +206,12 @@ float AutomaticWeldTolerance(const TriangleMesh& mesh) {
 float TriangleSizeWeldLimit(const TriangleMesh& mesh) {
     const float median = MedianEdgeLength(mesh);
     return median > 0.0f ? 0.1f * median : std::numeric_limits<float>::infinity();
+}
+
+float NormalGapWeldLimit(const TriangleMesh& mesh, float tolerance) {
+    if (!(tolerance > 0.0f)) return tolerance;
+    const float gap = NarrowestNormalGap(mesh, tolerance / kNarrowestGapShare);
+    return std::min(tolerance, kNarrowestGapShare * gap);
 }
 
 }  // namespace ridgeforge::mesh
