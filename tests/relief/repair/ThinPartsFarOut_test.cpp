@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,39 @@ TEST(ThinPartsFarOut, TheImportWeldsNoWallOrSheetPairShut) {
             EXPECT_LE(r.report.weldTolerance, 0.1 * shape.wall + 1e-6);
             ExpectUndamaged(r.mesh);
         }
+    }
+}
+
+TEST(ThinPartsFarOut, TheImportStillClosesARoundingSeamOfAThickPartFarOut) {
+    // A 20 mm cube whose lowest corner is written one float step lower in x
+    // and y by the two facets of its bottom: 0.088 mm away at 1 km, 0.707 mm
+    // at 5 km, within the weld's 1.75 steps and far short of the cube's 20 mm.
+    // Welded, it is closed: 12 triangles on 8 corners.
+    for (const float at : {1e6f, 5e6f}) {
+        SCOPED_TRACE(at);
+        const Vec3f low = Place(at);
+        Facets facets = test::FacetsOf(MeshOf([&] {
+            Facets f;
+            const std::vector<Vec3f> base{low, low + Vec3f{20, 0, 0}, low + Vec3f{20, 20, 0}, low + Vec3f{0, 20, 0}};
+            Quad(f, base[0], base[3], base[2], base[1]);
+            Sides(f, base, {0, 0, 20}, false);
+            Quad(f, base[0] + Vec3f{0, 0, 20}, base[1] + Vec3f{0, 0, 20}, base[2] + Vec3f{0, 0, 20},
+                 base[3] + Vec3f{0, 0, 20});
+            return f;
+        }()));
+        const float down = -std::numeric_limits<float>::infinity();
+        const Vec3f split{std::nextafter(low.x, down), std::nextafter(low.y, down), std::nextafter(low.z, down)};
+        for (std::size_t k = 0; k < 2; ++k) {
+            for (Vec3f& corner : facets[k]) {
+                if (corner == low) corner = split;
+            }
+        }
+        const StlImportResult r = ParseStl(test::BinaryStl(facets), "part.stl", StlImportOptions{});
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.report.trianglesKept, 12u);
+        EXPECT_EQ(r.report.verticesAfterWelding, 8u);
+        EXPECT_EQ(r.report.openBoundaryEdges, 0u);
+        EXPECT_EQ(r.report.nonManifoldEdges, 0u);
     }
 }
 
