@@ -70,8 +70,9 @@ float GapAlong(const AabbTree& tree, const TriangleMesh& mesh, std::size_t t, co
 
 }  // namespace
 
-float NarrowestNormalGap(const TriangleMesh& mesh, float reach) {
+float NarrowestNormalGap(const TriangleMesh& mesh, float reach, const std::vector<std::uint8_t>* from) {
     if (!(reach > 0.0f) || mesh.indices.size() < 3 || mesh.vertices.empty() || !IsValidMesh(mesh)) return kNone;
+    const bool some = from != nullptr && from->size() == mesh.TriangleCount();
     const TriangleMesh moved = AboutItsMiddle(mesh);
     AabbTree tree;
     // Fitted boxes, so that a ray beside a fan of slivers does not fall into all of them.
@@ -86,6 +87,7 @@ float NarrowestNormalGap(const TriangleMesh& mesh, float reach) {
     ForEachChunk(triangles, kParallelChunk, [&](std::size_t begin, std::size_t end) {
         float least = kNone;
         for (std::size_t t = begin; t < end; ++t) {
+            if (some && (*from)[t] == 0) continue;
             const Vec3f normal = moved.FaceNormal(t);
             if (!(LengthSquared(normal) > 0.5f)) continue;
             const Vec3f centre = (moved.vertices[moved.indices[3 * t]].position +

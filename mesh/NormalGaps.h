@@ -9,13 +9,17 @@
 // rounding lies on the triangle (a face found twice), not across a gap.
 //
 // Needs: any mesh; an invalid one, or one without triangles, has no gap.
+// With `from` of one byte per triangle, only the marked triangles cast.
 // Returns the narrowest gap shorter than `reach` millimetres, or infinity.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "mesh/TriangleMesh.h"
 
 namespace ridgeforge::mesh {
 
-float NarrowestNormalGap(const TriangleMesh& mesh, float reach);
+float NarrowestNormalGap(const TriangleMesh& mesh, float reach, const std::vector<std::uint8_t>* from = nullptr);
 
 }  // namespace ridgeforge::mesh

@@ -208,10 +208,41 @@ float TriangleSizeWeldLimit(const TriangleMesh& mesh) {
     return median > 0.0f ? 0.1f * median : std::numeric_limits<float>::infinity();
 }
 
+namespace {
+
+// The limit of a weld at `tolerance` that made `welded` of `mesh`. Only where
+// the weld moved a corner can it have closed a gap: the gaps are looked for
+// from those corners' triangles alone.
+float GapLimitOfWeld(const TriangleMesh& mesh, const TriangleMesh& welded, float tolerance) {
+    std::vector<std::uint8_t> moved(mesh.TriangleCount(), 0);
+    for (std::size_t i = 0; i < mesh.indices.size(); ++i) {
+        if (!(welded.vertices[welded.indices[i]].position == mesh.vertices[mesh.indices[i]].position)) moved[i / 3] = 1;
+    }
+    const float gap = NarrowestNormalGap(mesh, tolerance / kNarrowestGapShare, &moved);
+    return std::min(tolerance, kNarrowestGapShare * gap);
+}
+
+}  // namespace
+
 float NormalGapWeldLimit(const TriangleMesh& mesh, float tolerance) {
     if (!(tolerance > 0.0f)) return tolerance;
-    const float gap = NarrowestNormalGap(mesh, tolerance / kNarrowestGapShare);
-    return std::min(tolerance, kNarrowestGapShare * gap);
+    TriangleMesh welded = mesh;
+    // A weld that moves no corner closes no gap.
+    if (WeldVerticesWithinTolerance(welded, tolerance) == 0) return tolerance;
+    return GapLimitOfWeld(mesh, welded, tolerance);
+}
+
+float WeldVerticesKeepingGaps(TriangleMesh& mesh, float tolerance) {
+    if (!(tolerance > 0.0f) || !IsValidMesh(mesh)) return tolerance;
+    TriangleMesh welded = mesh;
+    if (WeldVerticesWithinTolerance(welded, tolerance) == 0) return tolerance;
+    const float limit = GapLimitOfWeld(mesh, welded, tolerance);
+    if (limit < tolerance) {
+        WeldVerticesWithinTolerance(mesh, limit);
+    } else {
+        mesh = std::move(welded);
+    }
+    return limit;
 }
 
 }  // namespace ridgeforge::mesh

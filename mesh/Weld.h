@@ -105,6 +105,9 @@ float TriangleSizeWeldLimit(const TriangleMesh& mesh);
 // or the two sheets of a pair thinner than it, at any angle and open or
 // closed. A tolerance that is not above 0 is returned as it is.
 float NormalGapWeldLimit(const TriangleMesh& mesh, float tolerance);
+// WeldVerticesWithinTolerance no further than NormalGapWeldLimit allows,
+// welding once where no gap bounds it; returns the tolerance it welded at.
+float WeldVerticesKeepingGaps(TriangleMesh& mesh, float tolerance);
 
 // The exactly welded mesh of a triangle soup of `count` corners, built
 // straight from them: the same vertices and indices as WeldExactVertices on

@@ -179,8 +179,8 @@ TEST(ThinPartsFarOut, TheImportWeldsNoWallOrSheetPairShut) {
             EXPECT_EQ(r.report.nonManifoldEdges, 0u);
             EXPECT_EQ(r.report.verticesAfterWelding, MeshOf(facets).vertices.size());
             EXPECT_NEAR(Area(r.mesh), shape.area - (pair ? 0.0 : shape.slitArea), 1e-3);
-            // No more than a tenth of the thinnest wall.
-            EXPECT_LE(r.report.weldTolerance, 0.1 * shape.wall + 1e-6);
+            // The weld reached across no wall.
+            EXPECT_LT(r.report.weldTolerance, shape.wall);
             ExpectUndamaged(r.mesh);
         }
     }
