@@ -41,10 +41,13 @@ TriangleMesh AboutItsMiddle(const TriangleMesh& mesh) {
     return moved;
 }
 
+// By position, so that a part not yet welded is looked at as welded.
 bool SharesACorner(const TriangleMesh& mesh, std::size_t a, std::size_t b) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            if (mesh.indices[3 * a + i] == mesh.indices[3 * b + j]) return true;
+            if (mesh.vertices[mesh.indices[3 * a + i]].position == mesh.vertices[mesh.indices[3 * b + j]].position) {
+                return true;
+            }
         }
     }
     return false;
