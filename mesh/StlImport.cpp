@@ -232,8 +232,14 @@ std::optional<EdgeCounts> BuildAndClean(std::size_t count, Corner corner, float 
     if (!(tolerance > 0.0f)) return std::nullopt;
     const EdgeCounts edges = EdgeStatistics(mesh);
     if (edges.openBoundaryEdges == 0 && edges.nonManifoldEdges == 0) return edges;
-    report.weldTolerance = tolerance;
-    WeldVerticesWithinTolerance(mesh, tolerance);
+    // The tolerance that closes rounding seams far out may be wider than a
+    // thin wall or sheet pair there; it never reaches across one.
+    if (options.weldTolerance < 0.0f) {
+        report.weldTolerance = WeldVerticesKeepingGaps(mesh, tolerance);
+    } else {
+        report.weldTolerance = tolerance;
+        WeldVerticesWithinTolerance(mesh, tolerance);
+    }
     if (options.removeDegenerate) report.degenerateRemoved += RemoveDegenerateTriangles(mesh, keepZeroArea);
     return std::nullopt;
 }

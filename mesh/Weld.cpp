@@ -7,6 +7,7 @@
 #include "mesh/Weld.h"
 
 #include "mesh/FloatSpacing.h"
+#include "mesh/NormalGaps.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,6 +21,8 @@ namespace {
 constexpr std::uint64_t kFnvOffsetBasis = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+// The share of the narrowest gap that a weld may reach.
+constexpr float kNarrowestGapShare = 0.1f;
 // A micrometre: far below any triangle a relief makes, and the millionth of
 // a part that reaches 1 m, so nearer parts keep the millionth.
 constexpr float kSmallestRoundingBoundMillimetres = 1e-3f;
@@ -203,6 +206,43 @@ float AutomaticWeldTolerance(const TriangleMesh& mesh) {
 float TriangleSizeWeldLimit(const TriangleMesh& mesh) {
     const float median = MedianEdgeLength(mesh);
     return median > 0.0f ? 0.1f * median : std::numeric_limits<float>::infinity();
+}
+
+namespace {
+
+// The limit of a weld at `tolerance` that made `welded` of `mesh`. Only where
+// the weld moved a corner can it have closed a gap: the gaps are looked for
+// from those corners' triangles alone.
+float GapLimitOfWeld(const TriangleMesh& mesh, const TriangleMesh& welded, float tolerance) {
+    std::vector<std::uint8_t> moved(mesh.TriangleCount(), 0);
+    for (std::size_t i = 0; i < mesh.indices.size(); ++i) {
+        if (!(welded.vertices[welded.indices[i]].position == mesh.vertices[mesh.indices[i]].position)) moved[i / 3] = 1;
+    }
+    const float gap = NarrowestNormalGap(mesh, tolerance / kNarrowestGapShare, &moved);
+    return std::min(tolerance, kNarrowestGapShare * gap);
+}
+
+}  // namespace
+
+float NormalGapWeldLimit(const TriangleMesh& mesh, float tolerance) {
+    if (!(tolerance > 0.0f)) return tolerance;
+    TriangleMesh welded = mesh;
+    // A weld that moves no corner closes no gap.
+    if (WeldVerticesWithinTolerance(welded, tolerance) == 0) return tolerance;
+    return GapLimitOfWeld(mesh, welded, tolerance);
+}
+
+float WeldVerticesKeepingGaps(TriangleMesh& mesh, float tolerance) {
+    if (!(tolerance > 0.0f) || !IsValidMesh(mesh)) return tolerance;
+    TriangleMesh welded = mesh;
+    if (WeldVerticesWithinTolerance(welded, tolerance) == 0) return tolerance;
+    const float limit = GapLimitOfWeld(mesh, welded, tolerance);
+    if (limit < tolerance) {
+        WeldVerticesWithinTolerance(mesh, limit);
+    } else {
+        mesh = std::move(welded);
+    }
+    return limit;
 }
 
 }  // namespace ridgeforge::mesh

@@ -99,6 +99,15 @@ float AutomaticWeldTolerance(const TriangleMesh& mesh);
 // tolerance above it would join the corners of the mesh's own triangles, as
 // it would where the part lies so far out that floats cannot hold them.
 float TriangleSizeWeldLimit(const TriangleMesh& mesh);
+// `tolerance`, but no more than a tenth of the narrowest gap along the mesh's
+// normals (NarrowestNormalGap): far from the origin the automatic tolerance
+// grows with the float spacing there and would join the two sides of a wall
+// or the two sheets of a pair thinner than it, at any angle and open or
+// closed. A tolerance that is not above 0 is returned as it is.
+float NormalGapWeldLimit(const TriangleMesh& mesh, float tolerance);
+// WeldVerticesWithinTolerance no further than NormalGapWeldLimit allows,
+// welding once where no gap bounds it; returns the tolerance it welded at.
+float WeldVerticesKeepingGaps(TriangleMesh& mesh, float tolerance);
 
 // The exactly welded mesh of a triangle soup of `count` corners, built
 // straight from them: the same vertices and indices as WeldExactVertices on

@@ -92,7 +92,8 @@ struct RepairReport {
 // The automatic weld tolerance (AutomaticWeldTolerance), but no more than a
 // tenth of the thinnest side of the box round the vertices: far from the
 // origin the automatic tolerance grows with the float spacing there, and would
-// join the two faces of a part thinner than it (a box 0.5 mm thick at 5 km).
+// join the two faces of a part thinner than it (a box 0.5 mm thick at 5 km);
+// and no more than NormalGapWeldLimit allows, for walls thin along no axis.
 float RepairWeldTolerance(const TriangleMesh& mesh);
 
 RepairBasicsReport RepairBasics(TriangleMesh& mesh, const RepairBasicsOptions& options);

@@ -58,8 +58,10 @@ float RepairWeldTolerance(const TriangleMesh& mesh) {
     const Vec3f size = high - low;
     const float thinnest = std::min({size.x, size.y, size.z});
     // A part flat along an axis (a lone sheet) has no thickness to keep.
-    if (!(thinnest > 0.0f)) return automatic;
-    return std::min(automatic, kThinnestSideShare * thinnest);
+    const float boxed = thinnest > 0.0f ? std::min(automatic, kThinnestSideShare * thinnest) : automatic;
+    // A part thin along no axis (a plate at an angle, a tray's walls, a
+    // pair of open sheets) keeps its thickness through the gaps along its normals.
+    return NormalGapWeldLimit(mesh, boxed);
 }
 
 RepairBasicsReport RepairBasics(TriangleMesh& mesh, const RepairBasicsOptions& options) {
