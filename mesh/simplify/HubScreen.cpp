@@ -34,6 +34,11 @@ namespace {
 
 // A row no longer than this is read in full; past it, the end is a hub.
 constexpr std::uint32_t kShortRow = 64;
+// A trial is screened from an end whose row is short, or holds at most this
+// share of the other's: as the collapses along a strip of needles take its
+// points into a corner, points beside it gather hundreds of needles while
+// the corner gathers thousands, and each trial between them would read both.
+constexpr std::uint32_t kShortShare = 8;
 // Witnesses kept per hub.
 constexpr std::size_t kWitnesses = 8;
 
@@ -69,7 +74,8 @@ MeshSimplifier::Screened MeshSimplifier::ScreenFromShortEnd(std::uint32_t keep, 
                                                             const Vec3d& target) {
     const bool keepShort = vertices_[keep].incidenceCount <= vertices_[remove].incidenceCount;
     const std::uint32_t shortEnd = keepShort ? keep : remove, hub = keepShort ? remove : keep;
-    if (vertices_[hub].incidenceCount <= kShortRow || vertices_[shortEnd].incidenceCount > kShortRow) {
+    if (vertices_[hub].incidenceCount <= kShortRow ||
+        vertices_[shortEnd].incidenceCount > std::max(kShortRow, vertices_[hub].incidenceCount / kShortShare)) {
         return Screened::kUndecided;
     }
     const VertexState& around = vertices_[shortEnd];

@@ -17,7 +17,11 @@
 // bound on its distance from folded exceeds what the trial can change: the
 // margin n.s/|n| + 0.29|s| falls by at most 1.29 |ds| when the sum s moves
 // by ds. The bounds are kept in order, so a trial reads only the few that a
-// triangle near folded leaves too small, and tests those triangles.
+// triangle near folded leaves too small, and tests those triangles. Beside a
+// strip of needles a collapse moves sums by a needle's length, so a bound
+// takes only the changes at the triangle's own corners: a trial weighs the
+// fan against the hub's own change and tests the few triangles at the rest
+// of its outline, and an accepted collapse gives those few fresh bounds.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -186,6 +190,71 @@ void MeshSimplifier::TakeHubMargins(std::uint32_t hub) {
     state.takenAt = surfaceVersion_;
 }
 
+// A hub triangle's sum moves only where the sums at its corners do: one
+// whose other two corners the trial leaves alone moves with the hub's sum
+// alone, and a margin need only cover that. The few with another corner on
+// the fan's outline are found from that corner's short row and tested
+// whatever their margins. Where such a corner is a hub too, its row is not
+// read, and every hub triangle is weighed against the largest change
+// (`change`, three of the largest, as a triangle beyond the fan has three
+// corners).
+double MeshSimplifier::HubChange(std::uint32_t hub, double change, std::uint32_t keep, std::uint32_t remove) {
+    for (const auto& [v, delta] : deltas_.Entries()) {
+        if (v != hub && vertices_[v].incidenceCount > kHubTriangles) return change;
+    }
+    for (const auto& [v, delta] : deltas_.Entries()) {
+        if (v == hub) continue;
+        const VertexState& around = vertices_[v];
+        report_.collapseWork += around.incidenceCount;
+        for (std::uint32_t j = 0; j < around.incidenceCount; ++j) {
+            const std::uint32_t t = incidence_[around.incidenceOffset + j];
+            const TriangleState& tri = triangles_[t];
+            if (!tri.live) continue;
+            bool atHub = false, onFan = false;
+            for (const std::uint32_t c : tri.corners) {
+                atHub = atHub || c == hub;
+                onFan = onFan || c == keep || c == remove;
+            }
+            if (atHub && !onFan) candidates_.push_back(t);
+        }
+    }
+    const Vec3d* own = deltas_.Find(hub);
+    return own == nullptr ? 0.0 : Length(*own);
+}
+
+// The margins made since they were worked out, taken into them: each is
+// its triangle's margin as the sums stood when it was made, and so
+// replaces the triangle's older entries. The added ones are scanned whenever
+// their least margin is used up, so past a share of the fan they are
+// merged, which reads no sums.
+void MeshSimplifier::MergeAdded(HubState& state) {
+    report_.collapseWork += state.margins.size() + state.added.size();
+    std::vector<HubMargin>& added = state.added;
+    // The latest entry of each triangle.
+    std::stable_sort(added.begin(), added.end(),
+                     [](const HubMargin& p, const HubMargin& q) { return p.triangle < q.triangle; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (i + 1 < added.size() && added[i + 1].triangle == added[i].triangle) continue;
+        if (triangles_[added[i].triangle].live) added[kept++] = added[i];
+    }
+    added.resize(kept);
+    const auto replaced = [&](const HubMargin& m) {
+        if (!triangles_[m.triangle].live) return true;
+        const auto found = std::lower_bound(added.begin(), added.end(), m.triangle,
+                                            [](const HubMargin& p, std::uint32_t t) { return p.triangle < t; });
+        return found != added.end() && found->triangle == m.triangle;
+    };
+    state.margins.erase(std::remove_if(state.margins.begin(), state.margins.end(), replaced), state.margins.end());
+    std::sort(added.begin(), added.end());
+    const std::size_t middle = state.margins.size();
+    state.margins.insert(state.margins.end(), added.begin(), added.end());
+    std::inplace_merge(state.margins.begin(), state.margins.begin() + static_cast<std::ptrdiff_t>(middle),
+                       state.margins.end());
+    added.clear();
+    state.addedLeast = std::numeric_limits<double>::infinity();
+}
+
 // Adds to the candidates the hub's triangles off the fan that a change of at
 // most `change` to their sums might fold: those whose margin, lowered by the
 // drift since it was taken, does not exceed what the change can take. The
@@ -202,6 +271,7 @@ void MeshSimplifier::AddHubCandidates(std::uint32_t hub, double change, std::uin
     };
     if (!hubs_[hub].marginKnown) TakeHubMargins(hub);
     HubState* state = &hubs_[hub];
+    if (state->added.size() > state->margins.size() / 8 + 8) MergeAdded(*state);
     if (state->takenAt != surfaceVersion_) {
         const auto tested = static_cast<std::size_t>(firstClear(*state) - state->margins.cbegin());
         const bool addedTested = !clear(*state, state->addedLeast);
@@ -233,26 +303,32 @@ void MeshSimplifier::UpdateHubs(std::uint32_t keep, std::uint32_t remove) {
     OuterChange(keep, remove);
     Vec3d keepAfter;
     for (const FanTriangle& f : fan_) keepAfter += f.after;
-    AddDrift();
+    AddDrift(keep, remove);
     const auto after = [&](std::uint32_t v) {
         const Vec3d* change = deltas_.Find(v);
         return SumAt(v) + (change ? *change : Vec3d{});
+    };
+    const auto addMargin = [&](std::uint32_t hub, std::uint32_t triangle, const Vec3d& normal, const Vec3d& sum) {
+        // Found again: working out the sums may have added hubs to the table.
+        HubState& state = hubs_[hub];
+        if (!state.marginKnown) return;
+        const HubMargin entry{KeptMargin(FoldMargin(normal, sum, kFoldedAfter), drift_ + state.drift), triangle};
+        state.added.push_back(entry);
+        state.addedLeast = std::min(state.addedLeast, entry.margin);
+        state.scale = std::max(state.scale, Length(sum));
     };
     for (const FanTriangle& f : fan_) {
         for (const std::uint32_t w : {f.u, f.v}) {
             const auto known = hubs_.find(w);
             if (known == hubs_.end() || !known->second.marginKnown) continue;
-            const Vec3d sum = keepAfter + after(f.u) + after(f.v);
-            // Found again: working out the sums may have added hubs to the table.
-            HubState& state = hubs_[w];
-            const HubMargin entry{KeptMargin(FoldMargin(f.after, sum, kFoldedAfter), drift_ + state.drift), f.index};
-            state.added.push_back(entry);
-            state.addedLeast = std::min(state.addedLeast, entry.margin);
-            state.scale = std::max(state.scale, Length(sum));
-            // Scanned whenever its least margin is used up: past a share of
-            // the fan, working the margins out afresh costs less.
-            if (state.added.size() > state.margins.size() / 8 + 8) state.marginKnown = false;
+            addMargin(w, f.index, f.after, keepAfter + after(f.u) + after(f.v));
         }
+    }
+    std::sort(hubTouched_.begin(), hubTouched_.end());
+    hubTouched_.erase(std::unique(hubTouched_.begin(), hubTouched_.end()), hubTouched_.end());
+    for (const auto& [hub, t] : hubTouched_) {
+        const TriangleState& tri = triangles_[t];
+        addMargin(hub, t, NormalOf(tri.corners), after(tri.corners[0]) + after(tri.corners[1]) + after(tri.corners[2]));
     }
     for (const auto& [v, change] : deltas_.Entries()) {
         const auto known = hubs_.find(v);
@@ -271,11 +347,15 @@ void MeshSimplifier::UpdateHubs(std::uint32_t keep, std::uint32_t remove) {
 
 // A hub triangle's sum is the sums at its three corners, so a change at a
 // vertex lowers its margin only when the vertex is the hub or one of its
-// neighbours: each change is added to the drift of those hubs alone. A
-// vertex's neighbouring hubs are read from its row; for a hub's, whose row is
-// long, each other known hub is asked whether it is a neighbour, and where
-// there are too many to ask, every hub takes the change.
-void MeshSimplifier::AddDrift() {
+// neighbours. A change at the hub is added to its drift. A neighbour's short
+// row names the hub's few triangles at it, and those take fresh margins
+// (listed in hubTouched_ for UpdateHubs): as drift, a needle strip's long
+// triangles beside a fan's rim would use up every margin of the fan within
+// a few collapses. For a neighbour with a long row, each other known hub is
+// asked whether it is a neighbour and takes the change as drift, and where
+// there are too many to ask, every hub takes it.
+void MeshSimplifier::AddDrift(std::uint32_t keep, std::uint32_t remove) {
+    hubTouched_.clear();
     constexpr std::size_t kAskedHubs = 64;
     const std::uint32_t mark = NextMark();
     for (const auto& [v, change] : deltas_.Entries()) {
@@ -295,12 +375,23 @@ void MeshSimplifier::AddDrift() {
         }
         report_.collapseWork += around.incidenceCount;
         for (std::uint32_t j = 0; j < around.incidenceCount; ++j) {
-            const TriangleState& tri = triangles_[incidence_[around.incidenceOffset + j]];
+            const std::uint32_t t = incidence_[around.incidenceOffset + j];
+            const TriangleState& tri = triangles_[t];
             if (!tri.live) continue;
+            bool onFan = false;
+            for (const std::uint32_t c : tri.corners) onFan = onFan || c == keep || c == remove;
             for (const std::uint32_t c : tri.corners) {
-                if (c == v || vertices_[c].incidenceCount <= kHubTriangles || vertices_[c].mark == mark) continue;
+                if (c == v || vertices_[c].incidenceCount <= kHubTriangles) continue;
+                const auto hub = hubs_.find(c);
+                if (hub == hubs_.end()) continue;
+                if (hub->second.marginKnown) {
+                    // A fan triangle takes its margin as it will stand already.
+                    if (!onFan) hubTouched_.push_back({c, t});
+                    continue;
+                }
+                if (vertices_[c].mark == mark) continue;
                 vertices_[c].mark = mark;  // each hub once for this vertex
-                if (const auto hub = hubs_.find(c); hub != hubs_.end()) hub->second.drift += fall;
+                hub->second.drift += fall;
             }
         }
         // The next vertex marks its hubs afresh.
@@ -331,7 +422,7 @@ bool MeshSimplifier::FoldsAround(std::uint32_t keep, std::uint32_t remove) {
             if (around.crease < kSharp) continue;
             if (around.incidenceCount > kHubTriangles) {
                 if (change < 0.0) change = 3.0 * OuterChange(keep, remove);
-                AddHubCandidates(link, change, keep, remove);
+                AddHubCandidates(link, HubChange(link, change, keep, remove), keep, remove);
                 continue;
             }
             report_.collapseWork += around.incidenceCount;

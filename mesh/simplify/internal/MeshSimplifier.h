@@ -121,8 +121,13 @@ private:
     Vec3d FreshSum(std::uint32_t v);
     Vec3d SumAt(std::uint32_t v);
     double OuterChange(std::uint32_t keep, std::uint32_t remove);
+    // How far a trial may move the sum of a hub's triangle off the fan
+    // that is not among the candidates it adds (see SurroundingFolds.cpp).
+    double HubChange(std::uint32_t hub, double change, std::uint32_t keep, std::uint32_t remove);
     void AddHubCandidates(std::uint32_t hub, double change, std::uint32_t keep, std::uint32_t remove);
     void TakeHubMargins(std::uint32_t hub);
+    struct HubState;
+    void MergeAdded(HubState& state);
     void UpdateHubs(std::uint32_t keep, std::uint32_t remove);
     void BoundCreases(std::uint32_t keep);
     void Apply(std::uint32_t keep, std::uint32_t remove, const Placement& placement);
@@ -239,8 +244,11 @@ private:
         return drift_ + (found == hubs_.end() ? 0.0 : found->second.drift);
     }
     // Adds a collapse's change to the sums to the drift of each hub whose
-    // triangles have a corner where a sum changed.
-    void AddDrift();
+    // triangles have a corner where a sum changed, or lists those triangles.
+    void AddDrift(std::uint32_t keep, std::uint32_t remove);
+    // The hubs' triangles off the fan at a vertex whose sum a collapse
+    // changes, as (hub, triangle): they take fresh margins.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> hubTouched_;
     VertexSums deltas_;  // a trial's change to the sums at its outer corners
     // Bumped whenever the surface or a row's order changes; a trial's verdict
     // holds while it stands.

@@ -733,8 +733,19 @@ TEST(SimplifyMesh, ATrialThatWouldMoveAHubOntoAStraightSideCostsWhatItsShortEndH
     // from the trial: the work grows about as the part does (at most 6 times
     // per 4 times the triangles, where reading the fan at each trial gave
     // 6.3 standing and 8.3 lying), and the results are those of reading it,
-    // recorded before.
+    // recorded before. A collapse beside a fan or a strip costs what its
+    // short end holds, so the work stays within 14 times that on a sphere
+    // of the same count, whose collapses have a dozen triangles each (where
+    // lowering every fold margin of a fan whenever a strip's long triangles
+    // moved its rim, and reading two corners that had gathered needles in
+    // full, cost 19 to 26 times).
     const MeshSimplifyOptions asTheCommand{0.01f, 0, 2, 78.0f, true, nullptr, 0.0f};
+    std::uint64_t sphereWork[2] = {0, 0};
+    for (int size = 0; size < 2; ++size) {
+        TriangleMesh sphere = ridgeforge::test::MakeRingSphereOf(size == 0 ? 12000u : 48000u, 10.0f);
+        sphereWork[size] = SimplifyMesh(sphere, asTheCommand, {}).collapseWork;
+        ASSERT_GT(sphereWork[size], 0u);
+    }
     struct Case {
         const char* name;
         Vec3f axis;
@@ -753,6 +764,7 @@ TEST(SimplifyMesh, ATrialThatWouldMoveAHubOntoAStraightSideCostsWhatItsShortEndH
             EXPECT_EQ(r.trianglesAfter, c.after[size]);
             EXPECT_EQ(ResultHash(mesh, r), c.hashes[size]);
             work[size] = r.collapseWork;
+            EXPECT_LE(work[size], 14 * sphereWork[size]) << work[size] << " against " << sphereWork[size];
         }
         EXPECT_GT(work[0], 0u);
         EXPECT_LE(work[1], 6 * work[0]) << c.name << " " << work[0] << " " << work[1];
