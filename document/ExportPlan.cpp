@@ -30,7 +30,7 @@ constexpr wchar_t kAsciiStlFilter[] = L"ASCII STL Files (*.stl)|*.stl|All Files 
 // the origin, and never the corners of the part's own triangles, nor across
 // a wall or sheet pair thinner than that rounding far out.
 float ExportWeldTolerance(const mesh::TriangleMesh& mesh) {
-    return mesh.boundsValid ? mesh::NormalGapWeldLimit(mesh, mesh::AutomaticWeldTolerance(mesh)) : 0.0f;
+    return mesh.boundsValid ? mesh::AutomaticWeldToleranceKeepingGaps(mesh) : 0.0f;
 }
 
 // The dialog's report ends its lines in "\r\n"; the log splits on "\n" only.

@@ -147,7 +147,7 @@ void RunCleanupStage(PipelineStageCache& cache) {
     mesh.RecomputeBounds();
     // Far out the automatic tolerance outgrows a thin wall or sheet pair;
     // the weld stops short of the narrowest gap along the normals.
-    const float tolerance = mesh.boundsValid ? NormalGapWeldLimit(mesh, AutomaticWeldTolerance(mesh)) : 0.0f;
+    const float tolerance = mesh.boundsValid ? AutomaticWeldToleranceKeepingGaps(mesh) : 0.0f;
     // The coverage maps need the mesh as it was; keep it only when there is a coverage to carry.
     TriangleMesh before;
     if (!state.coverage.vertexWeights.empty()) before = mesh;

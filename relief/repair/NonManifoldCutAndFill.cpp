@@ -111,7 +111,7 @@ std::uint64_t CutAndFillNonManifoldEdges(TriangleMesh& mesh) {
     if (before == 0) return 0;
     // The nudges outreach the weld that follows, and stop short of a thin
     // wall's other side far out, as that weld does.
-    const float tolerance = NormalGapWeldLimit(mesh, AutomaticWeldTolerance(mesh));
+    const float tolerance = AutomaticWeldToleranceKeepingGaps(mesh);
     TriangleMesh copy = mesh;
     const std::vector<std::uint32_t> corners = CutOverSharedEdges(copy);
     const VertexAdjacency adjacency = BuildVertexAdjacency(copy);

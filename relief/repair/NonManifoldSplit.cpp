@@ -286,7 +286,7 @@ std::uint64_t SplitNonManifoldEdges(TriangleMesh& mesh) {
     if (!IsValidMesh(mesh) || mesh.indices.empty()) return 0;
     // The nudges outreach the weld that follows, and stop short of a thin
     // wall's other side far out, as that weld does.
-    const float tolerance = NormalGapWeldLimit(mesh, AutomaticWeldTolerance(mesh));
+    const float tolerance = AutomaticWeldToleranceKeepingGaps(mesh);
     StartState s;
     s.edges = BuildSortedEdgeKeys(mesh);
     std::vector<std::uint32_t> toSplit;
