@@ -27,9 +27,10 @@ constexpr wchar_t kStlFilter[] = L"STL Files (*.stl)|*.stl|All Files (*.*)|*.*||
 constexpr wchar_t kAsciiStlFilter[] = L"ASCII STL Files (*.stl)|*.stl|All Files (*.*)|*.*||";
 
 // The cleanup welds what float rounding split at the part's distance from
-// the origin, and never the corners of the part's own triangles.
+// the origin, and never the corners of the part's own triangles, nor across
+// a wall or sheet pair thinner than that rounding far out.
 float ExportWeldTolerance(const mesh::TriangleMesh& mesh) {
-    return mesh.boundsValid ? mesh::AutomaticWeldTolerance(mesh) : 0.0f;
+    return mesh.boundsValid ? mesh::AutomaticWeldToleranceKeepingGaps(mesh) : 0.0f;
 }
 
 // The dialog's report ends its lines in "\r\n"; the log splits on "\n" only.

@@ -232,6 +232,13 @@ float NormalGapWeldLimit(const TriangleMesh& mesh, float tolerance) {
     return GapLimitOfWeld(mesh, welded, tolerance);
 }
 
+float AutomaticWeldToleranceKeepingGaps(const TriangleMesh& mesh) {
+    const float automatic = AutomaticWeldTolerance(mesh);
+    // Up to the micrometre it is the part's millionth, far finer than any
+    // wall; only the spacing of floats far out makes it wider.
+    return automatic > kSmallestRoundingBoundMillimetres ? NormalGapWeldLimit(mesh, automatic) : automatic;
+}
+
 float WeldVerticesKeepingGaps(TriangleMesh& mesh, float tolerance) {
     if (!(tolerance > 0.0f) || !IsValidMesh(mesh)) return tolerance;
     TriangleMesh welded = mesh;

@@ -105,6 +105,11 @@ float TriangleSizeWeldLimit(const TriangleMesh& mesh);
 // or the two sheets of a pair thinner than it, at any angle and open or
 // closed. A tolerance that is not above 0 is returned as it is.
 float NormalGapWeldLimit(const TriangleMesh& mesh, float tolerance);
+// AutomaticWeldTolerance over the mesh, but where it has grown past a
+// micrometre with the float spacing (a part beyond 1 m from the origin), no
+// more than NormalGapWeldLimit allows; nearer, it is left as it is and no
+// gap is looked for.
+float AutomaticWeldToleranceKeepingGaps(const TriangleMesh& mesh);
 // WeldVerticesWithinTolerance no further than NormalGapWeldLimit allows,
 // welding once where no gap bounds it; returns the tolerance it welded at.
 float WeldVerticesKeepingGaps(TriangleMesh& mesh, float tolerance);

@@ -145,7 +145,9 @@ void RunCleanupStage(PipelineStageCache& cache) {
     TriangleMesh& mesh = cache.finalMesh;
     if (!HoldsTriangles(mesh)) return;
     mesh.RecomputeBounds();
-    const float tolerance = mesh.boundsValid ? AutomaticWeldTolerance(mesh) : 0.0f;
+    // Far out the automatic tolerance outgrows a thin wall or sheet pair;
+    // the weld stops short of the narrowest gap along the normals.
+    const float tolerance = mesh.boundsValid ? AutomaticWeldToleranceKeepingGaps(mesh) : 0.0f;
     // The coverage maps need the mesh as it was; keep it only when there is a coverage to carry.
     TriangleMesh before;
     if (!state.coverage.vertexWeights.empty()) before = mesh;

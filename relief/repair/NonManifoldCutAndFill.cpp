@@ -109,7 +109,9 @@ std::uint64_t CutAndFillNonManifoldEdges(TriangleMesh& mesh) {
     if (!IsValidMesh(mesh) || mesh.indices.empty()) return 0;
     const std::uint64_t before = CountNonManifoldEdges(mesh);
     if (before == 0) return 0;
-    const float tolerance = AutomaticWeldTolerance(mesh);
+    // The nudges outreach the weld that follows, and stop short of a thin
+    // wall's other side far out, as that weld does.
+    const float tolerance = AutomaticWeldToleranceKeepingGaps(mesh);
     TriangleMesh copy = mesh;
     const std::vector<std::uint32_t> corners = CutOverSharedEdges(copy);
     const VertexAdjacency adjacency = BuildVertexAdjacency(copy);

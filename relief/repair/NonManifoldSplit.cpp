@@ -284,7 +284,9 @@ std::uint64_t SplitCorner(TriangleMesh& mesh, const StartState& s, std::uint32_t
 
 std::uint64_t SplitNonManifoldEdges(TriangleMesh& mesh) {
     if (!IsValidMesh(mesh) || mesh.indices.empty()) return 0;
-    const float tolerance = AutomaticWeldTolerance(mesh);
+    // The nudges outreach the weld that follows, and stop short of a thin
+    // wall's other side far out, as that weld does.
+    const float tolerance = AutomaticWeldToleranceKeepingGaps(mesh);
     StartState s;
     s.edges = BuildSortedEdgeKeys(mesh);
     std::vector<std::uint32_t> toSplit;

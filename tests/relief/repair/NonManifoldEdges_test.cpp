@@ -147,3 +147,35 @@ TEST(NonManifoldEdges, CutAndFillIsKeptOnlyWhenItClosesWhatItCut) {
     EXPECT_EQ(large.indices, before.indices);
     EXPECT_EQ(large.vertices.size(), before.vertices.size());
 }
+
+// Two plates 20 x 20 x 0.5 mm touching along a vertical edge 0.5 mm long, 5
+// km out, where a float step is 0.5 mm and the automatic weld 0.875 mm: ten
+// times that would nudge each copy 6 mm into its plate and cut a fifth of
+// the volume away. A copy moves at most one float step along x and y (0.71
+// mm); each plate's top and bottom then lose under 4 of its 200 cubic mm.
+TEST(NonManifoldEdges, ThinPlatesFarOutAreNudgedNoFurtherThanTheirThickness) {
+    const float at = 5e6f;
+    TriangleMesh m = MakeBox({at, at, 0}, {at + 20, at + 20, 0.5f});
+    AppendMesh(m, MakeBox({at + 20, at + 20, 0}, {at + 40, at + 40, 0.5f}));
+    WeldExactVertices(m);
+    m.RecomputeBounds();
+    const std::size_t before = m.vertices.size();
+    EXPECT_EQ(SplitNonManifoldEdges(m), 2u);
+    EXPECT_EQ(CountNonManifoldEdges(m), 0u);
+    EXPECT_TRUE(IsClosedOrientedManifold(m));
+    EXPECT_EQ(CountBodies(m), 2u);
+    const std::vector<Vec3f> shared = {{at + 20, at + 20, 0}, {at + 20, at + 20, 0.5f}};
+    ASSERT_EQ(m.vertices.size(), before + 2);
+    for (std::size_t v = before; v < m.vertices.size(); ++v) {
+        const double d = Nearest(m.vertices[v].position, shared);
+        EXPECT_GT(d, 0.0);
+        EXPECT_LE(d, 0.75);
+    }
+    const Vec3d o = ToDouble(m.vertices.front().position);
+    double volume = 0.0;
+    for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
+        const auto c = [&](std::size_t k) { return ToDouble(m.vertices[m.indices[3 * t + k]].position) - o; };
+        volume += Dot(c(0), Cross(c(1), c(2))) / 6.0;
+    }
+    EXPECT_NEAR(volume, 400.0, 8.0);
+}
