@@ -225,7 +225,10 @@ float GapLimitOfWeld(const TriangleMesh& mesh, const TriangleMesh& welded, float
 }  // namespace
 
 float NormalGapWeldLimit(const TriangleMesh& mesh, float tolerance) {
-    if (!(tolerance > 0.0f)) return tolerance;
+    // Up to the micrometre the weld is the part's millionth, far finer than
+    // any wall, and the search from every moved corner of a large relief
+    // would cost minutes; only the spacing of floats far out makes it wider.
+    if (!(tolerance > kSmallestRoundingBoundMillimetres)) return tolerance;
     TriangleMesh welded = mesh;
     // A weld that moves no corner closes no gap.
     if (WeldVerticesWithinTolerance(welded, tolerance) == 0) return tolerance;
@@ -233,14 +236,15 @@ float NormalGapWeldLimit(const TriangleMesh& mesh, float tolerance) {
 }
 
 float AutomaticWeldToleranceKeepingGaps(const TriangleMesh& mesh) {
-    const float automatic = AutomaticWeldTolerance(mesh);
-    // Up to the micrometre it is the part's millionth, far finer than any
-    // wall; only the spacing of floats far out makes it wider.
-    return automatic > kSmallestRoundingBoundMillimetres ? NormalGapWeldLimit(mesh, automatic) : automatic;
+    return NormalGapWeldLimit(mesh, AutomaticWeldTolerance(mesh));
 }
 
 float WeldVerticesKeepingGaps(TriangleMesh& mesh, float tolerance) {
     if (!(tolerance > 0.0f) || !IsValidMesh(mesh)) return tolerance;
+    if (!(tolerance > kSmallestRoundingBoundMillimetres)) {
+        WeldVerticesWithinTolerance(mesh, tolerance);
+        return tolerance;
+    }
     TriangleMesh welded = mesh;
     if (WeldVerticesWithinTolerance(welded, tolerance) == 0) return tolerance;
     const float limit = GapLimitOfWeld(mesh, welded, tolerance);

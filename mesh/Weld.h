@@ -103,12 +103,11 @@ float TriangleSizeWeldLimit(const TriangleMesh& mesh);
 // normals (NarrowestNormalGap): far from the origin the automatic tolerance
 // grows with the float spacing there and would join the two sides of a wall
 // or the two sheets of a pair thinner than it, at any angle and open or
-// closed. A tolerance that is not above 0 is returned as it is.
+// closed. A tolerance of a micrometre or less (a part within 1 m of the
+// origin) is returned as it is, with no gap looked for.
 float NormalGapWeldLimit(const TriangleMesh& mesh, float tolerance);
-// AutomaticWeldTolerance over the mesh, but where it has grown past a
-// micrometre with the float spacing (a part beyond 1 m from the origin), no
-// more than NormalGapWeldLimit allows; nearer, it is left as it is and no
-// gap is looked for.
+// AutomaticWeldTolerance over the mesh, no more than NormalGapWeldLimit
+// allows.
 float AutomaticWeldToleranceKeepingGaps(const TriangleMesh& mesh);
 // WeldVerticesWithinTolerance no further than NormalGapWeldLimit allows,
 // welding once where no gap bounds it; returns the tolerance it welded at.
