@@ -110,6 +110,13 @@ RemeshReport Remesh(TriangleMesh& mesh, const RemeshSettings& settings, const Pr
     StoreSize(mesh, report.sizeBefore);
     report.qualityBefore = MeasureMeshQuality(mesh);
     if (!IsValidMesh(mesh) || mesh.indices.empty()) return report;
+    // Written so that a NaN target is taken as the minimum, as the rounds take it.
+    const float target = settings.targetEdgeMillimetres;
+    const SplitGrowth growth = MeasureSplitGrowth(mesh, target >= 0.0001f ? target : 0.0001f);
+    if (growth.TooFar()) {
+        report.failure = growth.Refusal();
+        return report;
+    }
 
     RemeshStageTimer timer(report);
     timer.Begin("Building the search tree");

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "mesh/AabbTree.h"
@@ -30,6 +31,19 @@ struct IsotropicLimits {
 };
 
 IsotropicLimits MakeIsotropicLimits(float edgeLength);
+
+// What the split passes would make of the part at the edge length: at least
+// `pieces` triangles, against the `areaHolds` its surface holds at that edge
+// (or the triangles it has, where those are more). Too far, the remesh is
+// refused before the work with the reason.
+struct SplitGrowth {
+    double pieces = 0.0;
+    double areaHolds = 0.0;
+    bool TooFar() const;
+    std::string Refusal() const;
+};
+
+SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength);
 
 // Sum of kEdgeFeature, kEdgeBoundary and kEdgeNonManifold for the edge.
 std::uint32_t ClassifyEdge(const EditableMesh& mesh, const EditableEdge& edge, float featureCosine);

@@ -13,6 +13,7 @@
 #include "mesh/remesh/internal/IsotropicRemesh.h"
 #include "mesh/remesh/RemeshByContour.h"
 #include "testing/Shapes.h"
+#include "testing/StressParts.h"
 #include "tests/support/TestSupport.h"
 
 using namespace ridgeforge::mesh;
@@ -381,4 +382,49 @@ TEST(Remesh, TheRelaxationsProjectionEndsAtAStopWithNoVertexMoved) {
             EXPECT_GT(moved, before.size() / 2);
         }
     }
+}
+
+TEST(Remesh, FansOfSliversThatWouldGrowManyTimesTheirAreaAreRefusedBeforeTheWork) {
+    // One sliver 10 mm by 1 mm at 0.75 mm: the split limit is 1 mm, so its
+    // longest edge (sqrt(101) mm) ends in 2^4 = 16 pieces, and its 5 mm^2 hold
+    // 5 / (0.75^2 * sqrt(3) / 4) = 20.53 triangles of that edge.
+    TriangleMesh sliver;
+    for (const Vec3f p : {Vec3f{0, 0, 0}, Vec3f{10, 0, 0}, Vec3f{0, 1, 0}}) sliver.vertices.push_back({p, {}});
+    sliver.indices = {0, 1, 2};
+    const SplitGrowth one = MeasureSplitGrowth(sliver, 0.75f);
+    EXPECT_DOUBLE_EQ(one.pieces, 16.0);
+    EXPECT_NEAR(one.areaHolds, 20.53, 0.01);
+    // Refused only past 16 times what the area holds and past 100,000 pieces.
+    EXPECT_TRUE((SplitGrowth{100001.0, 6250.0}.TooFar()));
+    EXPECT_FALSE((SplitGrowth{100001.0, 6251.0}.TooFar()));
+    EXPECT_FALSE((SplitGrowth{100000.0, 10.0}.TooFar()));
+
+    // The box an exporter writes as fans from its corners, 6,000 triangles,
+    // at the edge that gives as many: its slivers would first be cut into
+    // some 150,000 pieces (run, that made 500,000 triangles in 8 s and a
+    // result nine times the target). Nothing is split and the part stays.
+    const TriangleMesh box = ridgeforge::test::MakeHubFannedBox(500);
+    const auto sameCount = [](const TriangleMesh& m) {
+        return static_cast<float>(std::sqrt(4.0 * m.SurfaceArea() / (std::sqrt(3.0) * m.TriangleCount())));
+    };
+    TriangleMesh refused = box;
+    const RemeshReport report = Remesh(refused, Isotropic(sameCount(box), 5, 0.5f), {});
+    EXPECT_NE(report.failure.find("fans of long thin triangles"), std::string::npos) << report.failure;
+    EXPECT_NE(report.failure.find("larger triangle size"), std::string::npos);
+    EXPECT_EQ(report.splits, 0u);
+    EXPECT_EQ(report.collapses, 0u);
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_EQ(refused.indices, box.indices);
+    EXPECT_EQ(refused.vertices.size(), box.vertices.size());
+
+    // A sphere of as many triangles at its own such edge, and a small fanned
+    // box at an edge a tenth of its size, are remeshed.
+    TriangleMesh sphere = ridgeforge::test::MakeRingSphereOf(6000, 10.0f);
+    const RemeshReport round = Remesh(sphere, Isotropic(sameCount(sphere), 5, 0.5f), {});
+    EXPECT_TRUE(round.failure.empty()) << round.failure;
+    EXPECT_GT(round.splits, 0u);
+    TriangleMesh small = ridgeforge::test::MakeHubFannedBox(40);
+    const RemeshReport coarse = Remesh(small, Isotropic(3.0f, 1, 0.5f), {});
+    EXPECT_TRUE(coarse.failure.empty()) << coarse.failure;
+    EXPECT_GT(coarse.collapses, 0u);
 }
