@@ -157,8 +157,10 @@ StlExportResult Export(const std::filesystem::path& target, const TriangleMesh& 
     report.trianglesWritten = mesh.TriangleCount();
     MeasureCorners(mesh, report);
     if (report.facetsWithNoArea > 0) {
-        report.warnings.push_back("Wrote " + FormatCount(report.facetsWithNoArea) +
-                                  " facets with no area, whose normals are zero. Slicers may reject them.");
+        const bool one = report.facetsWithNoArea == 1;
+        report.warnings.push_back("Wrote " + FormatCountOf(report.facetsWithNoArea, "facet", "facets") +
+                                  (one ? " with no area, whose normal is zero. Slicers may reject it."
+                                       : " with no area, whose normals are zero. Slicers may reject them."));
     }
 
     std::vector<std::uint8_t> binary;

@@ -117,7 +117,7 @@ TEST(StlExport, FacetWithNoAreaIsWrittenAndReported) {
     EXPECT_EQ(r.report.trianglesWritten, 13u);
     EXPECT_EQ(r.report.facetsWithNoArea, 1u);
     EXPECT_EQ(r.report.warnings,
-              (std::vector<std::string>{"Wrote 1 facets with no area, whose normals are zero. Slicers may reject them.",
+              (std::vector<std::string>{"Wrote 1 facet with no area, whose normal is zero. Slicers may reject it.",
                                         "Round trip: Triangle count changed from 13 to 12.",
                                         // The sliver's edge from a corner to itself counted as open.
                                         "Round trip: Open boundary edges changed from 1 to 0."}));

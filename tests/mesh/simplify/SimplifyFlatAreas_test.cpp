@@ -124,7 +124,7 @@ TEST(SimplifyFlatAreas, TexturedFacesAndOpenRimsAreKept) {
     const FlatAreaSimplifyReport r = SimplifyFlatAreas(plate, &coverage, SimplifySettings{}, {});
     EXPECT_EQ(r.facesKeptForTexture, 1u);
     EXPECT_TRUE(r.GuaranteeHeld());
-    EXPECT_TRUE(Contains(FormatFlatAreaSimplifyReport(r), ", 1 faces kept for the texture"));
+    EXPECT_TRUE(Contains(FormatFlatAreaSimplifyReport(r), ", 1 face kept for the texture"));
     std::uint64_t rim = 0;
     bool cornerKept = false;
     for (const Vertex& v : plate.vertices) {
