@@ -1,11 +1,12 @@
 // Random sequences of the document's commands over parts that stress it (a
 // sphere, an open tray, a hollow box, a box pierced by a loose sliver, two
-// boxes through each other, a soup), with fixed seeds. After every step what
-// the document says is held against what is measured afresh: "Up to date"
-// only for inputs a finished run took in, the verdict against a new
-// validation of the mesh shown, the Information pane's counts and the log's
-// counts against the mesh, a saved file's count against its bytes, and a
-// project opened again against the part and settings it was saved with.
+// boxes through each other, a soup), each sequence from a fixed start of the
+// random numbers. After every step what the document says is held against
+// what is measured afresh: "Up to date" only for inputs a finished run took
+// in, the verdict against a new validation of the mesh shown, the Information
+// pane's counts and the log's counts against the mesh, a saved file's count
+// against its bytes, and a project opened again against the part and settings
+// it was saved with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,7 +128,7 @@ std::uint64_t BinaryStlTriangles(const std::filesystem::path& path) {
 
 class Battery {
 public:
-    explicit Battery(std::uint32_t seed) : random_(seed), parts_(Parts()) {}
+    explicit Battery(std::uint32_t start) : random_(start), parts_(Parts()) {}
 
     void Run(int steps) {
         Open(0);
@@ -377,9 +378,9 @@ private:
 };
 
 TEST(ClaimsRandom, SequencesOfCommandsOverStressParts) {
-    for (const std::uint32_t seed : {11u, 23u, 37u, 41u, 53u, 67u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        Battery battery(seed);
+    for (const std::uint32_t start : {11u, 23u, 37u, 41u, 53u, 67u}) {
+        SCOPED_TRACE("random start " + std::to_string(start));
+        Battery battery(start);
         battery.Run(80);
         if (HasFatalFailure()) return;
     }
