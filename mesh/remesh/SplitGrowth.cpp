@@ -11,9 +11,11 @@
 // written as fans of slivers from its corners ran minutes and gigabytes.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "mesh/remesh/internal/IsotropicRemesh.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -48,7 +50,7 @@ SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength) {
 bool SplitGrowth::TooFar() const { return pieces > kFewestRefused && pieces > kMostGrowth * areaHolds; }
 
 std::string SplitGrowth::Refusal() const {
-    const auto whole = [](double x) { return std::to_string(static_cast<unsigned long long>(std::min(x, 1e19))); };
+    const auto whole = [](double x) { return FormatCount(static_cast<std::uint64_t>(std::min(x, 1e19))); };
     return "the part has fans of long thin triangles that the isotropic remesh would first cut into at least " +
            whole(pieces) + " triangles, " + whole(pieces / areaHolds) + " times the " + whole(areaHolds) +
            " its surface holds at this edge length, and that would take minutes and gigabytes; choose a larger "
