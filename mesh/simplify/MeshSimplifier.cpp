@@ -60,6 +60,7 @@ bool MeshSimplifier::SetUp(ProgressPoll& poll) {
     endedAt_.assign(vertexCount, 0);
     hubAdjacency_.clear();
     tipWitnesses_.clear();
+    for (VertexSums* sums : {&sumsBefore_, &sumsAfter_, &deltas_}) sums->SetVertexCount(vertexCount);
     ForEachChunk(vertexCount, 16384, [this](std::size_t begin, std::size_t end) {
         for (std::size_t v = begin; v < end; ++v) {
             vertices_[v] = VertexState{};

@@ -60,19 +60,17 @@ Vec3d* VertexSums::Find(std::uint32_t v) {
         }
         return nullptr;
     }
-    const auto found = index_.find(v);
-    return found == index_.end() ? nullptr : &entries_[found->second].second;
+    const std::uint32_t slot = slots_[v];
+    return slot < entries_.size() && entries_[slot].first == v ? &entries_[slot].second : nullptr;
 }
 
 Vec3d& VertexSums::Add(std::uint32_t v, const Vec3d& sum) {
     entries_.push_back({v, sum});
     if (entries_.size() > kScanned) {
-        if (index_.empty()) {
-            for (std::size_t i = 0; i < entries_.size(); ++i)
-                index_.emplace(entries_[i].first, static_cast<std::uint32_t>(i));
-        } else {
-            index_.emplace(v, static_cast<std::uint32_t>(entries_.size() - 1));
-        }
+        if (slots_.size() < vertexCount_) slots_.assign(vertexCount_, 0);
+        // The entries a scan found until now take their slots as the scans end.
+        const std::size_t from = entries_.size() == kScanned + 1 ? 0 : entries_.size() - 1;
+        for (std::size_t i = from; i < entries_.size(); ++i) slots_[entries_[i].first] = static_cast<std::uint32_t>(i);
     }
     return entries_.back().second;
 }
@@ -82,12 +80,15 @@ Vec3d& VertexSums::Add(std::uint32_t v, const Vec3d& sum) {
 // Asking for each level of all the vertices at once lets those waits overlap
 // rather than add up, a dozen vertices and more in a row.
 void MeshSimplifier::PrefetchSums() {
-    std::sort(summed_.begin(), summed_.end());
-    summed_.erase(std::unique(summed_.begin(), summed_.end()), summed_.end());
-    // A hub's row is not read: its sum is kept.
-    summed_.erase(std::remove_if(summed_.begin(), summed_.end(),
-                                 [this](std::uint32_t v) { return vertices_[v].incidenceCount > kHubTriangles; }),
-                  summed_.end());
+    // Each vertex once, by marks rather than sorted: the fan of a hub
+    // names thousands. A hub's row is not read: its sum is kept.
+    const std::uint32_t mark = NextMark();
+    const auto skipped = [this, mark](std::uint32_t v) {
+        if (vertices_[v].mark == mark) return true;
+        vertices_[v].mark = mark;
+        return vertices_[v].incidenceCount > kHubTriangles;
+    };
+    summed_.erase(std::remove_if(summed_.begin(), summed_.end(), skipped), summed_.end());
     for (const std::uint32_t v : summed_) __builtin_prefetch(&vertices_[v].position);
     for (const std::uint32_t v : summed_) __builtin_prefetch(incidence_.data() + vertices_[v].incidenceOffset);
     for (const std::uint32_t v : summed_) {

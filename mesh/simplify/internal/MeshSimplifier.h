@@ -26,13 +26,19 @@ namespace ridgeforge::mesh {
 
 // Normal sums by vertex for one trial collapse. Most trials read a dozen
 // vertices, which a scan finds fastest; a trial at the hub of a fan reads
-// thousands, and past a few dozen entries an index finds them.
+// thousands, and past a few dozen entries a slot per vertex finds them. The
+// slots are never cleared: one counts only where the entry it names is that
+// vertex's, so emptying the sums costs nothing, and a hash table's
+// buckets, scattered in memory, cost more than the sums themselves.
 class VertexSums {
 public:
-    void Clear() {
+    // The vertices are numbered below this; the slots are taken when first needed.
+    void SetVertexCount(std::size_t count) {
+        vertexCount_ = count;
         entries_.clear();
-        if (!index_.empty()) index_.clear();
+        slots_.clear();
     }
+    void Clear() { entries_.clear(); }
     Vec3d* Find(std::uint32_t v);
     // The vertex must not be listed yet; the reference lasts until the next Add.
     Vec3d& Add(std::uint32_t v, const Vec3d& sum);
@@ -41,7 +47,8 @@ public:
 private:
     static constexpr std::size_t kScanned = 32;
     std::vector<std::pair<std::uint32_t, Vec3d>> entries_;
-    std::unordered_map<std::uint32_t, std::uint32_t> index_;  // filled once past kScanned entries
+    std::size_t vertexCount_ = 0;
+    std::vector<std::uint32_t> slots_;  // by vertex: where its entry stood when added
 };
 
 class MeshSimplifier {
