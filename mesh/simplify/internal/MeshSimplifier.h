@@ -158,11 +158,15 @@ private:
         // An edge at the vertex has one live triangle: it lies on an open
         // border, where the surface ends.
         std::uint8_t border = 0;
+        // Entries of dead triangles were dropped from the row since it was
+        // built (how many: droppedEntries_).
+        std::uint8_t dropped = 0;
         // At least the angle, in degrees, between the normals of the two
         // triangles on any edge at the vertex: how near to folded its
         // sharpest crease may be.
         float crease = 180.0f;
     };
+    static_assert(sizeof(VertexState) == 128, "two cache lines");
     struct TriangleState {
         std::uint32_t corners[3] = {0, 0, 0};
         std::uint32_t live = 1;
@@ -176,6 +180,20 @@ private:
     std::vector<std::uint32_t, UnwrittenAllocator<std::uint32_t>> changedAt_;
     std::vector<TriangleState, UnwrittenAllocator<TriangleState>> triangles_;
     std::vector<std::uint32_t, UnwrittenAllocator<std::uint32_t>> incidence_;
+    // A hub's row keeps an entry for every triangle that died around it
+    // until the row is built again, which a hub that is never kept waits
+    // for until the housekeeping: its rim's collapses can leave a fan of a
+    // hundred thousand entries with a few dozen live, which every retake of
+    // its margins would read. A retake drops them; the choices between a
+    // kept sum and a fresh one, or a screen and a full trial, still read
+    // the row's length as built (Listed), so only the work changes.
+    std::unordered_map<std::uint32_t, std::uint32_t> droppedEntries_;
+    std::uint32_t Listed(std::uint32_t v) const {
+        const VertexState& s = vertices_[v];
+        return s.dropped == 0 ? s.incidenceCount : s.incidenceCount + droppedEntries_.at(v);
+    }
+    // Drops the entries of dead triangles from v's row, the rest kept in their order.
+    void DropDeadEntries(std::uint32_t v);
     std::uint64_t liveTriangles_ = 0;
     BedRule bed_;
     double cosine_ = 0.0;
@@ -256,7 +274,8 @@ private:
     // The hubs' triangles off the fan at a vertex whose sum a collapse
     // changes, as (hub, triangle): they take fresh margins.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> hubTouched_;
-    VertexSums deltas_;  // a trial's change to the sums at its outer corners
+    VertexSums deltas_;      // a trial's change to the sums at its outer corners
+    VertexSums marginSums_;  // the sums a retake of a hub's margins has read
     // Bumped whenever the surface or a row's order changes; a trial's verdict
     // holds while it stands.
     std::uint64_t surfaceVersion_ = 0;
