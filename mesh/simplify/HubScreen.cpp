@@ -56,7 +56,7 @@ bool MeshSimplifier::Adjacent(std::uint32_t u, std::uint32_t v) {
         }
         return false;
     };
-    if (vertices_[u].incidenceCount <= kShortRow) return holds(u, v);
+    if (Listed(u) <= kShortRow) return holds(u, v);
     const std::uint64_t key = (static_cast<std::uint64_t>(std::min(u, v)) << 32) | std::max(u, v);
     const std::uint64_t now = report_.collapses;
     if (const auto known = hubAdjacency_.find(key);
@@ -72,10 +72,9 @@ bool MeshSimplifier::Adjacent(std::uint32_t u, std::uint32_t v) {
 
 MeshSimplifier::Screened MeshSimplifier::ScreenFromShortEnd(std::uint32_t keep, std::uint32_t remove,
                                                             const Vec3d& target) {
-    const bool keepShort = vertices_[keep].incidenceCount <= vertices_[remove].incidenceCount;
+    const bool keepShort = Listed(keep) <= Listed(remove);
     const std::uint32_t shortEnd = keepShort ? keep : remove, hub = keepShort ? remove : keep;
-    if (vertices_[hub].incidenceCount <= kShortRow ||
-        vertices_[shortEnd].incidenceCount > std::max(kShortRow, vertices_[hub].incidenceCount / kShortShare)) {
+    if (Listed(hub) <= kShortRow || Listed(shortEnd) > std::max(kShortRow, Listed(hub) / kShortShare)) {
         return Screened::kUndecided;
     }
     const VertexState& around = vertices_[shortEnd];
@@ -133,7 +132,7 @@ MeshSimplifier::Screened MeshSimplifier::ScreenFromShortEnd(std::uint32_t keep, 
             if (c == keep || c == remove || vertices_[c].mark == beside) continue;
             vertices_[c].mark = beside;
             const VertexState& next = vertices_[c];
-            if (next.incidenceCount > kShortRow) continue;
+            if (Listed(c) > kShortRow) continue;
             report_.collapseWork += next.incidenceCount;
             for (std::uint32_t j = 0; j < next.incidenceCount; ++j) {
                 const TriangleState& other = triangles_[incidence_[next.incidenceOffset + j]];
@@ -154,9 +153,9 @@ MeshSimplifier::Screened MeshSimplifier::ScreenFromShortEnd(std::uint32_t keep, 
 }
 
 void MeshSimplifier::KeepWitness(std::uint32_t keep, std::uint32_t remove, std::uint32_t triangle) {
-    const bool keepLonger = vertices_[keep].incidenceCount >= vertices_[remove].incidenceCount;
+    const bool keepLonger = Listed(keep) >= Listed(remove);
     const std::uint32_t hub = keepLonger ? keep : remove;
-    if (vertices_[hub].incidenceCount <= kShortRow) return;
+    if (Listed(hub) <= kShortRow) return;
     std::vector<std::uint32_t>& witnesses = tipWitnesses_[hub];
     if (std::find(witnesses.begin(), witnesses.end(), triangle) != witnesses.end()) return;
     if (witnesses.size() >= kWitnesses) witnesses.erase(witnesses.begin());
@@ -165,7 +164,7 @@ void MeshSimplifier::KeepWitness(std::uint32_t keep, std::uint32_t remove, std::
 
 bool MeshSimplifier::WitnessTips(std::uint32_t keep, std::uint32_t remove, const Vec3d& target) {
     if (vertices_[keep].held) return false;
-    const bool keepLonger = vertices_[keep].incidenceCount >= vertices_[remove].incidenceCount;
+    const bool keepLonger = Listed(keep) >= Listed(remove);
     const auto found = tipWitnesses_.find(keepLonger ? keep : remove);
     if (found == tipWitnesses_.end()) return false;
     report_.collapseWork += found->second.size();

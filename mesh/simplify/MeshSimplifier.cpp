@@ -60,6 +60,7 @@ bool MeshSimplifier::SetUp(ProgressPoll& poll) {
     endedAt_.assign(vertexCount, 0);
     hubAdjacency_.clear();
     tipWitnesses_.clear();
+    for (VertexSums* sums : {&sumsBefore_, &sumsAfter_, &deltas_, &marginSums_}) sums->SetVertexCount(vertexCount);
     ForEachChunk(vertexCount, 16384, [this](std::size_t begin, std::size_t end) {
         for (std::size_t v = begin; v < end; ++v) {
             vertices_[v] = VertexState{};
@@ -180,6 +181,7 @@ bool MeshSimplifier::SetUp(ProgressPoll& poll) {
 
 void MeshSimplifier::RebuildIncidence() {
     ++surfaceVersion_;  // the rows' order is what sums read in
+    droppedEntries_.clear();
     // A counting sort on all threads: counts and places with atomic steps,
     // then each vertex's row sorted, which gives the rows a serial pass in
     // triangle order would (a triangle naming a vertex twice is listed twice).
@@ -234,6 +236,7 @@ void MeshSimplifier::RebuildIncidence() {
             vertex.incidenceOffset = cursor[v] - count[v];
             vertex.incidenceCount = count[v];
             vertex.liveTriangles = count[v];
+            vertex.dropped = 0;
             const auto row = incidence_.begin() + vertex.incidenceOffset;
             std::sort(row, row + count[v]);
         }
@@ -553,6 +556,10 @@ void MeshSimplifier::Apply(std::uint32_t keep, std::uint32_t remove, const Place
     k.liveTriangles = k.incidenceCount;
     r.incidenceCount = 0;
     r.liveTriangles = 0;
+    for (const std::uint32_t v : {keep, remove}) {
+        if (vertices_[v].dropped) droppedEntries_.erase(v);
+        vertices_[v].dropped = 0;
+    }
     for (int i = 0; i < 10; ++i) k.quadric[i] += r.quadric[i];
     k.position = placement.position;
     changedAt_[keep] = changedAt_[remove] = heap_.NextOrder();
@@ -572,7 +579,7 @@ void MeshSimplifier::Apply(std::uint32_t keep, std::uint32_t remove, const Place
 // are remembered: the others cost less than the remembering.
 void MeshSimplifier::TryUnlessRefused(const CollapseCandidate& entry) {
     constexpr std::uint32_t kLongRows = 64;
-    if (vertices_[entry.a].incidenceCount + vertices_[entry.b].incidenceCount <= kLongRows) {
+    if (Listed(entry.a) + Listed(entry.b) <= kLongRows) {
         TryCollapseEdge(entry.a, entry.b);
         return;
     }

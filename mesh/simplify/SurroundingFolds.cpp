@@ -60,19 +60,17 @@ Vec3d* VertexSums::Find(std::uint32_t v) {
         }
         return nullptr;
     }
-    const auto found = index_.find(v);
-    return found == index_.end() ? nullptr : &entries_[found->second].second;
+    const std::uint32_t slot = slots_[v];
+    return slot < entries_.size() && entries_[slot].first == v ? &entries_[slot].second : nullptr;
 }
 
 Vec3d& VertexSums::Add(std::uint32_t v, const Vec3d& sum) {
     entries_.push_back({v, sum});
     if (entries_.size() > kScanned) {
-        if (index_.empty()) {
-            for (std::size_t i = 0; i < entries_.size(); ++i)
-                index_.emplace(entries_[i].first, static_cast<std::uint32_t>(i));
-        } else {
-            index_.emplace(v, static_cast<std::uint32_t>(entries_.size() - 1));
-        }
+        if (slots_.size() < vertexCount_) slots_.assign(vertexCount_, 0);
+        // The entries a scan found until now take their slots as the scans end.
+        const std::size_t from = entries_.size() == kScanned + 1 ? 0 : entries_.size() - 1;
+        for (std::size_t i = from; i < entries_.size(); ++i) slots_[entries_[i].first] = static_cast<std::uint32_t>(i);
     }
     return entries_.back().second;
 }
@@ -82,12 +80,15 @@ Vec3d& VertexSums::Add(std::uint32_t v, const Vec3d& sum) {
 // Asking for each level of all the vertices at once lets those waits overlap
 // rather than add up, a dozen vertices and more in a row.
 void MeshSimplifier::PrefetchSums() {
-    std::sort(summed_.begin(), summed_.end());
-    summed_.erase(std::unique(summed_.begin(), summed_.end()), summed_.end());
-    // A hub's row is not read: its sum is kept.
-    summed_.erase(std::remove_if(summed_.begin(), summed_.end(),
-                                 [this](std::uint32_t v) { return vertices_[v].incidenceCount > kHubTriangles; }),
-                  summed_.end());
+    // Each vertex once, by marks rather than sorted: the fan of a hub
+    // names thousands. A hub's row is not read: its sum is kept.
+    const std::uint32_t mark = NextMark();
+    const auto skipped = [this, mark](std::uint32_t v) {
+        if (vertices_[v].mark == mark) return true;
+        vertices_[v].mark = mark;
+        return Listed(v) > kHubTriangles;
+    };
+    summed_.erase(std::remove_if(summed_.begin(), summed_.end(), skipped), summed_.end());
     for (const std::uint32_t v : summed_) __builtin_prefetch(&vertices_[v].position);
     for (const std::uint32_t v : summed_) __builtin_prefetch(incidence_.data() + vertices_[v].incidenceOffset);
     for (const std::uint32_t v : summed_) {
@@ -122,12 +123,11 @@ Vec3d MeshSimplifier::FreshSum(std::uint32_t v) {
 }
 
 Vec3d MeshSimplifier::SumAt(std::uint32_t v) {
-    const VertexState& around = vertices_[v];
-    if (around.incidenceCount <= kHubTriangles) return FreshSum(v);
+    if (Listed(v) <= kHubTriangles) return FreshSum(v);
     HubState& hub = hubs_[v];
     // Worked out afresh now and then, so that the rounding of the updates
     // cannot add up; often enough to cost a few triangles per update.
-    if (!hub.sumKnown || hub.updates > std::max(16u, around.incidenceCount / 8)) {
+    if (!hub.sumKnown || hub.updates > std::max(16u, Listed(v) / 8)) {
         hub.sum = FreshSum(v);
         hub.sumKnown = true;
         hub.updates = 0;
@@ -169,13 +169,21 @@ void MeshSimplifier::TakeHubMargins(std::uint32_t hub) {
     margins.clear();
     const double drift = DriftAt(hub);
     double scale = 0.0;
+    // The row is read in full here; read once, it need not be again.
+    DropDeadEntries(hub);
+    // Neighbouring triangles share corners: each corner is summed once.
+    marginSums_.Clear();
+    const auto sumOf = [this](std::uint32_t v) {
+        if (const Vec3d* known = marginSums_.Find(v)) return *known;
+        return marginSums_.Add(v, SumAt(v));
+    };
     const VertexState& around = vertices_[hub];
     report_.collapseWork += around.incidenceCount;
     for (std::uint32_t j = 0; j < around.incidenceCount; ++j) {
         const std::uint32_t t = incidence_[around.incidenceOffset + j];
         const TriangleState& tri = triangles_[t];
         if (!tri.live) continue;
-        const Vec3d sum = SumAt(tri.corners[0]) + SumAt(tri.corners[1]) + SumAt(tri.corners[2]);
+        const Vec3d sum = sumOf(tri.corners[0]) + sumOf(tri.corners[1]) + sumOf(tri.corners[2]);
         margins.push_back({KeptMargin(FoldMargin(NormalOf(tri.corners), sum, kFoldedAfter), drift), t});
         scale = std::max(scale, Length(sum));
     }
@@ -190,6 +198,19 @@ void MeshSimplifier::TakeHubMargins(std::uint32_t hub) {
     state.takenAt = surfaceVersion_;
 }
 
+void MeshSimplifier::DropDeadEntries(std::uint32_t v) {
+    VertexState& vertex = vertices_[v];
+    report_.collapseWork += vertex.incidenceCount;
+    const auto row = incidence_.begin() + vertex.incidenceOffset;
+    const auto end =
+        std::remove_if(row, row + vertex.incidenceCount, [this](std::uint32_t t) { return triangles_[t].live == 0; });
+    const auto kept = static_cast<std::uint32_t>(end - row);
+    if (kept == vertex.incidenceCount) return;
+    droppedEntries_[v] += vertex.incidenceCount - kept;
+    vertex.dropped = 1;
+    vertex.incidenceCount = kept;
+}
+
 // A hub triangle's sum moves only where the sums at its corners do: one
 // whose other two corners the trial leaves alone moves with the hub's sum
 // alone, and a margin need only cover that. The few with another corner on
@@ -200,7 +221,7 @@ void MeshSimplifier::TakeHubMargins(std::uint32_t hub) {
 // corners).
 double MeshSimplifier::HubChange(std::uint32_t hub, double change, std::uint32_t keep, std::uint32_t remove) {
     for (const auto& [v, delta] : deltas_.Entries()) {
-        if (v != hub && vertices_[v].incidenceCount > kHubTriangles) return change;
+        if (v != hub && Listed(v) > kHubTriangles) return change;
     }
     for (const auto& [v, delta] : deltas_.Entries()) {
         if (v == hub) continue;
@@ -363,7 +384,7 @@ void MeshSimplifier::AddDrift(std::uint32_t keep, std::uint32_t remove) {
         if (!(fall > 0.0)) continue;
         if (const auto self = hubs_.find(v); self != hubs_.end()) self->second.drift += fall;
         const VertexState& around = vertices_[v];
-        if (around.incidenceCount > kHubTriangles) {
+        if (Listed(v) > kHubTriangles) {
             if (hubs_.size() > kAskedHubs) {
                 drift_ += fall;
                 continue;
@@ -381,7 +402,7 @@ void MeshSimplifier::AddDrift(std::uint32_t keep, std::uint32_t remove) {
             bool onFan = false;
             for (const std::uint32_t c : tri.corners) onFan = onFan || c == keep || c == remove;
             for (const std::uint32_t c : tri.corners) {
-                if (c == v || vertices_[c].incidenceCount <= kHubTriangles) continue;
+                if (c == v || Listed(c) <= kHubTriangles) continue;
                 const auto hub = hubs_.find(c);
                 if (hub == hubs_.end()) continue;
                 if (hub->second.marginKnown) {
@@ -420,7 +441,7 @@ bool MeshSimplifier::FoldsAround(std::uint32_t keep, std::uint32_t remove) {
             vertices_[link].mark = mark;
             const VertexState& around = vertices_[link];
             if (around.crease < kSharp) continue;
-            if (around.incidenceCount > kHubTriangles) {
+            if (Listed(link) > kHubTriangles) {
                 if (change < 0.0) change = 3.0 * OuterChange(keep, remove);
                 AddHubCandidates(link, HubChange(link, change, keep, remove), keep, remove);
                 continue;

@@ -26,13 +26,19 @@ namespace ridgeforge::mesh {
 
 // Normal sums by vertex for one trial collapse. Most trials read a dozen
 // vertices, which a scan finds fastest; a trial at the hub of a fan reads
-// thousands, and past a few dozen entries an index finds them.
+// thousands, and past a few dozen entries a slot per vertex finds them. The
+// slots are never cleared: one counts only where the entry it names is that
+// vertex's, so emptying the sums costs nothing, and a hash table's
+// buckets, scattered in memory, cost more than the sums themselves.
 class VertexSums {
 public:
-    void Clear() {
+    // The vertices are numbered below this; the slots are taken when first needed.
+    void SetVertexCount(std::size_t count) {
+        vertexCount_ = count;
         entries_.clear();
-        if (!index_.empty()) index_.clear();
+        slots_.clear();
     }
+    void Clear() { entries_.clear(); }
     Vec3d* Find(std::uint32_t v);
     // The vertex must not be listed yet; the reference lasts until the next Add.
     Vec3d& Add(std::uint32_t v, const Vec3d& sum);
@@ -41,7 +47,8 @@ public:
 private:
     static constexpr std::size_t kScanned = 32;
     std::vector<std::pair<std::uint32_t, Vec3d>> entries_;
-    std::unordered_map<std::uint32_t, std::uint32_t> index_;  // filled once past kScanned entries
+    std::size_t vertexCount_ = 0;
+    std::vector<std::uint32_t> slots_;  // by vertex: where its entry stood when added
 };
 
 class MeshSimplifier {
@@ -151,11 +158,15 @@ private:
         // An edge at the vertex has one live triangle: it lies on an open
         // border, where the surface ends.
         std::uint8_t border = 0;
+        // Entries of dead triangles were dropped from the row since it was
+        // built (how many: droppedEntries_).
+        std::uint8_t dropped = 0;
         // At least the angle, in degrees, between the normals of the two
         // triangles on any edge at the vertex: how near to folded its
         // sharpest crease may be.
         float crease = 180.0f;
     };
+    static_assert(sizeof(VertexState) == 128, "two cache lines");
     struct TriangleState {
         std::uint32_t corners[3] = {0, 0, 0};
         std::uint32_t live = 1;
@@ -169,6 +180,20 @@ private:
     std::vector<std::uint32_t, UnwrittenAllocator<std::uint32_t>> changedAt_;
     std::vector<TriangleState, UnwrittenAllocator<TriangleState>> triangles_;
     std::vector<std::uint32_t, UnwrittenAllocator<std::uint32_t>> incidence_;
+    // A hub's row keeps an entry for every triangle that died around it
+    // until the row is built again, which a hub that is never kept waits
+    // for until the housekeeping: its rim's collapses can leave a fan of a
+    // hundred thousand entries with a few dozen live, which every retake of
+    // its margins would read. A retake drops them; the choices between a
+    // kept sum and a fresh one, or a screen and a full trial, still read
+    // the row's length as built (Listed), so only the work changes.
+    std::unordered_map<std::uint32_t, std::uint32_t> droppedEntries_;
+    std::uint32_t Listed(std::uint32_t v) const {
+        const VertexState& s = vertices_[v];
+        return s.dropped == 0 ? s.incidenceCount : s.incidenceCount + droppedEntries_.at(v);
+    }
+    // Drops the entries of dead triangles from v's row, the rest kept in their order.
+    void DropDeadEntries(std::uint32_t v);
     std::uint64_t liveTriangles_ = 0;
     BedRule bed_;
     double cosine_ = 0.0;
@@ -249,7 +274,8 @@ private:
     // The hubs' triangles off the fan at a vertex whose sum a collapse
     // changes, as (hub, triangle): they take fresh margins.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> hubTouched_;
-    VertexSums deltas_;  // a trial's change to the sums at its outer corners
+    VertexSums deltas_;      // a trial's change to the sums at its outer corners
+    VertexSums marginSums_;  // the sums a retake of a hub's margins has read
     // Bumped whenever the surface or a row's order changes; a trial's verdict
     // holds while it stands.
     std::uint64_t surfaceVersion_ = 0;

@@ -725,6 +725,28 @@ TEST(SimplifyMesh, ATrialAtTheHubOfAFanCostsWhatItsShortEndHolds) {
     }
 }
 
+TEST(SimplifyMesh, AHubWhoseRimHasCollapsedIsReadForItsLiveTriangles) {
+    // The standing needle prism of 100,000 triangles: its top fan's rim
+    // collapses into its corners, so that the hub's row of 25,000 entries
+    // comes to name ever fewer live triangles, while the hub's fold margins
+    // are worked out again and again as the needles beside it move the sums.
+    // Reading the dead entries at each of those, and each rim point's sum
+    // once for each of its two fan triangles, cost 7.7 times the work of a
+    // sphere of the same count; dropping the dead entries at the first read
+    // and summing each point once, 6.4 times. The result is the one recorded
+    // before.
+    const MeshSimplifyOptions asTheCommand{0.01f, 0, 2, 78.0f, true, nullptr, 0.0f};
+    TriangleMesh sphere = ridgeforge::test::MakeRingSphereOf(100000u, 10.0f);
+    const std::uint64_t sphereWork = SimplifyMesh(sphere, asTheCommand, {}).collapseWork;
+    ASSERT_GT(sphereWork, 0u);
+    TriangleMesh prism = ridgeforge::test::MakeNeedleTrianglePrism(100.0f, 10.0f, 8333, {0, 0, 1});
+    const SimplifyReport r = SimplifyMesh(prism, asTheCommand, {});
+    EXPECT_EQ(r.trianglesAfter, 50018u);
+    EXPECT_EQ(r.collapses, 24989u);
+    EXPECT_EQ(ResultHash(prism, r), 0x56299b9700b4ec54ull);
+    EXPECT_LE(r.collapseWork, 7 * sphereWork) << r.collapseWork << " against " << sphereWork;
+}
+
 TEST(SimplifyMesh, ATrialThatWouldMoveAHubOntoAStraightSideCostsWhatItsShortEndHolds) {
     // A triangular prism 100 mm long whose long faces are strips of needles
     // and whose ends are fans from their centres, standing on an end and
