@@ -185,3 +185,19 @@ TEST(LyingImageHeaders, LargePicturesCompressedAsFarAsTheirFormatGoesStillLoad) 
         EXPECT_NEAR(image.rgba[count * 4 - 4], 77 * 257, 3 * 257) << name;
     }
 }
+
+TEST(LyingImageHeaders, AnHonestHeaderWithoutMemoryForItsPixelsIsCalledOutOfMemory) {
+    test::TempDir dir("honest-no-memory");
+    // A 24-bit BMP of 8192 x 8192 whose pixel rows are all there (as a hole
+    // in the file that reads as zeros): its 512 MB of pixels are over the limit.
+    ASSERT_TRUE(test::WriteBmp24(dir / "large.bmp", 8, 8, std::vector<std::uint8_t>(192, 100)));
+    std::vector<std::uint8_t> b = ReadBytes(dir / "large.bmp");
+    PutLittle32(b, 18, 8192);
+    PutLittle32(b, 22, 8192);
+    b.resize(54);
+    WriteBytes(dir / "large.bmp", b);
+    fs::resize_file(dir / "large.bmp", 54 + std::uint64_t{8192} * 8192 * 3);
+    const platform::DecodedImage image = DecodeWithinLimit(dir / "large.bmp");
+    EXPECT_EQ(image.failure, ImageFailure::OutOfMemory) << image.detail;
+    EXPECT_TRUE(image.rgba.empty());
+}
