@@ -20,8 +20,7 @@ std::uint64_t DescriptorLength(int fd);
 // header whose size needs `rawBytes` of samples in a file of `available`
 // bytes that cannot hold them fails as unreadable pixels before the
 // pixels are allocated: a tiny damaged file must not cost a gigabyte.
-bool CheckFileHoldsPixels(std::uint64_t available, std::uint64_t rawBytes, std::uint64_t maxRatio,
-                          DecodedImage& image);
+bool CheckFileHoldsPixels(std::uint64_t available, std::uint64_t rawBytes, std::uint64_t maxRatio, DecodedImage& image);
 // Sizes the pixel buffer (width x height x 4, 64-bit products); false when
 // memory runs out.
 bool AllocatePixels(DecodedImage& image);

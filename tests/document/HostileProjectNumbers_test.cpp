@@ -88,8 +88,8 @@ TEST(HostileProjectNumbers, EveryValueAtItsExtremesIsRefusedOrHeldToWhatASaveWri
     ASSERT_GT(leaves.size(), 50u);
 
     const std::vector<std::string> hostile = {
-        "1e308", "-1e999", "-0", "4.9e-324", "18446744073709551616", "-9223372036854775809",
-        "-1", "2147483648", "\"NaN\"", "null", "[]",
+        "1e308",      "-1e999",  "-0",   "4.9e-324", "18446744073709551616", "-9223372036854775809", "-1",
+        "2147483648", "\"NaN\"", "null", "[]",
     };
     const std::string marker = "\"@hostile@\"";
     int opened = 0;

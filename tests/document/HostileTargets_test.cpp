@@ -127,8 +127,7 @@ TEST(HostileTargets, AFullDiskRefusesEverySaveAndKeepsTheOldFilesWhole) {
         {
             std::ofstream filler(disk / "filler", std::ios::binary);
             const std::string block(1024, 'f');
-            while (filler.write(block.data(), block.size())) {
-            }
+            while (filler.write(block.data(), block.size())) {}
         }
         const std::vector<std::string> listing = Entries(disk.Path());
         if (std::string(save.name) == "project") {
@@ -194,8 +193,8 @@ TEST(HostileTargets, NamesInEveryScriptAndNotInUtf8AreSavedAndNamedReadably) {
     for (const char* locale : test::LocalesAbroad()) {
         const test::ScopedLocale scoped(locale);
         if (!scoped.Ok()) continue;
-        for (const std::string& stem : {std::string("café"), std::string("деталь"), std::string("部品"),
-                                        std::string("caf\xff")}) {
+        for (const std::string& stem :
+             {std::string("café"), std::string("деталь"), std::string("部品"), std::string("caf\xff")}) {
             for (const Save& save : Saves()) {
                 const std::string what = std::string(locale) + " " + save.name + " " + stem;
                 test::TempDir dir("hostile-abroad");

@@ -34,8 +34,8 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
 }
 
 void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void PutBig16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
@@ -114,8 +114,8 @@ void WriteLyingTiff(const fs::path& path, std::uint16_t compression) {
     };
     const std::uint32_t dataAt = 8 + 2 + 9 * 12 + 4;
     const std::vector<Entry> entries = {
-        {256, 4, 8192}, {257, 4, 8192}, {258, 3, 8}, {259, 3, compression}, {262, 3, 1},
-        {273, 4, dataAt}, {277, 3, 1}, {278, 4, 8192}, {279, 4, 64},
+        {256, 4, 8192},   {257, 4, 8192}, {258, 3, 8},    {259, 3, compression}, {262, 3, 1},
+        {273, 4, dataAt}, {277, 3, 1},    {278, 4, 8192}, {279, 4, 64},
     };
     std::vector<std::uint8_t> b(dataAt + 64, 0x55);
     b[0] = 'I', b[1] = 'I';
@@ -175,8 +175,8 @@ TEST(LyingImageHeaders, LargePicturesCompressedAsFarAsTheirFormatGoesStillLoad) 
     // One tone everywhere: the most each format compresses a picture of this size.
     ASSERT_TRUE(test::WriteUniformGreyPng(dir / "flat.png", side, side, 77));
     ASSERT_TRUE(test::WriteJpeg(dir / "flat.jpg", side, side, 1, std::vector<std::uint8_t>(count, 77), 50));
-    ASSERT_TRUE(test::WriteGif(dir / "flat.gif", side, side, {0, 0, 0, 77, 77, 77},
-                               {std::vector<std::uint8_t>(count, 1)}));
+    ASSERT_TRUE(
+        test::WriteGif(dir / "flat.gif", side, side, {0, 0, 0, 77, 77, 77}, {std::vector<std::uint8_t>(count, 1)}));
     ASSERT_TRUE(test::WriteTiff(dir / "flat.tif", {side, side, 1, 8}, {std::vector<double>(count, 77.0 / 255.0)}));
     for (const char* name : {"flat.png", "flat.jpg", "flat.gif", "flat.tif"}) {
         const platform::DecodedImage image = DecodeWithinLimit(dir / name);
