@@ -273,9 +273,13 @@ void DecodeBmp(const std::filesystem::path& path, const ImageLimits& limits, Dec
     const std::uint64_t stride = (width * h.bitCount + 31) / 32 * 4;
     const std::uint64_t need = rle ? fileLength - std::min(fileLength, h.dataOffset) : stride * height;
     std::vector<std::uint8_t> data;
-    if (h.dataOffset > fileLength || need > fileLength - h.dataOffset || !AllocatePixels(image)) {
+    if (h.dataOffset > fileLength || need > fileLength - h.dataOffset) {
         image.failure = ImageFailure::PixelsUnreadable;
         image.detail = "the pixel data is cut short";
+        std::fclose(file);
+        return;
+    }
+    if (!AllocatePixels(image)) {
         std::fclose(file);
         return;
     }

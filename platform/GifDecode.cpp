@@ -71,6 +71,9 @@ bool ReadFrame(GifFileType* gif, DecodedImage& image) {
     return true;
 }
 
+// A 12-bit code stands for at most some 4,000 bytes of one-byte indices.
+constexpr std::uint64_t kLzwMostPerByte = 4096;
+
 }  // namespace
 
 void DecodeGif(const std::filesystem::path& path, const ImageLimits& limits, DecodedImage& image) {
@@ -78,6 +81,7 @@ void DecodeGif(const std::filesystem::path& path, const ImageLimits& limits, Dec
     int error = 0;
     // giflib closes the descriptor itself, also when it fails to open.
     const int fd = OpenRegularFile(path);
+    const std::uint64_t fileBytes = DescriptorLength(fd);
     GifFileType* gif = fd < 0 ? nullptr : DGifOpenFileHandle(fd, &error);
     if (!gif) {
         image.detail = GifErrorString(error) ? GifErrorString(error) : "";
@@ -118,6 +122,8 @@ void DecodeGif(const std::filesystem::path& path, const ImageLimits& limits, Dec
         const auto height = static_cast<std::int64_t>(gif->Image.Height);
         if (width < 0 || height < 0 ||
             !CheckImageSize(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), limits, image) ||
+            !CheckFileHoldsPixels(fileBytes, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height),
+                                  kLzwMostPerByte, image) ||
             !AllocatePixels(image)) {
             break;
         }

@@ -7,6 +7,8 @@
 #include <limits>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "platform/Files.h"
 #include "platform/ImageDecoders.h"
 
@@ -31,6 +33,23 @@ bool CheckImageSize(std::uint64_t width, std::uint64_t height, const ImageLimits
         return false;
     }
     return true;
+}
+
+std::uint64_t DescriptorLength(int fd) {
+    struct stat info {};
+    return fd >= 0 && ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+bool CheckFileHoldsPixels(std::uint64_t available, std::uint64_t rawBytes, std::uint64_t maxRatio,
+                          DecodedImage& image) {
+    // Rounded up, so that even the smallest image needs a byte.
+    const std::uint64_t least = maxRatio == 0 ? rawBytes : rawBytes / maxRatio + (rawBytes % maxRatio != 0);
+    if (available >= least) {
+        return true;
+    }
+    image.failure = ImageFailure::PixelsUnreadable;
+    image.detail = "the file is too short for the size its header gives";
+    return false;
 }
 
 bool AllocatePixels(DecodedImage& image) {

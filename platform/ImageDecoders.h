@@ -14,6 +14,13 @@ namespace ridgeforge::platform::detail {
 // Sets the size, or the failure for a zero size, a side above the limit or
 // more pixels than the budget (the size is then set too, for the message).
 bool CheckImageSize(std::uint64_t width, std::uint64_t height, const ImageLimits& limits, DecodedImage& image);
+// The file's size in bytes, from its descriptor (0 when unknown).
+std::uint64_t DescriptorLength(int fd);
+// Compressed data cannot hold more than `maxRatio` times its own bytes, so a
+// header whose size needs `rawBytes` of samples in a file of `available`
+// bytes that cannot hold them fails as unreadable pixels before the
+// pixels are allocated: a tiny damaged file must not cost a gigabyte.
+bool CheckFileHoldsPixels(std::uint64_t available, std::uint64_t rawBytes, std::uint64_t maxRatio, DecodedImage& image);
 // Sizes the pixel buffer (width x height x 4, 64-bit products); false when
 // memory runs out.
 bool AllocatePixels(DecodedImage& image);

@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <new>
 #include <vector>
@@ -86,6 +87,25 @@ bool ReadRows(JpegState& state, std::uint8_t* rows) {
     return true;
 }
 
+// Every image needs a scan that codes each block of one of its components
+// (the first scan of a progressive file codes the DC of every block), and
+// Huffman coding spends at least one bit on a block: so the component with
+// the fewest blocks bounds the bytes the file must hold. Arithmetic coding
+// can spend far less on blocks that repeat; it is held to one byte for
+// every 8,192 blocks, which a picture that is any more than one flat tone
+// passes many times over.
+bool FileHoldsBlocks(const jpeg_decompress_struct& info, std::uint64_t fileBytes, DecodedImage& image) {
+    std::uint64_t fewest = ~std::uint64_t{0};
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        fewest = std::min(fewest, std::uint64_t{component.width_in_blocks} * component.height_in_blocks);
+    }
+    if (info.num_components <= 0) {
+        fewest = 0;
+    }
+    return CheckFileHoldsPixels(fileBytes, fewest, info.arith_code ? 8 * 1024 : 8, image);
+}
+
 }  // namespace
 
 void DecodeJpeg(const std::filesystem::path& path, const ImageLimits& limits, DecodedImage& image) {
@@ -116,7 +136,8 @@ void DecodeJpeg(const std::filesystem::path& path, const ImageLimits& limits, De
     // Only 8-bit grey has an entry of its own; colour JPEG (8-bit RGB once
     // decoded) and CMYK count as other.
     image.format = grey ? StoredPixelFormat::Grey8 : StoredPixelFormat::Other;
-    if (!CheckImageSize(state.info.image_width, state.info.image_height, limits, image)) {
+    if (!CheckImageSize(state.info.image_width, state.info.image_height, limits, image) ||
+        !FileHoldsBlocks(state.info, DescriptorLength(fileno(file)), image)) {
         finish();
         return;
     }

@@ -111,6 +111,14 @@ void WidenToRgba(const png_byte* in, std::size_t pixels, int channels, int depth
     }
 }
 
+// Deflate codes at best 258 bytes in two bits, 1,032 to one; twice that
+// leaves room to spare. Each stored row carries one filter byte.
+bool FileHoldsRows(png_structp png, png_infop info, std::uint64_t fileBytes, DecodedImage& image) {
+    const std::uint64_t bitsPerPixel = std::uint64_t{png_get_channels(png, info)} * png_get_bit_depth(png, info);
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(image.width) * bitsPerPixel + 7) / 8 + 1;
+    return CheckFileHoldsPixels(fileBytes, rowBytes * static_cast<std::uint64_t>(image.height), 2048, image);
+}
+
 }  // namespace
 
 void DecodePng(const std::filesystem::path& path, const ImageLimits& limits, DecodedImage& image) {
@@ -139,7 +147,8 @@ void DecodePng(const std::filesystem::path& path, const ImageLimits& limits, Dec
     int colourType = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
     image.format = FormatOf(colourType, bitDepth);
-    if (!CheckImageSize(width, height, limits, image)) {
+    if (!CheckImageSize(width, height, limits, image) ||
+        !FileHoldsRows(png, info, DescriptorLength(fileno(file)), image)) {
         finish();
         return;
     }

@@ -212,6 +212,48 @@ bool DirectLayout(TIFF* tiff, Layout& layout, StoredPixelFormat& format) {
     return true;
 }
 
+// How many times its own size a strip of each compression can at best
+// unpack to, with room to spare: stored bytes as they are (halved for
+// subsampled colour), PackBits 64 to one, LZW about 1,400 and Deflate 1,032.
+// The rest (fax, JPEG, LZMA, Zstandard, ...) are held to a cap that a
+// blank fax page still passes.
+std::uint64_t MostUnpackedPerByte(TIFF* tiff) {
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    switch (compression) {
+        case COMPRESSION_NONE:
+            return 2;
+        case COMPRESSION_PACKBITS:
+            return 128;
+        case COMPRESSION_LZW:
+        case COMPRESSION_DEFLATE:
+        case COMPRESSION_ADOBE_DEFLATE:
+            return 4096;
+        default:
+            return 65536;
+    }
+}
+
+// The bytes the strips or tiles hold within the file, against the samples
+// the header's size needs.
+bool FileHoldsSamples(TIFF* tiff, std::uint64_t fileBytes, DecodedImage& image) {
+    std::uint16_t bits = 1, samples = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(image.width) * bits * samples + 7) / 8;
+    const std::uint64_t raw = rowBytes * static_cast<std::uint64_t>(image.height);
+    const std::uint32_t count = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    const std::uint64_t ratio = MostUnpackedPerByte(tiff);
+    std::uint64_t held = 0;
+    for (std::uint32_t i = 0; i < count && held < raw / ratio + 1; ++i) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff, i);
+        if (offset < fileBytes) {
+            held += std::min(TIFFGetStrileByteCount(tiff, i), fileBytes - offset);
+        }
+    }
+    return CheckFileHoldsPixels(held, raw, ratio, image);
+}
+
 }  // namespace
 
 void DecodeTiff(const std::filesystem::path& path, const ImageLimits& limits, DecodedImage& image) {
@@ -225,6 +267,7 @@ void DecodeTiff(const std::filesystem::path& path, const ImageLimits& limits, De
     TIFFOpenOptionsSetWarningHandlerExtR(options, TiffWarning, &context);
     const int fd = OpenRegularFile(path);
     // libtiff takes the descriptor over only when it opens; otherwise it stays ours.
+    const std::uint64_t fileBytes = DescriptorLength(fd);
     TIFF* tiff = fd < 0 ? nullptr : TIFFFdOpenExt(fd, path.c_str(), "r", options);
     if (tiff == nullptr && fd >= 0) ::close(fd);
     TIFFOpenOptionsFree(options);
@@ -248,7 +291,8 @@ void DecodeTiff(const std::filesystem::path& path, const ImageLimits& limits, De
     StoredPixelFormat format = StoredPixelFormat::Other;
     const bool direct = DirectLayout(tiff, layout, format);
     image.format = format;
-    if (!CheckImageSize(width, height, limits, image) || !AllocatePixels(image)) {
+    if (!CheckImageSize(width, height, limits, image) || !FileHoldsSamples(tiff, fileBytes, image) ||
+        !AllocatePixels(image)) {
         finish();
         return;
     }

@@ -1,0 +1,229 @@
+// The document's saves (binary and ASCII STL, and a project with its changed
+// part and its lost texture image written beside it) aimed at hostile
+// places: a full disk, a folder, a FIFO or a dangling link at the target's
+// name, and names in other scripts or not in UTF-8 at all. Each save that
+// cannot be made says so, under a name the user can read, leaves every
+// file there as it was and logs no success.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "document/RidgeforgeDoc.h"
+#include "testing/Shapes.h"
+#include "tests/document/ToolHost.h"
+#include "tests/support/HostileFiles.h"
+#include "tests/support/NamesAbroad.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/StlFiles.h"
+#include "tests/support/TestImages.h"
+#include "tests/support/TestSupport.h"
+#include "text/PathText.h"
+#include "text/Utf8.h"
+
+namespace ridgeforge {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ToolDocument;
+
+CString W(const fs::path& path) { return WideFromPath(path); }
+
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void WriteStl(const fs::path& path, const mesh::TriangleMesh& mesh) {
+    const std::vector<std::uint8_t> bytes = test::BinaryStl(test::FacetsOf(mesh), "part");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A part opened from `folder`, with nothing to process, and a texture image
+// loaded from there and then deleted, so a project save writes both beside it.
+void LoadPartAndLostImage(ToolDocument& d, const fs::path& folder) {
+    WriteStl(folder / "part.stl", test::MakeBox({0, 0, 0}, {10, 20, 30}));
+    ASSERT_TRUE(test::WritePng(folder / "waves.png", 7, 4, 1, 16, std::vector<std::uint16_t>(28, 30000)));
+    ASSERT_TRUE(d.doc.ImportPart(W(folder / "part.stl")));
+    ASSERT_TRUE(d.doc.LoadHeightMap(W(folder / "waves.png")));
+    d.doc.remeshEnabled = d.doc.displacementEnabled = d.doc.simplifyEnabled = false;
+    d.doc.OnSettingsChanged();
+    fs::remove(folder / "waves.png");
+    fs::remove(folder / "part.stl");
+}
+
+// The three saves, each to `target`; true when the document says it saved.
+struct Save {
+    const char* name;
+    std::function<bool(ToolDocument&, const fs::path&)> run;
+};
+
+std::vector<Save> Saves() {
+    return {
+        {"binary STL", [](ToolDocument& d, const fs::path& target) { return d.doc.OnSaveDocument(W(target)); }},
+        {"ASCII STL",
+         [](ToolDocument& d, const fs::path& target) {
+             d.host.saveChoices.push_back(W(target));
+             const std::size_t before = d.host.info.size();
+             d.doc.OnFileSaveAsciiStl();
+             // Processing first shows its progress; only a failure shows a problem.
+             return std::none_of(d.host.info.begin() + static_cast<std::ptrdiff_t>(before), d.host.info.end(),
+                                 [](const test::InfoMessage& m) { return m.kind == InfoKind::Problem; });
+         }},
+        {"project", [](ToolDocument& d, const fs::path& target) { return d.doc.SaveProject(W(target)); }},
+    };
+}
+
+fs::path TargetOf(const Save& save, const fs::path& folder, const std::string& stem) {
+    return folder / (stem + (std::string(save.name) == "project" ? ".rgproj" : ".stl"));
+}
+
+// Where the log stood before a save; processing before the save may clear it.
+struct LogMark {
+    std::size_t lines = 0;
+    int clears = 0;
+};
+LogMark MarkOf(const ToolDocument& d) { return {d.host.log.size(), d.host.logClears}; }
+
+// What every refused save must show: a problem shown, an error logged, no file said written.
+void ExpectRefused(const ToolDocument& d, LogMark mark, const std::string& what) {
+    const std::size_t logBefore = d.host.logClears == mark.clears ? mark.lines : 0;
+    ASSERT_NE(d.host.LastInfo(), nullptr) << what;
+    EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Problem) << what;
+    bool error = false;
+    for (std::size_t i = logBefore; i < d.host.log.size(); ++i) {
+        error = error || d.host.log[i].kind == LogKind::Error;
+        const CString& text = d.host.log[i].text;
+        EXPECT_TRUE(text.find(L"Wrote: ") == CString::npos && text.find(L"Project saved") == CString::npos)
+            << what << ": " << Utf8FromWide(text);
+    }
+    EXPECT_TRUE(error) << what;
+}
+
+TEST(HostileTargets, AFullDiskRefusesEverySaveAndKeepsTheOldFilesWhole) {
+    test::TempDir dir("hostile-full");
+    const test::SmallDisk disk(dir / "disk", 200);
+    if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    for (const Save& save : Saves()) {
+        ToolDocument d;
+        LoadPartAndLostImage(d, dir.Path());
+        const fs::path target = TargetOf(save, disk.Path(), "old");
+        ASSERT_TRUE(save.run(d, target)) << save.name;
+        const std::string before = Bytes(target);
+        ASSERT_FALSE(before.empty());
+        {
+            std::ofstream filler(disk / "filler", std::ios::binary);
+            const std::string block(1024, 'f');
+            while (filler.write(block.data(), block.size())) {}
+        }
+        const std::vector<std::string> listing = Entries(disk.Path());
+        if (std::string(save.name) == "project") {
+            // Saved again under a new name, so the part and image go beside it again.
+            ToolDocument e;
+            LoadPartAndLostImage(e, dir.Path());
+            const LogMark logBefore = MarkOf(e);
+            EXPECT_FALSE(save.run(e, target)) << save.name;
+            ExpectRefused(e, logBefore, save.name);
+            EXPECT_NE(e.host.LastInfo()->text.find(L"No space left on device"), CString::npos) << save.name;
+        } else {
+            const LogMark logBefore = MarkOf(d);
+            EXPECT_FALSE(save.run(d, target)) << save.name;
+            ExpectRefused(d, logBefore, save.name);
+            EXPECT_NE(d.host.LastInfo()->text.find(L"No space left on device"), CString::npos) << save.name;
+        }
+        EXPECT_EQ(Bytes(target), before) << save.name;
+        EXPECT_EQ(Entries(disk.Path()), listing) << save.name;
+        for (const std::string& name : Entries(disk.Path())) fs::remove(disk / name);
+    }
+}
+
+TEST(HostileTargets, AFolderAFifoOrADanglingLinkAtTheNameIsRefusedOrFollowedWithoutHarm) {
+    for (const Save& save : Saves()) {
+        test::TempDir dir("hostile-names");
+        ToolDocument d;
+        LoadPartAndLostImage(d, dir.Path());
+        fs::create_directory(dir / "out");
+
+        const fs::path folder = TargetOf(save, dir / "out", "folder");
+        fs::create_directory(folder);
+        LogMark logBefore = MarkOf(d);
+        EXPECT_FALSE(save.run(d, folder)) << save.name;
+        ExpectRefused(d, logBefore, std::string(save.name) + " over a folder");
+        EXPECT_TRUE(fs::is_empty(folder)) << save.name;
+
+        const fs::path fifo = TargetOf(save, dir / "out", "fifo");
+        test::MakeFifo(fifo);
+        bool saved = true;
+        logBefore = MarkOf(d);
+        EXPECT_TRUE(test::ReturnsWithoutWriter(fifo, [&] { saved = save.run(d, fifo); })) << save.name;
+        EXPECT_FALSE(saved) << save.name;
+        ExpectRefused(d, logBefore, std::string(save.name) + " over a FIFO");
+        EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo) << save.name;
+
+        // A link to a file not made yet: the save makes that file and keeps the link;
+        // a link into a folder that is not there fails, and makes nothing.
+        const fs::path dangling = TargetOf(save, dir / "out", "dangling");
+        fs::create_symlink("made by the save", dangling);
+        EXPECT_TRUE(save.run(d, dangling)) << save.name;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dangling))) << save.name;
+        EXPECT_GT(fs::file_size(dir / "out" / "made by the save"), 0u) << save.name;
+        const fs::path nowhere = TargetOf(save, dir / "out", "nowhere");
+        fs::create_symlink("missing folder/file", nowhere);
+        logBefore = MarkOf(d);
+        EXPECT_FALSE(save.run(d, nowhere)) << save.name;
+        ExpectRefused(d, logBefore, std::string(save.name) + " through a link to nowhere");
+        EXPECT_FALSE(fs::exists(dir / "out" / "missing folder")) << save.name;
+    }
+}
+
+TEST(HostileTargets, NamesInEveryScriptAndNotInUtf8AreSavedAndNamedReadably) {
+    for (const char* locale : test::LocalesAbroad()) {
+        const test::ScopedLocale scoped(locale);
+        if (!scoped.Ok()) continue;
+        for (const std::string& stem :
+             {std::string("café"), std::string("деталь"), std::string("部品"), std::string("caf\xff")}) {
+            for (const Save& save : Saves()) {
+                const std::string what = std::string(locale) + " " + save.name + " " + stem;
+                test::TempDir dir("hostile-abroad");
+                const fs::path folder = dir / (stem + " folder");
+                fs::create_directory(folder);
+                ToolDocument d;
+                LoadPartAndLostImage(d, folder);
+                const fs::path target = TargetOf(save, folder, stem);
+                EXPECT_TRUE(save.run(d, target)) << what;
+                EXPECT_TRUE(fs::is_regular_file(target)) << what;
+                if (std::string(save.name) == "project") {
+                    EXPECT_TRUE(fs::is_regular_file(folder / (stem + " part.stl"))) << what;
+                    EXPECT_TRUE(fs::is_regular_file(folder / (stem + " texture.png"))) << what;
+                    // The project reopens with its part and its image.
+                    ToolDocument e;
+                    ASSERT_TRUE(e.doc.OpenProject(W(target))) << what;
+                    EXPECT_TRUE(e.doc.HasTexture()) << what;
+                }
+                // A failure names the file in text that is valid UTF-8: the bytes
+                // that are not come back as an escape the user can read.
+                fs::remove(target);
+                fs::create_directory(target);
+                const LogMark logBefore = MarkOf(d);
+                EXPECT_FALSE(save.run(d, target)) << what;
+                ExpectRefused(d, logBefore, what);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ridgeforge
