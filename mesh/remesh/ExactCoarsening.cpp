@@ -69,11 +69,15 @@ std::uint32_t ListedCount(const EditableMesh& mesh, std::uint32_t v) {
            static_cast<std::uint32_t>(mesh.addedFaces[v].size());
 }
 
-// Whether `p` lies within the tolerance of the plane of (a, b, c), whose
-// doubled area is not zero.
+// Whether the four points lie within the tolerance of one plane: the one
+// through the three of them that span the largest triangle. The plane of a
+// sliver, carried a long way past its width, tilts by the rounding of its
+// corners over that width: measured from it, straight rims far out read as bent.
 bool InPlane(const Vec3d& a, const Vec3d& b, const Vec3d& c, const Vec3d& p, double tolerance) {
-    const Vec3d n = Cross(b - a, c - a);
-    return std::abs(Dot(n, p - a)) <= tolerance * Length(n);
+    const double volume = std::abs(Dot(Cross(b - a, c - a), p - a));
+    const double largest = std::max({Length(Cross(b - a, c - a)), Length(Cross(b - a, p - a)),
+                                     Length(Cross(c - a, p - a)), Length(Cross(c - b, p - b))});
+    return volume <= tolerance * largest;
 }
 
 double Pieces(const EditableMesh& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, double limit) {

@@ -14,6 +14,7 @@
 #include "mesh/remesh/internal/IsotropicRemesh.h"
 #include "mesh/remesh/Remesh.h"
 #include "mesh/Transform.h"
+#include "testing/Shapes.h"
 #include "testing/StressParts.h"
 #include "tests/support/SelfIntersections.h"
 
@@ -143,6 +144,48 @@ TEST(RemeshHubBox, TheHubFannedBoxIsRemeshedOnItsSurfaceAtAboutTheCountItsAreaHo
         // touches its neighbour's single edge: those touches, which the part
         // had, count as crossings of the whole; within each face none may.
         const test::SelfIntersectionCount c = CrossingsWithinFaces(mesh, at, size);
+        EXPECT_EQ(c.intersectingPairs, 0u);
+        EXPECT_EQ(c.foldedEdges, 0u);
+    }
+}
+
+// The part turned about two axes, so that its faces and edges run across the
+// grid and rounding leaves its flat faces and straight edges a float step off.
+TriangleMesh Turned(TriangleMesh m) {
+    const float cz = std::cos(0.5f), sz = std::sin(0.5f), cx = std::cos(0.3f), sx = std::sin(0.3f);
+    for (Vertex& v : m.vertices) {
+        const Vec3f p = v.position;
+        const Vec3f q = {cz * p.x - sz * p.y, sz * p.x + cz * p.y, p.z};
+        v.position = {q.x, cx * q.y - sx * q.z, sx * q.y + cx * q.z};
+    }
+    m.RecomputeBounds();
+    return m;
+}
+
+TEST(RemeshHubBox, TheNeedlePrismIsRemeshedClosedAsItStandsAndTurned) {
+    // 40 mm long, 4 x 4 mm: area 4 x 160 + 2 x 16 = 672 mm^2, volume 640
+    // mm^3. Its long faces are strips of 40 mm needles and its ends fans of
+    // slivers, 6,000 triangles in all; at the edge that gives as many, the
+    // needles alone would be split into 64 pieces each. Turned, no face or
+    // edge lies on the grid and each is straight only to a float step.
+    const TriangleMesh prism = test::MakeNeedlePrism(40.0f, 4.0f, 375);
+    ASSERT_EQ(prism.TriangleCount(), 6000u);
+    const float edge = SameCountEdge(prism);
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "as it stands");
+        const TriangleMesh part = turned ? Turned(prism) : prism;
+        ASSERT_TRUE(MeasureSplitGrowth(part, edge).TooFar());
+        TriangleMesh mesh = part;
+        const RemeshReport report = Remesh(mesh, Isotropic(edge), {});
+        EXPECT_TRUE(report.failure.empty()) << report.failure;
+        EXPECT_GT(report.trianglesAfter, 4000u);
+        EXPECT_LT(report.trianglesAfter, 9000u);
+        EXPECT_LT(report.splits, 12000u);
+        EXPECT_LE(report.deviationMillimetres, 1e-4f);
+        EXPECT_TRUE(test::IsClosedOrientedManifold(mesh));
+        EXPECT_NEAR(mesh.SurfaceArea(), 672.0, 0.02);
+        EXPECT_NEAR(mesh.SignedVolume(), 640.0f, 0.02f);
+        const test::SelfIntersectionCount c = test::CountSelfIntersections(mesh);
         EXPECT_EQ(c.intersectingPairs, 0u);
         EXPECT_EQ(c.foldedEdges, 0u);
     }
