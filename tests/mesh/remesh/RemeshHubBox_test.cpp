@@ -240,7 +240,7 @@ TriangleMesh FannedFace(std::uint32_t k, float bow, float lift) {
     return m;
 }
 
-TEST(RemeshHubBox, OnlyAFlatFanWithStraightSidesIsMerged) {
+TEST(RemeshHubBox, OnlyWhatLeavesTheSurfaceWhereItIsIsMerged) {
     // Flat with straight sides, the fan's 2k - 2 inner side points all go
     // and two triangles remain, over the same 32 mm^2; the split limit of
     // 100 mm cuts nothing.
@@ -268,6 +268,26 @@ TEST(RemeshHubBox, OnlyAFlatFanWithStraightSidesIsMerged) {
     // the merge is the same.
     EditableMesh fine(FannedFace(64, 0.0f, 0.0f));
     EXPECT_EQ(CoarsenExactly(fine, 1.0f), 126u);
+
+    // A flat four-pointed star about a middle vertex: tips 2 mm out, the
+    // points between them 0.5 mm out, 8 triangles of 0.5 * 2 * 0.5 * sin 45
+    // degrees, 2 sqrt(2) mm^2 in all. The middle may go into a point between
+    // two tips, which sees the whole outline, but not into a tip (listed
+    // first), from which the next tips' triangles would turn over; nothing
+    // else may go, each outline point being a corner.
+    TriangleMesh star;
+    star.vertices.push_back({{0, 0, 0}, {}});
+    for (int i = 0; i < 8; ++i) {
+        const float r = i % 2 == 0 ? 2.0f : 0.5f, a = 0.785398163f * static_cast<float>(i);
+        star.vertices.push_back({{r * std::cos(a), r * std::sin(a), 0}, {}});
+    }
+    for (std::uint32_t i = 0; i < 8; ++i) star.indices.insert(star.indices.end(), {0, 1 + i, 1 + (i + 1) % 8});
+    EditableMesh em(star);
+    EXPECT_EQ(CoarsenExactly(em, 100.0f), 1u);
+    const TriangleMesh merged = em.ToTriangleMesh();
+    EXPECT_EQ(merged.TriangleCount(), 6u);
+    EXPECT_NEAR(merged.SurfaceArea(), 2.0 * std::sqrt(2.0), 1e-5);
+    for (std::size_t t = 0; t < merged.TriangleCount(); ++t) EXPECT_GT(merged.FaceNormal(t).z, 0.99f) << t;
 }
 
 }  // namespace
