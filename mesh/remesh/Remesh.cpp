@@ -1,6 +1,8 @@
 // The remesh entry point and the round structure of the isotropic remesher:
 // per round, split until no edge is too long, collapse short edges, flip
 // towards valence 6 and relax; a stop rebuilds what has been done so far.
+// Before the rounds, a part whose slivers the splitting would blow up has its
+// flat fans merged (ExactCoarsening.cpp), or is refused.
 #include "mesh/remesh/Remesh.h"
 
 #include <algorithm>
