@@ -1,12 +1,15 @@
 // The remesh entry point and the round structure of the isotropic remesher:
 // per round, split until no edge is too long, collapse short edges, flip
 // towards valence 6 and relax; a stop rebuilds what has been done so far.
+// Before the rounds, a part whose slivers the splitting would blow up has its
+// flat fans merged (ExactCoarsening.cpp), or is refused.
 #include "mesh/remesh/Remesh.h"
 
 #include <algorithm>
 #include <cmath>
 #include <execution>
 #include <numeric>
+#include <string>
 
 #include "mesh/AabbTree.h"
 #include "mesh/EditableMesh.h"
@@ -99,6 +102,47 @@ bool RunRounds(EditableMesh& editable, const RemeshSettings& settings, const Tri
     return true;
 }
 
+void MeasureAfter(const TriangleMesh& mesh, RemeshReport& report) {
+    report.trianglesAfter = mesh.indices.size() / 3;
+    report.verticesAfter = mesh.vertices.size();
+    StoreSize(mesh, report.sizeAfter);
+    report.qualityAfter = MeasureMeshQuality(mesh);
+}
+
+enum class Preparation { kReady, kRefused, kStopped };
+
+// Writes into `original` the part the rounds start from. A part whose split
+// passes would grow it too far has its flat fans merged first (the merges
+// count as collapses); what still grows too far is refused before the work,
+// and a refused or stopped part is left as it was.
+Preparation Prepare(const TriangleMesh& mesh, const RemeshSettings& settings, RemeshStageTimer& timer,
+                    RemeshReport& report, const ProgressCallback& progress, TriangleMesh& original) {
+    // Written so that a NaN target is taken as the minimum, as the rounds take it.
+    const float target = settings.targetEdgeMillimetres;
+    const float length = target >= 0.0001f ? target : 0.0001f;
+    SplitGrowth growth = MeasureSplitGrowth(mesh, length);
+    if (!growth.TooFar()) {
+        original = mesh;
+        return Preparation::kReady;
+    }
+    static const std::string kMerging = "Merging flat slivers";
+    timer.Begin(kMerging);
+    if (!ReportProgress(progress, kMerging, 0.0f)) return Preparation::kStopped;
+    EditableMesh merging(mesh);
+    ProgressPoll poll(progress, kMerging);
+    const std::uint64_t merges = CoarsenExactly(merging, MakeIsotropicLimits(length).split, &poll);
+    if (poll.Stopped()) return Preparation::kStopped;
+    original = merging.ToTriangleMesh();
+    growth = MeasureSplitGrowth(original, length);
+    if (growth.TooFar()) {
+        report.failure = growth.Refusal();
+        timer.Begin("");
+        return Preparation::kRefused;
+    }
+    report.collapses += merges;
+    return Preparation::kReady;
+}
+
 }  // namespace
 
 RemeshReport Remesh(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress) {
@@ -110,20 +154,25 @@ RemeshReport Remesh(TriangleMesh& mesh, const RemeshSettings& settings, const Pr
     StoreSize(mesh, report.sizeBefore);
     report.qualityBefore = MeasureMeshQuality(mesh);
     if (!IsValidMesh(mesh) || mesh.indices.empty()) return report;
-    // Written so that a NaN target is taken as the minimum, as the rounds take it.
-    const float target = settings.targetEdgeMillimetres;
-    const SplitGrowth growth = MeasureSplitGrowth(mesh, target >= 0.0001f ? target : 0.0001f);
-    if (growth.TooFar()) {
-        report.failure = growth.Refusal();
+    RemeshStageTimer timer(report);
+    // The part itself, or where its split passes would grow it too far, the
+    // same surface with its flat fans of slivers merged. The relaxation and
+    // the deviation then search that copy: a closest point on a fan of
+    // slivers reads most of the fan.
+    TriangleMesh original;
+    const Preparation prepared = Prepare(mesh, settings, timer, report, progress, original);
+    if (prepared == Preparation::kRefused) return report;
+    if (prepared == Preparation::kStopped) {
+        report.cancelled = true;
+        timer.Begin("");
+        MeasureAfter(mesh, report);
         return report;
     }
 
-    RemeshStageTimer timer(report);
     timer.Begin("Building the search tree");
-    const TriangleMesh original = mesh;
     AabbTree tree;
     tree.Build(original);
-    EditableMesh editable(mesh);
+    EditableMesh editable(original);
 
     report.cancelled = !RunRounds(editable, settings, original, tree, timer, report, progress);
 
@@ -136,10 +185,7 @@ RemeshReport Remesh(TriangleMesh& mesh, const RemeshSettings& settings, const Pr
     mesh.boundsMax = result.boundsMax;
     mesh.boundsValid = result.boundsValid;
 
-    report.trianglesAfter = mesh.indices.size() / 3;
-    report.verticesAfter = mesh.vertices.size();
-    StoreSize(mesh, report.sizeAfter);
-    report.qualityAfter = MeasureMeshQuality(mesh);
+    MeasureAfter(mesh, report);
 
     timer.Begin("Measuring deviation");
     report.deviationMillimetres = LargestDistance(mesh, original, tree);

@@ -2,6 +2,10 @@
 // the target edge length in rounds of split, collapse, flip and tangential
 // relaxation, keeping features, borders and non-manifold edges, and keeping
 // the surface on the input surface; any other method is remeshing by contour.
+// Where the isotropic splitting would first cut fans of slivers into many
+// times the triangles the area holds, the flat fans are merged without moving
+// the surface before the rounds (the merges count as collapses); a part that
+// would still grow that far is refused before the work, with the reason.
 //
 // Needs: a mesh that satisfies the validity rule and has triangles; anything
 // else leaves it untouched with a report of the "before" fields.

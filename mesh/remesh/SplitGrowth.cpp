@@ -29,6 +29,12 @@ constexpr double kFewestRefused = 100000.0;
 
 }  // namespace
 
+double SplitPieces(const Vec3f& a, const Vec3f& b, const Vec3f& c, double splitLimit) {
+    const double longest = static_cast<double>(std::max({Length(b - a), Length(c - b), Length(a - c)}));
+    // Written so that an edge that is not a number counts as one piece.
+    return longest > splitLimit ? std::exp2(std::ceil(std::log2(longest / splitLimit))) : 1.0;
+}
+
 SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength) {
     SplitGrowth growth;
     const double limit = static_cast<double>(MakeIsotropicLimits(edgeLength).split);
@@ -37,9 +43,7 @@ SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength) {
         const Vec3f& a = mesh.vertices[mesh.indices[t]].position;
         const Vec3f& b = mesh.vertices[mesh.indices[t + 1]].position;
         const Vec3f& c = mesh.vertices[mesh.indices[t + 2]].position;
-        const double longest = static_cast<double>(std::max({Length(b - a), Length(c - b), Length(a - c)}));
-        // Written so that an edge that is not a number counts as one piece.
-        growth.pieces += longest > limit ? std::exp2(std::ceil(std::log2(longest / limit))) : 1.0;
+        growth.pieces += SplitPieces(a, b, c, limit);
         area += 0.5 * static_cast<double>(Length(Cross(b - a, c - a)));
     }
     const double wanted = static_cast<double>(edgeLength) * static_cast<double>(edgeLength) * std::sqrt(3.0) / 4.0;

@@ -45,6 +45,19 @@ struct SplitGrowth {
 
 SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength);
 
+// The pieces the split passes cut a triangle into at least: as many as its
+// longest edge ends in at this split limit (one for an edge that is not a number).
+double SplitPieces(const Vec3f& a, const Vec3f& b, const Vec3f& c, double splitLimit);
+
+// Collapses, before any split, the vertices that can go without moving the
+// surface: those whose triangles lie in one plane, or on a straight crease
+// or open border through them, each into a neighbour, so that every triangle
+// left keeps its plane and facing and is cut no finer than those it replaces.
+// Nothing moves; creases, open borders and their T-junctions stay where they
+// are. A poll that says stop ends it after a whole collapse.
+// Returns: the number of vertices removed.
+std::uint64_t CoarsenExactly(EditableMesh& mesh, float splitLimit, ProgressPoll* poll = nullptr);
+
 // Sum of kEdgeFeature, kEdgeBoundary and kEdgeNonManifold for the edge.
 std::uint32_t ClassifyEdge(const EditableMesh& mesh, const EditableEdge& edge, float featureCosine);
 

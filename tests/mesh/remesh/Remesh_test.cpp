@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <map>
@@ -384,7 +385,7 @@ TEST(Remesh, TheRelaxationsProjectionEndsAtAStopWithNoVertexMoved) {
     }
 }
 
-TEST(Remesh, FansOfSliversThatWouldGrowManyTimesTheirAreaAreRefusedBeforeTheWork) {
+TEST(Remesh, SplitGrowthCountsTheSliversPiecesAgainstWhatTheAreaHolds) {
     // One sliver 10 mm by 1 mm at 0.75 mm: the split limit is 1 mm, so its
     // longest edge (sqrt(101) mm) ends in 2^4 = 16 pieces, and its 5 mm^2 hold
     // 5 / (0.75^2 * sqrt(3) / 4) = 20.53 triangles of that edge.
@@ -399,26 +400,13 @@ TEST(Remesh, FansOfSliversThatWouldGrowManyTimesTheirAreaAreRefusedBeforeTheWork
     EXPECT_FALSE((SplitGrowth{100001.0, 6251.0}.TooFar()));
     EXPECT_FALSE((SplitGrowth{100000.0, 10.0}.TooFar()));
 
-    // The box an exporter writes as fans from its corners, 6,000 triangles,
-    // at the edge that gives as many: its slivers would first be cut into
-    // some 150,000 pieces (run, that made 500,000 triangles in 8 s and a
-    // result nine times the target). Nothing is split and the part stays.
-    const TriangleMesh box = ridgeforge::test::MakeHubFannedBox(500);
+    // What would be refused is first merged where that leaves the surface
+    // where it is (the fanned box, in RemeshHubBox_test); a sphere of as many
+    // triangles at its own such edge, and a small fanned box at an edge a
+    // tenth of its size, grow too little for that and are remeshed as they are.
     const auto sameCount = [](const TriangleMesh& m) {
         return static_cast<float>(std::sqrt(4.0 * m.SurfaceArea() / (std::sqrt(3.0) * m.TriangleCount())));
     };
-    TriangleMesh refused = box;
-    const RemeshReport report = Remesh(refused, Isotropic(sameCount(box), 5, 0.5f), {});
-    EXPECT_NE(report.failure.find("fans of long thin triangles"), std::string::npos) << report.failure;
-    EXPECT_NE(report.failure.find("larger triangle size"), std::string::npos);
-    EXPECT_EQ(report.splits, 0u);
-    EXPECT_EQ(report.collapses, 0u);
-    EXPECT_FALSE(report.cancelled);
-    EXPECT_EQ(refused.indices, box.indices);
-    EXPECT_EQ(refused.vertices.size(), box.vertices.size());
-
-    // A sphere of as many triangles at its own such edge, and a small fanned
-    // box at an edge a tenth of its size, are remeshed.
     TriangleMesh sphere = ridgeforge::test::MakeRingSphereOf(6000, 10.0f);
     const RemeshReport round = Remesh(sphere, Isotropic(sameCount(sphere), 5, 0.5f), {});
     EXPECT_TRUE(round.failure.empty()) << round.failure;
@@ -427,4 +415,9 @@ TEST(Remesh, FansOfSliversThatWouldGrowManyTimesTheirAreaAreRefusedBeforeTheWork
     const RemeshReport coarse = Remesh(small, Isotropic(3.0f, 1, 0.5f), {});
     EXPECT_TRUE(coarse.failure.empty()) << coarse.failure;
     EXPECT_GT(coarse.collapses, 0u);
+    for (const RemeshReport* r : {&round, &coarse}) {
+        const std::vector<std::string> stages = StageNames(*r);
+        EXPECT_EQ(stages.front(), "Building the search tree");
+        EXPECT_EQ(std::count(stages.begin(), stages.end(), "Merging flat slivers"), 0);
+    }
 }
