@@ -2,6 +2,7 @@
 // three rounds.
 #include <benchmark/benchmark.h>
 
+#include "bench/mesh/remesh/TimedRemesh.h"
 #include "mesh/remesh/Remesh.h"
 #include "testing/Shapes.h"
 
@@ -15,17 +16,7 @@ void BM_IsotropicRemesh(benchmark::State& state) {
     settings.method = kRemeshIsotropic;
     settings.targetEdgeMillimetres = 0.11f;
     settings.rounds = 3;
-    RemeshReport report;
-    for (auto _ : state) {
-        state.PauseTiming();
-        TriangleMesh mesh = part;
-        state.ResumeTiming();
-        report = Remesh(mesh, settings, {});
-        benchmark::DoNotOptimize(mesh.indices.data());
-    }
-    state.counters["before"] = static_cast<double>(report.trianglesBefore);
-    state.counters["after"] = static_cast<double>(report.trianglesAfter);
-    for (const StageTime& stage : report.stages) state.counters[stage.name] = stage.milliseconds;
+    ridgeforge::bench::TimeRemesh(state, part, settings);
 }
 BENCHMARK(BM_IsotropicRemesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

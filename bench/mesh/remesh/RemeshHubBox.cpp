@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bench/mesh/remesh/TimedRemesh.h"
 #include "mesh/remesh/Remesh.h"
 #include "testing/StressParts.h"
 
@@ -33,20 +34,7 @@ void BM_RemeshHubBox(benchmark::State& state) {
     settings.method = kRemeshIsotropic;
     settings.targetEdgeMillimetres = static_cast<float>(
         std::sqrt(4.0 * part.SurfaceArea() / (std::sqrt(3.0) * static_cast<double>(part.TriangleCount()))));
-    RemeshReport report;
-    for (auto _ : state) {
-        state.PauseTiming();
-        TriangleMesh mesh = part;
-        state.ResumeTiming();
-        report = Remesh(mesh, settings, {});
-        benchmark::DoNotOptimize(mesh.indices.data());
-    }
-    state.counters["before"] = static_cast<double>(report.trianglesBefore);
-    state.counters["after"] = static_cast<double>(report.trianglesAfter);
-    state.counters["splits"] = static_cast<double>(report.splits);
-    state.counters["collapses"] = static_cast<double>(report.collapses);
-    state.counters["refused"] = report.failure.empty() ? 0.0 : 1.0;
-    for (const StageTime& stage : report.stages) state.counters[stage.name] = stage.milliseconds;
+    ridgeforge::bench::TimeRemesh(state, part, settings);
 }
 BENCHMARK(BM_RemeshHubBox)
     ->ArgNames({"shape", "size"})

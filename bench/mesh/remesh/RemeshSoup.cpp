@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bench/mesh/remesh/TimedRemesh.h"
 #include "mesh/remesh/Remesh.h"
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
@@ -37,17 +38,7 @@ void Run(benchmark::State& state, RemeshMethod method, float cell) {
     RemeshSettings settings;
     settings.method = method;
     settings.targetEdgeMillimetres = cell;
-    RemeshReport report;
-    for (auto _ : state) {
-        state.PauseTiming();
-        TriangleMesh mesh = part;
-        state.ResumeTiming();
-        report = Remesh(mesh, settings, {});
-        benchmark::DoNotOptimize(mesh.indices.data());
-    }
-    state.counters["before"] = static_cast<double>(report.trianglesBefore);
-    state.counters["after"] = static_cast<double>(report.trianglesAfter);
-    state.counters["refused"] = report.failure.empty() ? 0.0 : 1.0;
+    ridgeforge::bench::TimeRemesh(state, part, settings);
 }
 
 void BM_RemeshSoupContour(benchmark::State& state) { Run(state, kRemeshContour, 0.2f); }
