@@ -19,7 +19,7 @@ CString FormatCountOfWide(std::uint64_t count, std::string_view one, std::string
     return Utf8ToCString(FormatCountOf(count, one, many));
 }
 
-CString FormatFloat3(float value) { return FormatText("%.3f", static_cast<double>(value)); }
+CString FormatFloat3(float value) { return Utf8ToCString(FormatShownFixed(static_cast<double>(value), 3)); }
 
 CString FormatVec3(float x, float y, float z) {
     return FormatFloat3(x) + L", " + FormatFloat3(y) + L", " + FormatFloat3(z);

@@ -165,6 +165,10 @@ void CRidgeforgeDoc::AdoptChangedPart(mesh::TriangleMesh changed) {
     }
     previous = mesh::TriangleMesh{};
     partChanged = true;
+    // The tools are not undone (opening the file again brings the part
+    // back), so the placement history starts again: an Undo would put back
+    // a cage fitted to the part before the tool, around the one after it.
+    StartPlacementHistory();
     SetModifiedFlag(true);
     // The part object stays the same and may keep its index count.
     meshInfoCache.valid = false;

@@ -12,6 +12,7 @@
 #include "document/RidgeforgeDoc.h"
 #include "relief/mapping/CageFrame.h"
 #include "relief/mapping/WholeTiles.h"
+#include "text/Format.h"
 #include "textures/procedural/ProceduralTexture.h"
 
 namespace ridgeforge {
@@ -92,10 +93,12 @@ CString PlacementText(const mesh::Projection& projection, const mesh::TextureSet
                                             ? projection.layer[static_cast<std::size_t>(shown)]
                                             : mesh::ProjectionLayer{};
     CString block = L"Texture placement\r\n  " + label + L"\r\n";
-    block +=
-        FormatText("  Origin: %.2f, %.2f mm\r\n  Rotation: %.1f deg\r\n  Zoom: %.2f\r\n\r\n",
-                   static_cast<double>(layer.originMillimetres[0]), static_cast<double>(layer.originMillimetres[1]),
-                   static_cast<double>(layer.rotationDegrees), static_cast<double>(layer.zoom));
+    const auto figure = [](float value, int decimals) {
+        return Utf8ToCString(FormatShownFixed(static_cast<double>(value), decimals));
+    };
+    block += L"  Origin: " + figure(layer.originMillimetres[0], 2) + L", " + figure(layer.originMillimetres[1], 2) +
+             L" mm\r\n  Rotation: " + figure(layer.rotationDegrees, 1) + L" deg\r\n  Zoom: " + figure(layer.zoom, 2) +
+             L"\r\n\r\n";
     const CString fit = WholeTileLine(projection, settings);
     // The fit line becomes the block's last line, before its blank line.
     if (!fit.empty()) block.insert(block.size() - 2, fit + L"\r\n");

@@ -29,6 +29,16 @@ std::string FormatCountOf(std::uint64_t count, std::string_view one, std::string
 
 std::string FormatMillimetres(float value) { return FormatFixed(static_cast<double>(value), 2); }
 
+std::string FormatShownFixed(double value, int decimals) {
+    std::string text = FormatFixed(value, decimals);
+    if (text.empty() || text.front() != '-') return text;
+    // Only the sign of a zero goes: "-nan", "-inf" and real negatives keep it.
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] != '0' && text[i] != '.') return text;
+    }
+    return text.substr(1);
+}
+
 std::string FormatDimensions(float x, float y, float z) {
     return FormatMillimetres(x) + " x " + FormatMillimetres(y) + " x " + FormatMillimetres(z) + " mm";
 }

@@ -20,6 +20,10 @@ std::string_view OneOrMany(std::uint64_t count, std::string_view one, std::strin
 std::string FormatCountOf(std::uint64_t count, std::string_view one, std::string_view many);
 // The value as "%.2f" prints it in the C locale, whatever the process locale.
 std::string FormatMillimetres(float value);
+// A figure for a person to read: as FormatFixed, except that a value that
+// rounds to zero at these decimals is written without a sign, so -0.0004 at
+// three decimals gives "0.000", not "-0.000".
+std::string FormatShownFixed(double value, int decimals);
 // "12.00 x 3.50 x 7.25 mm".
 std::string FormatDimensions(float x, float y, float z);
 

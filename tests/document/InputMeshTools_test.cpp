@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "document/DocumentEdit.h"
 #include "document/DocumentText.h"
 #include "document/RidgeforgeDoc.h"
 #include "mesh/TestShapes.h"
@@ -433,6 +434,34 @@ TEST(InputMeshTools, RemeshThatFailsChangesNothingAndOneThatWorksReplacesThePart
     EXPECT_TRUE(d.doc.partChanged);
     EXPECT_TRUE(d.doc.IsModified());
     EXPECT_EQ(d.host.outputPaneShows, 1);
+}
+
+// A tool that replaces the part is not undone, and Undo does not cross it:
+// no step left from before would fit a cage to a part no longer there.
+TEST(InputMeshTools, UndoDoesNotReachBackAcrossAToolThatReplacedThePart) {
+    ToolDocument d;
+    d.doc.OnTestCylinder();
+    d.doc.Edit([](DocumentEdit& edit) { edit.projection.type = mesh::ProjectionType::Sphere; });
+    CommandState undo;
+    d.doc.OnUpdateEditUndo(undo);
+    ASSERT_TRUE(undo.enabled);
+
+    ASSERT_TRUE(d.doc.SimplifyInputMesh());
+    const mesh::Projection after = d.doc.projection;
+    const std::size_t triangles = d.doc.partAsLoaded.TriangleCount();
+    d.doc.OnUpdateEditUndo(undo);
+    EXPECT_FALSE(undo.enabled);
+    d.doc.OnEditUndo();
+    EXPECT_TRUE(d.doc.projection == after);
+    EXPECT_EQ(d.doc.projection.type, mesh::ProjectionType::Sphere);
+    EXPECT_EQ(d.doc.partAsLoaded.TriangleCount(), triangles);
+
+    // A placement change after the tool is undone as ever.
+    d.doc.Edit([](DocumentEdit& edit) { edit.projection.type = mesh::ProjectionType::Plane; });
+    d.doc.OnUpdateEditUndo(undo);
+    EXPECT_TRUE(undo.enabled);
+    d.doc.OnEditUndo();
+    EXPECT_EQ(d.doc.projection.type, mesh::ProjectionType::Sphere);
 }
 
 // The first log line that holds `part`, or the log's length.

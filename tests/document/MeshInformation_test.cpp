@@ -242,6 +242,31 @@ TEST(MeshInformation, FileFormatPartNameProceduralTextureAndWarnings) {
     EXPECT_LT(text.find(L"Procedural texture"), text.find(L"Texture placement"));
 }
 
+// A part that reaches a hair below zero, as a remesh leaves a centred part,
+// and a placement nudged a hair below zero: a person reads zero, not "-0.000".
+TEST(MeshInformation, FiguresThatRoundToZeroAreWrittenWithoutASign) {
+    HostedDocument d;
+    d.doc.OnTestCube();
+    d.doc.partAsLoaded = test::MakeBox({-10.0004f, -0.0003f, 0.0f}, {10.0f, 5.0f, 4.0f});
+    d.doc.ReplaceInputMesh();
+    d.doc.projection.layer[0].originMillimetres[0] = -0.004f;
+    d.doc.projection.layer[0].originMillimetres[1] = 3.0f;
+    d.doc.projection.layer[0].rotationDegrees = -0.04f;
+    const CString text = d.doc.MeshInformationReport();
+    EXPECT_EQ(Section(text, L"Bounding box (mm)"),
+              L"Bounding box (mm)\r\n  Min: -10.000, 0.000, 0.000\r\n  Max: 10.000, 5.000, 4.000\r\n"
+              L"  Centre: 0.000, 2.500, 2.000\r\n\r\n");
+    EXPECT_EQ(Section(text, L"Texture placement"),
+              L"Texture placement\r\n  All sides\r\n  Origin: 0.00, 3.00 mm\r\n  Rotation: 0.0 deg\r\n"
+              L"  Zoom: 1.00\r\n\r\n");
+
+    // Past half the last place the figures are negative and say so.
+    d.doc.projection.layer[0].originMillimetres[0] = -0.006f;
+    d.doc.projection.layer[0].rotationDegrees = -0.06f;
+    EXPECT_NE(d.doc.MeshInformationReport().find(L"  Origin: -0.01, 3.00 mm\r\n  Rotation: -0.1 deg\r\n"),
+              CString::npos);
+}
+
 TEST(MeshInformation, TheVerdictListsEveryProblemOfTheShownReport) {
     HostedDocument d;
     d.doc.OnTestSphere();

@@ -24,3 +24,17 @@ TEST(Format, CountsTakeTheNumberOfTheirNoun) {
     EXPECT_EQ(OneOrMany(0, "is", "are"), "are");
     EXPECT_EQ(OneOrMany(11, "is", "are"), "are");
 }
+
+TEST(Format, AShownFigureThatRoundsToZeroHasNoSign) {
+    using namespace ridgeforge;
+    EXPECT_EQ(FormatShownFixed(-0.0004, 3), "0.000");
+    EXPECT_EQ(FormatShownFixed(-0.0, 2), "0.00");
+    EXPECT_EQ(FormatShownFixed(-0.04, 1), "0.0");
+    EXPECT_EQ(FormatShownFixed(-0.3, 0), "0");
+    // Just past half the last place the figure is not zero and keeps its sign.
+    EXPECT_EQ(FormatShownFixed(-0.0006, 3), "-0.001");
+    EXPECT_EQ(FormatShownFixed(-10.0, 3), "-10.000");
+    EXPECT_EQ(FormatShownFixed(-100.004, 2), "-100.00");
+    EXPECT_EQ(FormatShownFixed(0.0004, 3), "0.000");
+    EXPECT_EQ(FormatShownFixed(2.5, 3), "2.500");
+}

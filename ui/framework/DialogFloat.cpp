@@ -19,12 +19,22 @@ wxString FormatFloatField(float value) {
     return wxString::FromUTF8(FormatGeneral(static_cast<double>(value), 6).c_str());
 }
 
-float ParseFloatField(const wxString& text, float fallback) {
+std::optional<double> ParseTypedNumber(const wxString& text) {
     wxString trimmed = text;
     trimmed.Trim(true).Trim(false);
-    if (trimmed.empty()) return fallback;
-    const std::string utf8 = trimmed.ToStdString(wxConvUTF8);
-    const auto parsed = ParseNumberPrefix(utf8);
+    if (trimmed.empty()) return std::nullopt;
+    std::string utf8 = trimmed.ToStdString(wxConvUTF8);
+    // Where the user's regional settings write a decimal comma, "0,8" means
+    // 0.8; read up to the comma it would silently be 0. A text that has a
+    // point already keeps its commas, which then end the number as before.
+    if (utf8.find('.') == std::string::npos) {
+        if (const std::size_t comma = utf8.find(','); comma != std::string::npos) utf8[comma] = '.';
+    }
+    return ParseNumberPrefix(utf8);
+}
+
+float ParseFloatField(const wxString& text, float fallback) {
+    const auto parsed = ParseTypedNumber(text);
     if (!parsed || !std::isfinite(*parsed)) return fallback;
     const float value = static_cast<float>(*parsed);
     return std::isfinite(value) ? value : fallback;

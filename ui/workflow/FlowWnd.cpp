@@ -67,6 +67,7 @@ bool CFlowWnd::Create(wxWindow* parent, int id, ui::Profile* profile) {
         RecalcLayout();
     });
     Bind(wxEVT_MOUSEWHEEL, &CFlowWnd::OnWheel, this);
+    Bind(wxEVT_CHILD_FOCUS, &CFlowWnd::OnChildFocus, this);
     for (const wxEventTypeTag<wxScrollEvent>& type :
          {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,
           wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
@@ -155,6 +156,16 @@ void CFlowWnd::ScrollTo(int position) {
     scroll_ = clamped;
     RecalcLayout();
     Update();
+}
+
+void CFlowWnd::OnChildFocus(wxChildFocusEvent& event) {
+    event.Skip();
+    // Tab walks through every section's controls, also those scrolled out of
+    // sight; without this a keyboard user types into a field nobody sees.
+    wxWindow* focused = wxWindow::FindFocus();
+    if (focused == nullptr || focused == this || focused == scrollBar_ || !IsDescendant(focused)) return;
+    const int top = ScreenToClient(focused->GetScreenPosition()).y + scroll_;
+    ScrollTo(ScrollToShow(scroll_, top, top + focused->GetSize().y, contentHeight_, GetClientSize().y));
 }
 
 void CFlowWnd::ScrollByWheel(int wheelDelta) { ScrollTo(scroll_ + WheelScrollDelta(wheelDelta, LineHeight())); }

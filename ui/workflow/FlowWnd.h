@@ -4,7 +4,8 @@
 // ("Workflow"/"Collapsed2", bit 1 << step per collapsed section) and
 // reports every header click to its owner through one callback. The scroll
 // bar is a control of its own beside the sections, which are placed again
-// at each scroll, so no toolkit scrolling moves them behind our back.
+// at each scroll, so no toolkit scrolling moves them behind our back; a
+// control that takes the focus out of sight is scrolled into view.
 #pragma once
 
 #include <array>
@@ -65,6 +66,7 @@ private:
     void OnHeaderClick(CSectionHeader& header, CSectionHeader::Code code, bool controlDown);
     void OnScroll(wxScrollEvent& event);
     void OnWheel(wxMouseEvent& event);
+    void OnChildFocus(wxChildFocusEvent& event);
     void OnPaint(wxPaintEvent& event);
     void ForwardWheel(wxWindow& window);
 

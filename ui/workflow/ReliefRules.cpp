@@ -7,13 +7,12 @@
 #include "ui/framework/DialogFloat.h"
 #include "ui/framework/Dpi.h"
 #include "text/Format.h"
-#include "text/NumberText.h"
 
 namespace ridgeforge {
 namespace {
 
 std::optional<double> TypedNumber(const wxString& text) {
-    const auto parsed = ParseNumberPrefix(text.ToStdString(wxConvUTF8));
+    const auto parsed = ui::ParseTypedNumber(text);
     // Written so that a NaN fails the range test.
     if (!parsed || !(*parsed >= 0.0 && *parsed <= kLargestTypedNumber)) return std::nullopt;
     return parsed;

@@ -88,6 +88,13 @@ int ClampScroll(int position, int contentHeight, int clientHeight) {
     return std::clamp(position, 0, std::max(0, contentHeight - clientHeight));
 }
 
+int ScrollToShow(int position, int top, int bottom, int contentHeight, int clientHeight) {
+    int target = position;
+    if (bottom > target + clientHeight) target = bottom - clientHeight;
+    if (top < target) target = top;
+    return ClampScroll(target, contentHeight, clientHeight);
+}
+
 std::vector<StackedSection> StackSections(const std::vector<SectionSlot>& slots, int width, int scroll) {
     std::vector<StackedSection> placed;
     placed.reserve(slots.size());

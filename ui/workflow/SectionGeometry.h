@@ -65,6 +65,11 @@ int ContentHeight(const std::vector<SectionSlot>& slots);
 int ClampScroll(int position, int contentHeight, int clientHeight);
 std::vector<StackedSection> StackSections(const std::vector<SectionSlot>& slots, int width, int scroll);
 
+// The scroll position, moved as little as it can from `position`, that
+// shows the content rows [top, bottom) in a client `clientHeight` high; the
+// top row wins when they are taller than the client.
+int ScrollToShow(int position, int top, int bottom, int contentHeight, int clientHeight);
+
 // The scroll change of a wheel turn: -(delta * line * 3) / 120, truncated
 // toward zero, so that one notch moves three lines.
 int WheelScrollDelta(int wheelDelta, int line);

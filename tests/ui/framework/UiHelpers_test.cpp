@@ -102,8 +102,9 @@ TEST(UiFonts, MappedFacesCachedPerStyleAndDpi) {
     EXPECT_NEAR(large.y, small.y * 1.5, 2.0);
 }
 
-// Dialog numbers: "%g" out; in, the C locale's reading of a trimmed prefix,
-// the caller's value for anything that is no finite number.
+// Dialog numbers: "%g" out; in, the C locale's reading of a trimmed prefix
+// with a lone comma taken for the point, the caller's value for anything
+// that is no finite number.
 TEST(UiDialogFloat, ReadsCLocalePrefixAndKeepsFallback) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "fields");
     auto* field = new wxTextCtrl(frame, 1001, "");
@@ -118,7 +119,16 @@ TEST(UiDialogFloat, ReadsCLocalePrefixAndKeepsFallback) {
         EXPECT_FLOAT_EQ(read("abc"), -7.0f);
         EXPECT_FLOAT_EQ(read("1e999"), -7.0f);
         EXPECT_FLOAT_EQ(read("nan"), -7.0f);
-        EXPECT_FLOAT_EQ(read("1,5"), 1.0f);
+        // A comma where the point belongs, as a person abroad writes it;
+        // beside a point, or as a second comma, it ends the number.
+        EXPECT_FLOAT_EQ(read("1,5"), 1.5f);
+        EXPECT_FLOAT_EQ(read(" 0,8 mm"), 0.8f);
+        EXPECT_FLOAT_EQ(read("-0,25"), -0.25f);
+        EXPECT_FLOAT_EQ(read("1,000"), 1.0f);
+        EXPECT_FLOAT_EQ(read("2,5,7"), 2.5f);
+        EXPECT_FLOAT_EQ(read("1.5,7"), 1.5f);
+        EXPECT_FLOAT_EQ(read("3,"), 3.0f);
+        EXPECT_FLOAT_EQ(read(","), -7.0f);
         EXPECT_FLOAT_EQ(read("-0.25\t"), -0.25f);
         EXPECT_FLOAT_EQ(read("3e2"), 300.0f);
         ui::SetDlgItemFloat(frame, 1001, 0.1f);

@@ -1,8 +1,10 @@
 // The workflow column on screen: header colours, switches and dots, the
 // running dot's blink on a test clock, collapsed sections kept in the
-// profile, Ctrl+click, clicks that do nothing, and wheel scrolling.
+// profile, Ctrl+click, clicks that do nothing, wheel scrolling, and the
+// focus scrolled into view.
 #include <wx/frame.h>
 
+#include <functional>
 #include <memory>
 
 #include "ui/framework/PeriodicTimer.h"
@@ -236,6 +238,56 @@ TEST_F(FlowColumnTest, WheelScrollsThreeLinesAndShrinkingPullsBack) {
     EXPECT_EQ(Header(FlowStep::Simplify).GetPosition().y, 120);
     EXPECT_FALSE(flow_->ScrollBar().IsShown());
     EXPECT_EQ(Header(FlowStep::Simplify).GetSize().x, flow_->GetClientSize().x);
+}
+
+// Tab reaches the controls of every open section, also those the column has
+// scrolled out of sight: the one that takes the focus is brought into view,
+// and one already in sight leaves the column where it is.
+TEST_F(FlowColumnTest, AControlTakingTheFocusOutOfSightIsScrolledIntoView) {
+    Open(300);
+    ASSERT_GT(flow_->ContentHeight(), 300);
+    wxWindow* lowest = nullptr;
+    int lowestTop = 0;
+    std::function<void(wxWindow&)> find = [&](wxWindow& window) {
+        for (wxWindow* child : window.GetChildren()) {
+            if (!child->IsShown()) continue;
+            const int top = flow_->ScreenToClient(child->GetScreenPosition()).y;
+            if (child->AcceptsFocus() && top > lowestTop) {
+                lowest = child;
+                lowestTop = top;
+            }
+            find(*child);
+        }
+    };
+    for (const FlowStep step : {FlowStep::Mapping, FlowStep::Texture, FlowStep::Relief, FlowStep::Simplify})
+        find(*flow_->GetSection(step).body);
+    ASSERT_NE(lowest, nullptr);
+    ASSERT_GE(lowestTop, 300) << "the lowest control is in sight already";
+    EXPECT_EQ(flow_->ScrollPosition(), 0);
+
+    lowest->SetFocus();
+    PumpUntil([&] { return wxWindow::FindFocus() == lowest; }, 2000);
+    PumpEvents(30);
+    const int top = flow_->ScreenToClient(lowest->GetScreenPosition()).y;
+    EXPECT_GT(flow_->ScrollPosition(), 0);
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + lowest->GetSize().y, flow_->GetClientSize().y);
+
+    // A control in sight takes the focus: the column stays.
+    const int scrolled = flow_->ScrollPosition();
+    wxWindow* neighbour = nullptr;
+    for (wxWindow* child : lowest->GetParent()->GetChildren()) {
+        const int at = flow_->ScreenToClient(child->GetScreenPosition()).y;
+        if (child != lowest && child->IsShown() && child->AcceptsFocus() && at >= 0 &&
+            at + child->GetSize().y <= flow_->GetClientSize().y)
+            neighbour = child;
+    }
+    if (neighbour != nullptr) {
+        neighbour->SetFocus();
+        PumpUntil([&] { return wxWindow::FindFocus() == neighbour; }, 2000);
+        PumpEvents(30);
+        EXPECT_EQ(flow_->ScrollPosition(), scrolled);
+    }
 }
 
 }  // namespace

@@ -21,8 +21,9 @@ TEST(ReliefRules, TypedTriangleSizes) {
     // Above 0 as a double but 0 as a float.
     EXPECT_FALSE(AcceptTriangleSize("1e-50"));
     EXPECT_FLOAT_EQ(*AcceptTriangleSize("  0.3 mm"), 0.3f);
-    // The C locale's point, whatever the user's: "1,5" is 1.
-    EXPECT_FLOAT_EQ(*AcceptTriangleSize("1,5"), 1.0f);
+    // A decimal comma, as typed where regional settings write one.
+    EXPECT_EQ(AcceptTriangleSize("1,5"), std::optional<float>(1.5f));
+    EXPECT_EQ(AcceptTriangleSize("0,3 mm"), std::optional<float>(0.3f));
     EXPECT_FLOAT_EQ(StoredTriangleSize(0.15f), 0.15f);
     EXPECT_FLOAT_EQ(StoredTriangleSize(0.001f), 0.01f);
 }
@@ -34,6 +35,9 @@ TEST(ReliefRules, TypedStrengths) {
     EXPECT_FALSE(AcceptStrength("abc", 1.0f));
     EXPECT_FALSE(AcceptStrength("-0.5", 1.0f));
     EXPECT_FALSE(AcceptStrength("200000", 1.0f));
+    // "0,5" is half a millimetre, not a flat relief.
+    EXPECT_EQ(AcceptStrength("0,5", 1.0f), std::optional<float>(0.5f));
+    EXPECT_FALSE(AcceptStrength("1,0", 1.0f));
 }
 
 TEST(ReliefRules, EstimateTextAddsATwelfthAndGroupsDigits) {

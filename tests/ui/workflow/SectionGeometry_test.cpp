@@ -101,6 +101,17 @@ TEST(SectionGeometry, StackingAndScrollLimits) {
     EXPECT_EQ(ClampScroll(50, 200, 300), 0);
 }
 
+TEST(SectionGeometry, ScrollingToShowAFocusedRowMovesTheLeastItCan) {
+    // Content 1000 high in a client 300 high, now at 100: rows 100 to 400 show.
+    EXPECT_EQ(ScrollToShow(100, 150, 180, 1000, 300), 100);  // in sight
+    EXPECT_EQ(ScrollToShow(100, 100, 400, 1000, 300), 100);  // exactly in sight
+    EXPECT_EQ(ScrollToShow(100, 380, 420, 1000, 300), 120);  // below: its bottom at the client's
+    EXPECT_EQ(ScrollToShow(100, 60, 90, 1000, 300), 60);     // above: its top at the client's
+    EXPECT_EQ(ScrollToShow(100, 500, 900, 1000, 300), 500);  // taller than the client: its top
+    EXPECT_EQ(ScrollToShow(100, 960, 1010, 1000, 300), 700); // past the end: held at the last position
+    EXPECT_EQ(ScrollToShow(100, 10, 40, 200, 300), 0);       // nothing to scroll
+}
+
 TEST(SectionGeometry, WheelNotchesScrollThreeLines) {
     EXPECT_EQ(WheelScrollDelta(120, 24), -72);
     EXPECT_EQ(WheelScrollDelta(60, 24), -36);
