@@ -69,7 +69,8 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         state.message = state.remeshReport.failure;
         return StageOutcome::Failed;
     }
-    state.remeshSize = JudgeRemeshSize(MeasureSurfaceFigures(cache.sourceMesh), MeasureSurfaceFigures(cache.remeshedMesh));
+    state.remeshSize =
+        JudgeRemeshSize(MeasureSurfaceFigures(cache.sourceMesh), MeasureSurfaceFigures(cache.remeshedMesh));
     return StageOutcome::Done;
 }
 

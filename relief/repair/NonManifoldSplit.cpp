@@ -269,7 +269,8 @@ void NudgeCopy(TriangleMesh& mesh, const StartState& s, std::uint32_t v, std::ui
     const Vec3d towards = sum / static_cast<double>(count) - p;
     const double distance = Length(towards);
     if (!(distance > 0.0)) return;
-    const double step = std::max({10.0 * tolerance, std::min(0.1 * nearest, 0.002), OneFloatStep(p, towards / distance)});
+    const double step =
+        std::max({10.0 * tolerance, std::min(0.1 * nearest, 0.002), OneFloatStep(p, towards / distance)});
     mesh.vertices[copy].position = ToFloat(p + towards * (step / distance));
 }
 

@@ -83,8 +83,9 @@ Measure Take(const TriangleMesh& m, const Vec3d& about) {
     r.loops = loops.size();
     for (const mesh::BoundaryLoop& loop : loops) {
         for (std::size_t k = 0; k < loop.vertices.size(); ++k) {
-            r.loopLength += mesh::Length(mesh::ToDouble(m.vertices[loop.vertices[k]].position) -
-                                         mesh::ToDouble(m.vertices[loop.vertices[(k + 1) % loop.vertices.size()]].position));
+            r.loopLength +=
+                mesh::Length(mesh::ToDouble(m.vertices[loop.vertices[k]].position) -
+                             mesh::ToDouble(m.vertices[loop.vertices[(k + 1) % loop.vertices.size()]].position));
         }
     }
     const test::SelfIntersectionCount damage = test::CountSelfIntersections(m);
@@ -113,16 +114,20 @@ const std::vector<Shape>& Shapes() {
 
 const float kPlaces[] = {0.0f, 1e6f, 5e6f};
 
-enum class Tool { Repair, Simplify, RemeshIsotropic, RemeshContour, ProcessMesh, ProcessSolid };
+enum class Tool { Repair, Simplify, RemeshIsotropic, RemeshContour, SaveStl };
 
 const char* ToolName(Tool tool) {
     switch (tool) {
-        case Tool::Repair: return "Repair";
-        case Tool::Simplify: return "Simplify";
-        case Tool::RemeshIsotropic: return "Remesh isotropic";
-        case Tool::RemeshContour: return "Remesh contour";
-        case Tool::ProcessMesh: return "Process mesh";
-        case Tool::ProcessSolid: return "Process solid";
+        case Tool::Repair:
+            return "Repair";
+        case Tool::Simplify:
+            return "Simplify";
+        case Tool::RemeshIsotropic:
+            return "Remesh isotropic";
+        case Tool::RemeshContour:
+            return "Remesh contour";
+        case Tool::SaveStl:
+            return "Save STL";
     }
     return "";
 }
@@ -143,9 +148,21 @@ bool RunTool(test::ToolDocument& d, Tool tool) {
             remesh.method = mesh::kRemeshContour;
             remesh.targetEdgeMillimetres = 0.2f;
             return d.doc.RemeshInputMesh(remesh);
-        default:
-            return false;
+        case Tool::SaveStl: {
+            // The file as the export check leaves it, in the part's place.
+            d.doc.remeshEnabled = d.doc.displacementEnabled = d.doc.simplifyEnabled = false;
+            d.doc.OnSettingsChanged();
+            CRidgeforgeDoc::ExportPlan plan;
+            d.doc.PrepareExport(plan);
+            if (d.host.exportChecks.size() != 1) {
+                ADD_FAILURE() << "no export check ran";
+                return false;
+            }
+            d.doc.workingPart = d.host.exportChecks[0].mesh;
+            return true;
+        }
     }
+    return false;
 }
 
 // Whether a tool's result keeps what the part was: the same shells facing
@@ -162,14 +179,14 @@ void ExpectKept(const Measure& before, const Measure& after, double share) {
     EXPECT_NEAR(after.area, before.area, share * before.area);
 }
 
-// Repair and Simplify Input Mesh at every place, and Remesh Input Mesh by
+// Repair, Simplify Input Mesh and Save STL at every place, and Remesh Input Mesh by
 // both methods near the origin and 1 km out, where a float holds a 0.2 mm
 // cell to a third of a percent. Each leaves every shell, cavity, loose sheet
 // and open border as it was, to within 2 % of volume and area. The hollow
 // sphere's 0.4 mm wall is finer than the 0.5 mm float step 5 km out, where
 // it is no longer the same part, and is left out there. The plates sharing
-// an edge are one non-manifold piece until Repair gives each plate its own
-// corners: two closed shells facing out.
+// an edge are one non-manifold piece until Repair or the export's fixes give
+// each plate its own corners: two closed shells facing out.
 TEST(HollowAndOpenParts, TheInputToolsKeepEveryShellBorderAndSide) {
     for (const Shape& shape : Shapes()) {
         for (const float at : kPlaces) {
@@ -177,7 +194,8 @@ TEST(HollowAndOpenParts, TheInputToolsKeepEveryShellBorderAndSide) {
             const TriangleMesh part = test::Moved(shape.make(), {at, at, at});
             const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
             const Measure before = Take(part, about);
-            for (const Tool tool : {Tool::Repair, Tool::Simplify, Tool::RemeshIsotropic, Tool::RemeshContour}) {
+            for (const Tool tool :
+                 {Tool::Repair, Tool::Simplify, Tool::RemeshIsotropic, Tool::RemeshContour, Tool::SaveStl}) {
                 const bool remesh = tool == Tool::RemeshIsotropic || tool == Tool::RemeshContour;
                 if (remesh && at == 5e6f) continue;
                 // The contour closes open parts by design; the pipeline test below holds what it says of that.
@@ -193,7 +211,7 @@ TEST(HollowAndOpenParts, TheInputToolsKeepEveryShellBorderAndSide) {
                     EXPECT_TRUE(test::SameBytes(d.doc.workingPart, part));
                     continue;
                 }
-                if (shape.name == "plates sharing an edge" && tool == Tool::Repair) {
+                if (shape.name == "plates sharing an edge" && (tool == Tool::Repair || tool == Tool::SaveStl)) {
                     EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}, {true, 1}}));
                     // One float step at each of the two split corners, 0.5 mm 5 km out.
                     EXPECT_NEAR(after.volume, before.volume, 0.015 * before.volume);
@@ -241,7 +259,8 @@ TEST(HollowAndOpenParts, AProcessThatClosesAnOpenPartSaysSo) {
                 EXPECT_NEAR(after.volume, 9000.0, 90.0);
                 EXPECT_TRUE(logged);
                 EXPECT_TRUE(shown);
-                EXPECT_NE(report.find(L"  - The remesh changed the part's size.\r\n"), CString::npos) << CStringToUtf8(report);
+                EXPECT_NE(report.find(L"  - The remesh changed the part's size.\r\n"), CString::npos)
+                    << CStringToUtf8(report);
                 EXPECT_EQ(report.find(L"Good: no problems found."), CString::npos);
             } else {
                 EXPECT_EQ(after.shells, (std::vector<Shell>{{true, -1}, {true, 1}}));

@@ -335,7 +335,8 @@ TEST(MeshInformation, APartThatOnlyMovesReadsTheSameVolume) {
 
         mesh::TriangleMesh hollow = test::MakeBox({at, at, at}, {at + 20, at + 20, at + 20});
         mesh::TriangleMesh cavity = test::MakeBox({at + 5, at + 5, at + 5}, {at + 15, at + 15, at + 15});
-        for (std::size_t i = 0; i < cavity.indices.size(); i += 3) std::swap(cavity.indices[i + 1], cavity.indices[i + 2]);
+        for (std::size_t i = 0; i < cavity.indices.size(); i += 3)
+            std::swap(cavity.indices[i + 1], cavity.indices[i + 2]);
         test::AppendMesh(hollow, cavity);
         hollow.RecomputeBounds();
         hollow.RecomputeNormals();
