@@ -10,6 +10,7 @@
 #include "document/DocumentText.h"
 #include "document/ProjectFile.h"
 #include "document/RidgeforgeDoc.h"
+#include "mesh/simplify/PlanarRegions.h"
 #include "relief/mapping/CageFrame.h"
 #include "relief/mapping/WholeTiles.h"
 #include "text/Format.h"
@@ -138,7 +139,11 @@ CString CRidgeforgeDoc::MeshInformationReport() {
         cache.meshSerial = meshSerial;
         cache.resultSerial = resultSerial;
         cache.edges = mesh::EdgeStatistics(shown);
-        cache.absoluteVolume = std::fabs(static_cast<double>(shown.SignedVolume()));
+        // About the middle of the part's box rather than the origin: a closed
+        // part reads the same either way, but an open one's cones to the
+        // origin changed with every move, and far out the products of large
+        // coordinates lost the volume in their rounding.
+        cache.absoluteVolume = std::fabs(mesh::MeshVolume(shown));
         cache.surfaceArea = shown.SurfaceArea();
         // Counted on the mesh shown: the file's own count goes stale with a
         // Repair or a result that joins or drops bodies.

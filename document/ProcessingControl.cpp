@@ -546,6 +546,17 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
         Log(warnings, LogKind::Warning);
         reliefCautions.push_back("The texture reaches no surface.");
     }
+    if (state.remeshed && state.remeshSize.verdict != mesh::RemeshSizeVerdict::kKept) {
+        // The relief stands on the remeshed part; a remesh that closed an
+        // open part or changed its size is no plain success, as Remesh Input
+        // Mesh says of the same result.
+        const std::string changed =
+            "The remesh changed the part's size: " + mesh::FormatRemeshSizeChange(state.remeshSize) + ".";
+        Log(Utf8ToCString(changed), LogKind::Warning);
+        if (!warnings.empty()) warnings += L"\n";
+        warnings += Utf8ToCString(changed);
+        reliefCautions.push_back("The remesh changed the part's size.");
+    }
     if (state.walls.measured && state.walls.placesThinned > 0) {
         const std::string summary = "The relief thinned a wall: " + mesh::FormatWallSummary(state.walls) + ".";
         if (!warnings.empty()) warnings += L"\n";

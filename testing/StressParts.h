@@ -575,6 +575,84 @@ inline mesh::TriangleMesh MakeOpenTray() {
     return m;
 }
 
+// A sphere of `radius` with a cavity leaving a wall `wall` thick: the inner
+// sphere of the same rings wound inwards, a shell of its own.
+inline mesh::TriangleMesh MakeHollowSphere(float radius, float wall, std::uint32_t rings);
+
+// Two plates 20 x 20 x 2 mm side by side along a diagonal, touching along
+// one vertical edge whose two corners they share: 4 triangles on that edge.
+inline mesh::TriangleMesh MakeEdgeSharingPlates() {
+    mesh::TriangleMesh m = MakeBox({0, 0, 0}, {20, 20, 2});
+    const mesh::TriangleMesh other = MakeBox({20, 20, 0}, {40, 40, 2});
+    const auto offset = static_cast<std::uint32_t>(m.vertices.size());
+    m.vertices.insert(m.vertices.end(), other.vertices.begin(), other.vertices.end());
+    for (const std::uint32_t i : other.indices) {
+        const mesh::Vec3f p = other.vertices[i].position;
+        std::uint32_t shared = offset + i;
+        for (std::uint32_t v = 0; v < offset; ++v) {
+            if (m.vertices[v].position == p) shared = v;
+        }
+        m.indices.push_back(shared);
+    }
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+// A 20 mm cube whose top is a fan of four about its centre (10, 10, 20),
+// holding an octahedral cavity of radius 5 about (10, 10, 15) whose top
+// corner is that centre: the cavity touches the outer wall at one shared
+// corner. Volume 8,000 - 4 / 3 x 125 = 7,833.333 mm^3, area 2,400 + 100
+// sqrt(3) = 2,573.205 mm^2.
+inline mesh::TriangleMesh MakeCornerTouchingCavity() {
+    mesh::TriangleMesh m = MakeBox({0, 0, 0}, {20, 20, 20});
+    std::vector<std::uint32_t> kept;
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        bool top = true;
+        for (std::size_t k = 0; k < 3; ++k) top = top && m.vertices[m.indices[t + k]].position.z == 20.0f;
+        if (!top) kept.insert(kept.end(), m.indices.begin() + t, m.indices.begin() + t + 3);
+    }
+    m.indices = kept;
+    const auto corner = [&m](float x, float y) {
+        for (std::uint32_t v = 0; v < m.vertices.size(); ++v) {
+            if (m.vertices[v].position == mesh::Vec3f{x, y, 20.0f}) return v;
+        }
+        return stress::AddVertex(m, x, y, 20.0f);
+    };
+    const std::uint32_t ring[4] = {corner(0, 0), corner(20, 0), corner(20, 20), corner(0, 20)};
+    const std::uint32_t top = stress::AddVertex(m, 10, 10, 20);
+    for (int i = 0; i < 4; ++i) m.indices.insert(m.indices.end(), {ring[i], ring[(i + 1) % 4], top});
+    // The octahedron's corners along -x, +x, -y, +y, -z; +z is the top.
+    const std::uint32_t x[2] = {stress::AddVertex(m, 5, 10, 15), stress::AddVertex(m, 15, 10, 15)};
+    const std::uint32_t y[2] = {stress::AddVertex(m, 10, 5, 15), stress::AddVertex(m, 10, 15, 15)};
+    const std::uint32_t z[2] = {stress::AddVertex(m, 10, 10, 10), top};
+    for (int sx = 0; sx < 2; ++sx) {
+        for (int sy = 0; sy < 2; ++sy) {
+            for (int sz = 0; sz < 2; ++sz) {
+                // x, y, z face out of the octahedron when the three signs
+                // multiply to +1; the cavity takes the reverse.
+                const bool outward = (sx + sy + sz) % 2 == 1;
+                if (outward) {
+                    m.indices.insert(m.indices.end(), {x[sx], z[sz], y[sy]});
+                } else {
+                    m.indices.insert(m.indices.end(), {x[sx], y[sy], z[sz]});
+                }
+            }
+        }
+    }
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+// The mesh moved by `offset`, each position rounded to the float there.
+inline mesh::TriangleMesh Moved(mesh::TriangleMesh m, const mesh::Vec3f& offset) {
+    for (mesh::Vertex& v : m.vertices) v.position = v.position + offset;
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
 // A cup of `sides` sides, `radius` mm and `height` mm standing on z = 0, open
 // at the top: its floor a fan from the centre, its wall `rows` rows of quads.
 inline mesh::TriangleMesh MakeOpenCup(std::uint32_t sides, std::uint32_t rows, float radius, float height) {
@@ -629,6 +707,12 @@ inline mesh::TriangleMesh MakeRingSphere(float radius, std::uint32_t rings) {
 inline mesh::TriangleMesh MakeRingSphereOf(std::uint64_t triangles, float radius) {
     const auto rings = static_cast<std::uint32_t>(std::max(2.0, std::round(std::sqrt(triangles / 4.0))));
     return MakeRingSphere(radius, rings);
+}
+
+inline mesh::TriangleMesh MakeHollowSphere(float radius, float wall, std::uint32_t rings) {
+    mesh::TriangleMesh inner = MakeRingSphere(radius - wall, rings);
+    for (std::size_t t = 0; t < inner.indices.size(); t += 3) std::swap(inner.indices[t + 1], inner.indices[t + 2]);
+    return stress::Joined(MakeRingSphere(radius, rings), inner);
 }
 
 // A box of `size` mm a side along each axis whose six faces are each a fan

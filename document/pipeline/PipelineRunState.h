@@ -14,6 +14,7 @@
 #include "relief/displacement/SolidDisplacement.h"
 #include "relief/displacement/WallThinning.h"
 #include "mesh/remesh/RemeshReport.h"
+#include "mesh/remesh/RemeshSizeChange.h"
 #include "relief/repair/ExportCleanup.h"
 #include "mesh/simplify/SimplifyFlatAreas.h"
 #include "mesh/simplify/SimplifyMesh.h"
@@ -47,6 +48,10 @@ struct PipelineRunState {
     // A stage's refusal or failure text; empty when none.
     std::string message;
     RemeshReport remeshReport;
+    // How the remesh changed the part's area and volume, or whether it closed
+    // an open part (the contour fills a tray): judged as Remesh Input Mesh
+    // judges its result, so that a run says what that command would.
+    RemeshSizeChange remeshSize;
     DisplacementReport displacementReport;
     bool hasDisplacementReport = false;
     // The solid relief's heights.

@@ -28,6 +28,7 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     state.estimate = 0;
     state.refused = false;
     state.remeshReport = {};
+    state.remeshSize = {};
     if (!cache.settings.remeshEnabled) {
         cache.remeshedMesh = cache.sourceMesh;
         cache.reliefInputMesh = cache.sourceMesh;
@@ -68,6 +69,8 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         state.message = state.remeshReport.failure;
         return StageOutcome::Failed;
     }
+    state.remeshSize =
+        JudgeRemeshSize(MeasureSurfaceFigures(cache.sourceMesh), MeasureSurfaceFigures(cache.remeshedMesh));
     return StageOutcome::Done;
 }
 

@@ -25,8 +25,9 @@ std::uint64_t CountNonManifoldEdges(const TriangleMesh& mesh);
 std::uint64_t RemoveDoubleSkinnedPairs(TriangleMesh& mesh);
 
 // Gives every fan of surface at a corner of a non-manifold edge its own copy
-// of the corner, nudged at most 0.002 mm (or 10 x the weld tolerance) into its
-// own fan. A split that would leave an edge over-shared or newly open is
+// of the corner, nudged at most 0.002 mm (or 10 x the weld tolerance, up to
+// 0.01 mm) into its own fan, and far from the origin by the one float step
+// that keeps it apart from the corner. A split that would leave an edge over-shared or newly open is
 // undone exactly. Returns the number of vertex copies made.
 std::uint64_t SplitNonManifoldEdges(TriangleMesh& mesh);
 

@@ -16,6 +16,7 @@
 
 #include "mesh/SortUnique.h"
 #include "mesh/Connectivity.h"
+#include "mesh/FloatSpacing.h"
 #include "mesh/Weld.h"
 #include "relief/repair/NonManifoldEdges.h"
 
@@ -24,6 +25,8 @@ namespace ridgeforge::mesh {
 namespace {
 
 using nonmanifold::TrianglesOfEdge;
+
+constexpr float kLargestNudgeTolerance = 1e-3f;
 
 // FNV-1a over the eight bytes of a key.
 struct KeyHash {
@@ -232,6 +235,19 @@ bool IsFanSplitSound(const TriangleMesh& mesh, const StartState& s, std::uint32_
     return true;
 }
 
+// The shortest move along the unit vector `along` that takes some coordinate
+// of p to its neighbouring float, so that a copy far out is not rounded back
+// onto the corner it was split from.
+double OneFloatStep(const Vec3d& p, const Vec3d& along) {
+    double step = std::numeric_limits<double>::infinity();
+    const double coordinates[3] = {p.x, p.y, p.z}, directions[3] = {along.x, along.y, along.z};
+    for (int i = 0; i < 3; ++i) {
+        const double share = std::abs(directions[i]);
+        if (share > 1e-3) step = std::min(step, FloatSpacing(static_cast<float>(coordinates[i])) / share);
+    }
+    return std::isfinite(step) ? step : 0.0;
+}
+
 // Moves a copy a little towards the starting corners of its group.
 void NudgeCopy(TriangleMesh& mesh, const StartState& s, std::uint32_t v, std::uint32_t copy, std::uint32_t root,
                const std::vector<std::uint32_t>& fan, const std::vector<std::uint32_t>& roots, float tolerance) {
@@ -252,8 +268,10 @@ void NudgeCopy(TriangleMesh& mesh, const StartState& s, std::uint32_t v, std::ui
     if (count == 0) return;
     const Vec3d towards = sum / static_cast<double>(count) - p;
     const double distance = Length(towards);
-    const double step = std::max(10.0 * tolerance, std::min(0.1 * nearest, 0.002));
-    if (distance > 0.0 && step > 0.0) mesh.vertices[copy].position = ToFloat(p + towards * (step / distance));
+    if (!(distance > 0.0)) return;
+    const double step =
+        std::max({10.0 * tolerance, std::min(0.1 * nearest, 0.002), OneFloatStep(p, towards / distance)});
+    mesh.vertices[copy].position = ToFloat(p + towards * (step / distance));
 }
 
 // Splits one corner in the first mode that gives a sound split; returns the copies made.
@@ -285,8 +303,12 @@ std::uint64_t SplitCorner(TriangleMesh& mesh, const StartState& s, std::uint32_t
 std::uint64_t SplitNonManifoldEdges(TriangleMesh& mesh) {
     if (!IsValidMesh(mesh) || mesh.indices.empty()) return 0;
     // The nudges outreach the weld that follows, and stop short of a thin
-    // wall's other side far out, as that weld does.
-    const float tolerance = AutomaticWeldToleranceKeepingGaps(mesh);
+    // wall's other side far out, as that weld does. They reach no further
+    // than a weld of a micrometre, the most a part near the origin is welded
+    // at: far out the weld widens with the float spacing to near a millimetre,
+    // and ten times that carved whole millimetres off each corner; there one
+    // float step is what separates the copies.
+    const float tolerance = std::min(AutomaticWeldToleranceKeepingGaps(mesh), kLargestNudgeTolerance);
     StartState s;
     s.edges = BuildSortedEdgeKeys(mesh);
     std::vector<std::uint32_t> toSplit;

@@ -325,3 +325,51 @@ TEST(MeshInformation, ASecondPartOfTheSameSizeIsMeasuredAgain) {
 
 }  // namespace
 }  // namespace ridgeforge
+
+namespace ridgeforge {
+namespace {
+
+// A 20 mm cube from `at` without its top: an open tray.
+mesh::TriangleMesh OpenTray(const mesh::Vec3f& at) {
+    mesh::TriangleMesh m = test::MakeBox(at, at + mesh::Vec3f{20, 20, 20});
+    std::vector<std::uint32_t> kept;
+    for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+        bool top = true;
+        for (std::size_t k = 0; k < 3; ++k) top = top && m.vertices[m.indices[i + k]].position.z == at.z + 20;
+        if (!top) kept.insert(kept.end(), m.indices.begin() + i, m.indices.begin() + i + 3);
+    }
+    m.indices = kept;
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+// The volume is taken about the middle of the part's box, so a part that
+// only moves reads the same: an open tray encloses, with the cone from the
+// box's middle over its missing top (400 x 10 / 3), 8,000 - 1,333.333 mm³,
+// wherever it lies; about the origin its tray corner read 5,333.333 there
+// and something else a kilometre out. A hollow box of 20 mm with a 10 mm
+// cavity reads 7,000 mm³ 5 km out as near the origin.
+TEST(MeshInformation, APartThatOnlyMovesReadsTheSameVolume) {
+    for (const float at : {0.0f, 1e6f, 5e6f}) {
+        SCOPED_TRACE(at);
+        HostedDocument d;
+        d.doc.LoadTestShape(OpenTray({at, at, at}), L"Tray", L"Tray", L"Tray.");
+        EXPECT_EQ(Section(d.doc.MeshInformationReport(), L"Measurements"),
+                  L"Measurements\r\n  Volume: 6666.667 mm³\r\n  Surface area: 2000.000 mm²\r\n\r\n");
+
+        mesh::TriangleMesh hollow = test::MakeBox({at, at, at}, {at + 20, at + 20, at + 20});
+        mesh::TriangleMesh cavity = test::MakeBox({at + 5, at + 5, at + 5}, {at + 15, at + 15, at + 15});
+        for (std::size_t i = 0; i < cavity.indices.size(); i += 3)
+            std::swap(cavity.indices[i + 1], cavity.indices[i + 2]);
+        test::AppendMesh(hollow, cavity);
+        hollow.RecomputeBounds();
+        hollow.RecomputeNormals();
+        d.doc.LoadTestShape(hollow, L"Hollow", L"Hollow", L"Hollow.");
+        EXPECT_EQ(Section(d.doc.MeshInformationReport(), L"Measurements"),
+                  L"Measurements\r\n  Volume: 7000.000 mm³\r\n  Surface area: 3000.000 mm²\r\n\r\n");
+    }
+}
+
+}  // namespace
+}  // namespace ridgeforge

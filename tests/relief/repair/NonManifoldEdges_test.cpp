@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mesh/FloatSpacing.h"
 #include "mesh/Weld.h"
 #include "testing/Shapes.h"
 #include "tests/support/TestSupport.h"
@@ -178,4 +179,43 @@ TEST(NonManifoldEdges, ThinPlatesFarOutAreNudgedNoFurtherThanTheirThickness) {
         volume += Dot(c(0), Cross(c(1), c(2))) / 6.0;
     }
     EXPECT_NEAR(volume, 400.0, 8.0);
+}
+
+// Two 20 mm cubes sharing an edge, near the origin, 1 km and 5 km out along
+// every axis. Far out the weld reaches 0.11 and 0.875 mm, and ten times that
+// carved 1.1 and 8.75 mm off each split corner. A copy moves no more than the
+// 0.002 mm it moves near the origin or, where that rounds away, one float
+// step in each coordinate (sqrt(3) x 0.0625 and 0.5 mm at most). Moving a
+// cube's corner by d changes its volume by at most d x |sum of the corner's
+// area normals| / 3 <= d x sqrt(3) x 400 / 3 = 231 d, for each of the two
+// corners split.
+TEST(NonManifoldEdges, ThickCubesFarOutAreNudgedAsLittleAsFloatsAllow) {
+    for (const float at : {0.0f, 1e6f, 5e6f}) {
+        SCOPED_TRACE(at);
+        TriangleMesh m = MakeBox({at, at, at}, {at + 20, at + 20, at + 20});
+        AppendMesh(m, MakeBox({at + 20, at + 20, at}, {at + 40, at + 40, at + 20}));
+        WeldExactVertices(m);
+        m.RecomputeBounds();
+        const std::size_t before = m.vertices.size();
+        EXPECT_EQ(SplitNonManifoldEdges(m), 2u);
+        EXPECT_EQ(CountNonManifoldEdges(m), 0u);
+        EXPECT_TRUE(IsClosedOrientedManifold(m));
+        EXPECT_EQ(CountBodies(m), 2u);
+        const double reach = std::max(0.002, std::sqrt(3.0) * FloatSpacing(at));
+        const std::vector<Vec3f> shared = {{at + 20, at + 20, at}, {at + 20, at + 20, at + 20}};
+        ASSERT_EQ(m.vertices.size(), before + 2);
+        for (std::size_t v = before; v < m.vertices.size(); ++v) {
+            const double d = Nearest(m.vertices[v].position, shared);
+            EXPECT_GT(d, 0.0);
+            EXPECT_LE(d, reach + 1e-6);
+        }
+        const Vec3d o = ToDouble(m.vertices.front().position);
+        double volume = 0.0;
+        for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
+            const auto c = [&](std::size_t k) { return ToDouble(m.vertices[m.indices[3 * t + k]].position) - o; };
+            volume += Dot(c(0), Cross(c(1), c(2))) / 6.0;
+        }
+        EXPECT_LE(volume, 16000.0);
+        EXPECT_GE(volume, 16000.0 - 2.0 * 231.0 * reach);
+    }
 }

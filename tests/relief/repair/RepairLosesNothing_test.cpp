@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "mesh/FloatSpacing.h"
 #include "mesh/MeshHygiene.h"
 #include "mesh/TestShapes.h"
+#include "mesh/Weld.h"
 #include "relief/repair/ExportCleanup.h"
 #include "relief/repair/Repair.h"
 #include "relief/validation/ValidateMesh.h"
@@ -538,5 +540,41 @@ TEST(RepairLosesNothing, AnOpenSheetWoundAsManyWaysAsTheOtherKeepsItsFirstTriang
         EXPECT_TRUE(repair.changed);
         ASSERT_EQ(square.TriangleCount(), 2u);
         for (std::size_t t = 0; t < 2; ++t) EXPECT_EQ(square.FaceNormal(t).z > 0.0f, firstUp) << t;
+    }
+}
+
+// Two 20 mm cubes sharing one edge, near the origin, 1 km and 5 km out along
+// every axis: Repair gives each its own corners of that edge, as near the
+// origin. Each split corner moves 0.002 mm, or one float step per
+// coordinate far out (sqrt(3) x 0.0625 and 0.5 mm at most); moving a cube's
+// corner by d changes its volume by at most 231 d and the area of the six
+// triangles at it (sides at most 28.3 mm across) by at most 85 d. Ten
+// times the far weld (8.75 mm 5 km out) cut 500 of the 4,800 square mm away
+// and the repair was refused.
+TEST(RepairLosesNothing, CubesSharingAnEdgeFarOutAreSplitAsNearTheOrigin) {
+    for (const float at : {0.0f, 1e6f, 5e6f}) {
+        SCOPED_TRACE(at);
+        TriangleMesh m = ridgeforge::test::MakeBox({at, at, at}, {at + 20, at + 20, at + 20});
+        AppendMesh(m, ridgeforge::test::MakeBox({at + 20, at + 20, at}, {at + 40, at + 40, at + 20}));
+        WeldExactVertices(m);
+        m.RecomputeBounds();
+        const RepairReport repair = RepairMesh(m, {});
+        EXPECT_TRUE(repair.changed);
+        EXPECT_TRUE(EndsWith(FormatRepairSummary(repair),
+                             "  triangles 24 to 24; open edges 0 to 0; non-manifold edges 1 to 0; bodies 1 to 2\n"))
+            << FormatRepairSummary(repair);
+        const EdgeCounts edges = EdgeStatistics(m);
+        EXPECT_EQ(edges.nonManifoldEdges, 0u);
+        EXPECT_EQ(edges.openBoundaryEdges, 0u);
+        const double reach = std::max(0.002, std::sqrt(3.0) * FloatSpacing(at));
+        const Vec3d o{at, at, at};
+        double volume = 0.0;
+        for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
+            const auto c = [&](std::size_t k) { return ToDouble(m.vertices[m.indices[3 * t + k]].position) - o; };
+            volume += Dot(c(0), Cross(c(1), c(2))) / 6.0;
+        }
+        EXPECT_LE(volume, 16000.0);
+        EXPECT_GE(volume, 16000.0 - 2.0 * 231.0 * reach);
+        EXPECT_NEAR(Area(m), 4800.0, 2.0 * 85.0 * reach);
     }
 }

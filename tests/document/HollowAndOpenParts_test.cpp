@@ -1,0 +1,276 @@
+// The tools that change the part, on parts like real ones that are hollow or
+// open, near the origin, 1 km and 5 km out: a hollow box and a hollow sphere
+// (inner shells wound inwards), an open tray, a lone sheet, a tube open at
+// both ends, two plates sharing one edge and a cavity touching the outer
+// wall at one corner. Each tool that reports a change must keep the volume
+// and area, every shell and the way it faces, every boundary loop and its
+// length, and add no crossing pairs or folded edges; a tool that changes
+// nothing leaves the part bit for bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "document/DocumentText.h"
+#include "document/RidgeforgeDoc.h"
+#include "mesh/Connectivity.h"
+#include "relief/repair/ExportCleanup.h"
+#include "testing/StressParts.h"
+#include "textures/procedural/ProceduralTexture.h"
+#include "textures/procedural/TextureRegistry.h"
+#include "tests/document/ToolHost.h"
+#include "tests/support/SelfIntersections.h"
+
+namespace ridgeforge {
+namespace {
+
+using mesh::TriangleMesh;
+using mesh::Vec3d;
+
+struct Shell {
+    bool closed = false;
+    int facing = 0;  // +1 outward, -1 inward, 0 open
+    friend bool operator==(const Shell&, const Shell&) = default;
+    friend bool operator<(const Shell& a, const Shell& b) {
+        return a.closed != b.closed ? a.closed < b.closed : a.facing < b.facing;
+    }
+};
+
+struct Measure {
+    double volume = 0.0;  // about a fixed point, so that a moved surface shows
+    double area = 0.0;
+    std::vector<Shell> shells;
+    std::size_t loops = 0;
+    double loopLength = 0.0;
+    std::uint64_t untraced = 0;
+    std::uint64_t crossings = 0;
+    std::uint64_t folds = 0;
+};
+
+Vec3d Corner(const TriangleMesh& m, std::size_t i, const Vec3d& about) {
+    return mesh::ToDouble(m.vertices[m.indices[i]].position) - about;
+}
+
+double Volume6(const TriangleMesh& m, std::size_t t, const Vec3d& about) {
+    return mesh::Dot(Corner(m, 3 * t, about), mesh::Cross(Corner(m, 3 * t + 1, about), Corner(m, 3 * t + 2, about)));
+}
+
+Measure Take(const TriangleMesh& m, const Vec3d& about) {
+    Measure r;
+    for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
+        r.volume += Volume6(m, t, about) / 6.0;
+        const Vec3d a = Corner(m, 3 * t, about);
+        r.area += 0.5 * mesh::Length(mesh::Cross(Corner(m, 3 * t + 1, about) - a, Corner(m, 3 * t + 2, about) - a));
+    }
+    const std::vector<mesh::SortedEdge> edges = mesh::BuildSortedEdgeKeys(m);
+    const mesh::Components pieces = mesh::FindComponents(m, edges);
+    std::vector<double> volume(pieces.Count(), 0.0);
+    std::vector<bool> open(pieces.Count(), false);
+    for (std::size_t t = 0; t < m.TriangleCount(); ++t) volume[pieces.ofTriangle[t]] += Volume6(m, t, about);
+    for (std::size_t i = 0; i < edges.size();) {
+        std::size_t j = i;
+        while (j < edges.size() && edges[j].first == edges[i].first) ++j;
+        if (j - i != 2) open[pieces.ofTriangle[edges[i].second]] = true;
+        i = j;
+    }
+    for (std::size_t p = 0; p < pieces.Count(); ++p) {
+        r.shells.push_back({!open[p], open[p] ? 0 : (volume[p] > 0.0 ? 1 : -1)});
+    }
+    std::sort(r.shells.begin(), r.shells.end());
+    const std::vector<mesh::BoundaryLoop> loops = mesh::FindBoundaryLoops(m, r.untraced);
+    r.loops = loops.size();
+    for (const mesh::BoundaryLoop& loop : loops) {
+        for (std::size_t k = 0; k < loop.vertices.size(); ++k) {
+            r.loopLength +=
+                mesh::Length(mesh::ToDouble(m.vertices[loop.vertices[k]].position) -
+                             mesh::ToDouble(m.vertices[loop.vertices[(k + 1) % loop.vertices.size()]].position));
+        }
+    }
+    const test::SelfIntersectionCount damage = test::CountSelfIntersections(m);
+    r.crossings = damage.intersectingPairs;
+    r.folds = damage.foldedEdges;
+    return r;
+}
+
+struct Shape {
+    std::string name;
+    TriangleMesh (*make)();
+};
+
+const std::vector<Shape>& Shapes() {
+    static const std::vector<Shape> shapes = {
+        {"hollow box", [] { return test::MakeHollowBox(); }},
+        {"hollow sphere", [] { return test::MakeHollowSphere(10.0f, 0.4f, 16); }},
+        {"open tray", [] { return test::MakeOpenTray(); }},
+        {"open sheet", [] { return test::MakeGridPlate(20.0f, 8); }},
+        {"open tube", [] { return test::MakeOpenTube(5.0f, 20.0f, 24); }},
+        {"plates sharing an edge", [] { return test::MakeEdgeSharingPlates(); }},
+        {"cavity touching a corner", [] { return test::MakeCornerTouchingCavity(); }},
+    };
+    return shapes;
+}
+
+const float kPlaces[] = {0.0f, 1e6f, 5e6f};
+
+enum class Tool { Repair, Simplify, RemeshIsotropic, RemeshContour, SaveStl };
+
+const char* ToolName(Tool tool) {
+    switch (tool) {
+        case Tool::Repair:
+            return "Repair";
+        case Tool::Simplify:
+            return "Simplify";
+        case Tool::RemeshIsotropic:
+            return "Remesh isotropic";
+        case Tool::RemeshContour:
+            return "Remesh contour";
+        case Tool::SaveStl:
+            return "Save STL";
+    }
+    return "";
+}
+
+// Runs the tool; false when it refused or failed.
+bool RunTool(test::ToolDocument& d, Tool tool) {
+    mesh::RemeshSettings remesh;
+    remesh.targetEdgeMillimetres = 1.0f;
+    switch (tool) {
+        case Tool::Repair:
+            return d.doc.RepairMeshInPlace();
+        case Tool::Simplify:
+            return d.doc.SimplifyInputMesh();
+        case Tool::RemeshIsotropic:
+            remesh.method = mesh::kRemeshIsotropic;
+            return d.doc.RemeshInputMesh(remesh);
+        case Tool::RemeshContour:
+            remesh.method = mesh::kRemeshContour;
+            remesh.targetEdgeMillimetres = 0.2f;
+            return d.doc.RemeshInputMesh(remesh);
+        case Tool::SaveStl: {
+            // The file as the export check leaves it, in the part's place.
+            d.doc.remeshEnabled = d.doc.displacementEnabled = d.doc.simplifyEnabled = false;
+            d.doc.OnSettingsChanged();
+            CRidgeforgeDoc::ExportPlan plan;
+            d.doc.PrepareExport(plan);
+            if (d.host.exportChecks.size() != 1) {
+                ADD_FAILURE() << "no export check ran";
+                return false;
+            }
+            d.doc.workingPart = d.host.exportChecks[0].mesh;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a tool's result keeps what the part was: the same shells facing
+// the same ways, the same boundary loops of the same length, no new
+// crossings or folds, and volume and area within `share` of the part's.
+void ExpectKept(const Measure& before, const Measure& after, double share) {
+    EXPECT_EQ(after.shells, before.shells);
+    EXPECT_EQ(after.loops, before.loops);
+    EXPECT_EQ(after.untraced, before.untraced);
+    EXPECT_NEAR(after.loopLength, before.loopLength, 1e-3 * before.loopLength + 1e-6);
+    EXPECT_LE(after.crossings, before.crossings);
+    EXPECT_LE(after.folds, before.folds);
+    EXPECT_NEAR(after.volume, before.volume, share * std::fabs(before.volume) + 1e-6);
+    EXPECT_NEAR(after.area, before.area, share * before.area);
+}
+
+// Repair, Simplify Input Mesh and Save STL at every place, and Remesh Input Mesh by
+// both methods near the origin and 1 km out, where a float holds a 0.2 mm
+// cell to a third of a percent. Each leaves every shell, cavity, loose sheet
+// and open border as it was, to within 2 % of volume and area. The hollow
+// sphere's 0.4 mm wall is finer than the 0.5 mm float step 5 km out, where
+// it is no longer the same part, and is left out there. The plates sharing
+// an edge are one non-manifold piece until Repair or the export's fixes give
+// each plate its own corners: two closed shells facing out.
+TEST(HollowAndOpenParts, TheInputToolsKeepEveryShellBorderAndSide) {
+    for (const Shape& shape : Shapes()) {
+        for (const float at : kPlaces) {
+            if (shape.name == "hollow sphere" && at == 5e6f) continue;
+            const TriangleMesh part = test::Moved(shape.make(), {at, at, at});
+            const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
+            const Measure before = Take(part, about);
+            for (const Tool tool :
+                 {Tool::Repair, Tool::Simplify, Tool::RemeshIsotropic, Tool::RemeshContour, Tool::SaveStl}) {
+                const bool remesh = tool == Tool::RemeshIsotropic || tool == Tool::RemeshContour;
+                if (remesh && at == 5e6f) continue;
+                // The contour closes open parts by design; the pipeline test below holds what it says of that.
+                if (tool == Tool::RemeshContour && !before.shells.front().closed) continue;
+                // The contour of the thin wall 1 km out is a known fault, said in the pane as damage.
+                if (tool == Tool::RemeshContour && shape.name == "hollow sphere" && at != 0.0f) continue;
+                SCOPED_TRACE(shape.name + " at " + std::to_string(at) + ", " + ToolName(tool));
+                test::ToolDocument d;
+                test::AdoptPart(d.doc, part, L"/parts/part.stl");
+                const bool changed = RunTool(d, tool);
+                const Measure after = Take(d.doc.workingPart, about);
+                if (!changed) {
+                    EXPECT_TRUE(test::SameBytes(d.doc.workingPart, part));
+                    continue;
+                }
+                if (shape.name == "plates sharing an edge" && (tool == Tool::Repair || tool == Tool::SaveStl)) {
+                    EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}, {true, 1}}));
+                    // One float step at each of the two split corners, 0.5 mm 5 km out.
+                    EXPECT_NEAR(after.volume, before.volume, 0.015 * before.volume);
+                    EXPECT_EQ(after.crossings, 0u);
+                    continue;
+                }
+                ExpectKept(before, after, 0.02);
+            }
+        }
+    }
+}
+
+// Process remeshes by contour by default, which closes an open part: the
+// tray 20 x 30 x 15 mm becomes a block of 9,000 cubic mm. The run says so
+// in the log and the pane, in the words Remesh Input Mesh uses, and the
+// verdict names it; a closed part whose size the remesh keeps gets no such
+// words.
+TEST(HollowAndOpenParts, AProcessThatClosesAnOpenPartSaysSo) {
+    const CString words = L"The remesh changed the part's size: ";
+    for (const float at : kPlaces) {
+        SCOPED_TRACE(at);
+        for (const bool open : {true, false}) {
+            const TriangleMesh part =
+                test::Moved(open ? test::MakeOpenTray() : test::MakeCornerTouchingCavity(), {at, at, at});
+            test::ToolDocument d;
+            test::AdoptPart(d.doc, part, L"/parts/part.stl");
+            d.doc.remeshSettings.targetEdgeMillimetres = 1.0f;
+            d.doc.simplifyEnabled = false;
+            d.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
+            d.doc.displacementSettings.strengthMillimetres = 0.3f;
+            d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()),
+                                         L"");
+            d.doc.OnSettingsChanged();
+            d.doc.Process();
+            ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
+            const Measure after = Take(d.doc.ShownMesh(), about);
+            const CString report = d.doc.MeshInformationReport();
+            bool logged = false;
+            for (const auto& line : d.host.log) logged = logged || line.text.rfind(words, 0) == 0;
+            bool shown = false;
+            for (const auto& info : d.host.info) shown = shown || info.text.find(words) != CString::npos;
+            if (open) {
+                EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}}));
+                EXPECT_NEAR(after.volume, 9000.0, 90.0);
+                EXPECT_TRUE(logged);
+                EXPECT_TRUE(shown);
+                EXPECT_NE(report.find(L"  - The remesh changed the part's size.\r\n"), CString::npos)
+                    << CStringToUtf8(report);
+                EXPECT_EQ(report.find(L"Good: no problems found."), CString::npos);
+            } else {
+                EXPECT_EQ(after.shells, (std::vector<Shell>{{true, -1}, {true, 1}}));
+                EXPECT_FALSE(logged);
+                EXPECT_FALSE(shown);
+                EXPECT_EQ(report.find(L"The remesh changed"), CString::npos);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ridgeforge
