@@ -1050,6 +1050,9 @@ constexpr std::size_t kFewTriangles = 2048;
 constexpr int kFirstBlockShift = 3, kLastBlockShift = 5;
 constexpr std::size_t kMostBlocks = std::size_t{1} << 18;
 constexpr std::size_t kBlocksPerTriangle = 4;
+// A triangle longer than this part of the grid's longest side keeps its
+// place among the other long ones, after all the blocks.
+constexpr std::int32_t kLongPart = 4;
 
 // The triangles in the order of the block of cells their centroids lie in
 // (blocks x fastest, then y, then z), as they came within a block. Sheets
@@ -1057,7 +1060,10 @@ constexpr std::size_t kBlocksPerTriangle = 4;
 // order a part of nested spheres lists them (sphere by sphere) a triangle
 // came long after the one just inside it, whose runs of marked cells
 // (MarkedRun) the triangles between had pushed out of the thread's table,
-// and whose cells had left the processor's caches. A part of few
+// and whose cells had left the processor's caches. A long triangle (a side
+// of a rod or of a cone running the grid's length) lies in many blocks,
+// and its neighbours, which the marked boxes it takes over from are its
+// own, come as the part lists them, after the blocks. A part of few
 // triangles, marked in pieces (MarkingPieces), keeps its order.
 std::vector<std::uint32_t> InBlocks(const OccupancyGrid& grid, const TriangleMesh& mesh,
                                     std::vector<std::uint32_t> triangles) {
@@ -1071,21 +1077,28 @@ std::vector<std::uint32_t> InBlocks(const OccupancyGrid& grid, const TriangleMes
         if (shift == kLastBlockShift || (count <= kMostBlocks && count <= kBlocksPerTriangle * triangles.size())) break;
     }
     if (count < 2 || count > kMostBlocks) return triangles;
+    const std::int32_t longest = std::max({grid.dimensions[0], grid.dimensions[1], grid.dimensions[2]}) / kLongPart;
     const auto blockOf = [&](std::size_t i) {
         const std::uint32_t* corner = &mesh.indices[3 * std::size_t{triangles[i]}];
-        const Vec3f centroid = (mesh.vertices[corner[0]].position + mesh.vertices[corner[1]].position +
-                                mesh.vertices[corner[2]].position) /
-                               3.0f;
+        const Vec3f& a = mesh.vertices[corner[0]].position;
+        const Vec3f& b = mesh.vertices[corner[1]].position;
+        const Vec3f& c = mesh.vertices[corner[2]].position;
+        if (!IsFinite(a) || !IsFinite(b) || !IsFinite(c)) return count;
+        const Vec3f centroid = (a + b + c) / 3.0f;
         std::size_t block = 0;
         for (int axis = 2; axis >= 0; --axis) {
-            const float at = IsFinite(centroid) ? centroid[axis] : grid.origin[axis];
-            const std::int32_t cell = CellOf(at, grid.origin[axis], grid.cellSize, grid.dimensions[axis]);
-            block = block * static_cast<std::size_t>(blocks[axis]) + static_cast<std::size_t>(cell >> shift);
+            const auto cellOf = [&](float at) {
+                return CellOf(at, grid.origin[axis], grid.cellSize, grid.dimensions[axis]);
+            };
+            if (cellOf(std::max({a[axis], b[axis], c[axis]})) - cellOf(std::min({a[axis], b[axis], c[axis]})) > longest)
+                return count;
+            block = block * static_cast<std::size_t>(blocks[axis]) +
+                    static_cast<std::size_t>(cellOf(centroid[axis]) >> shift);
         }
         return block;
     };
     std::vector<std::uint32_t> ordered(triangles.size());
-    StableBucketPlace(triangles.size(), count, blockOf,
+    StableBucketPlace(triangles.size(), count + 1, blockOf,
                       [&](std::size_t i, std::uint64_t at) { ordered[at] = triangles[i]; });
     return ordered;
 }
