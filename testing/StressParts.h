@@ -947,7 +947,7 @@ inline mesh::TriangleMesh MakeCrowdedPart(std::int64_t part, std::int64_t count)
         case crowded::kHubFannedBox:
             return MakeHubFannedBox(std::max<std::uint32_t>(1, size / 12));
         case crowded::kNestedSpheres:
-            // Spheres of 1,024 triangles 0.02 mm apart, as many as make the count.
+            // Spheres of 960 triangles (16 rings) 0.02 mm apart, one for each 1,024 of the count.
             return MakeNestedSpheres(std::max<std::uint32_t>(1, size / 1024), 16, 0.02f);
     }
     return {};

@@ -129,6 +129,7 @@ void PrintCheck(benchmark::State& state, Shape shape) {
     state.counters["triangles"] = static_cast<double>(m.TriangleCount());
     state.counters["surfaceCells"] = static_cast<double>(grid.surfaceCells);
     state.counters["cellsRead"] = static_cast<double>(grid.cellsRead);
+    state.counters["rowsClipped"] = static_cast<double>(grid.rowsClipped);
 }
 
 // Sizes: rod segments x leaning; cone and cylinder segments; copies. The

@@ -5,7 +5,10 @@
 // not the triangles' bounding boxes (a long rod lying across the diagonal has
 // boxes that fill the grid). Cells only ever go from 0 to 1, written through
 // relaxed atomic stores, so which cells are marked does not depend on the
-// order; only where each brick's room lies does.
+// order; only where each brick's room lies does. A part of many triangles is
+// marked in the order of the blocks of cells the triangles lie in, so that
+// sheets lying on one another are marked one after the other, each reading
+// only the cells of a row the last left unmarked.
 #include "relief/mapping/OccupancyGrid.h"
 
 #include <algorithm>
@@ -358,6 +361,53 @@ void CellsNear(const Piece& piece, int axis, double reach, const AxisCells& cell
     CellsNear(low, high, reach, cells, first, last);
 }
 
+// How steeply a triangle's plane may climb along u per cell along w and v
+// together for a row's cells to be found from the plane. The plane's span
+// over a row's box is kept within the slab section's, but a plane standing
+// nearly square to u (a wall along the rows) spans many cells over one row
+// where the piece holds few, and there the piece is clipped out instead.
+constexpr double kSteepestPlane = 16.0;
+
+// A triangle's plane as u over w and v, in cell units. Over the box
+// slab - reach <= w <= slab + reach, row - reach <= v <= row + reach every
+// point of the triangle lies within the plane's span over the box, which its
+// centre and the slopes give: a row's cells cost a few products, not the
+// clipping of a piece. That span holds the clipped piece's, so no cell the
+// piece would have tested is left out. The slopes come from a cross product
+// that may cancel for a sliver, so the span is widened by how far the
+// corners lie off the plane as worked out (the triangle's points lie no
+// farther off), and by far more than the roundings of a double.
+class PlaneOverRows {
+public:
+    PlaneOverRows(const Vec3d (&corners)[3], int w, int u, int v, double reach) {
+        const Vec3d normal = Cross(corners[1] - corners[0], corners[2] - corners[0]);
+        // Also false for a plane square to u and for a normal that is not finite.
+        if (!(std::fabs(normal[w]) + std::fabs(normal[v]) <= kSteepestPlane * std::fabs(normal[u]))) return;
+        perW_ = -normal[w] / normal[u];
+        perV_ = -normal[v] / normal[u];
+        at_ = corners[0][u] - perW_ * corners[0][w] - perV_ * corners[0][v];
+        double off = 0.0;
+        for (const Vec3d& corner : corners)
+            off = std::max(off, std::fabs(corner[u] - (at_ + perW_ * corner[w] + perV_ * corner[v])));
+        constexpr double kRoundingCells = 1e-9;
+        half_ = reach * (std::fabs(perW_) + std::fabs(perV_)) + off + kRoundingCells;
+        usable_ = std::isfinite(half_);
+    }
+
+    bool Usable() const { return usable_; }
+
+    // The span along u of the triangle's points over the box of slab and row.
+    void Span(std::int32_t slab, std::int32_t row, double& low, double& high) const {
+        const double centre = at_ + perW_ * slab + perV_ * row;
+        low = centre - half_;
+        high = centre + half_;
+    }
+
+private:
+    bool usable_ = false;
+    double perW_ = 0.0, perV_ = 0.0, at_ = 0.0, half_ = 0.0;
+};
+
 // How many slabs along w one section span serves: a needle along w (such as
 // a side of a finely divided cylinder) moves little across several slabs,
 // and the cells near it in all of them are found at the cost of one. A
@@ -445,6 +495,25 @@ constexpr int kRowAxis[3] = {2, 2, 1};
 // run across them.
 thread_local RecentBoxes recentlyMarked[3][2][kRecentBoxes];
 std::atomic<std::uint64_t> gridBuilds{0};
+
+// A run of cells along one row of one slab that a thread found all marked,
+// kept in a small table per thread by its slab and row (and the axes they
+// run along) for one grid build; a later run there overlapping or touching
+// it tests only its cells outside it (SurfaceMarker::TestRowOnce). Cells
+// only ever turn from 0 to 1, so a run found all marked stays so.
+struct MarkedRun {
+    std::uint64_t build = 0;
+    std::int32_t slab = 0, row = 0, first = 0, last = -1, axes = -1;
+
+    static constexpr std::uint32_t kSlots = 4096;
+    static std::uint32_t Slot(std::int32_t axes, std::int32_t slab, std::int32_t row) {
+        const std::uint32_t mixed = static_cast<std::uint32_t>(slab) * 0x9E3779B1u ^
+                                    static_cast<std::uint32_t>(row) * 0x85EBCA77u ^
+                                    static_cast<std::uint32_t>(axes) * 0xC2B2AE3Du;
+        return (mixed ^ (mixed >> 15)) & (kSlots - 1);
+    }
+};
+thread_local MarkedRun markedRuns[MarkedRun::kSlots];
 
 // The boxes of cells found all marked on slivers' band slabs, a block of
 // four slabs at a time (see MarkBand), one set per thread and axis as for
@@ -588,6 +657,7 @@ public:
     }
 
     std::uint32_t RoomsTaken() const { return roomsTaken_.load(std::memory_order_relaxed); }
+    std::uint64_t RowsClipped() const { return rowsClipped_.load(std::memory_order_relaxed); }
 
     // The triangle's bounding range of cells and the axis its slabs run
     // along: the one it spans most cells of. False for a corner that is
@@ -745,8 +815,8 @@ private:
             bool allMarked = true;
             for (std::int32_t slab = k; slab <= kLast; ++slab)
                 for (std::int32_t row = vFirst; row <= vLast; ++row) {
-                    marked += TestRun<W, V>(test, slab, row, uFirst, skipFirst - 1, read, &allMarked);
-                    marked += TestRun<W, V>(test, slab, row, skipLast + 1, uLast, read, &allMarked);
+                    marked += TestRowOnce<W, V>(test, slab, row, uFirst, skipFirst - 1, read, &allMarked);
+                    marked += TestRowOnce<W, V>(test, slab, row, skipLast + 1, uLast, read, &allMarked);
                 }
             if (allMarked && wide) recent.Keep(box);
             if (allMarked && !wide) recent.shortRows = box;
@@ -754,8 +824,11 @@ private:
         return marked;
     }
 
-    // The slabs k..kLast whose section spans many rows: each row's piece
-    // is clipped out and only the cells near it are tested.
+    // The slabs k..kLast whose section spans many rows. Where the
+    // triangle's plane stands no steeper than kSteepestPlane across the rows
+    // (PlaneOverRows), each row's cells are those near the plane's span over
+    // the row and the slab, kept within the slab section's; elsewhere each
+    // row's piece is clipped out and only the cells near it are tested.
     template <int W, int V>
     std::uint64_t MarkClipped(const LazyCubeTest& test, const Vec3d (&corners)[3], std::int32_t k, std::int32_t kLast,
                               double reach, const AxisCells& uCells, const AxisCells& vCells,
@@ -764,20 +837,69 @@ private:
         Piece triangleAsPiece;
         std::copy(corners, corners + 3, triangleAsPiece.points);
         triangleAsPiece.count = 3;
+        const PlaneOverRows plane(corners, W, U, V, reach);
         std::uint64_t marked = 0;
+        std::uint64_t clipped = 0;
         for (std::int32_t slab = k; slab <= kLast; ++slab) {
             const Piece layer = ClipToSlab(triangleAsPiece, W, slab - reach, slab + reach);
             if (layer.count == 0) continue;
             std::int32_t rowFirst = 0, rowLast = -1;
             CellsNear(layer, V, reach, vCells, rowFirst, rowLast);
+            if (plane.Usable()) {
+                std::int32_t layerFirst = 0, layerLast = -1;
+                CellsNear(layer, U, reach, uCells, layerFirst, layerLast);
+                for (std::int32_t row = rowFirst; row <= rowLast; ++row) {
+                    double low = 0.0, high = 0.0;
+                    plane.Span(slab, row, low, high);
+                    std::int32_t first = 0, last = -1;
+                    CellsNear(low, high, reach, uCells, first, last);
+                    marked += TestRowOnce<W, V>(test, slab, row, std::max(first, layerFirst), std::min(last, layerLast),
+                                                read);
+                }
+                continue;
+            }
             for (std::int32_t row = rowFirst; row <= rowLast; ++row) {
                 const Piece piece = ClipToSlab(layer, V, row - reach, row + reach);
+                ++clipped;
                 if (piece.count == 0) continue;
                 std::int32_t pieceFirst = 0, pieceLast = -1;
                 CellsNear(piece, U, reach, uCells, pieceFirst, pieceLast);
-                marked += TestRun<W, V>(test, slab, row, pieceFirst, pieceLast, read);
+                marked += TestRowOnce<W, V>(test, slab, row, pieceFirst, pieceLast, read);
             }
         }
+        if (clipped != 0) rowsClipped_.fetch_add(clipped, std::memory_order_relaxed);
+        return marked;
+    }
+
+    // TestRun over the cells first..last of slab `slab` and row `row`, but
+    // for those of the run this thread last found all marked there (a
+    // MarkedRun), which joins this one when it too is found all marked. On
+    // sheets a fraction of a cell apart each next sheet's row of cells is
+    // the last one's moved by a fraction of a cell: its new cells are
+    // tested and the rest, marked already, not read again.
+    template <int W, int V>
+    [[gnu::always_inline]] std::uint64_t TestRowOnce(const LazyCubeTest& test, std::int32_t slab, std::int32_t row,
+                                                     std::int32_t first, std::int32_t last, std::uint64_t& read,
+                                                     bool* allFound = nullptr) const {
+        if (first > last) return 0;
+        constexpr std::int32_t kAxes = 3 * W + V;
+        MarkedRun& run = markedRuns[MarkedRun::Slot(kAxes, slab, row)];
+        const bool known = run.build == build_ && run.slab == slab && run.row == row && run.axes == kAxes &&
+                           run.first <= last + 1 && first <= run.last + 1;
+        bool allMarked = true;
+        if (!known) {
+            const std::uint64_t marked = TestRun<W, V>(test, slab, row, first, last, read, &allMarked);
+            if (allMarked) run = MarkedRun{build_, slab, row, first, last, kAxes};
+            if (allFound != nullptr && !allMarked) *allFound = false;
+            return marked;
+        }
+        const std::uint64_t marked = TestRun<W, V>(test, slab, row, first, run.first - 1, read, &allMarked) +
+                                     TestRun<W, V>(test, slab, row, run.last + 1, last, read, &allMarked);
+        if (allMarked) {
+            run.first = std::min(run.first, first);
+            run.last = std::max(run.last, last);
+        }
+        if (allFound != nullptr && !allMarked) *allFound = false;
         return marked;
     }
 
@@ -893,6 +1015,7 @@ private:
     double largest_ = 0.0;
     std::uint64_t build_ = 0;
     mutable std::atomic<std::uint32_t> roomsTaken_{0};
+    mutable std::atomic<std::uint64_t> rowsClipped_{0};
 };
 
 // The triangles to mark, each list of three corner indices once: a copy
@@ -920,6 +1043,65 @@ constexpr std::uint64_t kMarkChunk = 64;
 // kFewTriangles; on a larger part each triangle is marked whole.
 constexpr std::int32_t kPieceSlabs = 32;
 constexpr std::size_t kFewTriangles = 2048;
+
+// The blocks' side is the smallest of 8, 16 and 32 cells that gives at
+// most kMostBlocks blocks and no more than kBlocksPerTriangle for each
+// triangle: the counting that orders them reads every block.
+constexpr int kFirstBlockShift = 3, kLastBlockShift = 5;
+constexpr std::size_t kMostBlocks = std::size_t{1} << 18;
+constexpr std::size_t kBlocksPerTriangle = 4;
+// A triangle longer than this part of the grid's longest side keeps its
+// place among the other long ones, after all the blocks.
+constexpr std::int32_t kLongPart = 4;
+
+// The triangles in the order of the block of cells their centroids lie in
+// (blocks x fastest, then y, then z), as they came within a block. Sheets
+// lying a fraction of a cell apart mark and read the same cells: in the
+// order a part of nested spheres lists them (sphere by sphere) a triangle
+// came long after the one just inside it, whose runs of marked cells
+// (MarkedRun) the triangles between had pushed out of the thread's table,
+// and whose cells had left the processor's caches. A long triangle (a side
+// of a rod or of a cone running the grid's length) lies in many blocks,
+// and its neighbours, which the marked boxes it takes over from are its
+// own, come as the part lists them, after the blocks. A part of few
+// triangles, marked in pieces (MarkingPieces), keeps its order.
+std::vector<std::uint32_t> InBlocks(const OccupancyGrid& grid, const TriangleMesh& mesh,
+                                    std::vector<std::uint32_t> triangles) {
+    if (triangles.size() < kFewTriangles) return triangles;
+    int shift = kFirstBlockShift;
+    std::int32_t blocks[3];
+    std::size_t count = 0;
+    for (;; ++shift) {
+        for (int axis = 0; axis < 3; ++axis) blocks[axis] = ((grid.dimensions[axis] - 1) >> shift) + 1;
+        count = static_cast<std::size_t>(blocks[0]) * blocks[1] * blocks[2];
+        if (shift == kLastBlockShift || (count <= kMostBlocks && count <= kBlocksPerTriangle * triangles.size())) break;
+    }
+    if (count < 2 || count > kMostBlocks) return triangles;
+    const std::int32_t longest = std::max({grid.dimensions[0], grid.dimensions[1], grid.dimensions[2]}) / kLongPart;
+    const auto blockOf = [&](std::size_t i) {
+        const std::uint32_t* corner = &mesh.indices[3 * std::size_t{triangles[i]}];
+        const Vec3f& a = mesh.vertices[corner[0]].position;
+        const Vec3f& b = mesh.vertices[corner[1]].position;
+        const Vec3f& c = mesh.vertices[corner[2]].position;
+        if (!IsFinite(a) || !IsFinite(b) || !IsFinite(c)) return count;
+        const Vec3f centroid = (a + b + c) / 3.0f;
+        std::size_t block = 0;
+        for (int axis = 2; axis >= 0; --axis) {
+            const auto cellOf = [&](float at) {
+                return CellOf(at, grid.origin[axis], grid.cellSize, grid.dimensions[axis]);
+            };
+            if (cellOf(std::max({a[axis], b[axis], c[axis]})) - cellOf(std::min({a[axis], b[axis], c[axis]})) > longest)
+                return count;
+            block = block * static_cast<std::size_t>(blocks[axis]) +
+                    static_cast<std::size_t>(cellOf(centroid[axis]) >> shift);
+        }
+        return block;
+    };
+    std::vector<std::uint32_t> ordered(triangles.size());
+    StableBucketPlace(triangles.size(), count + 1, blockOf,
+                      [&](std::size_t i, std::uint64_t at) { ordered[at] = triangles[i]; });
+    return ordered;
+}
 
 // A stretch of at most kPieceSlabs of one triangle's slabs.
 struct MarkPiece {
@@ -1005,7 +1187,7 @@ bool OccupancyGrid::Build(const TriangleMesh& mesh, std::int32_t requestedCells,
     brickRooms.assign(places >> kPageShift, 0);
 
     const SurfaceMarker marker(*this, mesh);
-    const std::vector<std::uint32_t> triangles = TrianglesOnceEach(mesh);
+    const std::vector<std::uint32_t> triangles = InBlocks(*this, mesh, TrianglesOnceEach(mesh));
     const std::vector<MarkPiece> pieces =
         MarkingPieces(marker, triangles, std::max({dimensions[0], dimensions[1], dimensions[2]}));
     const std::size_t work = pieces.empty() ? triangles.size() : pieces.size();
@@ -1046,6 +1228,7 @@ bool OccupancyGrid::Build(const TriangleMesh& mesh, std::int32_t requestedCells,
     surfaceCells = marked.load();
     cellsRead = read.load();
     bricksMarked = marker.RoomsTaken();
+    rowsClipped = marker.RowsClipped();
     buildMilliseconds =
         static_cast<double>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()) /

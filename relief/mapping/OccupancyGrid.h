@@ -40,6 +40,10 @@ struct OccupancyGrid {
     // it did, which follows the surface cells rather than the triangles'
     // area where sheets lie a fraction of a cell apart.
     std::uint64_t cellsRead = 0;
+    // Rows of a slab whose piece of a triangle the marking clipped out to
+    // find the row's cells, the costly way, taken only where a triangle's
+    // plane stands steep across the rows.
+    std::uint64_t rowsClipped = 0;
     // Bricks holding a marked cell: the rooms of `cells` in use.
     std::uint32_t bricksMarked = 0;
     double buildMilliseconds = 0.0;

@@ -577,6 +577,77 @@ TEST(OccupancyGrid, NestedSheetsMarkWhatTestingEveryCellMarksAndReadTheCellsMark
     }
 }
 
+// Triangles some 8 mm across leaning every way (along the axes, the face
+// and space diagonals and a spiral of others), their corners off centre
+// unevenly, spread over a box 30 mm a side; `count` of them, the directions
+// taken in turn.
+TriangleMesh LargeTrianglesEveryWay(std::uint32_t count) {
+    std::vector<Vec3f> normals;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z)
+                if (x != 0 || y != 0 || z != 0) normals.push_back(Normalize(Vec3f{float(x), float(y), float(z)}));
+    for (int i = 0; i < 120; ++i) {
+        const double z = 1.0 - (i + 0.5) / 60.0, r = std::sqrt(1.0 - z * z), a = i * 2.399963229728653;
+        normals.push_back(Vec3f{float(r * std::cos(a)), float(r * std::sin(a)), float(z)});
+    }
+    TriangleMesh m;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Vec3f n = normals[i % normals.size()];
+        const Vec3f s = Normalize(Cross(n, std::fabs(n.z) < 0.9f ? Vec3f{0, 0, 1} : Vec3f{1, 0, 0}));
+        const Vec3f t = Cross(n, s);
+        const Vec3f centre{0.37f * float(i % 67), 0.29f * float(i % 89), 0.41f * float(i % 61)};
+        test::AddLooseTriangle(m, centre + s * 5.3f, centre - s * 2.1f + t * 4.7f, centre - s * 3.3f - t * 3.9f);
+    }
+    m.RecomputeBounds();
+    return m;
+}
+
+TriangleMesh Moved(TriangleMesh m, const Vec3f& by) {
+    for (Vertex& v : m.vertices) v.position += by;
+    m.RecomputeBounds();
+    return m;
+}
+
+// Large triangles leaning every way, whose rows of cells are found from
+// their planes (and, standing nearly square to the rows, from the pieces
+// clipped out), few of them and many (marked in blocks of cells, in another
+// order), and nested spheres 0.02 mm apart: the cells are those of testing
+// every cell of every triangle's range, near the origin and 1 km from it.
+TEST(OccupancyGrid, LargeTrianglesEveryWayAndNestedSpheresMarkWhatTestingEveryCellMarks) {
+    using namespace ridgeforge::test;
+    const std::vector<std::pair<std::string, TriangleMesh>> parts = {
+        {"few large triangles", LargeTrianglesEveryWay(300)},
+        {"many large triangles", LargeTrianglesEveryWay(3000)},
+        {"nested spheres", MakeNestedSpheres(6, 16, 0.02f)}};
+    ASSERT_LT(parts[0].second.TriangleCount(), 2048u);
+    ASSERT_GE(parts[1].second.TriangleCount(), 2048u);
+    ASSERT_GE(parts[2].second.TriangleCount(), 2048u);
+    // Among so many large triangles a cube or two lies where double and
+    // float round its overlap differently: those are held to the grid's own
+    // float test alone.
+    for (const auto& [name, part] : parts) {
+        for (int cells : {37, 64}) ExpectCellsOfTestingEveryCell(part, cells, name == "nested spheres", name);
+        ExpectCellsOfTestingEveryCell(Moved(part, {1000.0f, -700.0f, 400.0f}), 64, false, name + " far out");
+    }
+}
+
+// Nested spheres 0.02 mm apart with cells of 0.08 mm: some five sheets pass
+// near each surface cell. Marking each triangle's own cells read over seven
+// times the cells marked, and clipped a piece out of the triangle for every
+// row of cells it crossed; each next sheet now reads only the cells of a row
+// past those found marked there, and the rows come from the triangles'
+// planes, but for the few that stand nearly square to them.
+TEST(OccupancyGrid, NestedSpheresReadUnderThreeTimesTheCellsTheyMarkAndClipFewRows) {
+    const tbb::global_control few(tbb::global_control::max_allowed_parallelism, 4);
+    OccupancyGrid grid;
+    ASSERT_TRUE(grid.Build(test::MakeNestedSpheres(40, 16, 0.02f), 256));
+    EXPECT_GT(grid.surfaceCells, 1000000u);
+    EXPECT_LE(grid.cellsRead, 3 * grid.surfaceCells);
+    EXPECT_GE(grid.cellsRead, grid.surfaceCells);
+    EXPECT_LE(grid.rowsClipped, grid.surfaceCells / 100);
+}
+
 TEST(OccupancyGrid, TriangleCubeOverlap) {
     const Vec3f a{2, 0, 0}, b{0, 2, 0}, c{0, 0, 2};
     // The plane x + y + z = 2 passes the cube corner (h, h, h) only for h >= 2/3.
