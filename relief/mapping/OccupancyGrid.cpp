@@ -629,15 +629,6 @@ public:
         }
         const LazyCubeTest test(a, b, c, half_);
         double reach = Reach(a, b, c);
-        // Only a corner too far out for a double leaves no bound to keep to.
-        if (!std::isfinite(reach)) {
-            if (!whole) return 0;
-            std::uint64_t marked = 0;
-            for (std::int32_t z = from[2]; z <= to[2]; ++z)
-                for (std::int32_t y = from[1]; y <= to[1]; ++y)
-                    marked += TestRun<2, 1>(test, z, y, from[0], to[0], read);
-            return marked;
-        }
         // The corners and the reach in cell units, cell i's centre at i.
         const double inverse = 1.0 / static_cast<double>(grid_.cellSize);
         const auto inCells = [&](const Vec3f& p) {
