@@ -642,9 +642,10 @@ private:
 // cells along the axis it spans most cells of, and a slab's cells are those
 // within reach of its section (of each row's piece when the section spans
 // many rows). The reach is the cube's half edge plus how far off the
-// triangle the float test may still find overlap. Where coordinates are so
-// large against the cells that this reaches past a few cells, every cell of
-// the range is tested, as the test alone would.
+// triangle the float test may still find overlap. Far from the origin that
+// reaches across many cells, and still only those are tested: a long
+// triangle's whole range (a rod lying along the diagonal a kilometre out)
+// would be most of the grid, read once for each such triangle.
 class SurfaceMarker {
 public:
     SurfaceMarker(OccupancyGrid& grid, const TriangleMesh& mesh) : grid_(grid), mesh_(mesh) {
@@ -698,14 +699,6 @@ public:
         }
         const LazyCubeTest test(a, b, c, half_);
         double reach = Reach(a, b, c);
-        if (!(reach < 4.0 * grid_.cellSize)) {
-            if (!whole) return 0;
-            std::uint64_t marked = 0;
-            for (std::int32_t z = from[2]; z <= to[2]; ++z)
-                for (std::int32_t y = from[1]; y <= to[1]; ++y)
-                    marked += TestRun<2, 1>(test, z, y, from[0], to[0], read);
-            return marked;
-        }
         // The corners and the reach in cell units, cell i's centre at i.
         const double inverse = 1.0 / static_cast<double>(grid_.cellSize);
         const auto inCells = [&](const Vec3f& p) {

@@ -10,6 +10,10 @@
 // ends, a rod along the diagonal), each beside a sphere of about as many
 // triangles and the same extent: the marking's cost should follow the
 // surface, whatever the shape of its triangles.
+//
+// The same at 256 cells on the rod along the diagonal and on the sphere, each
+// moved 1 km along x, where the float test's rounding reaches a dozen cells
+// past the surface: the cells read should follow the surface there too.
 #include "relief/mapping/OutwardFaces.h"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +74,27 @@ void BM_OccupancyGridDiagonalRod(benchmark::State& state) {
     GridOn(state, test::MakeFanCappedRod(5.0f, 100.0f, static_cast<std::uint32_t>(state.range(0)), {1, 1, 1}),
            state.range(1));
 }
+// The part moved 1 km along x, at 256 cells; the cells read as a counter.
+void FarGridOn(benchmark::State& state, TriangleMesh mesh) {
+    for (Vertex& v : mesh.vertices) v.position = v.position + Vec3f{1.0e6f, 0.0f, 0.0f};
+    mesh.RecomputeBounds();
+    OccupancyGrid grid;
+    for (auto _ : state) {
+        grid.Build(mesh, 256);
+        benchmark::DoNotOptimize(grid.cells.data());
+    }
+    state.counters["triangles"] = static_cast<double>(mesh.TriangleCount());
+    state.counters["surfaceCells"] = static_cast<double>(grid.surfaceCells);
+    state.counters["cellsRead"] = static_cast<double>(grid.cellsRead);
+}
+// Argument: triangles (4 per rod segment).
+void BM_OccupancyGridFarDiagonalRod(benchmark::State& state) {
+    FarGridOn(state, test::MakeFanCappedRod(5.0f, 100.0f, static_cast<std::uint32_t>(state.range(0) / 4), {1, 1, 1}));
+}
+void BM_OccupancyGridFarSphere(benchmark::State& state) {
+    FarGridOn(state, test::MakeRingSphereOf(static_cast<std::uint64_t>(state.range(0)), 50.0f));
+}
+
 // Triangles, radius and requested cells.
 void BM_OccupancyGridSphere(benchmark::State& state) {
     GridOn(state,
@@ -104,3 +129,6 @@ BENCHMARK(BM_OccupancyGridSphere)->Apply([](benchmark::internal::Benchmark* b) {
     b->ArgsProduct({{16000}, {50}, {256, 512}})->ArgNames({"triangles", "radius", "cells"});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 });
+// 6,000 and 24,000 triangles; the sphere as wide as the rod is long.
+BENCHMARK(BM_OccupancyGridFarDiagonalRod)->Arg(6000)->Arg(24000)->ArgName("triangles")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OccupancyGridFarSphere)->Arg(6000)->Arg(24000)->ArgName("triangles")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -329,6 +329,22 @@ TEST(OccupancyGrid, MarksWhatTestingEveryCellOfTheRangeMarks) {
     EXPECT_TRUE(stopped.RayLeaves({0, 0, 0}, {1, 0, 0}));
 }
 
+// A rod along the diagonal 1 km out: there the float test's rounding may
+// reach five cells past the surface, and the long sides' ranges fill the
+// grid. The cells are still those of testing every cell of every range, and
+// the cells read stay within the band that rounding reaches along the
+// surface (about 70 a marked cell), not the ranges (about 1,900 a marked
+// cell, when each long side read its whole range).
+TEST(OccupancyGrid, FarDiagonalRodReadsTheCellsNearItsSurface) {
+    TriangleMesh rod = ridgeforge::test::MakeFanCappedRod(5.0f, 100.0f, 16, {1, 1, 1});
+    for (Vertex& v : rod.vertices) v.position += Vec3f{1.0e6f, 0.0f, 0.0f};
+    rod.RecomputeBounds();
+    ExpectCellsOfTestingEveryCell(rod, 100, false, "far diagonal rod");
+    OccupancyGrid grid;
+    ASSERT_TRUE(grid.Build(rod, 100));
+    EXPECT_LE(grid.cellsRead, 200 * grid.surfaceCells);
+}
+
 // A fan cone of slivers with its four widest corners exactly on the axes, so
 // that its bounds, and with a power-of-two cell its apex, lie on cell
 // boundaries.
