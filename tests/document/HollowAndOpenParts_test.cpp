@@ -318,8 +318,9 @@ TEST(HollowAndOpenParts, ASolidReliefThatFillsTheCavitySaysSo) {
             EXPECT_EQ(logged, 1u);
             bool exact = false;
             for (const auto& line : d.host.log) {
-                exact = exact || line.text == words + CString(L"2 closed shells, 1 of them a cavity, became 1 "
-                                                              L"closed shell and no cavity.");
+                exact = exact || line.text == words + CString(
+                                                          L"2 closed shells, 1 of them a cavity, became 1 "
+                                                          L"closed shell and no cavity.");
             }
             EXPECT_TRUE(exact);
             EXPECT_TRUE(shown);
