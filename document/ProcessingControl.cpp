@@ -558,14 +558,14 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
         reliefCautions.push_back("The remesh changed the part's size.");
     }
     if (state.shellsLost) {
-        // A cavity filled or two shells run together is the part changed
+        // A cavity filled, shells run together or a shell dropped is the part changed
         // under an ordinary result; the size figures may not show it.
-        const std::string lost = "The run filled a cavity or joined shells of the part: " +
+        const std::string lost = "The run did not keep the part's closed shells: " +
                                  mesh::FormatShellChange(state.partShells, state.resultShells) + ".";
         Log(Utf8ToCString(lost), LogKind::Warning);
         if (!warnings.empty()) warnings += L"\n";
         warnings += Utf8ToCString(lost);
-        reliefCautions.push_back("The run filled a cavity or joined shells of the part.");
+        reliefCautions.push_back("The run did not keep the part's closed shells.");
     }
     if (state.walls.measured && state.walls.placesThinned > 0) {
         const std::string summary = "The relief thinned a wall: " + mesh::FormatWallSummary(state.walls) + ".";

@@ -279,7 +279,7 @@ TEST(HollowAndOpenParts, AProcessThatClosesAnOpenPartSaysSo) {
 // its result has lost a shell or a cavity, in the log, the pane and the
 // verdict, and the verdict is then no plain success.
 TEST(HollowAndOpenParts, ASolidReliefThatFillsTheCavitySaysSo) {
-    const CString words = L"The run filled a cavity or joined shells of the part: ";
+    const CString words = L"The run did not keep the part's closed shells: ";
     for (const float at : {0.0f, 1e6f}) {
         for (const float edge : {1.0f, 0.4f}) {
             SCOPED_TRACE(std::to_string(at) + " out, " + std::to_string(edge) + " mm");
@@ -324,7 +324,7 @@ TEST(HollowAndOpenParts, ASolidReliefThatFillsTheCavitySaysSo) {
             }
             EXPECT_TRUE(exact);
             EXPECT_TRUE(shown);
-            EXPECT_NE(report.find(L"  - The run filled a cavity or joined shells of the part.\r\n"), CString::npos)
+            EXPECT_NE(report.find(L"  - The run did not keep the part's closed shells.\r\n"), CString::npos)
                 << CStringToUtf8(report);
             EXPECT_EQ(report.find(L"Good: no problems found."), CString::npos);
         }
