@@ -557,6 +557,16 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
         warnings += Utf8ToCString(changed);
         reliefCautions.push_back("The remesh changed the part's size.");
     }
+    if (state.shellsLost) {
+        // A cavity filled, shells run together or a shell dropped is the part changed
+        // under an ordinary result; the size figures may not show it.
+        const std::string lost = "The run did not keep the part's closed shells: " +
+                                 mesh::FormatShellChange(state.partShells, state.resultShells) + ".";
+        Log(Utf8ToCString(lost), LogKind::Warning);
+        if (!warnings.empty()) warnings += L"\n";
+        warnings += Utf8ToCString(lost);
+        reliefCautions.push_back("The run did not keep the part's closed shells.");
+    }
     if (state.walls.measured && state.walls.placesThinned > 0) {
         const std::string summary = "The relief thinned a wall: " + mesh::FormatWallSummary(state.walls) + ".";
         if (!warnings.empty()) warnings += L"\n";

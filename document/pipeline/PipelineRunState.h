@@ -15,6 +15,7 @@
 #include "relief/displacement/WallThinning.h"
 #include "mesh/remesh/RemeshReport.h"
 #include "mesh/remesh/RemeshSizeChange.h"
+#include "mesh/ShellCount.h"
 #include "relief/repair/ExportCleanup.h"
 #include "mesh/simplify/SimplifyFlatAreas.h"
 #include "mesh/simplify/SimplifyMesh.h"
@@ -52,6 +53,12 @@ struct PipelineRunState {
     // an open part (the contour fills a tray): judged as Remesh Input Mesh
     // judges its result, so that a run says what that command would.
     RemeshSizeChange remeshSize;
+    // The part's closed shells and cavities and the result's, counted when
+    // the run changed the mesh: a coarse cell can fill a cavity behind a thin
+    // wall or join two shells, which the size alone may not show.
+    ShellCount partShells;
+    ShellCount resultShells;
+    bool shellsLost = false;
     DisplacementReport displacementReport;
     bool hasDisplacementReport = false;
     // The solid relief's heights.

@@ -176,7 +176,12 @@ bool StageRun::Finish(const bool (&dirtyAtStart)[kPipelineStageCount]) {
             return StopChecks();
         }
         state.validated = true;
+        state.partShells = CountShells(cache_.sourceMesh);
+        state.resultShells = CountShells(cache_.finalMesh);
+        state.shellsLost = ShellsLost(state.partShells, state.resultShells);
         state.checkMilliseconds = MillisecondsSince(start);
+    } else if (state.unchangedPart) {
+        state.shellsLost = false;
     }
     const bool wallsDue = relief && settings.displacement.method == DisplacementMethod::Mesh &&
                           settings.displacement.checkThinWalls && HoldsTriangles(cache_.reliefInputMesh) &&

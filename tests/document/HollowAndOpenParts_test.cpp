@@ -272,5 +272,64 @@ TEST(HollowAndOpenParts, AProcessThatClosesAnOpenPartSaysSo) {
     }
 }
 
+// The solid relief on the hollow box's 0.6 mm walls: with 1 mm triangles its
+// field's cells are coarser than the wall, the cavity runs into the wall and
+// the two shells come out as one of about 800 cubic mm, not 1,528; with
+// 0.4 mm triangles the box keeps its cavity. The run says so exactly when
+// its result has lost a shell or a cavity, in the log, the pane and the
+// verdict, and the verdict is then no plain success.
+TEST(HollowAndOpenParts, ASolidReliefThatFillsTheCavitySaysSo) {
+    const CString words = L"The run did not keep the part's closed shells: ";
+    for (const float at : {0.0f, 1e6f}) {
+        for (const float edge : {1.0f, 0.4f}) {
+            SCOPED_TRACE(std::to_string(at) + " out, " + std::to_string(edge) + " mm");
+            const TriangleMesh part = test::Moved(test::MakeHollowBox(), {at, at, at});
+            test::ToolDocument d;
+            test::AdoptPart(d.doc, part, L"/parts/part.stl");
+            d.doc.remeshSettings.targetEdgeMillimetres = edge;
+            d.doc.displacementSettings.method = mesh::DisplacementMethod::Solid;
+            d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()),
+                                         L"");
+            d.doc.OnSettingsChanged();
+            d.doc.Process();
+            ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
+            const Measure after = Take(d.doc.ShownMesh(), about);
+            const CString report = d.doc.MeshInformationReport();
+            std::size_t logged = 0;
+            for (const auto& line : d.host.log) logged += line.text.rfind(words, 0) == 0 ? 1 : 0;
+            bool shown = false;
+            for (const auto& info : d.host.info) shown = shown || info.text.find(words) != CString::npos;
+            const bool kept = after.shells == std::vector<Shell>{{true, -1}, {true, 1}};
+            if (edge == 1.0f) {
+                EXPECT_FALSE(kept);
+                EXPECT_LT(after.volume, 1000.0);
+            } else {
+                EXPECT_TRUE(kept);
+                EXPECT_NEAR(after.volume, 1528.0, 0.15 * 1528.0);
+            }
+            if (kept) {
+                EXPECT_EQ(logged, 0u);
+                EXPECT_FALSE(shown);
+                EXPECT_EQ(report.find(L"filled a cavity"), CString::npos) << CStringToUtf8(report);
+                continue;
+            }
+            EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}}));
+            EXPECT_EQ(logged, 1u);
+            bool exact = false;
+            for (const auto& line : d.host.log) {
+                exact = exact || line.text == words + CString(
+                                                          L"2 closed shells, 1 of them a cavity, became 1 "
+                                                          L"closed shell and no cavity.");
+            }
+            EXPECT_TRUE(exact);
+            EXPECT_TRUE(shown);
+            EXPECT_NE(report.find(L"  - The run did not keep the part's closed shells.\r\n"), CString::npos)
+                << CStringToUtf8(report);
+            EXPECT_EQ(report.find(L"Good: no problems found."), CString::npos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ridgeforge

@@ -1,0 +1,38 @@
+// The closed shells of a mesh and how many of them bound a cavity, so that a
+// run can tell when its result filled a cavity or joined shells the part
+// kept apart.
+//
+// Needs: any mesh; one that breaks the validity rule counts as empty.
+// Returns: the counts, and the line of text that says what changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "mesh/TriangleMesh.h"
+
+namespace ridgeforge::mesh {
+
+struct ShellCount {
+    // Pieces joined through edges in which every edge is used by exactly two
+    // of the piece's triangles.
+    std::uint64_t closedShells = 0;
+    // Closed shells that enclose a negative volume: wound inwards, the wall
+    // of a cavity.
+    std::uint64_t cavities = 0;
+};
+
+// The volumes are summed in double about the centre of the mesh's box, so
+// that the same part anywhere counts the same.
+ShellCount CountShells(const TriangleMesh& mesh);
+
+// True when the result has fewer cavities or fewer closed shells than the
+// part: a cavity filled or shells joined. An open part closed, or a shell
+// added, loses nothing of the part and is not counted here.
+bool ShellsLost(const ShellCount& part, const ShellCount& result);
+
+// E.g. "2 closed shells, 1 of them a cavity, became 1 closed shell and no
+// cavity".
+std::string FormatShellChange(const ShellCount& part, const ShellCount& result);
+
+}  // namespace ridgeforge::mesh
