@@ -65,6 +65,9 @@ constexpr int kOutputPaneId = 149;
 constexpr int kRightPaneId = 150;
 constexpr int kOutputHeight = 130;
 constexpr int kRightWidth = 240;
+// The least room (96-DPI units) the view keeps between the panes.
+constexpr int kLeastViewWidth = 240;
+constexpr int kLeastViewHeight = 240;
 
 // Status field widths (96-DPI units) of the progress, tool and frame fields.
 constexpr int kProgressWidth = 170;
@@ -203,8 +206,23 @@ void CMainFrame::SetDpi(unsigned dpi) {
         if (pane != nullptr) pane->SetDpi(dpi_);
     if (log_ != nullptr) log_->SetDpi(dpi_);
     if (information_ != nullptr) information_->SetDpi(dpi_);
+    ApplyLeastSize();
     LayoutStatusBar();
     Layout();
+}
+
+// The panes keep their design sizes, so a window smaller than they and some
+// view between them push the Information pane out of sight and run the
+// status bar over the workflow column. The least size never passes the
+// screen's work area, where the window must still fit.
+void CMainFrame::ApplyLeastSize() {
+    if (left_ == nullptr || right_ == nullptr || output_ == nullptr) return;
+    const int toolbar = toolbar_ != nullptr ? toolbar_->GetMinSize().y : 0;
+    wxSize least(left_->GetMinSize().x + right_->GetMinSize().x + ui::ScaleDip(kLeastViewWidth, dpi_),
+                 toolbar + output_->GetMinSize().y + ui::ScaleDip(kLeastViewHeight, dpi_));
+    const int display = wxDisplay::GetFromWindow(this);
+    least.DecTo(wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().GetSize());
+    SetMinClientSize(least);
 }
 
 void CMainFrame::OnDpiChangedEvent(wxDPIChangedEvent& event) {

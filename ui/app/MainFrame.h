@@ -99,6 +99,7 @@ protected:
     bool TryBefore(wxEvent& event) override;
 
 private:
+    void ApplyLeastSize();
     bool CreateDockingWindows();
     void UpdateLockIndicators();
     void OnDpiChangedEvent(wxDPIChangedEvent& event);

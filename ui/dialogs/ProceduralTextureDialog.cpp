@@ -275,10 +275,15 @@ void CProceduralTextureDialog::ReadControls() {
             case ParameterKind::Toggle:
                 texture_.SetValue(definition.key, Child<wxCheckBox>(this, kFirstCheck + row)->GetValue() ? 1.0f : 0.0f);
                 break;
-            default:
-                texture_.SetValue(definition.key,
-                                  ui::GetDlgItemFloat(this, kFirstField + row, texture_.GetValue(definition.key)));
+            default: {
+                // A field shows six digits; one the user left as it was keeps
+                // every digit of its value, so OK without a change changes nothing.
+                const float value = texture_.GetValue(definition.key);
+                const auto* field = Child<wxTextCtrl>(this, kFirstField + row);
+                if (field == nullptr || field->GetValue() != ui::FormatFloatField(value))
+                    texture_.SetValue(definition.key, ui::GetDlgItemFloat(this, kFirstField + row, value));
                 break;
+            }
         }
     }
     UpdateControls();

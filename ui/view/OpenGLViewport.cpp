@@ -43,6 +43,9 @@ COpenGLViewport::COpenGLViewport(wxWindow* parent, const wxPoint& position, cons
       interaction(renderer, *this, std::move(clock)),
       timer_(this, kAnimationTimerId) {
     SetLabel("OpenGL Viewport");
+    // The canvas inside is the tab stop; were this window one too, Tab would
+    // stop on it where no key of the viewport's arrives.
+    SetCanFocus(false);
     SetCursor(wxCursor(wxCURSOR_ARROW));
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     canvas_ = new ui::GlWindow(this, wxID_ANY, wxPoint(0, 0), GetClientSize());

@@ -119,6 +119,8 @@ ViewWindowParts::ViewWindowParts(CRidgeforgeView& view, wxWindow* parent, IViewS
     : view_(view), shell_(shell) {
     area = new wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE | wxCLIP_CHILDREN);
     area->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // Only holds the viewport: Tab passes through it to the viewport's canvas.
+    area->SetCanFocus(false);
     area->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxPaintDC dc(area);
         if (viewport != nullptr) return;

@@ -86,6 +86,31 @@ TEST_F(MainFrameTest, PanesAndStatusFieldsKeepDesignSizesAtEachDpi) {
     EXPECT_TRUE(Logged(L"Ruvolta ready."));
 }
 
+// Shrunk as far as a person can, the window keeps the Workflow (340), the
+// Information pane (240) and the log (130) whole with at least 240 x 240 of
+// view between them, and the status bar stays below the workflow column.
+TEST_F(MainFrameTest, ShrinkingStopsWhereEveryPaneStaysWhole) {
+    ASSERT_TRUE(Start());
+    Frame().SetClientSize(420, 300);
+    PumpEvents(400);
+    const wxSize client = Frame().GetClientSize();
+    EXPECT_GE(client.x, 340 + 240 + 240);
+    const wxRect left = Frame().LeftPane().GetRect();
+    const wxRect right = Frame().RightPane().GetRect();
+    const wxRect log = Frame().OutputPane().GetRect();
+    EXPECT_EQ(left.width, 340);
+    EXPECT_EQ(right.width, 240);
+    EXPECT_EQ(log.height, 130);
+    EXPECT_LE(right.GetRight() + 1, client.x);
+    EXPECT_GE(right.x - (left.GetRight() + 1), 240);
+    EXPECT_GE(log.y - right.y, 240);
+    EXPECT_LE(log.GetBottom() + 1, client.y);
+    EXPECT_LE(left.GetBottom() + 1, client.y);
+    wxStatusBar* status = Frame().GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    EXPECT_GE(status->GetScreenRect().y, Frame().LeftPane().GetScreenRect().GetBottom() + 1);
+}
+
 // Stage text, percentage, draft mark and the cancel hint; the position in
 // thousandths; a marquee without a fraction; nothing set when nothing changed.
 TEST_F(MainFrameTest, JobProgressShowsStagePercentAndMarquee) {

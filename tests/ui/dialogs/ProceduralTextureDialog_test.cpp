@@ -164,6 +164,27 @@ TEST_F(ProceduralDialogTest, EachRowShowsTheControlItsKindNeeds) {
               std::wstring::npos);
 }
 
+// A value with more digits than a field shows (a slider's, a preset's)
+// survives OK untouched, so the caller finds nothing changed; a field the
+// user typed into still takes the typed number.
+TEST_F(ProceduralDialogTest, OkWithoutAChangeKeepsEveryDigit) {
+    KindsTexture texture;
+    texture.SetValue("depth", 1.2345678f);
+    texture.SetValue("extra0", 0.33333334f);
+    const std::string before = texture.FormatValues();
+    D dialog(owner_, texture, 2, roots_);
+    dialog.Open();
+    EXPECT_EQ(Control<wxTextCtrl>(dialog, D::kFirstField + 1)->GetValue(), "1.23457");
+    dialog.ReadControls();
+    EXPECT_EQ(texture.GetValue("depth"), 1.2345678f);
+    EXPECT_EQ(texture.GetValue("extra0"), 0.33333334f);
+    EXPECT_EQ(texture.FormatValues(), before);
+    Control<wxTextCtrl>(dialog, D::kFirstField + 4)->SetValue("0.5");
+    dialog.ReadControls();
+    EXPECT_EQ(texture.GetValue("extra0"), 0.5f);
+    EXPECT_EQ(texture.GetValue("depth"), 1.2345678f);
+}
+
 TEST_F(ProceduralDialogTest, PresetsLoadSaveAndDelete) {
     const std::vector<LibraryRoot> factoryOnly = {{dir_ / "program", true}};
     auto source = mesh::procedural::CreateTexture("Bricks");

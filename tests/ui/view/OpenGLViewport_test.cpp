@@ -4,6 +4,10 @@
 // cube where a person sees it on the screen.
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+
 #include <cmath>
 
 #include "tests/ui/view/ViewportWindow.h"
@@ -126,6 +130,45 @@ TEST(OpenGLViewportWindow, TopFaceClickEndsOrthographicFromAbove) {
     EXPECT_NEAR(w.Renderer().distance, 1.0f / std::sin(22.5f * 3.1415927f / 180.0f) * 1.15f, 1e-4f);
     w.Xdotool("key KP_5");
     EXPECT_TRUE(w.Renderer().orthographic);
+}
+
+// The viewport sits in a plain window inside a panel, as in the main window:
+// Tab and Shift+Tab move the focus out of it to the controls on either side,
+// while the viewport's own key, Home, still resets the view there.
+TEST(OpenGLViewportWindow, TabLeavesTheViewportBothWaysAndHomeStaysInIt) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tab", wxPoint(0, 0), wxSize(500, 400), wxBORDER_NONE);
+    auto* panel = new wxPanel(frame);
+    auto* before = new wxButton(panel, wxID_ANY, "Before", wxPoint(0, 0), wxSize(80, 30));
+    // A plain window between, as the view's, that passes Tab on.
+    auto* area = new wxWindow(panel, wxID_ANY, wxPoint(0, 40), wxSize(400, 300));
+    area->SetCanFocus(false);
+    auto* after = new wxButton(panel, wxID_ANY, "After", wxPoint(0, 350), wxSize(80, 30));
+    auto* viewport = new COpenGLViewport(area, wxPoint(0, 0), area->GetClientSize());
+    frame->Show();
+    frame->Raise();
+    PumpUntil([&] { return viewport->IsShownOnScreen(); });
+    PumpEvents(100);
+    viewport->EnsureRenderer();
+    FakeCageHost host;
+    viewport->SetHosts(&host, nullptr);
+    wxUIActionSimulator input;
+    const auto focusCanvas = [&] {
+        viewport->Canvas().SetFocus();
+        return PumpUntil([&] { return viewport->Canvas().HasFocus(); }, 2000);
+    };
+    ASSERT_TRUE(focusCanvas());
+    viewport->renderer.distance = 123.0f;
+    input.Char(WXK_HOME);
+    PumpEvents(80);
+    EXPECT_NE(viewport->renderer.distance, 123.0f);
+    EXPECT_TRUE(viewport->Canvas().HasFocus());
+    input.Char(WXK_TAB);
+    EXPECT_TRUE(PumpUntil([&] { return after->HasFocus(); }, 2000));
+    ASSERT_TRUE(focusCanvas());
+    input.Char(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_TRUE(PumpUntil([&] { return before->HasFocus(); }, 2000));
+    frame->Destroy();
+    PumpEvents(20);
 }
 
 TEST(OpenGLViewportWindow, CubeSquareOnScreenAtTheTopRight) {
