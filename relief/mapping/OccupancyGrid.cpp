@@ -642,18 +642,16 @@ private:
 // cells along the axis it spans most cells of, and a slab's cells are those
 // within reach of its section (of each row's piece when the section spans
 // many rows). The reach is the cube's half edge plus how far off the
-// triangle the float test may still find overlap. Far from the origin that
-// reaches across many cells, and still only those are tested: a long
-// triangle's whole range (a rod lying along the diagonal a kilometre out)
-// would be most of the grid, read once for each such triangle.
+// triangle the float test may still find overlap. The test works from the
+// grid's corner, so that reach follows the grid's size, not how far the
+// part lies from the origin: a kilometre out it would reach a dozen cells,
+// and a part moved there would mark more cells than where it was.
 class SurfaceMarker {
 public:
     SurfaceMarker(OccupancyGrid& grid, const TriangleMesh& mesh) : grid_(grid), mesh_(mesh) {
         half_ = grid.cellSize * 0.5f * 1.0001f;
-        for (int axis = 0; axis < 3; ++axis) {
-            const double far = grid.origin[axis] + static_cast<double>(grid.dimensions[axis]) * grid.cellSize;
-            largest_ = std::max({largest_, std::fabs(static_cast<double>(grid.origin[axis])), std::fabs(far)});
-        }
+        for (int axis = 0; axis < 3; ++axis)
+            largest_ = std::max(largest_, static_cast<double>(grid.dimensions[axis]) * grid.cellSize);
         build_ = gridBuilds.fetch_add(1, std::memory_order_relaxed) + 1;
     }
 
@@ -697,7 +695,7 @@ public:
             ++read;
             return Set(grid_.Index(from[0], from[1], from[2]));
         }
-        const LazyCubeTest test(a, b, c, half_);
+        const LazyCubeTest test(InGridFrame(a), InGridFrame(b), InGridFrame(c), half_);
         double reach = Reach(a, b, c);
         // The corners and the reach in cell units, cell i's centre at i.
         const double inverse = 1.0 / static_cast<double>(grid_.cellSize);
@@ -733,18 +731,33 @@ public:
     }
 
 private:
+    // A corner as the overlap test takes it: from the corner of cell
+    // (0, 0, 0), the difference exact in double and rounded once. In the
+    // part's own coordinates a part 1 km out would be tested at the
+    // float's resolution there, a sixteenth of a millimetre, and marked
+    // differently from the same part at the origin; from the grid's corner
+    // the coordinates are no larger than the grid.
+    Vec3f InGridFrame(const Vec3f& p) const {
+        Vec3f q;
+        for (int axis = 0; axis < 3; ++axis)
+            q[axis] = static_cast<float>(static_cast<double>(p[axis]) - static_cast<double>(grid_.origin[axis]));
+        return q;
+    }
+
     // Every axis of the test is within a few roundings of its true
-    // direction, and each projection is off by a few roundings of the
-    // largest coordinate, so a cube the test finds overlapping lies within
-    // that much of the triangle.
+    // direction, each corner within one rounding of the grid's size of
+    // where it lies from the grid's corner, and each projection is off by a
+    // few roundings of that size, so a cube the test finds overlapping lies
+    // within that much of the triangle.
     double Reach(const Vec3f& a, const Vec3f& b, const Vec3f& c) const {
         const Vec3d da = ToDouble(a), db = ToDouble(b), dc = ToDouble(c);
         const double longest = std::max({Length(db - da), Length(dc - db), Length(da - dc)});
         double largest = largest_;
         for (const Vec3d& p : {da, db, dc})
-            largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+            for (int axis = 0; axis < 3; ++axis)
+                largest = std::max(largest, std::fabs(p[axis] - static_cast<double>(grid_.origin[axis])));
         constexpr double kFloatRounding = 1.0 / 16777216.0;  // 2^-24
-        const double rounding = 16.0 * kFloatRounding * (3.0 * largest + 4.0 * longest + grid_.cellSize);
+        const double rounding = 16.0 * kFloatRounding * (4.0 * largest + 4.0 * longest + grid_.cellSize);
         return static_cast<double>(half_) + rounding;
     }
 
@@ -942,10 +955,9 @@ private:
         if (first > last) return 0;
         read += static_cast<std::uint64_t>(last - first) + 1;
         const float size = grid_.cellSize;
-        const float originU = grid_.origin[U];
-        Vec3f centre;
-        centre[W] = grid_.origin[W] + (static_cast<float>(k) + 0.5f) * size;
-        centre[V] = grid_.origin[V] + (static_cast<float>(row) + 0.5f) * size;
+        Vec3f centre;  // from the grid's corner, as the test's corners are
+        centre[W] = (static_cast<float>(k) + 0.5f) * size;
+        centre[V] = (static_cast<float>(row) + 0.5f) * size;
         std::uint8_t* const cells = grid_.cells.data();
         std::uint32_t* const rooms = grid_.brickRooms.data();
         const std::size_t across = grid_.Along(W, k) + grid_.Along(V, row);
@@ -958,7 +970,7 @@ private:
                 std::atomic_ref<std::uint8_t>(cells[OccupancyGrid::InRoom(room, at)]).load(std::memory_order_relaxed) !=
                     0)
                 continue;
-            centre[U] = originU + (static_cast<float>(i) + 0.5f) * size;
+            centre[U] = (static_cast<float>(i) + 0.5f) * size;
             if (test.Overlaps(centre)) {
                 marked += Set(at);
             } else if (allMarked != nullptr) {

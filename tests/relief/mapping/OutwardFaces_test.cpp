@@ -224,6 +224,15 @@ std::vector<std::uint8_t> CellsByPlace(const OccupancyGrid& grid) {
     return cells;
 }
 
+// A point from the grid's corner, the difference taken in double and
+// rounded once: where the grid's float test works.
+Vec3f InGridFrame(const OccupancyGrid& grid, const Vec3f& p) {
+    Vec3f q;
+    for (int axis = 0; axis < 3; ++axis)
+        q[axis] = static_cast<float>(static_cast<double>(p[axis]) - static_cast<double>(grid.origin[axis]));
+    return q;
+}
+
 // The cells of a built grid worked out the slow way: every cell of each
 // triangle's bounding range that overlaps it, and the one cell of a triangle
 // that stays inside one.
@@ -252,12 +261,14 @@ std::vector<std::uint8_t> CellsTestingEveryCellOfTheRange(const OccupancyGrid& g
                                        grid.origin[1] + (y + 0.5) * grid.cellSize,
                                        grid.origin[2] + (z + 0.5) * grid.cellSize};
                     const std::size_t index = grid.Index(x, y, z);
-                    const Vec3f floatCentre{grid.origin[0] + (static_cast<float>(x) + 0.5f) * grid.cellSize,
-                                            grid.origin[1] + (static_cast<float>(y) + 0.5f) * grid.cellSize,
-                                            grid.origin[2] + (static_cast<float>(z) + 0.5f) * grid.cellSize};
+                    const Vec3f floatCentre{(static_cast<float>(x) + 0.5f) * grid.cellSize,
+                                            (static_cast<float>(y) + 0.5f) * grid.cellSize,
+                                            (static_cast<float>(z) + 0.5f) * grid.cellSize};
                     const bool overlaps =
                         inDouble ? OverlapsInDouble(ToDouble(p[0]), ToDouble(p[1]), ToDouble(p[2]), centre, h)
-                                 : TriangleOverlapsCube(p[0], p[1], p[2], floatCentre, grid.cellSize * 0.5f * 1.0001f);
+                                 : TriangleOverlapsCube(InGridFrame(grid, p[0]), InGridFrame(grid, p[1]),
+                                                        InGridFrame(grid, p[2]), floatCentre,
+                                                        grid.cellSize * 0.5f * 1.0001f);
                     if (one || overlaps) {
                         cells[index] = 1;
                     }
@@ -329,12 +340,12 @@ TEST(OccupancyGrid, MarksWhatTestingEveryCellOfTheRangeMarks) {
     EXPECT_TRUE(stopped.RayLeaves({0, 0, 0}, {1, 0, 0}));
 }
 
-// A rod along the diagonal 1 km out: there the float test's rounding may
-// reach five cells past the surface, and the long sides' ranges fill the
+// A rod along the diagonal 1 km out, whose long sides' ranges fill the
 // grid. The cells are still those of testing every cell of every range, and
-// the cells read stay within the band that rounding reaches along the
-// surface (about 70 a marked cell), not the ranges (about 1,900 a marked
-// cell, when each long side read its whole range).
+// the cells read stay within a cell or two of the surface (under two a
+// marked cell), neither the ranges (about 1,900 a marked cell, when each
+// long side read its whole range) nor the band that the float test's
+// rounding reached in the part's own coordinates (about 70).
 TEST(OccupancyGrid, FarDiagonalRodReadsTheCellsNearItsSurface) {
     TriangleMesh rod = ridgeforge::test::MakeFanCappedRod(5.0f, 100.0f, 16, {1, 1, 1});
     for (Vertex& v : rod.vertices) v.position += Vec3f{1.0e6f, 0.0f, 0.0f};
@@ -342,7 +353,54 @@ TEST(OccupancyGrid, FarDiagonalRodReadsTheCellsNearItsSurface) {
     ExpectCellsOfTestingEveryCell(rod, 100, false, "far diagonal rod");
     OccupancyGrid grid;
     ASSERT_TRUE(grid.Build(rod, 100));
-    EXPECT_LE(grid.cellsRead, 200 * grid.surfaceCells);
+    EXPECT_LE(grid.cellsRead, 4 * grid.surfaceCells);
+}
+
+// A part moved 1 km marks the cells it marks where it was, place by place,
+// and reads about as many cells for each. The parts' corners are on a
+// sixteenth of a millimetre, so that the move (and the grid's corner with
+// it) is exact, and two specks pin the bounds to -64..64 mm: 256 cells of
+// 0.5 mm from -65 mm. Tested in the part's own coordinates the float test's
+// rounding at 1e6 mm, a tenth of a millimetre, let every long triangle mark
+// the cells a fifth of a cell off it, and read a dozen cells either side.
+TEST(OccupancyGrid, APartMovedAKilometreMarksTheCellsItMarkedAtTheOrigin) {
+    using namespace ridgeforge::test;
+    const auto onSixteenths = [](TriangleMesh m) {
+        for (Vertex& v : m.vertices)
+            for (int axis = 0; axis < 3; ++axis) v.position[axis] = std::round(v.position[axis] * 16.0f) / 16.0f;
+        AddLooseTriangle(m, {-64, -64, -64}, {-63, -64, -64}, {-64, -63, -64});
+        AddLooseTriangle(m, {64, 64, 64}, {63, 64, 64}, {64, 63, 64});
+        m.RecomputeBounds();
+        return m;
+    };
+    const std::vector<std::pair<std::string, TriangleMesh>> parts = {
+        {"diagonal rod", onSixteenths(MakeFanCappedRod(5.0f, 100.0f, 48, {1, 1, 1}))},
+        {"leaning rod", onSixteenths(MakeFanCappedRod(3.0f, 60.0f, 40, {1.0f, 0.3f, -0.2f}))},
+        {"sphere", onSixteenths(MakeRingSphere(50.0f, 40))},
+        {"fanned cone", onSixteenths(MakeCone(30.0f, 60.0f, 96, 1))}};
+    const Vec3f move{1.0e6f, -1.0e6f, 5.0e5f};
+    for (const auto& [name, part] : parts) {
+        TriangleMesh far = part;
+        for (Vertex& v : far.vertices) v.position += move;
+        far.RecomputeBounds();
+        OccupancyGrid here, there;
+        ASSERT_TRUE(here.Build(part, 256)) << name;
+        ASSERT_TRUE(there.Build(far, 256)) << name;
+        ASSERT_EQ(here.cellSize, 0.5f) << name;
+        ASSERT_EQ(there.cellSize, 0.5f) << name;
+        for (int axis = 0; axis < 3; ++axis) {
+            ASSERT_EQ(here.dimensions[axis], 261) << name;
+            ASSERT_EQ(there.dimensions[axis], 261) << name;
+            EXPECT_EQ(static_cast<double>(there.origin[axis]) - here.origin[axis], move[axis]) << name;
+        }
+        EXPECT_EQ(there.surfaceCells, here.surfaceCells) << name;
+        EXPECT_TRUE(CellsByPlace(there) == CellsByPlace(here)) << name;
+        // Near the origin a long triangle reads its cube's half edge and a
+        // rounding either side of its surface, a few cells for each marked:
+        // 1 km out no more.
+        EXPECT_LE(there.cellsRead, 4 * there.surfaceCells) << name;
+        EXPECT_LE(there.cellsRead, here.cellsRead + here.cellsRead / 4) << name;
+    }
 }
 
 // A fan cone of slivers with its four widest corners exactly on the axes, so
