@@ -276,6 +276,30 @@ void PieceCuts(const FramedTriangle& f, std::uint32_t pieces, bool towardEnds,
     cuts[pieces] = inf;
 }
 
+
+// Where a triangle of `pieces` pieces is cut to hold its centre in a piece
+// about as long as the sliver is wide: the pieces on either side grow in a
+// geometric row to a quarter of the edge, and the outer two reach on to the
+// ends. The centre lies between a third and two thirds along the longest
+// edge, so the rows stay in order.
+void CentreCuts(const FramedTriangle& f, std::uint32_t pieces, std::array<double, kMostPieces + 1>& cuts) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const Vec3d edge = f.Edge();
+    const Vec3d centre = (f.p[0] + f.p[1] + f.p[2]) / 3.0;
+    const double at = Dot(centre - f.p[f.a], edge) / LengthSquared(edge);
+    const std::uint32_t atEach = (pieces - 1) / 2;
+    const double half = 0.5 * std::min(1.0 / 16.0, f.Width() / MiddleExtent(f, kAxesInDouble));
+    std::uint32_t cut = 1;
+    cuts[0] = -inf;
+    const auto reach = [&](std::uint32_t j) {
+        return atEach < 2 ? half : half * std::pow(0.25 / half, static_cast<double>(j - 1) / (atEach - 1));
+    };
+    for (std::uint32_t j = atEach; j >= 1; --j) cuts[cut++] = at - reach(j);
+    if (pieces % 2 == 0) cuts[cut++] = at;  // an even count splits the centre piece
+    for (std::uint32_t j = 1; j <= atEach; ++j) cuts[cut++] = at + reach(j);
+    cuts[pieces] = inf;
+}
+
 }  // namespace
 
 std::uint64_t AabbTree::CountNodes(std::uint32_t triangleCount, std::uint64_t depth) {
@@ -324,7 +348,7 @@ void AabbTree::Build(const TriangleMesh& mesh, TreeBoxes boxes, CancelContext* c
         std::vector<std::uint32_t> pieceTriangle;
         if (boxes != TreeBoxes::kWhole) {
             turned = ChooseSliverFrame(mesh, frame);
-            pieceTriangle = CutPieces(mesh, boxes == TreeBoxes::kFittedToEnds);
+            pieceTriangle = CutPieces(mesh, boxes);
         }
         padWhole_ = boxes == TreeBoxes::kFittedToEnds;
         const auto references = static_cast<std::uint32_t>(pieceTriangle.empty() ? n : pieceTriangle.size());
@@ -374,7 +398,7 @@ void AabbTree::Clear() {
 // centres (in the frame) and returning each piece's triangle; nothing when
 // no triangle is loose. The pieces of the loosest are capped together, so
 // that a part of slivers takes at most about four more pieces a triangle.
-std::vector<std::uint32_t> AabbTree::CutPieces(const TriangleMesh& mesh, bool towardEnds) {
+std::vector<std::uint32_t> AabbTree::CutPieces(const TriangleMesh& mesh, TreeBoxes boxes) {
     const std::size_t count = mesh.TriangleCount();
     std::vector<std::uint8_t> wanted(count);
     constexpr std::size_t kChunk = 16384;
@@ -406,7 +430,11 @@ std::vector<std::uint32_t> AabbTree::CutPieces(const TriangleMesh& mesh, bool to
             const FramedTriangle f = Framed(mesh, t, frame);
             const std::uint32_t pieces = first[t + 1] - first[t];
             std::array<double, kMostPieces + 1> cuts;
-            PieceCuts(f, pieces, towardEnds, cuts);
+            if (boxes == TreeBoxes::kFittedToCentres) {
+                CentreCuts(f, pieces, cuts);
+            } else {
+                PieceCuts(f, pieces, boxes == TreeBoxes::kFittedToEnds, cuts);
+            }
             for (std::uint32_t i = 0; i < pieces; ++i) {
                 const double s0 = cuts[i], s1 = cuts[i + 1];
                 Vec3d low, high;
@@ -532,8 +560,10 @@ RayHit AabbTree::Raycast(const Ray& ray, const TriangleMesh& mesh, float maxDist
     std::array<std::uint32_t, kStackSize> stack;
     std::size_t size = 0;
     stack[size++] = 0;
+    std::uint32_t visited = 0;
     while (size > 0) {
         const AabbNode& node = nodes[stack[--size]];
+        ++visited;
         float entry = 0.0f;
         if (!RayIntersectsBox(boxRay, node.min, node.max, best, entry) || entry > best) continue;
         if (node.triangleCount == 0) {
@@ -557,6 +587,7 @@ RayHit AabbTree::Raycast(const Ray& ray, const TriangleMesh& mesh, float maxDist
             }
         }
     }
+    result.boxesVisited = visited;
     return result;
 }
 

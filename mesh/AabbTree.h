@@ -69,8 +69,11 @@ using TriangleSkipPredicate = std::function<bool(std::uint32_t triangle)>;
 // by side along its rim, and a query beside either would otherwise fall into
 // the end pieces of a good part of the fan. Every box is then widened by the
 // rounding margin, so that no box looks farther than the nearest triangle in
-// it.
-enum class TreeBoxes { kWhole, kFitted, kFittedToEnds };
+// it. Fitted to centres, the pieces shrink in the same way towards the
+// sliver's centre, from which a ray along its normal is cast: a fan's
+// slivers have their centres side by side, and a ray from one would
+// otherwise start inside the middle pieces of a good part of the fan.
+enum class TreeBoxes { kWhole, kFitted, kFittedToEnds, kFittedToCentres };
 
 class AabbTree {
 public:
@@ -121,7 +124,7 @@ private:
     std::uint32_t BuildRange(const TriangleMesh& mesh, std::uint32_t node, std::uint32_t first, std::uint32_t count,
                              std::uint32_t level, CancelContext* cancel);
     void ComputeValueRangeBelow(std::uint32_t node, const std::vector<std::uint32_t>& values);
-    std::vector<std::uint32_t> CutPieces(const TriangleMesh& mesh, bool towardEnds);
+    std::vector<std::uint32_t> CutPieces(const TriangleMesh& mesh, TreeBoxes boxes);
     void Clear();
 
     std::vector<Vec3f> pieceLow_, pieceHigh_;  // the boxes of fitted pieces, only while building

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "mesh/AabbTree.h"
@@ -53,14 +54,90 @@ bool SharesACorner(const TriangleMesh& mesh, std::size_t a, std::size_t b) {
     return false;
 }
 
+// The trees the casts go through. The one fitted to the centres answers
+// them in few boxes; it finds the same nearest distance as the one fitted
+// plainly, but where faces tie for it the plain tree's order chooses among
+// them, and the choice (whether the face met shares a corner) decides the
+// gap. So a tie of both kinds is cast again through the plain tree, built
+// only then.
+struct GapTrees {
+    const TriangleMesh& mesh;
+    AabbTree centres;
+    AabbTree plain;
+    std::once_flag plainBuilt;
+    std::atomic<std::uint64_t> casts{0}, boxes{0};
+
+    const AabbTree& Plain() {
+        // Without cut slivers both builds are the same tree.
+        if (centres.triangleOrder.size() == centres.meshTriangles) return centres;
+        std::call_once(plainBuilt, [this] { plain.Build(mesh, TreeBoxes::kFitted); });
+        return plain;
+    }
+};
+
+// The nearest hit through the tree fitted to the centres, and whether faces
+// that do and do not share a corner with t both lie at its distance.
+struct NearestCast {
+    RayHit hit;
+    bool mixedTie = false;
+};
+
+NearestCast CastNearest(const AabbTree& tree, const TriangleMesh& mesh, std::size_t t, const Ray& ray,
+                        float maxDistance) {
+    NearestCast result;
+    float best = maxDistance < 3.4e38f ? maxDistance : 3.4e38f;  // as the tree's own cast limits it
+    bool sharing = false, other = false;  // the kinds met at distance best
+    const Ray boxRay = tree.turned ? Ray{tree.InFrame(ray.origin), tree.InFrame(ray.direction)} : ray;
+    std::array<std::uint32_t, 128> stack;
+    std::size_t size = 0;
+    stack[size++] = 0;
+    while (size > 0) {
+        const AabbNode& node = tree.nodes[stack[--size]];
+        ++result.hit.boxesVisited;
+        float entry = 0.0f;
+        if (!RayIntersectsBox(boxRay, node.min, node.max, best, entry) || entry > best) continue;
+        if (node.triangleCount == 0) {
+            if (size + 2 <= stack.size()) {
+                stack[size++] = static_cast<std::uint32_t>(&node - tree.nodes.data()) + 1;
+                stack[size++] = node.secondChild;
+            }
+            continue;
+        }
+        for (std::uint32_t i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i) {
+            const std::uint32_t u = tree.triangleOrder[i];
+            const std::size_t base = 3 * std::size_t{u};
+            const RayHit hit = IntersectRayTriangle(ray, mesh.vertices[mesh.indices[base]].position,
+                                                    mesh.vertices[mesh.indices[base + 1]].position,
+                                                    mesh.vertices[mesh.indices[base + 2]].position);
+            if (!hit.hit || hit.distance > best || (hit.distance == best && !result.hit.hit)) continue;
+            const bool shares = SharesACorner(mesh, t, u);
+            if (hit.distance < best) {
+                best = hit.distance;
+                result.hit = RayHit{hit.hit, hit.distance, hit.point, hit.normal, static_cast<std::int32_t>(u),
+                                    result.hit.boxesVisited};
+                sharing = other = false;
+            }
+            (shares ? sharing : other) = true;
+        }
+    }
+    result.mixedTie = sharing && other;
+    return result;
+}
+
 // The gap from triangle t's centre along `direction` (a unit vector) to the
 // first face that shares no corner with t, or infinity within `reach`.
-float GapAlong(const AabbTree& tree, const TriangleMesh& mesh, std::size_t t, const Vec3f& centre,
-               const Vec3f& direction, float reach, float touching) {
+float GapAlong(GapTrees& trees, std::size_t t, const Vec3f& centre, const Vec3f& direction, float reach,
+               float touching) {
+    const TriangleMesh& mesh = trees.mesh;
     float travelled = 0.0f;
     Vec3f from = centre;
     for (int look = 0; look <= kLooksThrough && travelled < reach; ++look) {
-        const RayHit hit = tree.Raycast({from, direction}, mesh, reach - travelled);
+        const Ray ray{from, direction};
+        NearestCast cast = CastNearest(trees.centres, mesh, t, ray, reach - travelled);
+        trees.casts.fetch_add(1, std::memory_order_relaxed);
+        trees.boxes.fetch_add(cast.hit.boxesVisited, std::memory_order_relaxed);
+        if (cast.mixedTie) cast.hit = trees.Plain().Raycast(ray, mesh, reach - travelled);
+        const RayHit& hit = cast.hit;
         if (!hit.hit) return kNone;
         travelled += hit.distance;
         if (!SharesACorner(mesh, t, static_cast<std::size_t>(hit.triangle))) {
@@ -73,13 +150,14 @@ float GapAlong(const AabbTree& tree, const TriangleMesh& mesh, std::size_t t, co
 
 }  // namespace
 
-float NarrowestNormalGap(const TriangleMesh& mesh, float reach, const std::vector<std::uint8_t>* from) {
+float NarrowestNormalGap(const TriangleMesh& mesh, float reach, const std::vector<std::uint8_t>* from,
+                         NormalGapWork* work) {
     if (!(reach > 0.0f) || mesh.indices.size() < 3 || mesh.vertices.empty() || !IsValidMesh(mesh)) return kNone;
     const bool some = from != nullptr && from->size() == mesh.TriangleCount();
     const TriangleMesh moved = AboutItsMiddle(mesh);
-    AabbTree tree;
+    GapTrees trees{moved, {}, {}, {}, {}, {}};
     // Fitted boxes, so that a ray beside a fan of slivers does not fall into all of them.
-    tree.Build(moved, TreeBoxes::kFitted);
+    trees.centres.Build(moved, TreeBoxes::kFittedToCentres);
     // What rounding in the cast itself can make of a face lying on the centre.
     float extent = 0.0f;
     for (const Vertex& v : moved.vertices) extent = std::max({extent, std::fabs(v.position.x),
@@ -98,12 +176,13 @@ float NarrowestNormalGap(const TriangleMesh& mesh, float reach, const std::vecto
                                   moved.vertices[moved.indices[3 * t + 2]].position) /
                                  3.0f;
             for (const float side : {1.0f, -1.0f}) {
-                least = std::min(least, GapAlong(tree, moved, t, centre, normal * side, std::min(reach, least),
+                least = std::min(least, GapAlong(trees, t, centre, normal * side, std::min(reach, least),
                                                  touching));
             }
         }
         narrowest[begin / kParallelChunk] = least;
     });
+    if (work != nullptr) *work = {trees.casts.load(), trees.boxes.load()};
     return *std::min_element(narrowest.begin(), narrowest.end());
 }
 

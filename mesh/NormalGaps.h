@@ -10,7 +10,8 @@
 //
 // Needs: any mesh; an invalid one, or one without triangles, has no gap.
 // With `from` of one byte per triangle, only the marked triangles cast.
-// Returns the narrowest gap shorter than `reach` millimetres, or infinity.
+// Returns the narrowest gap shorter than `reach` millimetres, or infinity;
+// with `work`, also the casts made and the tree boxes they tested.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,12 @@
 
 namespace ridgeforge::mesh {
 
-float NarrowestNormalGap(const TriangleMesh& mesh, float reach, const std::vector<std::uint8_t>* from = nullptr);
+struct NormalGapWork {
+    std::uint64_t casts = 0;
+    std::uint64_t boxes = 0;
+};
+
+float NarrowestNormalGap(const TriangleMesh& mesh, float reach, const std::vector<std::uint8_t>* from = nullptr,
+                         NormalGapWork* work = nullptr);
 
 }  // namespace ridgeforge::mesh

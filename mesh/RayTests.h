@@ -26,6 +26,7 @@ struct RayHit {
     Vec3f point;
     Vec3f normal;                // unit (b - a) x (c - a), or zero for a degenerate triangle
     std::int32_t triangle = -1;  // filled by the tree; a single triangle test leaves -1
+    std::uint32_t boxesVisited = 0;  // the boxes the tree's cast tested
 };
 
 // Nearest hit of the ray with the triangle (a, b, c), either side; a hit at
