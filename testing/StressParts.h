@@ -653,6 +653,34 @@ inline mesh::TriangleMesh Moved(mesh::TriangleMesh m, const mesh::Vec3f& offset)
     return m;
 }
 
+// The part turned 0.5 rad about z and then 0.3 rad about x, so that its faces
+// and edges run across the grid and rounding leaves flat faces and straight
+// edges a float step off.
+inline mesh::TriangleMesh Tilted(mesh::TriangleMesh m) {
+    const float cz = std::cos(0.5f), sz = std::sin(0.5f), cx = std::cos(0.3f), sx = std::sin(0.3f);
+    for (mesh::Vertex& v : m.vertices) {
+        const mesh::Vec3f p = v.position;
+        const mesh::Vec3f q = {cz * p.x - sz * p.y, sz * p.x + cz * p.y, p.z};
+        v.position = {q.x, cx * q.y - sx * q.z, sx * q.y + cx * q.z};
+    }
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+// Edges used by one triangle only, as position pairs.
+inline std::vector<std::pair<mesh::Vec3f, mesh::Vec3f>> OpenEdges(const mesh::TriangleMesh& m) {
+    std::map<std::uint64_t, int> count;
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        for (std::size_t k = 0; k < 3; ++k) ++count[mesh::EdgeKey(m.indices[t + k], m.indices[t + (k + 1) % 3])];
+    }
+    std::vector<std::pair<mesh::Vec3f, mesh::Vec3f>> open;
+    for (const auto& [key, n] : count) {
+        if (n == 1) open.emplace_back(m.vertices[key >> 32].position, m.vertices[key & 0xFFFFFFFFu].position);
+    }
+    return open;
+}
+
 // A cup of `sides` sides, `radius` mm and `height` mm standing on z = 0, open
 // at the top: its floor a fan from the centre, its wall `rows` rows of quads.
 inline mesh::TriangleMesh MakeOpenCup(std::uint32_t sides, std::uint32_t rows, float radius, float height) {

@@ -33,18 +33,6 @@ float SameCountEdge(const TriangleMesh& m) {
     return static_cast<float>(std::sqrt(4.0 * m.SurfaceArea() / (std::sqrt(3.0) * m.TriangleCount())));
 }
 
-std::vector<std::pair<Vec3f, Vec3f>> OpenEdges(const TriangleMesh& m) {
-    std::map<std::uint64_t, int> count;
-    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
-        for (int k = 0; k < 3; ++k) ++count[EdgeKey(m.indices[t + k], m.indices[t + (k + 1) % 3])];
-    }
-    std::vector<std::pair<Vec3f, Vec3f>> open;
-    for (const auto& [key, n] : count) {
-        if (n == 1) open.emplace_back(m.vertices[key >> 32].position, m.vertices[key & 0xFFFFFFFFu].position);
-    }
-    return open;
-}
-
 // How many of the point's coordinates lie on a face of the box from `low`
 // to `low + size` (within `reach`), or -1 when it lies off the box's surface.
 int FacesAt(const Vec3f& p, const Vec3f& low, const Vec3f& size, float reach) {
@@ -60,7 +48,7 @@ int FacesAt(const Vec3f& p, const Vec3f& low, const Vec3f& size, float reach) {
 // Length of the open edges, or -1 when one leaves the box's edges.
 double OpenLengthOnBoxEdges(const TriangleMesh& m, const Vec3f& low, const Vec3f& size, float reach) {
     double length = 0.0;
-    for (const auto& [a, b] : OpenEdges(m)) {
+    for (const auto& [a, b] : test::OpenEdges(m)) {
         if (FacesAt(a, low, size, reach) < 2 || FacesAt(b, low, size, reach) < 2 ||
             FacesAt((a + b) * 0.5f, low, size, reach) < 2) {
             return -1.0;
@@ -149,19 +137,6 @@ TEST(RemeshHubBox, TheHubFannedBoxIsRemeshedOnItsSurfaceAtAboutTheCountItsAreaHo
     }
 }
 
-// The part turned about two axes, so that its faces and edges run across the
-// grid and rounding leaves its flat faces and straight edges a float step off.
-TriangleMesh Turned(TriangleMesh m) {
-    const float cz = std::cos(0.5f), sz = std::sin(0.5f), cx = std::cos(0.3f), sx = std::sin(0.3f);
-    for (Vertex& v : m.vertices) {
-        const Vec3f p = v.position;
-        const Vec3f q = {cz * p.x - sz * p.y, sz * p.x + cz * p.y, p.z};
-        v.position = {q.x, cx * q.y - sx * q.z, sx * q.y + cx * q.z};
-    }
-    m.RecomputeBounds();
-    return m;
-}
-
 TEST(RemeshHubBox, TheNeedlePrismIsRemeshedClosedAsItStandsAndTurned) {
     // 40 mm long, 4 x 4 mm: area 4 x 160 + 2 x 16 = 672 mm^2, volume 640
     // mm^3. Its long faces are strips of 40 mm needles and its ends fans of
@@ -173,7 +148,7 @@ TEST(RemeshHubBox, TheNeedlePrismIsRemeshedClosedAsItStandsAndTurned) {
     const float edge = SameCountEdge(prism);
     for (const bool turned : {false, true}) {
         SCOPED_TRACE(turned ? "turned" : "as it stands");
-        const TriangleMesh part = turned ? Turned(prism) : prism;
+        const TriangleMesh part = turned ? test::Tilted(prism) : prism;
         ASSERT_TRUE(MeasureSplitGrowth(part, edge).TooFar());
         TriangleMesh mesh = part;
         const RemeshReport report = Remesh(mesh, Isotropic(edge), {});

@@ -23,6 +23,7 @@ using ridgeforge::test::CountWithinBodies;
 using ridgeforge::test::IsClosedOrientedManifold;
 using ridgeforge::test::MakeStressParts;
 using ridgeforge::test::SelfIntersectionCount;
+using ridgeforge::test::Tilted;
 
 namespace {
 
@@ -76,20 +77,6 @@ TEST(RemeshStressParts, PartsAreClosedAndCleanToStartWith) {
         EXPECT_EQ(c.intersectingPairs, 0u);
         EXPECT_EQ(c.foldedEdges, 0u);
     }
-}
-
-// The part turned about two axes, so that its faces and edges run across the
-// grid and the remeshers' edges rather than along them.
-TriangleMesh Tilted(TriangleMesh m) {
-    const float cz = std::cos(0.5f), sz = std::sin(0.5f), cx = std::cos(0.3f), sx = std::sin(0.3f);
-    for (Vertex& v : m.vertices) {
-        const Vec3f p = v.position;
-        const Vec3f q = {cz * p.x - sz * p.y, sz * p.x + cz * p.y, p.z};
-        v.position = {q.x, cx * q.y - sx * q.z, sx * q.y + cx * q.z};
-    }
-    m.RecomputeBounds();
-    m.RecomputeNormals();
-    return m;
 }
 
 // Midpoints of the edges whose two triangles meet at more than 60 degrees.
@@ -179,8 +166,9 @@ TEST(RemeshStressParts, ThreadsRemeshedIsotropicallyGetNoFoldOrCrossing) {
     // Where a flip or a collapse turned two neighbours on a thread's flank
     // each within its own limit but against each other, they ended folded
     // and cut through the next turn (the rod at a fortieth of its size).
-    for (const auto& [name, input] : {std::pair{"threaded rod", ridgeforge::test::MakeThreadedRod()},
-                                      std::pair{"fine thread", ridgeforge::test::MakeThread(2.0f, 0.35f, 0.6f, 12.0f, 48, 161)}}) {
+    for (const auto& [name, input] :
+         {std::pair{"threaded rod", ridgeforge::test::MakeThreadedRod()},
+          std::pair{"fine thread", ridgeforge::test::MakeThread(2.0f, 0.35f, 0.6f, 12.0f, 48, 161)}}) {
         for (const int parts : {40, 65, 90}) {
             SCOPED_TRACE(std::string(name) + " at 1/" + std::to_string(parts));
             TriangleMesh mesh = input;

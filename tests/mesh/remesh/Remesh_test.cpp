@@ -21,6 +21,7 @@ using namespace ridgeforge::mesh;
 using ridgeforge::test::IsClosedOrientedManifold;
 using ridgeforge::test::MakeGridPlate;
 using ridgeforge::test::MakeTorus;
+using ridgeforge::test::OpenEdges;
 
 namespace {
 
@@ -47,19 +48,6 @@ std::vector<std::string> StageNames(const RemeshReport& r) {
     std::vector<std::string> names;
     for (const StageTime& s : r.stages) names.push_back(s.name);
     return names;
-}
-
-// Edges with one triangle, as position pairs.
-std::vector<std::pair<Vec3f, Vec3f>> OpenEdges(const TriangleMesh& m) {
-    std::map<std::uint64_t, int> count;
-    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
-        for (int k = 0; k < 3; ++k) ++count[EdgeKey(m.indices[t + k], m.indices[t + (k + 1) % 3])];
-    }
-    std::vector<std::pair<Vec3f, Vec3f>> open;
-    for (const auto& [key, n] : count) {
-        if (n == 1) open.emplace_back(m.vertices[key >> 32].position, m.vertices[key & 0xFFFFFFFFu].position);
-    }
-    return open;
 }
 
 // A flat diamond: the edge a-b (vertices 0 and 1) between the triangles

@@ -7,6 +7,7 @@
 
 #include "mesh/FloatSpacing.h"
 #include "mesh/Weld.h"
+#include "mesh/simplify/PlanarRegions.h"
 #include "testing/Shapes.h"
 #include "tests/support/TestSupport.h"
 
@@ -172,12 +173,7 @@ TEST(NonManifoldEdges, ThinPlatesFarOutAreNudgedNoFurtherThanTheirThickness) {
         EXPECT_GT(d, 0.0);
         EXPECT_LE(d, 0.75);
     }
-    const Vec3d o = ToDouble(m.vertices.front().position);
-    double volume = 0.0;
-    for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
-        const auto c = [&](std::size_t k) { return ToDouble(m.vertices[m.indices[3 * t + k]].position) - o; };
-        volume += Dot(c(0), Cross(c(1), c(2))) / 6.0;
-    }
+    const double volume = MeshVolume(m);
     EXPECT_NEAR(volume, 400.0, 8.0);
 }
 
@@ -209,12 +205,7 @@ TEST(NonManifoldEdges, ThickCubesFarOutAreNudgedAsLittleAsFloatsAllow) {
             EXPECT_GT(d, 0.0);
             EXPECT_LE(d, reach + 1e-6);
         }
-        const Vec3d o = ToDouble(m.vertices.front().position);
-        double volume = 0.0;
-        for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
-            const auto c = [&](std::size_t k) { return ToDouble(m.vertices[m.indices[3 * t + k]].position) - o; };
-            volume += Dot(c(0), Cross(c(1), c(2))) / 6.0;
-        }
+        const double volume = MeshVolume(m);
         EXPECT_LE(volume, 16000.0);
         EXPECT_GE(volume, 16000.0 - 2.0 * 231.0 * reach);
     }

@@ -12,6 +12,7 @@
 #include "mesh/MeshHygiene.h"
 #include "mesh/TestShapes.h"
 #include "mesh/Weld.h"
+#include "mesh/simplify/PlanarRegions.h"
 #include "relief/repair/ExportCleanup.h"
 #include "relief/repair/Repair.h"
 #include "relief/validation/ValidateMesh.h"
@@ -567,12 +568,7 @@ TEST(RepairLosesNothing, CubesSharingAnEdgeFarOutAreSplitAsNearTheOrigin) {
         EXPECT_EQ(edges.nonManifoldEdges, 0u);
         EXPECT_EQ(edges.openBoundaryEdges, 0u);
         const double reach = std::max(0.002, std::sqrt(3.0) * FloatSpacing(at));
-        const Vec3d o{at, at, at};
-        double volume = 0.0;
-        for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
-            const auto c = [&](std::size_t k) { return ToDouble(m.vertices[m.indices[3 * t + k]].position) - o; };
-            volume += Dot(c(0), Cross(c(1), c(2))) / 6.0;
-        }
+        const double volume = MeshVolume(m);
         EXPECT_LE(volume, 16000.0);
         EXPECT_GE(volume, 16000.0 - 2.0 * 231.0 * reach);
         EXPECT_NEAR(Area(m), 4800.0, 2.0 * 85.0 * reach);
