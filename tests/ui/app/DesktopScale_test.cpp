@@ -81,16 +81,17 @@ TEST_F(DesktopScaleTest, TheWindowComesBackWhereItWasLeft) {
     EXPECT_EQ(Frame().GetRect(), wxRect(37, 21, 913, 611));
     EXPECT_FALSE(Frame().IsMaximized());
 
-    // Left on a monitor to the right of this one, since unplugged.
-    ui::WriteWindowPlacement(App().Profile(), ui::WindowPlacement{wxRect(3000, 140, 700, 500), false});
+    // Left on a monitor to the right of this one, since unplugged (at a size
+    // above the window's least, which would otherwise hold it).
+    ui::WriteWindowPlacement(App().Profile(), ui::WindowPlacement{wxRect(3000, 140, 900, 600), false});
     Stop();
     ASSERT_TRUE(Start());
     PumpEvents(200);
     const wxRect screen = ui::MonitorWorkAreas().front();
     const wxRect back = Frame().GetRect();
-    EXPECT_EQ(back.GetSize(), wxSize(700, 500));
+    EXPECT_EQ(back.GetSize(), wxSize(900, 600));
     EXPECT_TRUE(screen.Contains(back)) << back.x << "," << back.y;
-    EXPECT_EQ(back.x, screen.x + (screen.width - 700) / 2);
+    EXPECT_EQ(back.x, screen.x + (screen.width - 900) / 2);
 }
 
 // Where a stored rectangle lands: kept while its title strip is on a
