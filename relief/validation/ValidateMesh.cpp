@@ -12,6 +12,7 @@
 #include "mesh/MeshHygiene.h"
 #include "mesh/ParallelChunks.h"
 #include "mesh/SortUnique.h"
+#include "mesh/simplify/PlanarRegions.h"
 #include "relief/validation/SelfIntersections.h"
 #include "relief/validation/SheetOrientation.h"
 
@@ -206,7 +207,10 @@ ValidationReport ValidateMesh(const TriangleMesh& mesh, const ValidationOptions&
     MeasureTriangles(mesh, options.sliverThreshold, report, cancel);
     ThrowIfStopped(cancel);
     report.closed = report.edges.openBoundaryEdges == 0 && report.edges.nonManifoldEdges == 0;
-    report.signedVolume = mesh.SignedVolume();
+    // About the box's centre, as the Information pane measures it, so that
+    // an open part's figure is the one the pane shows and does not change
+    // when the part only moves.
+    report.signedVolume = static_cast<float>(MeshVolume(mesh));
     report.insideOut =
         report.closed && report.orientable && report.windingConflictEdges == 0 && report.signedVolume < 0.0f;
     if (options.checkSelfIntersections) CheckSelfIntersections(mesh, options, report, cancel);

@@ -467,3 +467,31 @@ TEST(ValidateMesh, EachFindingTakesTheNumberOfItsCount) {
     EXPECT_EQ(ValidationVerdictText(three), "Unsuitable: 3 problems found.")
         << ::testing::PrintToString(three.problems);
 }
+
+// A 20 mm box and the same box without its top, near the origin and 1 and
+// 5 km out. The closed box encloses 8,000 cubic mm wherever it lies. The open
+// tray's figure is taken about its box's centre, as the Information pane takes
+// it: the box's 8,000 less the pyramid from the centre over the missing top,
+// 400 x 10 / 3, which is 6,666.667 at every place. About the origin the tray
+// read 5,333.333 at the origin and a figure in the millions far out, and far
+// out the closed box lost its figure to rounding.
+TEST(ValidateMesh, TheSignedVolumeIsTheSameWhereverThePartLies) {
+    for (const float at : {0.0f, 1e6f, 5e6f}) {
+        SCOPED_TRACE(at);
+        const TriangleMesh box = MakeBox({at, -at, at}, {at + 20, -at + 20, at + 20});
+        EXPECT_NEAR(ValidateMesh(box, kImport).signedVolume, 8000.0f, 0.01f);
+        TriangleMesh tray = box;
+        std::vector<std::uint32_t> kept;
+        for (std::size_t t = 0; t < tray.indices.size(); t += 3) {
+            bool top = true;
+            for (std::size_t k = 0; k < 3; ++k) top = top && tray.vertices[tray.indices[t + k]].position.z == at + 20;
+            if (!top) kept.insert(kept.end(), tray.indices.begin() + t, tray.indices.begin() + t + 3);
+        }
+        ASSERT_EQ(kept.size(), 30u);
+        tray.indices = kept;
+        const ValidationReport r = ValidateMesh(tray, kImport);
+        EXPECT_FALSE(r.closed);
+        EXPECT_NEAR(r.signedVolume, 20000.0f / 3.0f, 0.01f);
+        EXPECT_NE(FormatValidationReport(r).find("Signed volume: 6666.66"), std::string::npos);
+    }
+}
