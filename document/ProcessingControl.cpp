@@ -546,26 +546,27 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
         Log(warnings, LogKind::Warning);
         reliefCautions.push_back("The texture reaches no surface.");
     }
+    // A change to the part itself: logged, shown and named to the verdict.
+    const auto partChangedWarning = [&](const std::string& line, const char* caution) {
+        Log(Utf8ToCString(line), LogKind::Warning);
+        if (!warnings.empty()) warnings += L"\n";
+        warnings += Utf8ToCString(line);
+        reliefCautions.push_back(caution);
+    };
     if (state.remeshed && state.remeshSize.verdict != mesh::RemeshSizeVerdict::kKept) {
         // The relief stands on the remeshed part; a remesh that closed an
         // open part or changed its size is no plain success, as Remesh Input
         // Mesh says of the same result.
-        const std::string changed =
-            "The remesh changed the part's size: " + mesh::FormatRemeshSizeChange(state.remeshSize) + ".";
-        Log(Utf8ToCString(changed), LogKind::Warning);
-        if (!warnings.empty()) warnings += L"\n";
-        warnings += Utf8ToCString(changed);
-        reliefCautions.push_back("The remesh changed the part's size.");
+        partChangedWarning(
+            "The remesh changed the part's size: " + mesh::FormatRemeshSizeChange(state.remeshSize) + ".",
+            "The remesh changed the part's size.");
     }
     if (state.shellsLost) {
-        // A cavity filled, shells run together or a shell dropped is the part changed
-        // under an ordinary result; the size figures may not show it.
-        const std::string lost = "The run did not keep the part's closed shells: " +
-                                 mesh::FormatShellChange(state.partShells, state.resultShells) + ".";
-        Log(Utf8ToCString(lost), LogKind::Warning);
-        if (!warnings.empty()) warnings += L"\n";
-        warnings += Utf8ToCString(lost);
-        reliefCautions.push_back("The run did not keep the part's closed shells.");
+        // A cavity filled, shells run together or a shell dropped is the part
+        // changed under an ordinary result; the size figures may not show it.
+        partChangedWarning("The run did not keep the part's closed shells: " +
+                               mesh::FormatShellChange(state.partShells, state.resultShells) + ".",
+                           "The run did not keep the part's closed shells.");
     }
     if (state.walls.measured && state.walls.placesThinned > 0) {
         const std::string summary = "The relief thinned a wall: " + mesh::FormatWallSummary(state.walls) + ".";
