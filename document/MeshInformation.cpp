@@ -10,7 +10,7 @@
 #include "document/DocumentText.h"
 #include "document/ProjectFile.h"
 #include "document/RidgeforgeDoc.h"
-#include "mesh/simplify/PlanarRegions.h"
+#include "mesh/MeshMeasures.h"
 #include "relief/mapping/CageFrame.h"
 #include "relief/mapping/WholeTiles.h"
 #include "text/Format.h"

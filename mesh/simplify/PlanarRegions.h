@@ -27,12 +27,6 @@ inline constexpr std::uint32_t kNoRegion = 0xFFFFFFFFu;
 // share that edge, else 0xFFFFFFFF.
 std::vector<std::uint32_t> EdgeNeighbours(const TriangleMesh& mesh);
 
-// Surface area and signed volume (about the bounding-box centre), in double
-// with compensated summation so that before/after comparisons are exact
-// enough for a 1e-7 relative check.
-double MeshArea(const TriangleMesh& mesh);
-double MeshVolume(const TriangleMesh& mesh);
-
 struct PlanarRegions {
     std::vector<std::uint32_t> regionOfTriangle;  // kNoRegion for none
     std::uint64_t count = 0;

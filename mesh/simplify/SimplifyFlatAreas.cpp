@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "mesh/EditableMesh.h"
+#include "mesh/MeshMeasures.h"
 #include "mesh/simplify/PlanarRegions.h"
 
 namespace ridgeforge::mesh {

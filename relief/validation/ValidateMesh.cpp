@@ -12,7 +12,7 @@
 #include "mesh/MeshHygiene.h"
 #include "mesh/ParallelChunks.h"
 #include "mesh/SortUnique.h"
-#include "mesh/simplify/PlanarRegions.h"
+#include "mesh/MeshMeasures.h"
 #include "relief/validation/SelfIntersections.h"
 #include "relief/validation/SheetOrientation.h"
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "mesh/Json.h"
+#include "mesh/MeshMeasures.h"
 #include "mesh/simplify/PlanarRegions.h"
 #include "testing/Shapes.h"
 

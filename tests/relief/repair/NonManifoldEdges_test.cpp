@@ -7,7 +7,7 @@
 
 #include "mesh/FloatSpacing.h"
 #include "mesh/Weld.h"
-#include "mesh/simplify/PlanarRegions.h"
+#include "mesh/MeshMeasures.h"
 #include "testing/Shapes.h"
 #include "tests/support/TestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "mesh/MeshHygiene.h"
 #include "mesh/TestShapes.h"
 #include "mesh/Weld.h"
-#include "mesh/simplify/PlanarRegions.h"
+#include "mesh/MeshMeasures.h"
 #include "relief/repair/ExportCleanup.h"
 #include "relief/repair/Repair.h"
 #include "relief/validation/ValidateMesh.h"
