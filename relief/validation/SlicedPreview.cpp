@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "text/Format.h"
 
@@ -17,19 +18,67 @@ struct PreviewFrame {
     LayerAxes axes;
     float layerHeight = 0.2f, beadWidth = 0.42f, lowestH = 0.0f;
     std::uint64_t layers = 1;
-    LayerBuckets buckets;
+    std::vector<LayerSpan> spans;  // per triangle, the layers that cut it
+    // The triangles that some layer cuts, by their first layer, each layer's
+    // in triangle order: triangles [starting[L], starting[L + 1]) of byFirst.
+    std::vector<std::uint32_t> byFirst;
+    std::vector<std::size_t> starting;
     std::vector<Point2> normals;  // unit face normals across the build axis
+};
+
+void SortByFirstLayer(PreviewFrame& frame) {
+    frame.starting.assign(frame.layers + 2, 0);
+    for (const LayerSpan& span : frame.spans) {
+        if (span.first < span.last) ++frame.starting[span.first + 2];
+    }
+    for (std::uint64_t l = 2; l < frame.layers + 2; ++l) frame.starting[l] += frame.starting[l - 1];
+    frame.byFirst.resize(frame.starting[frame.layers + 1]);
+    for (std::size_t t = 0; t < frame.spans.size(); ++t) {
+        const LayerSpan& span = frame.spans[t];
+        if (span.first < span.last) frame.byFirst[frame.starting[span.first + 1]++] = static_cast<std::uint32_t>(t);
+    }
+}
+
+// The triangles each layer cuts, in triangle order, for layers taken from
+// the bottom up: the list of the layer before, less the triangles that end
+// below this one, merged with those that start since. A triangle as long as
+// the part is then held once rather than listed for every layer it crosses
+// (a rod 100 mm long at 0.2 mm layers listed each of its sides 500 times).
+class LayerSweep {
+public:
+    explicit LayerSweep(const PreviewFrame& frame) : frame_(frame) {}
+
+    const std::vector<std::uint32_t>& Layer(std::uint64_t layer) {
+        const std::uint64_t from = started_;
+        started_ = layer + 1;
+        arrived_.assign(frame_.byFirst.begin() + static_cast<std::ptrdiff_t>(frame_.starting[from]),
+                        frame_.byFirst.begin() + static_cast<std::ptrdiff_t>(frame_.starting[started_]));
+        // Several layers' arrivals when layers are skipped: each layer's are in order, not all together.
+        if (started_ - from > 1) std::sort(arrived_.begin(), arrived_.end());
+        const auto ended = [&](std::uint32_t t) { return frame_.spans[t].last <= layer; };
+        std::erase_if(active_, ended);
+        std::erase_if(arrived_, ended);
+        merged_.clear();
+        std::merge(active_.begin(), active_.end(), arrived_.begin(), arrived_.end(), std::back_inserter(merged_));
+        std::swap(active_, merged_);
+        return active_;
+    }
+
+private:
+    const PreviewFrame& frame_;
+    std::uint64_t started_ = 0;  // layers whose arrivals are in
+    std::vector<std::uint32_t> active_, arrived_, merged_;
 };
 
 float CutHeight(const PreviewFrame& frame, std::uint64_t layer) {
     return frame.lowestH + (static_cast<float>(layer) + kLayerCutOffset) * frame.layerHeight;
 }
 
-void CutLayer(const TriangleMesh& mesh, const PreviewFrame& frame, std::uint64_t layer,
+void CutLayer(const TriangleMesh& mesh, const PreviewFrame& frame, LayerSweep& sweep, std::uint64_t layer,
               std::vector<Segment2>& segments) {
     segments.clear();
     const float h = CutHeight(frame, layer);
-    for (const std::uint32_t t : frame.buckets.Layer(layer)) {
+    for (const std::uint32_t t : sweep.Layer(layer)) {
         Vec3f c[3];
         CornersAcross(mesh, frame.axes, t, c);
         Segment2 s;
@@ -90,8 +139,9 @@ void AddSkins(const TriangleMesh& mesh, const PreviewFrame& frame, std::uint64_t
     std::vector<Segment2> segments;
     std::uint64_t lastDrawn = 0;
     const RowLines lines(grid);
+    LayerSweep sweep(frame);
     for (std::uint64_t layer = 0; layer < frame.layers; layer += step) {
-        CutLayer(mesh, frame, layer, segments);
+        CutLayer(mesh, frame, sweep, layer, segments);
         for (const Segment2& s : segments) AddScanlineCrossings(grid, lines, s.start, s.end);
         FillLayerRaster(grid, current, currentWindow);
         const RasterWindow changed = both(currentWindow, beforeWindow);
@@ -156,21 +206,25 @@ SlicedPreview BuildSlicedPreview(const TriangleMesh& mesh, const SlicedPreviewSe
         return preview;
     }
     frame.layers = static_cast<std::uint64_t>(layerCount);
-    frame.buckets = BucketTrianglesByLayer(mesh, frame.axes, frame.lowestH, frame.layerHeight, frame.layers);
+    frame.spans.resize(mesh.TriangleCount());
     frame.normals.resize(mesh.TriangleCount());
     for (std::size_t t = 0; t < frame.normals.size(); ++t) {
         Vec3f c[3];
         CornersAcross(mesh, frame.axes, t, c);
+        frame.spans[t] = LayersCutting(std::min({c[0].z, c[1].z, c[2].z}), std::max({c[0].z, c[1].z, c[2].z}),
+                                       frame.lowestH, frame.layerHeight, frame.layers);
         const Vec3f n = Normalize(Cross(c[1] - c[0], c[2] - c[0]));
         frame.normals[t] = {n.x, n.y};
     }
+    SortByFirstLayer(frame);
     preview.layers = frame.layers;
 
     std::vector<std::vector<Chain>> chains(frame.layers);
     std::vector<Segment2> segments;
     std::uint64_t total = 0;
+    LayerSweep sweep(frame);
     for (std::uint64_t layer = 0; layer < frame.layers; ++layer) {
-        CutLayer(mesh, frame, layer, segments);
+        CutLayer(mesh, frame, sweep, layer, segments);
         preview.cutsBeforeSimplifying += segments.size();
         ChainSegments(segments, chains[layer]);
         for (Chain& chain : chains[layer]) {
