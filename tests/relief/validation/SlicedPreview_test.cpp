@@ -161,6 +161,15 @@ TEST(SlicedPreview, ChainsTakeSharedStartsInSegmentOrder) {
         EXPECT_EQ(chains[2].points[1].u, g.u);
         EXPECT_TRUE(chains[2].closed);
     }
+    // Two segments from x start chains of their own before a chain reaches
+    // x: it goes on along the third.
+    std::vector<Chain> fromX;
+    ChainSegments({{{0, 0}, {1, 0}}, {{0, 0}, {0, 1}}, {{-1, -1}, {0, 0}}, {{0, 0}, {-1, 1}}}, fromX);
+    ASSERT_EQ(fromX.size(), 3u);
+    ASSERT_EQ(fromX[2].points.size(), 3u);
+    EXPECT_EQ(fromX[2].points[2].u, -1.0f);
+    EXPECT_EQ(fromX[2].points[2].v, 1.0f);
+    EXPECT_FALSE(fromX[2].closed);
     // Keys round half away from zero: -0.00004 and 0.00004 mm both round to
     // 0, -0.00006 mm to -0.0001.
     std::vector<Chain> chains;
