@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "mesh/ParallelChunks.h"
 #include "text/Format.h"
 
 namespace ridgeforge::mesh {
@@ -46,7 +47,14 @@ void SortByFirstLayer(PreviewFrame& frame) {
 // (a rod 100 mm long at 0.2 mm layers listed each of its sides 500 times).
 class LayerSweep {
 public:
-    explicit LayerSweep(const PreviewFrame& frame) : frame_(frame) {}
+    // For layers from `firstLayer` up: those that start below it and reach
+    // past it are taken in at once.
+    LayerSweep(const PreviewFrame& frame, std::uint64_t firstLayer) : frame_(frame), started_(firstLayer) {
+        for (std::size_t t = 0; t < frame.spans.size(); ++t) {
+            const LayerSpan& span = frame.spans[t];
+            if (span.first < firstLayer && span.last > firstLayer) active_.push_back(static_cast<std::uint32_t>(t));
+        }
+    }
 
     const std::vector<std::uint32_t>& Layer(std::uint64_t layer) {
         const std::uint64_t from = started_;
@@ -66,7 +74,7 @@ public:
 
 private:
     const PreviewFrame& frame_;
-    std::uint64_t started_ = 0;  // layers whose arrivals are in
+    std::uint64_t started_;  // layers whose arrivals are in
     std::vector<std::uint32_t> active_, arrived_, merged_;
 };
 
@@ -84,6 +92,29 @@ void CutLayer(const TriangleMesh& mesh, const PreviewFrame& frame, LayerSweep& s
         Segment2 s;
         if (SliceTriangle(c, h, frame.normals[t], s.start, s.end)) segments.push_back(s);
     }
+}
+
+// Runs of layers for the workers, more than a desktop machine has cores so
+// that a run of heavy layers does not hold the rest up; not many more, as
+// each run's sweep starts with a pass over every triangle.
+constexpr std::size_t kLayerRuns = 16;
+
+struct LayerTally {
+    std::uint64_t cuts = 0, outlines = 0, openChains = 0, segmentsKept = 0;
+};
+
+// One layer's cuts joined and simplified into `chains`.
+LayerTally ChainLayer(const std::vector<Segment2>& segments, float tolerance, std::vector<Chain>& chains) {
+    LayerTally tally;
+    tally.cuts = segments.size();
+    ChainSegments(segments, chains);
+    for (Chain& chain : chains) {
+        ++(chain.closed ? tally.outlines : tally.openChains);
+        SimplifyChain(chain, tolerance);
+        if (chain.closed && chain.points.size() < 3) chain.points.clear();
+        if (!chain.points.empty()) tally.segmentsKept += chain.closed ? chain.points.size() : chain.points.size() - 1;
+    }
+    return tally;
 }
 
 // Runs of cells in each row where `covered(column, row)` holds, each as one
@@ -139,7 +170,7 @@ void AddSkins(const TriangleMesh& mesh, const PreviewFrame& frame, std::uint64_t
     std::vector<Segment2> segments;
     std::uint64_t lastDrawn = 0;
     const RowLines lines(grid);
-    LayerSweep sweep(frame);
+    LayerSweep sweep(frame, 0);
     for (std::uint64_t layer = 0; layer < frame.layers; layer += step) {
         CutLayer(mesh, frame, sweep, layer, segments);
         for (const Segment2& s : segments) AddScanlineCrossings(grid, lines, s.start, s.end);
@@ -220,19 +251,24 @@ SlicedPreview BuildSlicedPreview(const TriangleMesh& mesh, const SlicedPreviewSe
     preview.layers = frame.layers;
 
     std::vector<std::vector<Chain>> chains(frame.layers);
-    std::vector<Segment2> segments;
-    std::uint64_t total = 0;
-    LayerSweep sweep(frame);
-    for (std::uint64_t layer = 0; layer < frame.layers; ++layer) {
-        CutLayer(mesh, frame, sweep, layer, segments);
-        preview.cutsBeforeSimplifying += segments.size();
-        ChainSegments(segments, chains[layer]);
-        for (Chain& chain : chains[layer]) {
-            ++(chain.closed ? preview.outlines : preview.openChains);
-            SimplifyChain(chain, settings.chainToleranceMillimetres);
-            if (chain.closed && chain.points.size() < 3) chain.points.clear();
-            if (!chain.points.empty()) total += chain.closed ? chain.points.size() : chain.points.size() - 1;
+    std::vector<LayerTally> tallies(frame.layers);
+    // Layers in runs, each run with a sweep of its own: every layer's chains
+    // are its own, and a tall part of long triangles makes millions of cuts.
+    const std::size_t run = std::max<std::size_t>(1, (frame.layers + kLayerRuns - 1) / kLayerRuns);
+    ForEachChunk(frame.layers, run, [&](std::size_t begin, std::size_t end) {
+        LayerSweep sweep(frame, begin);
+        std::vector<Segment2> segments;
+        for (std::size_t layer = begin; layer < end; ++layer) {
+            CutLayer(mesh, frame, sweep, layer, segments);
+            tallies[layer] = ChainLayer(segments, settings.chainToleranceMillimetres, chains[layer]);
         }
+    });
+    std::uint64_t total = 0;
+    for (const LayerTally& tally : tallies) {
+        preview.cutsBeforeSimplifying += tally.cuts;
+        preview.outlines += tally.outlines;
+        preview.openChains += tally.openChains;
+        total += tally.segmentsKept;
     }
     const std::uint64_t budget = std::max<std::uint64_t>(settings.drawBudget, 1000);
     preview.drawStep = std::max<std::uint64_t>(1, (total + budget - 1) / budget);

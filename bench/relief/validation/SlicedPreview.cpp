@@ -3,7 +3,7 @@
 // whose small sections sit in a wide frame. Then parts of long triangles that
 // every layer cuts (a tilted rod, a needle prism, a corner-fanned cube) beside
 // a sphere of as many triangles: their cuts grow with triangles times layers,
-// while the points kept after simplifying do not. Single-threaded by design.
+// while the points kept after simplifying do not.
 #include <benchmark/benchmark.h>
 
 #include "bench/relief/validation/StandingTorus.h"
