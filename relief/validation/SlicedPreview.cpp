@@ -1,6 +1,7 @@
 #include "relief/validation/SlicedPreview.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -94,10 +95,59 @@ void CutLayer(const TriangleMesh& mesh, const PreviewFrame& frame, LayerSweep& s
     }
 }
 
+// The raster frame of the skins.
+LayerGrid SkinGrid(const TriangleMesh& mesh, const PreviewFrame& frame) {
+    LayerGrid grid;
+    const float lowU = mesh.boundsMin[frame.axes.u], lowV = mesh.boundsMin[frame.axes.v];
+    // Half a bead, coarsened only where that would pass 16 million cells (a
+    // part about 840 mm square) or 65,536 along one side (13.7 m): the skins
+    // of such a part are seen from far enough not to tell, and a stray point
+    // far out cannot size the raster, nor the work on it, past reason.
+    const double extentU = static_cast<double>(mesh.boundsMax[frame.axes.u]) - lowU;
+    const double extentV = static_cast<double>(mesh.boundsMax[frame.axes.v]) - lowV;
+    grid.cell = static_cast<float>(
+        std::max({static_cast<double>(std::max(0.05f, frame.beadWidth * 0.5f)),
+                  std::sqrt(extentU * extentV / kMostSkinCells), std::max(extentU, extentV) / kMostSkinCellsAlong}));
+    grid.originU = lowU - grid.cell;
+    grid.originV = lowV - grid.cell;
+    grid.columns = static_cast<std::int32_t>(std::ceil((mesh.boundsMax[frame.axes.u] - lowU) / grid.cell)) + 2;
+    grid.rows = static_cast<std::int32_t>(std::ceil((mesh.boundsMax[frame.axes.v] - lowV) / grid.cell)) + 2;
+    return grid;
+}
+
 // Runs of layers for the workers, more than a desktop machine has cores so
 // that a run of heavy layers does not hold the rest up; not many more, as
 // each run's sweep starts with a pass over every triangle.
 constexpr std::size_t kLayerRuns = 16;
+
+// A layer's skin raster as its filled stretches, made on the worker that cut
+// the layer so that the skins need not cut it again; kept up to a total that
+// a part of ordinary size stays far below (a tall part 800 mm wide would
+// pass it, and its further layers are cut again).
+struct LayerFill {
+    bool kept = false;
+    std::vector<FilledSpan> spans;
+    RasterWindow window;
+};
+constexpr std::size_t kMostKeptStretches = 4'000'000;
+
+// Fills `fill` from the layer's cuts while the stretches kept so far stay
+// within the total.
+void KeepLayerFill(const std::vector<Segment2>& segments, LayerGrid& grid, const RowLines& lines,
+                   std::atomic<std::size_t>& keptStretches, LayerFill& fill) {
+    const std::size_t kept = keptStretches.load(std::memory_order_relaxed);
+    if (kept >= kMostKeptStretches) return;
+    for (const Segment2& s : segments) AddScanlineCrossings(grid, lines, s.start, s.end);
+    fill.kept = FillLayerSpans(grid, fill.spans, fill.window, kMostKeptStretches - kept);
+    grid.runs.clear();
+    if (!fill.kept) return;
+    // Other workers keep theirs meanwhile: the last to pass the total gives its own back.
+    const std::size_t size = fill.spans.size();
+    if (keptStretches.fetch_add(size, std::memory_order_relaxed) + size > kMostKeptStretches) {
+        keptStretches.fetch_sub(size, std::memory_order_relaxed);
+        fill = LayerFill{};
+    }
+}
 
 struct LayerTally {
     std::uint64_t cuts = 0, outlines = 0, openChains = 0, segmentsKept = 0;
@@ -140,22 +190,8 @@ void AddSkinRuns(const LayerGrid& grid, const RasterWindow& window, const LayerA
 
 // Top and bottom skins of the drawn layers: where a drawn layer covers cells
 // the drawn layer before did not (facing down), and the reverse (facing up).
-void AddSkins(const TriangleMesh& mesh, const PreviewFrame& frame, std::uint64_t step, SlicedPreview& preview) {
-    LayerGrid grid;
-    const float lowU = mesh.boundsMin[frame.axes.u], lowV = mesh.boundsMin[frame.axes.v];
-    // Half a bead, coarsened only where that would pass 16 million cells (a
-    // part about 840 mm square) or 65,536 along one side (13.7 m): the skins
-    // of such a part are seen from far enough not to tell, and a stray point
-    // far out cannot size the raster, nor the work on it, past reason.
-    const double extentU = static_cast<double>(mesh.boundsMax[frame.axes.u]) - lowU;
-    const double extentV = static_cast<double>(mesh.boundsMax[frame.axes.v]) - lowV;
-    grid.cell = static_cast<float>(
-        std::max({static_cast<double>(std::max(0.05f, frame.beadWidth * 0.5f)),
-                  std::sqrt(extentU * extentV / kMostSkinCells), std::max(extentU, extentV) / kMostSkinCellsAlong}));
-    grid.originU = lowU - grid.cell;
-    grid.originV = lowV - grid.cell;
-    grid.columns = static_cast<std::int32_t>(std::ceil((mesh.boundsMax[frame.axes.u] - lowU) / grid.cell)) + 2;
-    grid.rows = static_cast<std::int32_t>(std::ceil((mesh.boundsMax[frame.axes.v] - lowV) / grid.cell)) + 2;
+void AddSkins(const TriangleMesh& mesh, const PreviewFrame& frame, std::uint64_t step, LayerGrid& grid,
+              std::vector<LayerFill>& fills, SlicedPreview& preview) {
     const auto columns = static_cast<std::size_t>(grid.columns);
     std::vector<std::uint8_t> current, before(columns * static_cast<std::size_t>(grid.rows), 0);
     // Where each raster may hold material: a part lying across the diagonal
@@ -172,9 +208,15 @@ void AddSkins(const TriangleMesh& mesh, const PreviewFrame& frame, std::uint64_t
     const RowLines lines(grid);
     LayerSweep sweep(frame, 0);
     for (std::uint64_t layer = 0; layer < frame.layers; layer += step) {
-        CutLayer(mesh, frame, sweep, layer, segments);
-        for (const Segment2& s : segments) AddScanlineCrossings(grid, lines, s.start, s.end);
-        FillLayerRaster(grid, current, currentWindow);
+        LayerFill& fill = fills[layer];
+        if (fill.kept) {
+            PaintLayerSpans(grid, fill.spans, fill.window, current, currentWindow);
+            fill = LayerFill{};
+        } else {
+            CutLayer(mesh, frame, sweep, layer, segments);
+            for (const Segment2& s : segments) AddScanlineCrossings(grid, lines, s.start, s.end);
+            FillLayerRaster(grid, current, currentWindow);
+        }
         const RasterWindow changed = both(currentWindow, beforeWindow);
         const float h = frame.lowestH + static_cast<float>(layer) * frame.layerHeight;
         const auto at = [&](const std::vector<std::uint8_t>& r, std::int32_t c, std::int32_t row) {
@@ -255,11 +297,21 @@ SlicedPreview BuildSlicedPreview(const TriangleMesh& mesh, const SlicedPreviewSe
     // Layers in runs, each run with a sweep of its own: every layer's chains
     // are its own, and a tall part of long triangles makes millions of cuts.
     const std::size_t run = std::max<std::size_t>(1, (frame.layers + kLayerRuns - 1) / kLayerRuns);
+    LayerGrid skinGrid;
+    std::vector<LayerFill> fills;
+    std::atomic<std::size_t> keptStretches{0};
+    if (settings.drawSkins) {
+        skinGrid = SkinGrid(mesh, frame);
+        fills.resize(frame.layers);
+    }
     ForEachChunk(frame.layers, run, [&](std::size_t begin, std::size_t end) {
         LayerSweep sweep(frame, begin);
         std::vector<Segment2> segments;
+        LayerGrid grid = skinGrid;
+        const RowLines lines(grid);
         for (std::size_t layer = begin; layer < end; ++layer) {
             CutLayer(mesh, frame, sweep, layer, segments);
+            if (settings.drawSkins) KeepLayerFill(segments, grid, lines, keptStretches, fills[layer]);
             tallies[layer] = ChainLayer(segments, settings.chainToleranceMillimetres, chains[layer]);
         }
     });
@@ -285,7 +337,7 @@ SlicedPreview BuildSlicedPreview(const TriangleMesh& mesh, const SlicedPreviewSe
         ++preview.drawnLayers;
         preview.triangleLayer.resize(preview.mesh.TriangleCount(), static_cast<std::uint32_t>(layer));
     }
-    if (settings.drawSkins) AddSkins(mesh, frame, step, preview);
+    if (settings.drawSkins) AddSkins(mesh, frame, step, skinGrid, fills, preview);
     preview.mesh.RecomputeBounds();
     preview.elapsedMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
