@@ -56,9 +56,8 @@ public:
         for (std::size_t i = 0; i < segments.size(); ++i) {
             const Slot* slot = Find(PointKey(segments[i].end), false);
             if (slot == nullptr) continue;
-            follow_[i] = next_[slot->first] == kNoSegment
-                             ? slot->first
-                             : kShared | static_cast<std::uint32_t>(slot - slots_.data());
+            follow_[i] = next_[slot->first] == kNoSegment ? slot->first
+                                                          : kShared | static_cast<std::uint32_t>(slot - slots_.data());
         }
     }
 
