@@ -121,9 +121,10 @@ LayerGrid SkinGrid(const TriangleMesh& mesh, const PreviewFrame& frame) {
 constexpr std::size_t kLayerRuns = 16;
 
 // A layer's skin raster as its filled stretches, made on the worker that cut
-// the layer so that the skins need not cut it again; kept up to a total that
-// a part of ordinary size stays far below (a tall part 800 mm wide would
-// pass it, and its further layers are cut again).
+// the layer so that the skins need not cut it again; kept up to a total of
+// 48 MB that a part of ordinary size stays far below (a part 800 mm wide
+// passes it after some hundreds of layers, and its further layers are cut
+// again).
 struct LayerFill {
     bool kept = false;
     std::vector<FilledSpan> spans;

@@ -75,7 +75,8 @@ public:
     }
 
 private:
-    // Marks a follow entry naming the slot of a key several segments start at.
+    // Marks a follow entry naming the slot of a key several segments start
+    // at; slots number fewer than 2^31 below a billion segments a layer.
     static constexpr std::uint32_t kShared = 0x80000000u;
 
     struct Slot {
