@@ -126,6 +126,19 @@ float Length(float x, float y) {
     return std::isfinite(length) ? length : std::hypot(x, y);
 }
 
+// From the closest point of the segment (its start when it has no length) to p.
+Point2 Away(Point2 p, Point2 start, Point2 end) {
+    const Point2 d = end - start;
+    const float length2 = Dot2(d, d);
+    if (length2 == 0.0f) return p - start;
+    const float t = std::clamp(Dot2(p - start, d) / length2, 0.0f, 1.0f);
+    return {p.u - (start.u + t * d.u), p.v - (start.v + t * d.v)};
+}
+
+double SquaredLength(Point2 a) {
+    return static_cast<double>(a.u) * static_cast<double>(a.u) + static_cast<double>(a.v) * a.v;
+}
+
 std::uint32_t AddVertex(TriangleMesh& mesh, const Vec3f& position, const Vec3f& normal) {
     mesh.vertices.push_back({position, normal});
     return static_cast<std::uint32_t>(mesh.vertices.size() - 1);
@@ -161,11 +174,8 @@ void ChainSegments(const std::vector<Segment2>& segments, std::vector<Chain>& ch
 }
 
 float PointSegmentDistance(Point2 p, Point2 start, Point2 end) {
-    const Point2 d = end - start;
-    const float length2 = Dot2(d, d);
-    if (length2 == 0.0f) return Length(p.u - start.u, p.v - start.v);
-    const float t = std::clamp(Dot2(p - start, d) / length2, 0.0f, 1.0f);
-    return Length(p.u - (start.u + t * d.u), p.v - (start.v + t * d.v));
+    const Point2 away = Away(p, start, end);
+    return Length(away.u, away.v);
 }
 
 Point2 SegmentNormal2D(Point2 start, Point2 end) {
@@ -188,9 +198,17 @@ void SimplifyChain(Chain& chain, float tolerance) {
         if (j <= i + 1) continue;
         std::size_t farthest = i + 1;
         float largest = -1.0f;
+        // The distance in float grows with the squared length in double, so
+        // a point no farther than the farthest so far in double cannot be
+        // farther in float: only the others take the root. Ties in float
+        // still go to the first.
+        double largestSquared = -1.0;
         for (std::size_t k = i + 1; k < j; ++k) {
-            const float d = PointSegmentDistance(p[k], p[i], p[j]);
-            if (d > largest) largest = d, farthest = k;
+            const Point2 away = Away(p[k], p[i], p[j]);
+            const double squared = SquaredLength(away);
+            if (squared <= largestSquared) continue;
+            const float d = Length(away.u, away.v);
+            if (d > largest) largest = d, farthest = k, largestSquared = squared;
         }
         if (largest > tolerance) {
             keep[farthest] = 1;
