@@ -5,7 +5,10 @@
 // profile with flat skins where a layer starts or stops covering the one
 // below. A draw budget thins the beaded layers on large parts, each drawn
 // layer then standing for K layers. Shares the layer cuts of the
-// printability check (LayerSlicing.h); single-threaded on the caller's thread.
+// printability check (LayerSlicing.h). The layers are cut, joined and
+// simplified in runs on the standard parallel algorithms' workers (a tall
+// part of long triangles makes millions of cuts); the caller's thread waits
+// for them and builds the beads and skins.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Chains of a sliced layer and the drawable geometry built from them.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "relief/validation/SlicedPreview.h"
@@ -9,14 +10,134 @@ namespace ridgeforge::mesh {
 
 namespace {
 
+// llround(x) for a float coordinate times 10,000, which a double holds
+// exactly: x + 0.5 (away from zero) is then exact too below 2^51, and the
+// truncation is the rounding. The maths library's call was a tenth of the
+// chaining, two per segment; beyond 2^51 and for NaN it still decides.
+std::int64_t RoundedTenThousandths(float coordinate) {
+    const double x = static_cast<double>(coordinate) * 10000.0;
+    if (!(std::fabs(x) < 0x1p51)) return std::llround(x);
+    return static_cast<std::int64_t>(x + std::copysign(0.5, x));
+}
+
 std::uint64_t PointKey(Point2 p) {
-    const auto u = static_cast<std::uint64_t>(std::llround(static_cast<double>(p.u) * 10000.0));
-    const auto v = static_cast<std::uint64_t>(std::llround(static_cast<double>(p.v) * 10000.0));
+    const auto u = static_cast<std::uint64_t>(RoundedTenThousandths(p.u));
+    const auto v = static_cast<std::uint64_t>(RoundedTenThousandths(p.v));
     return (u << 32) | (v & 0xFFFFFFFFull);
 }
 
+constexpr std::uint32_t kNoSegment = 0xFFFFFFFFu;
+
+// The segments starting at each point key, as an open-addressed table of
+// keys, each with the first of its segments not yet taken; the others follow
+// through `next` in index order. A chain takes a key's segments in index
+// order, so the first entry only ever moves on. Every segment's end is
+// looked up once before any chain is walked, in one pass whose probes do not
+// wait on each other: a layer of a long part is tens of thousands of
+// segments, cut again on hundreds of layers, and a walk that probed the
+// table at every step waited on a cache miss each time. Where one segment
+// starts at an end's key, the walk goes straight to it.
+class StartTable {
+public:
+    explicit StartTable(const std::vector<Segment2>& segments)
+        : next_(segments.size(), kNoSegment), follow_(segments.size(), kNoSegment) {
+        std::size_t size = 16;
+        int shift = 60;
+        while (size < 2 * segments.size()) size *= 2, --shift;
+        mask_ = size - 1;
+        shift_ = shift;
+        slots_.resize(size);
+        // From the last segment back, each put before the ones after it.
+        for (std::size_t i = segments.size(); i-- > 0;) {
+            Slot& slot = *Find(PointKey(segments[i].start), true);
+            next_[i] = slot.first;
+            slot.first = static_cast<std::uint32_t>(i);
+        }
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            const Slot* slot = Find(PointKey(segments[i].end), false);
+            if (slot == nullptr) continue;
+            follow_[i] = next_[slot->first] == kNoSegment ? slot->first
+                                                          : kShared | static_cast<std::uint32_t>(slot - slots_.data());
+        }
+    }
+
+    // The first segment not yet taken that starts where segment `s` ends,
+    // or kNoSegment.
+    std::uint32_t FirstUntakenAfter(std::uint32_t s, const std::vector<std::uint8_t>& taken) {
+        const std::uint32_t f = follow_[s];
+        if (f == kNoSegment) return kNoSegment;
+        if ((f & kShared) == 0) return taken[f] ? kNoSegment : f;
+        Slot& slot = slots_[f & ~kShared];
+        std::uint32_t t = slot.first;
+        while (t != kNoSegment && taken[t]) t = next_[t];
+        slot.first = t;
+        return t;
+    }
+
+private:
+    // Marks a follow entry naming the slot of a key several segments start
+    // at; slots number fewer than 2^31 below a billion segments a layer.
+    static constexpr std::uint32_t kShared = 0x80000000u;
+
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t first = kNoSegment;
+        bool used = false;
+    };
+
+    // The finaliser of splitmix64: points along a curve make keys in near
+    // arithmetic runs, which a single product spreads into clusters.
+    static std::uint64_t Mixed(std::uint64_t key) {
+        key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
+        key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
+        return key ^ (key >> 31);
+    }
+
+    Slot* Find(std::uint64_t key, bool add) {
+        for (std::size_t at = static_cast<std::size_t>(Mixed(key) >> shift_);; at = (at + 1) & mask_) {
+            Slot& slot = slots_[at];
+            if (!slot.used) {
+                if (!add) return nullptr;
+                slot.used = true;
+                slot.key = key;
+                return &slot;
+            }
+            if (slot.key == key) return &slot;
+        }
+    }
+
+    std::vector<std::uint32_t> next_;
+    std::vector<std::uint32_t> follow_;  // per segment: the one segment at its end, kShared | slot, or none
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    int shift_ = 60;
+};
+
 Point2 operator-(Point2 a, Point2 b) { return {a.u - b.u, a.v - b.v}; }
 float Dot2(Point2 a, Point2 b) { return a.u * b.u + a.v * b.v; }
+
+// hypot of two floats as the C library works it out, squares and sum in
+// double, here inline: simplifying a chain of tens of thousands of points
+// measures each a few times, and the call was a third of it. Infinities and
+// NaN go to the library.
+float Length(float x, float y) {
+    const auto length =
+        static_cast<float>(std::sqrt(static_cast<double>(x) * static_cast<double>(x) + static_cast<double>(y) * y));
+    return std::isfinite(length) ? length : std::hypot(x, y);
+}
+
+// From the closest point of the segment (its start when it has no length) to p.
+Point2 Away(Point2 p, Point2 start, Point2 end) {
+    const Point2 d = end - start;
+    const float length2 = Dot2(d, d);
+    if (length2 == 0.0f) return p - start;
+    const float t = std::clamp(Dot2(p - start, d) / length2, 0.0f, 1.0f);
+    return {p.u - (start.u + t * d.u), p.v - (start.v + t * d.v)};
+}
+
+double SquaredLength(Point2 a) {
+    return static_cast<double>(a.u) * static_cast<double>(a.u) + static_cast<double>(a.v) * a.v;
+}
 
 std::uint32_t AddVertex(TriangleMesh& mesh, const Vec3f& position, const Vec3f& normal) {
     mesh.vertices.push_back({position, normal});
@@ -26,35 +147,23 @@ std::uint32_t AddVertex(TriangleMesh& mesh, const Vec3f& position, const Vec3f& 
 }  // namespace
 
 void ChainSegments(const std::vector<Segment2>& segments, std::vector<Chain>& chains) {
-    // (start key, segment) sorted stably: segments that start at one point keep their order.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> starts(segments.size());
-    for (std::size_t i = 0; i < segments.size(); ++i)
-        starts[i] = {PointKey(segments[i].start), static_cast<std::uint32_t>(i)};
-    std::stable_sort(starts.begin(), starts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    StartTable starts(segments);
     std::vector<std::uint8_t> taken(segments.size(), 0);
     for (std::size_t s = 0; s < segments.size(); ++s) {
         if (taken[s]) continue;
         taken[s] = 1;
         Chain chain;
         chain.points = {segments[s].start, segments[s].end};
-        for (;;) {
-            const std::uint64_t key = PointKey(chain.points.back());
-            auto it = std::lower_bound(starts.begin(), starts.end(), std::pair{key, std::uint32_t{0}},
-                                       [](const auto& a, const auto& b) { return a.first < b.first; });
-            bool followed = false, backAtStart = false;
-            for (; it != starts.end() && it->first == key; ++it) {
-                if (it->second == s) {
-                    backAtStart = true;
-                    continue;
-                }
-                if (taken[it->second]) continue;
-                taken[it->second] = 1;
-                chain.points.push_back(segments[it->second].end);
-                followed = true;
-                break;
+        for (std::uint32_t last = static_cast<std::uint32_t>(s);;) {
+            const std::uint32_t next = starts.FirstUntakenAfter(last, taken);
+            if (next != kNoSegment) {
+                taken[next] = 1;
+                chain.points.push_back(segments[next].end);
+                last = next;
+                continue;
             }
-            if (followed) continue;
-            if (backAtStart) {
+            // Nothing left to follow: back where the chain began, it closes.
+            if (PointKey(segments[last].end) == PointKey(segments[s].start)) {
                 chain.points.pop_back();
                 chain.closed = true;
             }
@@ -65,11 +174,8 @@ void ChainSegments(const std::vector<Segment2>& segments, std::vector<Chain>& ch
 }
 
 float PointSegmentDistance(Point2 p, Point2 start, Point2 end) {
-    const Point2 d = end - start;
-    const float length2 = Dot2(d, d);
-    if (length2 == 0.0f) return std::hypot(p.u - start.u, p.v - start.v);
-    const float t = std::clamp(Dot2(p - start, d) / length2, 0.0f, 1.0f);
-    return std::hypot(p.u - (start.u + t * d.u), p.v - (start.v + t * d.v));
+    const Point2 away = Away(p, start, end);
+    return Length(away.u, away.v);
 }
 
 Point2 SegmentNormal2D(Point2 start, Point2 end) {
@@ -92,9 +198,17 @@ void SimplifyChain(Chain& chain, float tolerance) {
         if (j <= i + 1) continue;
         std::size_t farthest = i + 1;
         float largest = -1.0f;
+        // The distance in float grows with the squared length in double, so
+        // a point no farther than the farthest so far in double cannot be
+        // farther in float: only the others take the root. Ties in float
+        // still go to the first.
+        double largestSquared = -1.0;
         for (std::size_t k = i + 1; k < j; ++k) {
-            const float d = PointSegmentDistance(p[k], p[i], p[j]);
-            if (d > largest) largest = d, farthest = k;
+            const Point2 away = Away(p[k], p[i], p[j]);
+            const double squared = SquaredLength(away);
+            if (squared <= largestSquared) continue;
+            const float d = Length(away.u, away.v);
+            if (d > largest) largest = d, farthest = k, largestSquared = squared;
         }
         if (largest > tolerance) {
             keep[farthest] = 1;

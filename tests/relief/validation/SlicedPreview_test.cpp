@@ -125,6 +125,61 @@ TEST(SlicedPreview, ChainsJoinWherePointsAgree) {
     EXPECT_FLOAT_EQ(n.v, -1.0f);
 }
 
+// Where several segments start at one point, a chain takes the first of them
+// in segment order that no chain took yet, and closes only when none is left
+// where it began; the same near the origin and 1 km out.
+TEST(SlicedPreview, ChainsTakeSharedStartsInSegmentOrder) {
+    for (const float far : {0.0f, 1.0e6f}) {
+        const auto at = [far](float u, float v) { return Point2{u + far, v - far}; };
+        const Point2 a = at(0, 0), b = at(4, 0), c = at(4, 4), d = at(-4, 0), e = at(-4, -4), f = at(8, 0),
+                     g = at(8, 8), h = at(0, 8), k = at(12, 8);
+        // Two loops through a, b also starting a tail to f; then two chains
+        // that meet at g, each taking its own way on from there.
+        const std::vector<Segment2> segments{{a, b}, {b, c}, {c, a}, {a, d}, {d, e}, {e, a},
+                                             {b, f}, {h, g}, {g, k}, {f, g}, {g, h}};
+        std::vector<Chain> chains;
+        ChainSegments(segments, chains);
+        ASSERT_EQ(chains.size(), 3u) << far;
+        // From a: b (before the tail), c, a again, then the second loop's d
+        // and e; back at a with nothing left there, the loop closes.
+        const std::vector<Point2> loop{a, b, c, a, d, e};
+        ASSERT_EQ(chains[0].points.size(), loop.size());
+        for (std::size_t i = 0; i < loop.size(); ++i) {
+            EXPECT_EQ(chains[0].points[i].u, loop[i].u) << i;
+            EXPECT_EQ(chains[0].points[i].v, loop[i].v) << i;
+        }
+        EXPECT_TRUE(chains[0].closed);
+        // The tail from b: f, then the first segment from g (to k); at k nothing starts.
+        ASSERT_EQ(chains[1].points.size(), 4u);
+        EXPECT_EQ(chains[1].points[2].u, g.u);
+        EXPECT_EQ(chains[1].points[3].u, k.u);
+        EXPECT_FALSE(chains[1].closed);
+        // From h to g, where only the later segment (to h) is left: back at
+        // h with nothing left, closed as two points.
+        ASSERT_EQ(chains[2].points.size(), 2u);
+        EXPECT_EQ(chains[2].points[0].v, h.v);
+        EXPECT_EQ(chains[2].points[1].u, g.u);
+        EXPECT_TRUE(chains[2].closed);
+    }
+    // Two segments from x start chains of their own before a chain reaches
+    // x: it goes on along the third.
+    std::vector<Chain> fromX;
+    ChainSegments({{{0, 0}, {1, 0}}, {{0, 0}, {0, 1}}, {{-1, -1}, {0, 0}}, {{0, 0}, {-1, 1}}}, fromX);
+    ASSERT_EQ(fromX.size(), 3u);
+    ASSERT_EQ(fromX[2].points.size(), 3u);
+    EXPECT_EQ(fromX[2].points[2].u, -1.0f);
+    EXPECT_EQ(fromX[2].points[2].v, 1.0f);
+    EXPECT_FALSE(fromX[2].closed);
+    // Keys round half away from zero: -0.00004 and 0.00004 mm both round to
+    // 0, -0.00006 mm to -0.0001.
+    std::vector<Chain> chains;
+    ChainSegments({{{0, 0}, {1, -0.00004f}}, {{1, 0.00004f}, {2, 0}}}, chains);
+    EXPECT_EQ(chains.size(), 1u);
+    chains.clear();
+    ChainSegments({{{0, 0}, {1, -0.00006f}}, {{1, -0.00004f}, {2, 0}}}, chains);
+    EXPECT_EQ(chains.size(), 2u);
+}
+
 TEST(SlicedPreview, DrawBudgetThinsLayers) {
     const TriangleMesh cylinder = MakeTestCylinder(10.0f, 20.0f);
     SlicedPreviewSettings all;
