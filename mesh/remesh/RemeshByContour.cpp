@@ -216,7 +216,14 @@ void TakeBackFoldingProjections(const Projection& job) {
     });
 }
 
-void ProjectOntoOriginal(const Projection& job, std::size_t begin, std::size_t end) {
+// Returns the work its queries did: tree nodes visited and triangles measured.
+std::uint64_t ProjectOntoOriginal(const Projection& job, std::size_t begin, std::size_t end) {
+    std::uint64_t work = 0;
+    const auto closest = [&job, &work](const Vec3f& p, const TriangleSkipPredicate& skip, float limit) {
+        const ClosestHit hit = job.tree.ClosestPoint(job.input, p, nullptr, 0, skip, limit);
+        work += std::uint64_t{hit.nodesVisited} + hit.trianglesMeasured;
+        return hit;
+    };
     for (std::size_t v = begin; v < end; ++v) {
         const Vec3f p{job.contour.positions[3 * v], job.contour.positions[3 * v + 1], job.contour.positions[3 * v + 2]};
         for (int i = 0; i < 3; ++i) job.positions[3 * v + i] = p[i];
@@ -224,9 +231,9 @@ void ProjectOntoOriginal(const Projection& job, std::size_t begin, std::size_t e
         // Nearly every contour vertex lies within a cell of the surface; a
         // bounded query prunes most of the tree and, when it finds anything,
         // finds the same point as a wider one, so only a miss needs the next.
-        ClosestHit hit = job.tree.ClosestPoint(job.input, p, nullptr, 0, {}, 0.5f * job.cell);
-        if (!hit.found) hit = job.tree.ClosestPoint(job.input, p, nullptr, 0, {}, 2.0f * job.cell);
-        if (!hit.found) hit = job.tree.ClosestPoint(job.input, p);
+        ClosestHit hit = closest(p, {}, 0.5f * job.cell);
+        if (!hit.found) hit = closest(p, {}, 2.0f * job.cell);
+        if (!hit.found) hit = closest(p, {}, 3e38f);
         if (!hit.found) continue;
         job.deviations[v] = hit.distance;
         if (!job.preserveVolume || hit.distance > 2.0f * job.cell) continue;
@@ -239,7 +246,7 @@ void ProjectOntoOriginal(const Projection& job, std::size_t begin, std::size_t e
             const TriangleSkipPredicate facingAway = [&job, normal](std::uint32_t t) {
                 return Dot(job.input.FaceNormal(t), normal) <= 0.0f;
             };
-            const ClosestHit facing = job.tree.ClosestPoint(job.input, p, nullptr, 0, facingAway, 2.0f * job.cell);
+            const ClosestHit facing = closest(p, facingAway, 2.0f * job.cell);
             if (!facing.found) continue;
             hit = facing;
         }
@@ -260,12 +267,27 @@ void ProjectOntoOriginal(const Projection& job, std::size_t begin, std::size_t e
         float deviation = Length(target - hit.point);
         if (deviation > 2e-5f) {
             // The surface is no farther than the hit point, which bounds the search.
-            const ClosestHit fresh =
-                job.tree.ClosestPoint(job.input, target, nullptr, 0, {}, deviation * 1.001f + 1e-6f);
+            const ClosestHit fresh = closest(target, {}, deviation * 1.001f + 1e-6f);
             if (fresh.found) deviation = fresh.distance;
         }
         job.deviations[v] = deviation;
     }
+    return work;
+}
+
+// Projects every new vertex; returns the work of their queries.
+std::uint64_t ProjectAll(const Projection& job, CancelContext& cancel) {
+    std::atomic<std::uint64_t> spent{0};
+    ForEachChunk(job.contour.positions.size() / 3, 2048, [&](std::size_t begin, std::size_t end) {
+        WorkPoll poll(&cancel);
+        constexpr std::size_t kBlock = 64;
+        std::uint64_t done = 0;
+        for (std::size_t v = begin; v < end && !poll.Add(16 * kBlock); v += kBlock) {
+            done += ProjectOntoOriginal(job, v, std::min(end, v + kBlock));
+        }
+        spent.fetch_add(done, std::memory_order_relaxed);
+    });
+    return spent.load();
 }
 
 // What std::max_element finds (0 for none), on all threads: the chunks' own
@@ -429,13 +451,7 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
     UnsetVector<float> positions(3 * vertexCount);
     UnsetVector<float> deviations(vertexCount);
     const Projection job{input, tree, result, cell, preserve, positions, deviations};
-    ForEachChunk(vertexCount, 2048, [&job, &cancel](std::size_t begin, std::size_t end) {
-        WorkPoll poll(&cancel);
-        constexpr std::size_t kBlock = 64;
-        for (std::size_t v = begin; v < end && !poll.Add(16 * kBlock); v += kBlock) {
-            ProjectOntoOriginal(job, v, std::min(end, v + kBlock));
-        }
-    });
+    report.projectionWork = ProjectAll(job, cancel);
     if (StopSeen(&cancel)) {
         report.cancelled = true;
         return stop();
