@@ -3,6 +3,9 @@
 // surface (sliding within the plane of the nearest triangle so that flat faces
 // stay evenly meshed), and pieces the part did not have are removed. A part
 // whose triangles mostly stand apart (a soup) is refused before any of it.
+// Where fans of slivers would have each vertex's search measure hundreds of
+// them, the vertices are moved onto a copy whose flat fans are merged
+// without moving the surface (ExactCoarsening.cpp).
 //
 // The caller's mesh is replaced only once everything that can fail or be
 // stopped has run, so every early return leaves it exactly as it was.
@@ -13,6 +16,7 @@
 #include <cmath>
 #include <future>
 #include <iomanip>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <locale>
@@ -24,6 +28,8 @@
 #include "mesh/remesh/internal/ContourLines.h"
 #include "mesh/remesh/ContourSurface.h"
 #include "mesh/Crumbs.h"
+#include "mesh/EditableMesh.h"
+#include "mesh/remesh/internal/IsotropicRemesh.h"
 #include "mesh/MeshHygiene.h"
 #include "mesh/ParallelChunks.h"
 #include "mesh/Weld.h"
@@ -275,19 +281,50 @@ std::uint64_t ProjectOntoOriginal(const Projection& job, std::size_t begin, std:
     return work;
 }
 
-// Projects every new vertex; returns the work of their queries.
-std::uint64_t ProjectAll(const Projection& job, CancelContext& cancel) {
+// A fan of slivers narrower than a cell puts every new vertex over it inside
+// the boxes of hundreds of them, so each query measures hundreds, and the
+// projection grows with the part's triangles instead of with the cells.
+// Where the fans are flat (a box whose faces an exporter wrote as fans, a
+// disc), or bent by less than writing them in floats moves them (the side of
+// a cone of thousands of segments), they are merged first without moving
+// the surface, and the vertices
+// are projected onto that copy: the same surface, so the same nearest
+// distances, but met in few triangles. Which of equally near triangles a
+// query meets then changes, and with it where a vertex slides at a crease;
+// so the merging runs only where the queries of one vertex in each block
+// have done far more work than a part of ordinary triangles needs, and every
+// other part is projected as it always was.
+constexpr std::size_t kBlock = 64;
+constexpr std::uint64_t kWorkBeforeMerging = 256;  // per new vertex and per triangle of the part
+
+// Which vertices of each block of kBlock a pass projects.
+enum class Share { kFirstOfBlock, kRestOfBlock, kAll };
+
+// Projects the vertices of the share; returns the work of their queries.
+std::uint64_t Project(const Projection& job, Share share, CancelContext& cancel) {
     std::atomic<std::uint64_t> spent{0};
     ForEachChunk(job.contour.positions.size() / 3, 2048, [&](std::size_t begin, std::size_t end) {
         WorkPoll poll(&cancel);
-        constexpr std::size_t kBlock = 64;
         std::uint64_t done = 0;
-        for (std::size_t v = begin; v < end && !poll.Add(16 * kBlock); v += kBlock) {
-            done += ProjectOntoOriginal(job, v, std::min(end, v + kBlock));
+        for (std::size_t v = begin; v < end; v += kBlock) {
+            const std::size_t from = share == Share::kRestOfBlock ? v + 1 : v;
+            const std::size_t to = share == Share::kFirstOfBlock ? v + 1 : std::min(end, v + kBlock);
+            if (poll.Add(16 * (to - from))) break;
+            done += ProjectOntoOriginal(job, from, to);
         }
         spent.fetch_add(done, std::memory_order_relaxed);
     });
     return spent.load();
+}
+
+// The part with its flat fans merged (see above), no triangle counted as
+// too long; false when the poll said stop.
+bool MergeFlatFans(const TriangleMesh& part, ProgressPoll& poll, TriangleMesh& merged) {
+    EditableMesh merging(part);
+    CoarsenExactly(merging, std::numeric_limits<float>::max(), &poll);
+    if (poll.Stopped()) return false;
+    merged = merging.ToTriangleMesh();
+    return true;
 }
 
 // What std::max_element finds (0 for none), on all threads: the chunks' own
@@ -450,12 +487,35 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
         StartOrDefer([vertexCount] { return std::vector<Vertex>(vertexCount); });
     UnsetVector<float> positions(3 * vertexCount);
     UnsetVector<float> deviations(vertexCount);
-    const Projection job{input, tree, result, cell, preserve, positions, deviations};
-    report.projectionWork = ProjectAll(job, cancel);
+    const std::uint64_t budget = kWorkBeforeMerging * (vertexCount + input.TriangleCount());
+    const std::string projecting = stageText;
+    TriangleMesh merged;
+    const TriangleMesh* surface = &input;
+    const Projection onPart{input, tree, result, cell, preserve, positions, deviations};
+    report.projectionWork = Project(onPart, Share::kFirstOfBlock, cancel);
+    if (report.projectionWork * kBlock <= budget) {
+        report.projectionWork += Project(onPart, Share::kRestOfBlock, cancel);
+    } else {
+        static const std::string kMerging = "Merging flat slivers";
+        ProgressPoll merging(progress, kMerging);
+        if (StopSeen(&cancel) || !stageStep(kMerging) || !MergeFlatFans(input, merging, merged)) {
+            report.cancelled = true;
+            return stop();
+        }
+        surface = &merged;
+        tree.Build(merged, TreeBoxes::kFitted);
+        if (!stageStep(projecting)) {
+            report.cancelled = true;
+            return stop();
+        }
+        report.projectionWork +=
+            Project({merged, tree, result, cell, preserve, positions, deviations}, Share::kAll, cancel);
+    }
     if (StopSeen(&cancel)) {
         report.cancelled = true;
         return stop();
     }
+    const Projection job{*surface, tree, result, cell, preserve, positions, deviations};
     TakeBackFoldingProjections(job);
     std::vector<Vertex> vertices = zeroedVertices.get();
     ForEachChunk(vertexCount, 65536, [&vertices, &positions](std::size_t begin, std::size_t end) {
