@@ -493,7 +493,9 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
     const TriangleMesh* surface = &input;
     const Projection onPart{input, tree, result, cell, preserve, positions, deviations};
     report.projectionWork = Project(onPart, Share::kFirstOfBlock, cancel);
-    if (report.projectionWork * kBlock <= budget) {
+    // The chunks start on whole blocks, so one vertex in each kBlock was measured.
+    const std::uint64_t sampled = (vertexCount + kBlock - 1) / kBlock;
+    if (report.projectionWork * vertexCount <= budget * sampled) {
         report.projectionWork += Project(onPart, Share::kRestOfBlock, cancel);
     } else {
         static const std::string kMerging = "Merging flat slivers";
