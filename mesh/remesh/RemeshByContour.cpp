@@ -287,13 +287,12 @@ std::uint64_t ProjectOntoOriginal(const Projection& job, std::size_t begin, std:
 // Where the fans are flat (a box whose faces an exporter wrote as fans, a
 // disc), or bent by less than writing them in floats moves them (the side of
 // a cone of thousands of segments), they are merged first without moving
-// the surface, and the vertices
-// are projected onto that copy: the same surface, so the same nearest
-// distances, but met in few triangles. Which of equally near triangles a
-// query meets then changes, and with it where a vertex slides at a crease;
-// so the merging runs only where the queries of one vertex in each block
-// have done far more work than a part of ordinary triangles needs, and every
-// other part is projected as it always was.
+// the surface, and the vertices are projected onto that copy: the same
+// surface, so the same nearest distances, but met in few triangles. Which of
+// equally near triangles a query meets then changes, and with it where a
+// vertex slides at a crease; so the merging runs only where the queries of
+// one vertex in each block have done far more work than a part of ordinary
+// triangles needs, and every other part is projected as it always was.
 constexpr std::size_t kBlock = 64;
 constexpr std::uint64_t kWorkBeforeMerging = 256;  // per new vertex and per triangle of the part
 
