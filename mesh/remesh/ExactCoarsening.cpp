@@ -1,6 +1,7 @@
 // Coarsening that leaves the surface where it is, for the isotropic remesher
 // to run before it splits a part whose fans of slivers its split passes would
-// cut into strips of needles.
+// cut into strips of needles, and for the contour remesher to project its
+// vertices onto where the part's fans of slivers make each search costly.
 //
 // A vertex goes when the triangles around it lie in one plane, or in two
 // planes meeting along a straight crease through it, or in one plane with an

@@ -3,6 +3,9 @@
 // surface (sliding within the plane of the nearest triangle so that flat faces
 // stay evenly meshed), and pieces the part did not have are removed. A part
 // whose triangles mostly stand apart (a soup) is refused before any of it.
+// Where fans of slivers would have each vertex's search measure hundreds of
+// them, the vertices are moved onto a copy whose flat fans are merged
+// without moving the surface (ExactCoarsening.cpp).
 //
 // The caller's mesh is replaced only once everything that can fail or be
 // stopped has run, so every early return leaves it exactly as it was.
@@ -13,6 +16,7 @@
 #include <cmath>
 #include <future>
 #include <iomanip>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <locale>
@@ -24,6 +28,8 @@
 #include "mesh/remesh/internal/ContourLines.h"
 #include "mesh/remesh/ContourSurface.h"
 #include "mesh/Crumbs.h"
+#include "mesh/EditableMesh.h"
+#include "mesh/remesh/internal/IsotropicRemesh.h"
 #include "mesh/MeshHygiene.h"
 #include "mesh/ParallelChunks.h"
 #include "mesh/Weld.h"
@@ -216,7 +222,14 @@ void TakeBackFoldingProjections(const Projection& job) {
     });
 }
 
-void ProjectOntoOriginal(const Projection& job, std::size_t begin, std::size_t end) {
+// Returns the work its queries did: tree nodes visited and triangles measured.
+std::uint64_t ProjectOntoOriginal(const Projection& job, std::size_t begin, std::size_t end) {
+    std::uint64_t work = 0;
+    const auto closest = [&job, &work](const Vec3f& p, const TriangleSkipPredicate& skip, float limit) {
+        const ClosestHit hit = job.tree.ClosestPoint(job.input, p, nullptr, 0, skip, limit);
+        work += std::uint64_t{hit.nodesVisited} + hit.trianglesMeasured;
+        return hit;
+    };
     for (std::size_t v = begin; v < end; ++v) {
         const Vec3f p{job.contour.positions[3 * v], job.contour.positions[3 * v + 1], job.contour.positions[3 * v + 2]};
         for (int i = 0; i < 3; ++i) job.positions[3 * v + i] = p[i];
@@ -224,9 +237,9 @@ void ProjectOntoOriginal(const Projection& job, std::size_t begin, std::size_t e
         // Nearly every contour vertex lies within a cell of the surface; a
         // bounded query prunes most of the tree and, when it finds anything,
         // finds the same point as a wider one, so only a miss needs the next.
-        ClosestHit hit = job.tree.ClosestPoint(job.input, p, nullptr, 0, {}, 0.5f * job.cell);
-        if (!hit.found) hit = job.tree.ClosestPoint(job.input, p, nullptr, 0, {}, 2.0f * job.cell);
-        if (!hit.found) hit = job.tree.ClosestPoint(job.input, p);
+        ClosestHit hit = closest(p, {}, 0.5f * job.cell);
+        if (!hit.found) hit = closest(p, {}, 2.0f * job.cell);
+        if (!hit.found) hit = closest(p, {}, 3e38f);
         if (!hit.found) continue;
         job.deviations[v] = hit.distance;
         if (!job.preserveVolume || hit.distance > 2.0f * job.cell) continue;
@@ -239,7 +252,7 @@ void ProjectOntoOriginal(const Projection& job, std::size_t begin, std::size_t e
             const TriangleSkipPredicate facingAway = [&job, normal](std::uint32_t t) {
                 return Dot(job.input.FaceNormal(t), normal) <= 0.0f;
             };
-            const ClosestHit facing = job.tree.ClosestPoint(job.input, p, nullptr, 0, facingAway, 2.0f * job.cell);
+            const ClosestHit facing = closest(p, facingAway, 2.0f * job.cell);
             if (!facing.found) continue;
             hit = facing;
         }
@@ -260,12 +273,57 @@ void ProjectOntoOriginal(const Projection& job, std::size_t begin, std::size_t e
         float deviation = Length(target - hit.point);
         if (deviation > 2e-5f) {
             // The surface is no farther than the hit point, which bounds the search.
-            const ClosestHit fresh =
-                job.tree.ClosestPoint(job.input, target, nullptr, 0, {}, deviation * 1.001f + 1e-6f);
+            const ClosestHit fresh = closest(target, {}, deviation * 1.001f + 1e-6f);
             if (fresh.found) deviation = fresh.distance;
         }
         job.deviations[v] = deviation;
     }
+    return work;
+}
+
+// A fan of slivers narrower than a cell puts every new vertex over it inside
+// the boxes of hundreds of them, so each query measures hundreds, and the
+// projection grows with the part's triangles instead of with the cells.
+// Where the fans are flat (a box whose faces an exporter wrote as fans, a
+// disc), or bent by less than writing them in floats moves them (the side of
+// a cone of thousands of segments), they are merged first without moving
+// the surface, and the vertices are projected onto that copy: the same
+// surface, so the same nearest distances, but met in few triangles. Which of
+// equally near triangles a query meets then changes, and with it where a
+// vertex slides at a crease; so the merging runs only where the queries of
+// one vertex in each block have done far more work than a part of ordinary
+// triangles needs, and every other part is projected as it always was.
+constexpr std::size_t kBlock = 64;
+constexpr std::uint64_t kWorkBeforeMerging = 256;  // per new vertex and per triangle of the part
+
+// Which vertices of each block of kBlock a pass projects.
+enum class Share { kFirstOfBlock, kRestOfBlock, kAll };
+
+// Projects the vertices of the share; returns the work of their queries.
+std::uint64_t Project(const Projection& job, Share share, CancelContext& cancel) {
+    std::atomic<std::uint64_t> spent{0};
+    ForEachChunk(job.contour.positions.size() / 3, 2048, [&](std::size_t begin, std::size_t end) {
+        WorkPoll poll(&cancel);
+        std::uint64_t done = 0;
+        for (std::size_t v = begin; v < end; v += kBlock) {
+            const std::size_t from = share == Share::kRestOfBlock ? v + 1 : v;
+            const std::size_t to = share == Share::kFirstOfBlock ? v + 1 : std::min(end, v + kBlock);
+            if (poll.Add(16 * (to - from))) break;
+            done += ProjectOntoOriginal(job, from, to);
+        }
+        spent.fetch_add(done, std::memory_order_relaxed);
+    });
+    return spent.load();
+}
+
+// The part with its flat fans merged (see above), no triangle counted as
+// too long; false when the poll said stop.
+bool MergeFlatFans(const TriangleMesh& part, ProgressPoll& poll, TriangleMesh& merged) {
+    EditableMesh merging(part);
+    CoarsenExactly(merging, std::numeric_limits<float>::max(), &poll);
+    if (poll.Stopped()) return false;
+    merged = merging.ToTriangleMesh();
+    return true;
 }
 
 // What std::max_element finds (0 for none), on all threads: the chunks' own
@@ -428,18 +486,37 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
         StartOrDefer([vertexCount] { return std::vector<Vertex>(vertexCount); });
     UnsetVector<float> positions(3 * vertexCount);
     UnsetVector<float> deviations(vertexCount);
-    const Projection job{input, tree, result, cell, preserve, positions, deviations};
-    ForEachChunk(vertexCount, 2048, [&job, &cancel](std::size_t begin, std::size_t end) {
-        WorkPoll poll(&cancel);
-        constexpr std::size_t kBlock = 64;
-        for (std::size_t v = begin; v < end && !poll.Add(16 * kBlock); v += kBlock) {
-            ProjectOntoOriginal(job, v, std::min(end, v + kBlock));
+    const std::uint64_t budget = kWorkBeforeMerging * (vertexCount + input.TriangleCount());
+    const std::string projecting = stageText;
+    TriangleMesh merged;
+    const TriangleMesh* surface = &input;
+    const Projection onPart{input, tree, result, cell, preserve, positions, deviations};
+    report.projectionWork = Project(onPart, Share::kFirstOfBlock, cancel);
+    // The chunks start on whole blocks, so one vertex in each kBlock was measured.
+    const std::uint64_t sampled = (vertexCount + kBlock - 1) / kBlock;
+    if (report.projectionWork * vertexCount <= budget * sampled) {
+        report.projectionWork += Project(onPart, Share::kRestOfBlock, cancel);
+    } else {
+        static const std::string kMerging = "Merging flat slivers";
+        ProgressPoll merging(progress, kMerging);
+        if (StopSeen(&cancel) || !stageStep(kMerging) || !MergeFlatFans(input, merging, merged)) {
+            report.cancelled = true;
+            return stop();
         }
-    });
+        surface = &merged;
+        tree.Build(merged, TreeBoxes::kFitted);
+        if (!stageStep(projecting)) {
+            report.cancelled = true;
+            return stop();
+        }
+        report.projectionWork +=
+            Project({merged, tree, result, cell, preserve, positions, deviations}, Share::kAll, cancel);
+    }
     if (StopSeen(&cancel)) {
         report.cancelled = true;
         return stop();
     }
+    const Projection job{*surface, tree, result, cell, preserve, positions, deviations};
     TakeBackFoldingProjections(job);
     std::vector<Vertex> vertices = zeroedVertices.get();
     ForEachChunk(vertexCount, 65536, [&vertices, &positions](std::size_t begin, std::size_t end) {

@@ -58,6 +58,9 @@ struct RemeshReport {
     std::uint64_t holeGridLines = 0;
     std::uint64_t thinPlaces = 0;
     std::uint64_t missingCrossings = 0;
+    // The work of moving the contoured vertices onto the original: tree nodes
+    // visited and triangles measured, over every query.
+    std::uint64_t projectionWork = 0;
     // Set only by the contour remesher when the run could not produce a usable
     // surface (nothing, or an open one): the mesh was left as it was and this
     // says why, in words the user can act on. Empty on success and on a stop.

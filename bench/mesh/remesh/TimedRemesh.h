@@ -23,6 +23,7 @@ inline void TimeRemesh(benchmark::State& state, const mesh::TriangleMesh& part, 
     state.counters["after"] = static_cast<double>(report.trianglesAfter);
     state.counters["splits"] = static_cast<double>(report.splits);
     state.counters["collapses"] = static_cast<double>(report.collapses);
+    state.counters["projectionWork"] = static_cast<double>(report.projectionWork);
     state.counters["refused"] = report.failure.empty() ? 0.0 : 1.0;
     for (const mesh::StageTime& stage : report.stages) state.counters[stage.name] = stage.milliseconds;
 }
