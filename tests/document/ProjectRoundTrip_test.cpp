@@ -1,6 +1,7 @@
 // A project saved and opened again gives back the placement the user left:
-// a part laid on a face wherever it lies, to the bit and without a line
-// saying a value of the project was changed.
+// a part laid on a face wherever it lies, and a texture laid as one tile
+// over a part of any size, each to the bit and without a line saying a value
+// of the project was changed.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,8 +13,10 @@
 
 #include "document/RidgeforgeDoc.h"
 #include "testing/Shapes.h"
+#include "textures/procedural/TextureRegistry.h"
 #include "tests/document/FakeHost.h"
 #include "tests/support/StlFiles.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/TestSupport.h"
 #include "text/PathText.h"
 #include "text/Utf8.h"
@@ -125,6 +128,58 @@ TEST(ProjectRoundTrip, APartLaidOnAFaceFarOutOpensLaidAsItWas) {
         ASSERT_TRUE(d.doc.OpenProject(W(dir / "moved.rgproj")));
         EXPECT_EQ(d.doc.orientation == mesh::Transform::Identity(), !c.taken);
         EXPECT_EQ(d.host.Logged(L"The project's orientation is not a plain turn of the part"), !c.taken);
+    }
+}
+
+// A texture that does not repeat is laid as one tile over the part: its zoom
+// is the part's span over the texture's width, 40.8 for 0.5 mm over the 20 mm
+// cube (20.4 mm with its margin), 0.0204 for 1000 mm, and 33.66 for a pattern
+// that does not repeat, 30 mm wide, over a 990 mm plate; switched to repeat
+// again, or made narrower, the texture keeps that zoom. Each opens again as
+// saved.
+TEST(ProjectRoundTrip, AOneTileTextureKeepsItsZoomOverAPartOfAnySize) {
+    test::TempDir dir("onetile");
+    ASSERT_TRUE(test::WritePng(dir / "t.png", 7, 4, 1, 16, std::vector<std::uint16_t>(28, 30000)));
+    WriteStl(dir / "plate.stl", test::MakeBox({0, 0, 0}, {990, 500, 4}));
+    const struct {
+        float width;
+        bool plate;
+        bool tilesAgain;
+        float zoom;
+    } cases[] = {{0.5f, false, false, 40.8f}, {1000.0f, false, false, 0.0204f}, {0.5f, false, true, 40.8f},
+                 {1000.0f, false, true, 0.0204f}, {0.0f, true, false, 33.66f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.plate ? " on the plate" : " on the cube") +
+                     (c.tilesAgain ? ", repeating again" : ""));
+        HostedDocument d;
+        if (c.plate) {
+            ASSERT_TRUE(d.doc.ImportPart(W(dir / "plate.stl")));
+            d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture("Penrose"), L"");
+            ASSERT_FALSE(d.doc.texture.settings.tiles);
+            ASSERT_EQ(d.doc.texture.settings.widthMillimetres, 30.0f);
+            // Narrower afterwards, the tile keeps its zoom and renders small.
+            mesh::TextureSettings settings = d.doc.texture.settings;
+            settings.widthMillimetres = settings.heightMillimetres = 1.0f;
+            d.doc.ApplyTextureSettings(settings);
+        } else {
+            d.doc.OnTestCube();
+            ASSERT_TRUE(d.doc.LoadHeightMap(W(dir / "t.png")));
+            mesh::TextureSettings settings = d.doc.texture.settings;
+            settings.tiles = false;
+            settings.widthMillimetres = c.width;
+            d.doc.ApplyTextureSettings(settings);
+            if (c.tilesAgain) {
+                settings.tiles = true;
+                d.doc.ApplyTextureSettings(settings);
+            }
+        }
+        EXPECT_NEAR(d.doc.projection.layer[0].zoom, c.zoom, c.zoom * 1e-5f);
+        ASSERT_TRUE(d.doc.SaveProject(W(dir / "p.rgproj")));
+        HostedDocument e;
+        ASSERT_TRUE(e.doc.OpenProject(W(dir / "p.rgproj")));
+        EXPECT_TRUE(e.doc.projection == d.doc.projection);
+        EXPECT_EQ(e.doc.MeshInformationReport(), d.doc.MeshInformationReport());
+        EXPECT_TRUE(Changes(e.host).empty()) << Changes(e.host).front();
     }
 }
 
