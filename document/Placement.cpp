@@ -59,7 +59,12 @@ void CRidgeforgeDoc::DragTextureLayers(std::uint32_t layer, const std::array<flo
         to.originMillimetres[0] = from.originMillimetres[0] + dx;
         to.originMillimetres[1] = from.originMillimetres[1] + dy;
         to.rotationDegrees = from.rotationDegrees + turn;
-        to.zoom = std::clamp(from.zoom * ratio, kSmallestZoom, kLargestZoom);
+        // The drag stops at the range's ends; a layer a one-tile fit laid
+        // past one (40 over a large part) keeps its zoom until the drag takes
+        // it back towards the range, so moving its origin does not rescale it.
+        const float lowest = from.zoom > 0.0f ? std::min(kSmallestZoom, from.zoom) : kSmallestZoom;
+        const float highest = std::max(kLargestZoom, from.zoom);
+        to.zoom = std::clamp(from.zoom * ratio, lowest, highest);
     }
     OnSettingsChanged();
 }

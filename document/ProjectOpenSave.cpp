@@ -156,10 +156,14 @@ CString OwnFileUnder(const fs::path& project, const CString& partFile, const std
     return {};
 }
 
-// What the program itself writes: a rotation (unit rows at right angles) and
-// a shift of at most a kilometre. Anything else would scale or tear the part
-// instead of turning it, or push it out of reach of float arithmetic.
-bool IsPlacement(const mesh::Transform& t) {
+// What the program itself writes: a rotation (unit rows at right angles)
+// that moves the part at most a kilometre. Anything else would scale or tear
+// the part instead of turning it, or push it out of reach of float
+// arithmetic. The move is that of the centre of `part`'s box, not the
+// translation: a part a kilometre out, turned about its own centre (as Lay on
+// Face turns it), has a translation of up to twice its distance from the
+// origin while it stays where it was.
+bool IsPlacement(const mesh::Transform& t, const mesh::TriangleMesh& part) {
     const mesh::Vec3f rows[3] = {t.rowX, t.rowY, t.rowZ};
     const auto dot = [](const mesh::Vec3f& a, const mesh::Vec3f& b) {
         return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y + static_cast<double>(a.z) * b.z;
@@ -170,9 +174,17 @@ bool IsPlacement(const mesh::Transform& t) {
             if (!(std::fabs(dot(rows[i], rows[j]) - expected) < 1e-3)) return false;
         }
     }
-    constexpr float kFarthest = 1.0e6f;
-    for (float v : {t.translation.x, t.translation.y, t.translation.z}) {
-        if (!(std::fabs(v) <= kFarthest)) return false;
+    double centre[3] = {0.0, 0.0, 0.0};
+    if (part.boundsValid) {
+        centre[0] = (static_cast<double>(part.boundsMin.x) + part.boundsMax.x) / 2.0;
+        centre[1] = (static_cast<double>(part.boundsMin.y) + part.boundsMax.y) / 2.0;
+        centre[2] = (static_cast<double>(part.boundsMin.z) + part.boundsMax.z) / 2.0;
+    }
+    const float moved[3] = {t.translation.x, t.translation.y, t.translation.z};
+    constexpr double kFarthest = 1.0e6;
+    for (int i = 0; i < 3; ++i) {
+        const double turned = rows[i].x * centre[0] + rows[i].y * centre[1] + rows[i].z * centre[2];
+        if (!(std::fabs(turned + moved[i] - centre[i]) <= kFarthest)) return false;
     }
     return true;
 }
@@ -465,7 +477,7 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
     PlacementSnapshot snapshot;
     CaptureSnapshot(snapshot);
     snapshot.orientation = record.orientation;
-    if (!IsPlacement(record.orientation)) {
+    if (!IsPlacement(record.orientation, partAsLoaded)) {
         snapshot.orientation = mesh::Transform::Identity();
         Log(L"The project's orientation is not a plain turn of the part, so the part is placed as it was loaded.",
             LogKind::Warning);

@@ -206,9 +206,9 @@ void HoldLayer(mesh::ProjectionLayer& layer, Holder& h, const std::string& on) {
     // A zoom not above 0 counts as 1 wherever it is used.
     const std::string name = "texture zoom" + on;
     if (!(layer.zoom > 0.0f)) {
-        h.Note(layer.zoom, 1.0f, name, Number(kSmallestZoom) + " to " + Number(kLargestZoom));
+        h.Note(layer.zoom, 1.0f, name, Number(kSmallestOneTileZoom) + " to " + Number(kLargestOneTileZoom));
     } else {
-        h.Range(layer.zoom, kSmallestZoom, kLargestZoom, name);
+        h.Range(layer.zoom, kSmallestOneTileZoom, kLargestOneTileZoom, name);
     }
     // The document has one texture, so the only image a layer can name is the first.
     h.Whole(layer.image, 0, 0, "texture image" + on);

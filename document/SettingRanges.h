@@ -18,7 +18,8 @@ inline constexpr float kSmallestPlanarTolerance = 1e-6f;
 inline constexpr float kLargestPlanarTolerance = 1.0f;
 inline constexpr float kSmallestDetailLevel = 1e-5f;
 inline constexpr float kLargestDetailLevel = 10.0f;
-// Mapping settings, and the zoom a texture drag stops at.
+// Mapping settings, and the zoom a texture drag stops at (a project's zoom
+// may be any a one-tile fit makes, below).
 inline constexpr float kSmallestBlendSharpness = 1.0f;
 inline constexpr float kLargestBlendSharpness = 16.0f;
 inline constexpr float kSmallestZoom = 0.05f;
@@ -35,6 +36,13 @@ inline constexpr float kSmallestMaskMillimetres = 0.5f;
 // at least 0.001 mm and no larger than that reach.
 inline constexpr float kFarthestMillimetres = 1.0e7f;
 inline constexpr float kSmallestSizeMillimetres = 0.001f;
+// A texture that does not repeat is laid as one tile over the part, at the
+// zoom that takes: a side's span over the texture width, which any cage and
+// width held here can make from 0.001 mm over 100 m up to four times the
+// reach (a circumference round the cage) over 0.01 mm. The zoom stays when
+// the texture repeats again, so a project's zooms are held to this range.
+inline constexpr float kSmallestOneTileZoom = 1e-8f;
+inline constexpr float kLargestOneTileZoom = 4e9f;
 // A count of passes is held to ten times the count the program itself uses,
 // so a file cannot make a tool run without end.
 inline constexpr int kLargestRemeshRounds = 50;

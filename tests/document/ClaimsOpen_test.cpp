@@ -247,8 +247,8 @@ TEST(ClaimsOpen, AProjectsValuesAreHeldToTheRangesTheSettingsAllow) {
     p.simplify.planarToleranceMillimetres = 5.0f;
     p.simplify.meshDetailError = 0.0f;
     p.projection.box.blendSharpness = 0.0f;
-    p.projection.layer[0].zoom = 1000.0f;
-    p.projection.layer[1].zoom = 0.05f;  // the lower end: kept
+    p.projection.layer[0].zoom = 1e10f;
+    p.projection.layer[1].zoom = 1e-8f;  // the lower end: kept
     p.projection.layer[2].zoom = -3.0f;
     p.occupancyCells = 300;
     p.textureSettings.lockAspect = false;
@@ -280,8 +280,8 @@ TEST(ClaimsOpen, AProjectsValuesAreHeldToTheRangesTheSettingsAllow) {
     EXPECT_EQ(d.simplifySettings.planarToleranceMillimetres, 1.0f);
     EXPECT_EQ(d.simplifySettings.meshDetailError, 1e-5f);
     EXPECT_EQ(d.projection.box.blendSharpness, 1.0f);
-    EXPECT_EQ(d.projection.layer[0].zoom, 20.0f);
-    EXPECT_EQ(d.projection.layer[1].zoom, 0.05f);
+    EXPECT_EQ(d.projection.layer[0].zoom, 4e9f);
+    EXPECT_EQ(d.projection.layer[1].zoom, 1e-8f);
     EXPECT_EQ(d.projection.layer[2].zoom, 1.0f);
     EXPECT_EQ(d.occupancyCells, 256);
     EXPECT_EQ(d.texture.settings.widthMillimetres, 30.0f);
@@ -311,7 +311,7 @@ TEST(ClaimsOpen, AProjectsValuesAreHeldToTheRangesTheSettingsAllow) {
                                 L"The project's planar tolerance (mm) 5 ",
                                 L"The project's detail level 0 ",
                                 L"The project's blend sharpness 0 ",
-                                L"The project's texture zoom on the +X side 1000 ",
+                                L"The project's texture zoom on the +X side 1e+10 ",
                                 L"The project's texture zoom on the +Y side -3 ",
                                 L"The project's test grid (cells across) 300 ",
                                 L"The project's texture width (mm) -5 ",

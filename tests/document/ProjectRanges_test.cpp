@@ -207,7 +207,7 @@ std::vector<FloatRow> FloatRows() {
                         angle});
         rows.push_back({"texture zoom" + on,
                         [side](ProjectFileData& p) -> float& { return p.projection.layer[side].zoom; },
-                        {Rule::PositiveClamp, 0.05f, 20.0f, 1.0f}});
+                        {Rule::PositiveClamp, 1e-8f, 4e9f, 1.0f}});
     }
     return rows;
 }

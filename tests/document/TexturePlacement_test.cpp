@@ -285,6 +285,43 @@ TEST_F(DraggedCube, ZoomStopsAtItsLimitsAndAnActiveLayerMovesAlone) {
     EXPECT_FLOAT_EQ(d.doc.projection.layer[2].originMillimetres[0], 1.0f);
 }
 
+// A texture laid as one tile, 0.5 mm wide over the 20 mm cube (20.4 mm with
+// its margin), has a zoom of 40.8, past the drag's range; 1000 mm wide, 0.0204.
+// Moving or turning it keeps that zoom; zooming takes it towards the range
+// and stops at the range's end or where it began.
+TEST_F(DraggedCube, ALayerLaidAsOneTilePastTheZoomRangeKeepsItsZoomUntilZoomed) {
+    std::vector<std::uint16_t> samples(28, 30000);
+    test::TempDir dir("onetile");
+    ASSERT_TRUE(test::WritePng(dir / "t.png", 7, 4, 1, 16, samples));
+    ASSERT_TRUE(d.doc.LoadHeightMap(WideFromPath(dir / "t.png")));
+    const struct {
+        float width;
+        float zoom;
+        float ratio;   // of the zoom drag
+        float zoomed;  // what it gives
+    } cases[] = {{0.5f, 40.8f, 0.25f, 10.2f}, {0.5f, 40.8f, 2.0f, 40.8f}, {0.5f, 40.8f, 0.001f, 0.05f},
+                 {1000.0f, 0.0204f, 2.0f, 0.0408f}, {1000.0f, 0.0204f, 0.5f, 0.0204f}, {1000.0f, 0.0204f, 1e4f, 20.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " mm, zoomed by " + std::to_string(c.ratio));
+        mesh::TextureSettings settings = d.doc.texture.settings;
+        settings.tiles = true;
+        d.doc.ApplyTextureSettings(settings);
+        settings.tiles = false;
+        settings.widthMillimetres = c.width;
+        d.doc.ApplyTextureSettings(settings);
+        ASSERT_NEAR(d.doc.projection.layer[0].zoom, c.zoom, c.zoom * 1e-5f);
+        const float zoom = d.doc.projection.layer[0].zoom;
+        d.doc.dragStartLayers = d.doc.projection.layer;
+        d.doc.DragTextureLayers(0, {5.0f, -2.0f, 10.0f, zoom});
+        EXPECT_EQ(d.doc.projection.layer[0].zoom, zoom);
+        EXPECT_EQ(d.doc.projection.layer[4].zoom, zoom);
+        EXPECT_FLOAT_EQ(d.doc.projection.layer[4].originMillimetres[0], 5.0f);
+        d.doc.DragTextureLayers(0, {5.0f, -2.0f, 10.0f, zoom * c.ratio});
+        EXPECT_NEAR(d.doc.projection.layer[0].zoom, c.zoomed, c.zoomed * 1e-5f);
+        EXPECT_NEAR(d.doc.projection.layer[4].zoom, c.zoomed, c.zoomed * 1e-5f);
+    }
+}
+
 TEST_F(DraggedCube, UndoThenANewEditEmptiesRedo) {
     d.doc.DragTextureLayers(0, {3.0f, 0.0f, 0.0f, 1.0f});
     d.doc.DragTextureLayers(0, {4.0f, 0.0f, 0.0f, 1.0f});
