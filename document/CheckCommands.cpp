@@ -4,6 +4,7 @@
 #include "document/DocumentText.h"
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
+#include "mesh/TriangleMesh.h"
 #include "relief/validation/ValidateMesh.h"
 
 namespace ridgeforge {
@@ -77,17 +78,26 @@ void CRidgeforgeDoc::CheckPrintabilityCommand() {
         return;
     }
     CString text = Utf8ToCString(mesh::PrintabilitySummary(r)) + L".";
+    // An open part bounds no inside: its layers are filled by a guess at one
+    // (a flat sheet fills none), so no finding on them is a clean verdict.
+    const std::uint64_t openEdges = mesh::EdgeStatistics(ShownMesh()).openBoundaryEdges;
+    if (openEdges != 0) {
+        const CString open = L"The part is open (" + FormatCountOfWide(openEdges, "open edge", "open edges") +
+                             L"): a slicer guesses where its inside is, and this check follows the same guess.";
+        Log(open, LogKind::Warning);
+        text += L"\n" + open;
+    }
     if (!r.featuresInAir.empty()) text += L"\nRed: where the support goes - a layer with nothing beneath it.";
     const bool clear = r.featuresInAir.empty() && r.farReaches.empty() && r.laidInAir.empty();
-    if (clear) {
+    if (clear && openEdges == 0) {
         text += L" Every layer has something beneath it and nothing reaches far past the layer below.";
-    } else {
+    } else if (!clear) {
         if (!r.farReaches.empty()) {
             text += L"\nOrange: reaching more than 6 mm past the layer below; support recommended.";
         }
         text += L"\nEnable support in the slicer, or move the texture or displace less.";
     }
-    ShowInformation(text, clear ? InfoKind::Good : InfoKind::Caution);
+    ShowInformation(text, clear && openEdges == 0 ? InfoKind::Good : InfoKind::Caution);
 }
 
 }  // namespace ridgeforge

@@ -7,11 +7,13 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "mesh/SortUnique.h"
 #include "mesh/Connectivity.h"
 #include "text/Format.h"
 #include "relief/validation/LayerSlicing.h"
+#include "relief/validation/NearOrigin.h"
 #include "relief/validation/internal/LayerCuts.h"
 #include "relief/validation/internal/RowCrossingCuts.h"
 
@@ -174,11 +176,45 @@ bool HasCellOrNeighbour(std::int64_t column, std::int64_t row, std::int64_t laye
     return false;
 }
 
+namespace {
+
+void ShiftPoints(std::span<Vec3f> points, const Vec3f& shift) {
+    for (Vec3f& p : points) p = p + shift;
+}
+
+// What the check of the part moved by -shift reports in model coordinates,
+// moved back to where the part lies.
+void ShiftReportBack(PrintabilityReport& report, const Vec3f& shift) {
+    for (std::vector<PrintabilityIssue>* issues :
+         {&report.featuresInAir, &report.farReaches, &report.laidInAir, &report.shortBridges}) {
+        for (PrintabilityIssue& issue : *issues) {
+            issue.x += shift.x;
+            issue.y += shift.y;
+            issue.z += shift.z;
+        }
+    }
+    ShiftPoints(report.contourLinePoints, shift);
+    ShiftPoints(report.needsSupportQuads, shift);
+    ShiftPoints(report.reachingFarQuads, shift);
+    ShiftPoints(report.bridgingQuads, shift);
+    const LayerAxes axes = AxesAcross(report.buildAxis);
+    report.originU += shift[axes.u];
+    report.originV += shift[axes.v];
+}
+
+}  // namespace
+
 PrintabilityReport CheckPrintability(const TriangleMesh& mesh, const PrintabilitySettings& settings,
                                      CancelContext* cancel) {
     PrintabilityReport report;
     if (mesh.indices.empty() || mesh.vertices.empty() || !mesh.boundsValid || !IsValidMesh(mesh)) return report;
     if (!IsFinite(mesh.boundsMin) || !IsFinite(mesh.boundsMax)) return report;
+    const Vec3f shift = ExactShiftTowardsOrigin(mesh);
+    if (shift != Vec3f{}) {
+        report = CheckPrintability(ShiftedBack(mesh, shift), settings, cancel);
+        ShiftReportBack(report, shift);
+        return report;
+    }
     const auto start = std::chrono::steady_clock::now();
     PrintabilityPass(mesh, settings, report, cancel).Run();
     report.elapsedMilliseconds =

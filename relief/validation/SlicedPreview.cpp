@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "mesh/ParallelChunks.h"
+#include "relief/validation/NearOrigin.h"
 #include "text/Format.h"
 
 namespace ridgeforge::mesh {
@@ -262,6 +263,15 @@ SlicedPreview BuildSlicedPreview(const TriangleMesh& mesh, const SlicedPreviewSe
     SlicedPreview preview;
     if (mesh.vertices.empty() || mesh.indices.empty() || !mesh.boundsValid || !IsValidMesh(mesh)) return preview;
     if (!IsFinite(mesh.boundsMin) || !IsFinite(mesh.boundsMax)) return preview;
+    // Far out the cuts are made next to the origin, as the print check's
+    // are, and the drawing is moved back.
+    const Vec3f shift = ExactShiftTowardsOrigin(mesh);
+    if (shift != Vec3f{}) {
+        preview = BuildSlicedPreview(ShiftedBack(mesh, shift), settings);
+        for (Vertex& v : preview.mesh.vertices) v.position = v.position + shift;
+        preview.mesh.RecomputeBounds();
+        return preview;
+    }
     const auto start = std::chrono::steady_clock::now();
 
     PreviewFrame frame;
