@@ -224,7 +224,8 @@ Floor FloorOf(const TriangleMesh& mesh, const PrintabilitySettings& settings, co
     grid.rows = static_cast<std::int32_t>(std::ceil((mesh.boundsMax[axes.v] - mesh.boundsMin[axes.v]) / grid.cell)) + 2;
     grid.columns = static_cast<std::int32_t>(report.cellsPerLayer / static_cast<std::uint64_t>(grid.rows));
     const RowLines lines(grid);
-    const LayerBuckets buckets = BucketTrianglesByLayer(mesh, axes, lowest, settings.layerHeightMillimetres, report.layers);
+    const LayerBuckets buckets =
+        BucketTrianglesByLayer(mesh, axes, lowest, settings.layerHeightMillimetres, report.layers);
     std::vector<std::uint8_t> raster;
     for (std::uint64_t layer = 0; layer < report.layers; ++layer) {
         const float h = lowest + (static_cast<float>(layer) + kLayerCutOffset) * settings.layerHeightMillimetres;
