@@ -505,7 +505,10 @@ struct MarkedRun {
     std::uint64_t build = 0;
     std::int32_t slab = 0, row = 0, first = 0, last = -1, axes = -1;
 
-    static constexpr std::uint32_t kSlots = 4096;
+    // 512 KiB a thread: a large sheet's triangle passes through a thousand
+    // or more rows of slabs, and among 4,096 slots the triangles between
+    // one sheet's and the next one's over it took most of the runs it left.
+    static constexpr std::uint32_t kSlots = 16384;
     static std::uint32_t Slot(std::int32_t axes, std::int32_t slab, std::int32_t row) {
         const std::uint32_t mixed = static_cast<std::uint32_t>(slab) * 0x9E3779B1u ^
                                     static_cast<std::uint32_t>(row) * 0x85EBCA77u ^
@@ -514,6 +517,14 @@ struct MarkedRun {
     }
 };
 thread_local MarkedRun markedRuns[MarkedRun::kSlots];
+
+// The cells of a tested run along a row found marked after the test: the
+// stretch from its first cell (to startLast), the stretch to its last
+// (from endFirst) and the longest; each empty as first past last.
+struct MarkedStretch {
+    std::int32_t startLast = 0, endFirst = 0;
+    std::int32_t longestFirst = 0, longestLast = -1;
+};
 
 // The boxes of cells found all marked on slivers' band slabs, a block of
 // four slabs at a time (see MarkBand), one set per thread and axis as for
@@ -879,10 +890,14 @@ private:
 
     // TestRun over the cells first..last of slab `slab` and row `row`, but
     // for those of the run this thread last found all marked there (a
-    // MarkedRun), which joins this one when it too is found all marked. On
-    // sheets a fraction of a cell apart each next sheet's row of cells is
-    // the last one's moved by a fraction of a cell: its new cells are
-    // tested and the rest, marked already, not read again.
+    // MarkedRun). On sheets a fraction of a cell apart each next sheet's row
+    // of cells is the last one's moved by a fraction of a cell: its new
+    // cells are tested and the rest, marked already, not read again. The
+    // run kept is the stretch of cells found marked about the known run, or
+    // the longest such stretch of a row not known: the cells within reach
+    // at either end of a sheet's row mostly lie off it, and a run kept only
+    // when the whole row was found marked let the next sheets read every
+    // cell of most rows again.
     template <int W, int V>
     [[gnu::always_inline]] std::uint64_t TestRowOnce(const LazyCubeTest& test, std::int32_t slab, std::int32_t row,
                                                      std::int32_t first, std::int32_t last, std::uint64_t& read,
@@ -894,17 +909,19 @@ private:
                            run.first <= last + 1 && first <= run.last + 1;
         bool allMarked = true;
         if (!known) {
-            const std::uint64_t marked = TestRun<W, V>(test, slab, row, first, last, read, &allMarked);
-            if (allMarked) run = MarkedRun{build_, slab, row, first, last, kAxes};
+            MarkedStretch found;
+            const std::uint64_t marked = TestRun<W, V>(test, slab, row, first, last, read, &allMarked, &found);
+            if (found.longestFirst <= found.longestLast)
+                run = MarkedRun{build_, slab, row, found.longestFirst, found.longestLast, kAxes};
             if (allFound != nullptr && !allMarked) *allFound = false;
             return marked;
         }
-        const std::uint64_t marked = TestRun<W, V>(test, slab, row, first, run.first - 1, read, &allMarked) +
-                                     TestRun<W, V>(test, slab, row, run.last + 1, last, read, &allMarked);
-        if (allMarked) {
-            run.first = std::min(run.first, first);
-            run.last = std::max(run.last, last);
-        }
+        MarkedStretch below, above;
+        const std::uint64_t marked = TestRun<W, V>(test, slab, row, first, run.first - 1, read, &allMarked, &below) +
+                                     TestRun<W, V>(test, slab, row, run.last + 1, last, read, &allMarked, &above);
+        // The stretches found marked that end at the known run and start at it join it.
+        if (first < run.first) run.first = below.endFirst;
+        if (run.last < last) run.last = above.startLast;
         if (allFound != nullptr && !allMarked) *allFound = false;
         return marked;
     }
@@ -950,9 +967,18 @@ private:
     template <int W, int V>
     [[gnu::always_inline]] std::uint64_t TestRun(const LazyCubeTest& test, std::int32_t k, std::int32_t row,
                                                  std::int32_t first, std::int32_t last, std::uint64_t& read,
-                                                 bool* allMarked = nullptr) const {
+                                                 bool* allMarked = nullptr, MarkedStretch* stretch = nullptr) const {
         constexpr int U = 3 - W - V;
         if (first > last) return 0;
+        std::int32_t from = first;  // where the stretch of marked cells up to the current one starts
+        const auto unmarked = [&](std::int32_t i) {
+            if (stretch != nullptr && from == first) stretch->startLast = i - 1;
+            from = i + 1;
+        };
+        const auto onMarked = [&](std::int32_t i) {
+            if (stretch != nullptr && i - from > stretch->longestLast - stretch->longestFirst)
+                stretch->longestFirst = from, stretch->longestLast = i;
+        };
         read += static_cast<std::uint64_t>(last - first) + 1;
         const float size = grid_.cellSize;
         Vec3f centre;  // from the grid's corner, as the test's corners are
@@ -968,14 +994,22 @@ private:
                 std::atomic_ref<std::uint32_t>(rooms[at >> kPageShift]).load(std::memory_order_relaxed);
             if (room != 0 && room != kClaimed &&
                 std::atomic_ref<std::uint8_t>(cells[OccupancyGrid::InRoom(room, at)]).load(std::memory_order_relaxed) !=
-                    0)
+                    0) {
+                onMarked(i);
                 continue;
+            }
             centre[U] = (static_cast<float>(i) + 0.5f) * size;
             if (test.Overlaps(centre)) {
                 marked += Set(at);
-            } else if (allMarked != nullptr) {
-                *allMarked = false;
+                onMarked(i);
+            } else {
+                if (allMarked != nullptr) *allMarked = false;
+                unmarked(i);
             }
+        }
+        if (stretch != nullptr) {
+            if (from == first) stretch->startLast = last;
+            stretch->endFirst = from;
         }
         return marked;
     }

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "bench/relief/validation/StandingTorus.h"
+#include "relief/validation/LayerSlicing.h"
 #include "relief/validation/Printability.h"
 #include "testing/ReliefShapes.h"
 #include "testing/Shapes.h"
@@ -199,6 +200,54 @@ const TriangleMesh& TouchingFew(std::int64_t part, std::int64_t triangles) {
     return it->second;
 }
 
+// What any exact check must produce on the part, worked out from the rules
+// of the cut alone, apart from the check: the segments the layers cut out of
+// the triangles (each triangle once on every layer it spans), the contour
+// points the report keeps of them (two a segment on every K-th layer) and
+// the inside cells the layers fill; and the row centre lines the segments
+// cross, which the scanline fill makes a crossing of each.
+// The nested spheres' ratios to the sphere's are the floor of their cost.
+struct Floor {
+    double segments = 0.0, contourPoints = 0.0, rowCrossings = 0.0, insideCells = 0.0;
+};
+
+Floor FloorOf(const TriangleMesh& mesh, const PrintabilitySettings& settings, const PrintabilityReport& report) {
+    Floor counted;
+    const LayerAxes axes = AxesAcross(settings.buildAxis);
+    const float lowest = mesh.boundsMin[axes.h];
+    const std::uint64_t stride =
+        std::max<std::uint64_t>(1, report.layers / std::max<std::uint64_t>(1, settings.contourLayerDivisor));
+    LayerGrid grid;
+    grid.cell = report.cellMillimetres;
+    grid.originU = report.originU;
+    grid.originV = report.originV;
+    grid.rows = static_cast<std::int32_t>(std::ceil((mesh.boundsMax[axes.v] - mesh.boundsMin[axes.v]) / grid.cell)) + 2;
+    grid.columns = static_cast<std::int32_t>(report.cellsPerLayer / static_cast<std::uint64_t>(grid.rows));
+    const RowLines lines(grid);
+    const LayerBuckets buckets =
+        BucketTrianglesByLayer(mesh, axes, lowest, settings.layerHeightMillimetres, report.layers);
+    std::vector<std::uint8_t> raster;
+    for (std::uint64_t layer = 0; layer < report.layers; ++layer) {
+        const float h = lowest + (static_cast<float>(layer) + kLayerCutOffset) * settings.layerHeightMillimetres;
+        double cuts = 0.0;
+        for (const std::uint32_t t : buckets.Layer(layer)) {
+            Vec3f c[3];
+            CornersAcross(mesh, axes, t, c);
+            const Vec3f n = Cross(c[1] - c[0], c[2] - c[0]);
+            Point2 p0, p1;
+            if (!SliceTriangle(c, h, {n.x, n.y}, p0, p1)) continue;
+            cuts += 1.0;
+            counted.rowCrossings += std::fabs(static_cast<double>(lines.RowAt(p1.v)) - lines.RowAt(p0.v));
+            AddScanlineCrossings(grid, lines, p0, p1);
+        }
+        counted.segments += cuts;
+        if (layer % stride == 0) counted.contourPoints += 2.0 * cuts;
+        FillLayerRaster(grid, raster);
+        counted.insideCells += static_cast<double>(std::count(raster.begin(), raster.end(), std::uint8_t{1}));
+    }
+    return counted;
+}
+
 void BM_CheckPrintabilityTouchingFew(benchmark::State& state) {
     CheckAndCount(state, TouchingFew(state.range(0), state.range(1)), PrintabilitySettings{});
 }
@@ -209,6 +258,26 @@ BENCHMARK(BM_CheckPrintabilityTouchingFew)
     ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->Iterations(1);
+
+// The floor of the same parts, counted once (its time means nothing).
+void BM_CheckPrintabilityFloorTouchingFew(benchmark::State& state) {
+    const TriangleMesh& mesh = TouchingFew(state.range(0), state.range(1));
+    const PrintabilitySettings settings;
+    const PrintabilityReport report = CheckPrintability(mesh, settings);
+    Floor counted;
+    for (auto _ : state) counted = FloorOf(mesh, settings, report);
+    Count(state, mesh, report);
+    state.counters["floorSegments"] = counted.segments;
+    state.counters["floorContourPoints"] = counted.contourPoints;
+    state.counters["floorRowCrossings"] = counted.rowCrossings;
+    state.counters["floorInsideCells"] = counted.insideCells;
+}
+BENCHMARK(BM_CheckPrintabilityFloorTouchingFew)
+    ->ArgsProduct({{ridgeforge::test::crowded::kNestedSpheres, ridgeforge::test::crowded::kSphere},
+                   {6000, 25000, 100000, 400000}})
+    ->ArgNames({"part", "triangles"})
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
 }  // namespace
