@@ -124,12 +124,13 @@ CString CRidgeforgeDoc::MeshInformationReport() {
 
     const mesh::TriangleMesh& shown = ShownMesh();
     mesh::Vec3f size{0.0f, 0.0f, 0.0f};
-    mesh::Vec3f centre{0.0f, 0.0f, 0.0f};
+    // In double: far out the float sum of the two sides rounds to the next
+    // float spacing, and 1 km out the centre would read up to 0.06 mm off.
+    mesh::Vec3d centre{0.0, 0.0, 0.0};
     if (shown.boundsValid) {
         size = {shown.boundsMax.x - shown.boundsMin.x, shown.boundsMax.y - shown.boundsMin.y,
                 shown.boundsMax.z - shown.boundsMin.z};
-        centre = {(shown.boundsMin.x + shown.boundsMax.x) / 2.0f, (shown.boundsMin.y + shown.boundsMax.y) / 2.0f,
-                  (shown.boundsMin.z + shown.boundsMax.z) / 2.0f};
+        centre = (mesh::ToDouble(shown.boundsMin) + mesh::ToDouble(shown.boundsMax)) * 0.5;
     }
     MeshInfoCache& cache = meshInfoCache;
     if (!cache.valid || cache.mesh != &shown || cache.indexCount != shown.indices.size() ||
@@ -189,7 +190,9 @@ CString CRidgeforgeDoc::MeshInformationReport() {
     text += L"Bounding box (mm)\r\n";
     text += L"  Min: " + FormatVec3(shown.boundsMin.x, shown.boundsMin.y, shown.boundsMin.z) + L"\r\n";
     text += L"  Max: " + FormatVec3(shown.boundsMax.x, shown.boundsMax.y, shown.boundsMax.z) + L"\r\n";
-    text += L"  Centre: " + FormatVec3(centre.x, centre.y, centre.z) + L"\r\n\r\n";
+    text += L"  Centre: " + Utf8ToCString(FormatShownFixed(centre.x, 3)) + L", " +
+            Utf8ToCString(FormatShownFixed(centre.y, 3)) + L", " + Utf8ToCString(FormatShownFixed(centre.z, 3)) +
+            L"\r\n\r\n";
 
     text += FormatText("Measurements\r\n  Volume: %.3f mm³\r\n  Surface area: %.3f mm²\r\n\r\n", cache.absoluteVolume,
                        cache.surfaceArea);

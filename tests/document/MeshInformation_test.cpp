@@ -242,6 +242,21 @@ TEST(MeshInformation, FileFormatPartNameProceduralTextureAndWarnings) {
     EXPECT_LT(text.find(L"Procedural texture"), text.find(L"Texture placement"));
 }
 
+// A part 1 km out whose sides lie an odd number of float spacings apart
+// (0.0625 mm there): its centre is a half spacing off the grid, 1000010.03125,
+// which the float sum of its sides rounds to the next 0.125.
+TEST(MeshInformation, TheCentreOfAPartFarOutIsTheMiddleOfItsSides) {
+    HostedDocument d;
+    d.doc.OnTestCube();
+    const float low = 1e6f, high = 1000020.0625f;
+    d.doc.partAsLoaded = test::MakeBox({low, low, 0.0f}, {high, high, 20.0625f});
+    d.doc.ReplaceInputMesh();
+    EXPECT_EQ(Section(d.doc.MeshInformationReport(), L"Bounding box (mm)"),
+              L"Bounding box (mm)\r\n  Min: 1000000.000, 1000000.000, 0.000\r\n"
+              L"  Max: 1000020.062, 1000020.062, 20.062\r\n"
+              L"  Centre: 1000010.031, 1000010.031, 10.031\r\n\r\n");
+}
+
 // A part that reaches a hair below zero, as a remesh leaves a centred part,
 // and a placement nudged a hair below zero: a person reads zero, not "-0.000".
 TEST(MeshInformation, FiguresThatRoundToZeroAreWrittenWithoutASign) {
