@@ -75,6 +75,25 @@ TEST(RunWithProgress, AJobThatThrowsIsJoinedAndItsErrorRaisedOnTheCallersThread)
     EXPECT_EQ(d.host.inputDiscards, 1);
 }
 
+// A part of one triangle is told as one in the question and in the log
+// lines that start Simplify and Remesh Input Mesh.
+TEST(InputMeshTools, APartOfOneTriangleIsToldAsOne) {
+    ToolDocument d;
+    mesh::TriangleMesh one;
+    test::AddLooseTriangle(one, {0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+    AdoptPart(d.doc, one, L"/parts/one.stl");
+    d.host.answers.push_back(QuestionAnswer::Yes);
+    d.doc.OnSimplifyInputMesh();
+    ASSERT_EQ(d.host.questions.size(), 1u);
+    EXPECT_NE(d.host.questions[0].find(L"It has 1 triangle. Its whole surface"), CString::npos)
+        << d.host.questions[0];
+    EXPECT_TRUE(d.host.Logged(L"Simplify Input Mesh: 1 triangle at detail level 0.01. Esc stops it."));
+    d.host.remeshChoice = d.doc.remeshSettings;
+    d.host.remeshChoice->targetEdgeMillimetres = 0.5f;
+    d.doc.OnRemeshInputMesh();
+    EXPECT_TRUE(d.host.Logged(L"Remesh Input Mesh: 1 triangle at 0.5 mm. Esc stops it."));
+}
+
 TEST(InputMeshTools, SimplifyWithNothingToMergeLeavesTheModifiedFlagAsItWas) {
     for (const bool modified : {false, true}) {
         ToolDocument d;
