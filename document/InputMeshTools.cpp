@@ -427,8 +427,7 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
     const mesh::MeshSimplifyOptions options{simplifySettings.meshDetailError, 0, 2, 78.0f, true, nullptr, 0.0f};
     const std::uint64_t before = copy.TriangleCount();
     Log(L"Simplify Input Mesh: " + FormatCountOfWide(before, "triangle", "triangles") +
-            FormatText(" at detail level %g. Esc stops it.",
-                       static_cast<double>(simplifySettings.meshDetailError)),
+            FormatText(" at detail level %g. Esc stops it.", static_cast<double>(simplifySettings.meshDetailError)),
         LogKind::Auto);
     // Without a remesh Process warns for the part's own triangles, which are
     // what a simplify moves.

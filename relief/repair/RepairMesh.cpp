@@ -30,8 +30,8 @@ void Say(const std::function<void(const char*)>& stage, const char* text) {
 
 // `weldTolerance` is the basic pass's automatic tolerance when that pass
 // left the mesh as it measured it, else negative.
-bool Tidy(TriangleMesh& mesh, const std::function<void(const char*)>& stage, RepairReport& report,
-          std::string& detail, float& weldTolerance) {
+bool Tidy(TriangleMesh& mesh, const std::function<void(const char*)>& stage, RepairReport& report, std::string& detail,
+          float& weldTolerance) {
     Say(stage, "Tidying the part");
     report.doubleSkinnedPairsRemoved = RemoveDoubleSkinnedPairs(mesh);
     if (report.doubleSkinnedPairsRemoved > 0) {

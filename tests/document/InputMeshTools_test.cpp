@@ -85,8 +85,7 @@ TEST(InputMeshTools, APartOfOneTriangleIsToldAsOne) {
     d.host.answers.push_back(QuestionAnswer::Yes);
     d.doc.OnSimplifyInputMesh();
     ASSERT_EQ(d.host.questions.size(), 1u);
-    EXPECT_NE(d.host.questions[0].find(L"It has 1 triangle. Its whole surface"), CString::npos)
-        << d.host.questions[0];
+    EXPECT_NE(d.host.questions[0].find(L"It has 1 triangle. Its whole surface"), CString::npos) << d.host.questions[0];
     EXPECT_TRUE(d.host.Logged(L"Simplify Input Mesh: 1 triangle at detail level 0.01. Esc stops it."));
     d.host.remeshChoice = d.doc.remeshSettings;
     d.host.remeshChoice->targetEdgeMillimetres = 0.5f;
