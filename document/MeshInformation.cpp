@@ -14,6 +14,7 @@
 #include "relief/mapping/CageFrame.h"
 #include "relief/mapping/WholeTiles.h"
 #include "text/Format.h"
+#include "text/NumberText.h"
 #include "textures/procedural/ProceduralTexture.h"
 
 namespace ridgeforge {
@@ -175,10 +176,14 @@ CString CRidgeforgeDoc::MeshInformationReport() {
         const double inner = total > 0.0 ? counts.inwardArea * 100.0 / total : 0.0;
         text += FormatText("Surfaces (part as loaded)\r\n  outer %.1f%%, inner %.1f%% of the area\r\n", outer, inner);
         if (DetailedLog()) {
-            text += FormatText("  grid %d cells of %.2f mm, built in %.0f ms\r\n  %zu marches in %.0f ms\r\n",
-                               occupancyCells, static_cast<double>(occupancyGrid.cellSizeMillimetres),
-                               occupancyGrid.buildMilliseconds, static_cast<std::size_t>(counts.faces),
-                               counts.milliseconds);
+            // A part under 2.56 mm has cells under a hundredth of a
+            // millimetre, which two decimals would read as 0.00.
+            const double cell = occupancyGrid.cellSizeMillimetres;
+            const std::string cellText = cell >= 0.01 ? FormatFixed(cell, 2) : FormatGeneral(cell, 2);
+            text +=
+                FormatText("  grid %d cells of %s mm, built in %.0f ms\r\n  %zu %s in %.0f ms\r\n", occupancyCells,
+                           cellText.c_str(), occupancyGrid.buildMilliseconds, static_cast<std::size_t>(counts.faces),
+                           std::string(OneOrMany(counts.faces, "march", "marches")).c_str(), counts.milliseconds);
         }
         text += L"\r\n";
     }

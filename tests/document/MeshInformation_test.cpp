@@ -53,6 +53,27 @@ TEST(MeshInformation, TheTestCubeReadsInOrderWithTheDetailsHeadingAfterThePart) 
     EXPECT_NE(detailed.find(L"\r\n  12 marches in "), CString::npos) << detailed;
 }
 
+// The detailed grid line of a 1 mm cube, whose 256 cells are 1/256 mm, and
+// of a part of one triangle 10 mm across, marched once.
+TEST(MeshInformation, TheGridLineTellsSmallCellsAndOneMarch) {
+    HostedDocument d;
+    d.doc.OnTestCube();
+    d.host.detailedLog = true;
+    d.doc.partAsLoaded = test::MakeBox({0, 0, 0}, {1, 1, 1});
+    d.doc.ReplaceInputMesh();
+    CString section = Section(d.doc.MeshInformationReport(), L"Surfaces (part as loaded)");
+    EXPECT_NE(section.find(L"\r\n  grid 256 cells of 0.0039 mm, built in "), CString::npos) << section;
+    EXPECT_NE(section.find(L"\r\n  12 marches in "), CString::npos) << section;
+
+    d.doc.partAsLoaded = mesh::TriangleMesh{};
+    test::AddLooseTriangle(d.doc.partAsLoaded, {0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+    d.doc.partAsLoaded.RecomputeBounds();
+    d.doc.ReplaceInputMesh();
+    section = Section(d.doc.MeshInformationReport(), L"Surfaces (part as loaded)");
+    EXPECT_NE(section.find(L"\r\n  grid 256 cells of 0.04 mm, built in "), CString::npos) << section;
+    EXPECT_NE(section.find(L"\r\n  1 march in "), CString::npos) << section;
+}
+
 // A box 10,000 km across: each face's cross product squares past the float
 // range, and its shares of the area are still whole numbers.
 TEST(MeshInformation, TheSharesOfAHugePartsAreaAreNumbers) {
