@@ -26,6 +26,7 @@
 #include "relief/repair/WindowsRepair.h"
 #include "mesh/simplify/SimplifyMesh.h"
 #include "relief/validation/ValidateMesh.h"
+#include "text/Format.h"
 
 namespace ridgeforge {
 
@@ -197,10 +198,7 @@ bool CRidgeforgeDoc::RunToolJob(const CString& name, const std::function<void(co
 
 namespace {
 
-// Whole millimetres (cubic or square) with their sign, grouped by three.
-CString WholeMillimetres(double value) {
-    return (value < 0.0 ? L"-" : L"") + FormatWithThousands(static_cast<std::uint64_t>(std::llround(std::abs(value))));
-}
+CString WholeMillimetres(double value) { return Utf8ToCString(FormatWholeMillimetres(value)); }
 
 // Why a repair that would have lost part of the part was not applied, and what is left.
 CString RefusedRepairText(const mesh::RepairReport& report) {

@@ -258,12 +258,7 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
 
 namespace {
 
-// Whole cubic (or square) millimetres, grouped by three.
-std::string VolumeText(double volume) {
-    const double whole = std::round(volume);
-    const std::string digits = FormatCount(static_cast<std::uint64_t>(std::abs(whole)));
-    return whole < 0.0 ? "-" + digits : digits;
-}
+std::string VolumeText(double volume) { return FormatWholeMillimetres(volume); }
 
 }  // namespace
 

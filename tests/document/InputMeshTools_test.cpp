@@ -677,10 +677,11 @@ TEST(InputMeshTools, ARepairThatCouldOnlyLoseThePartSaysWhatIsLeftAndWhy) {
         EXPECT_FALSE(d.doc.partChanged);
         EXPECT_EQ(d.doc.partAsLoaded.TriangleCount(), 1u);
     }
-    // A 3 mm cup wound inwards: closing its top would give a part inside out.
-    {
+    // A 3 mm cup wound inwards: closing its top would give a part inside out;
+    // at 0.3 mm it would enclose -0.027 cubic mm, which is not nothing.
+    for (const float side : {3.0f, 0.3f}) {
         ToolDocument d;
-        mesh::TriangleMesh cup = test::MakeGridBox({0, 0, 0}, {3, 3, 3}, 1);
+        mesh::TriangleMesh cup = test::MakeGridBox({0, 0, 0}, {side, side, side}, 1);
         cup.indices.resize(30);
         for (std::size_t t = 0; t < 10; ++t) std::swap(cup.indices[3 * t + 1], cup.indices[3 * t + 2]);
         cup.RecomputeBounds();
@@ -690,9 +691,11 @@ TEST(InputMeshTools, ARepairThatCouldOnlyLoseThePartSaysWhatIsLeftAndWhy) {
         d.host.defaultAnswer = QuestionAnswer::Yes;
         d.doc.OnRepair();
         ASSERT_NE(d.host.LastInfo(), nullptr);
+        const CString enclosed = side == 3.0f ? L"-27" : L"-0.027";
         EXPECT_EQ(d.host.LastInfo()->text,
-                  L"Repair would have turned this part inside out (-27 cubic mm where it encloses 0), so nothing was "
-                  L"changed.\nIts 4 open edges and 0 non-manifold edges are left for the modelling tool.");
+                  L"Repair would have turned this part inside out (" + enclosed +
+                      L" cubic mm where it encloses 0), so nothing was changed.\nIts 4 open edges and 0 non-manifold "
+                      L"edges are left for the modelling tool.");
         EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Problem);
         EXPECT_TRUE(SameBytes(d.doc.partAsLoaded, before));
         EXPECT_FALSE(d.doc.partChanged);
