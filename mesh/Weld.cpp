@@ -118,7 +118,8 @@ std::uint64_t WeldExactVertices(TriangleMesh& mesh) {
 
 namespace {
 
-// Merges nothing where WeldVerticesWithinTolerance changes nothing.
+// What WeldVerticesWithinTolerance would do; an empty plan where it would
+// change nothing.
 WeldPlan PlanWeld(const TriangleMesh& mesh, float tolerance) {
     WeldPlan plan;
     if (!(std::isfinite(tolerance) && tolerance > 0.0f)) return plan;
