@@ -26,6 +26,7 @@
 #include "relief/repair/WindowsRepair.h"
 #include "mesh/simplify/SimplifyMesh.h"
 #include "relief/validation/ValidateMesh.h"
+#include "text/Format.h"
 
 namespace ridgeforge {
 
@@ -197,10 +198,7 @@ bool CRidgeforgeDoc::RunToolJob(const CString& name, const std::function<void(co
 
 namespace {
 
-// Whole millimetres (cubic or square) with their sign, grouped by three.
-CString WholeMillimetres(double value) {
-    return (value < 0.0 ? L"-" : L"") + FormatWithThousands(static_cast<std::uint64_t>(std::llround(std::abs(value))));
-}
+CString WholeMillimetres(double value) { return Utf8ToCString(FormatWholeMillimetres(value)); }
 
 // Why a repair that would have lost part of the part was not applied, and what is left.
 CString RefusedRepairText(const mesh::RepairReport& report) {
@@ -356,8 +354,8 @@ bool CRidgeforgeDoc::FixMeshWithWindows() {
         return false;
     }
     const mesh::TriangleMesh copy = partAsLoaded;
-    Log(L"Repair with Windows: " + FormatWithThousands(copy.TriangleCount()) +
-            L" triangles to the Windows repair service. Esc stops it.",
+    Log(L"Repair with Windows: " + FormatCountOfWide(copy.TriangleCount(), "triangle", "triangles") +
+            L" to the Windows repair service. Esc stops it.",
         LogKind::Auto);
     ShowInformation(L"Fixing the mesh with the Windows repair service. Esc stops it.", InfoKind::Good);
     mesh::WindowsRepairResult result;
@@ -409,8 +407,8 @@ void CRidgeforgeDoc::SimplifyInputMeshCommand() {
     const CString levelText = name.empty() ? FormatText("%g", static_cast<double>(level))
                                            : FormatText("%s (%g)", name.c_str(), static_cast<double>(level));
     const CString question = L"Simplify the loaded part?\n\nIt has " +
-                             FormatWithThousands(partAsLoaded.TriangleCount()) +
-                             L" triangles. Its whole surface is simplified at detail level " + levelText +
+                             FormatCountOfWide(partAsLoaded.TriangleCount(), "triangle", "triangles") +
+                             L". Its whole surface is simplified at detail level " + levelText +
                              L", the level set in Simplify Settings; the face on the bed stays as it is.\n\nThe "
                              L"simplified part replaces the part as loaded; open the file again to get the original "
                              L"back.";
@@ -426,9 +424,8 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
     if (placed) mesh::ApplyTransform(copy, orientation);
     const mesh::MeshSimplifyOptions options{simplifySettings.meshDetailError, 0, 2, 78.0f, true, nullptr, 0.0f};
     const std::uint64_t before = copy.TriangleCount();
-    Log(L"Simplify Input Mesh: " + FormatWithThousands(before) +
-            FormatText(" triangles at detail level %g. Esc stops it.",
-                       static_cast<double>(simplifySettings.meshDetailError)),
+    Log(L"Simplify Input Mesh: " + FormatCountOfWide(before, "triangle", "triangles") +
+            FormatText(" at detail level %g. Esc stops it.", static_cast<double>(simplifySettings.meshDetailError)),
         LogKind::Auto);
     // Without a remesh Process warns for the part's own triangles, which are
     // what a simplify moves.
@@ -531,8 +528,8 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
             return false;
         }
     }
-    Log(L"Remesh Input Mesh: " + FormatWithThousands(copy.TriangleCount()) +
-            FormatText(" triangles at %g mm. Esc stops it.", static_cast<double>(settings.targetEdgeMillimetres)),
+    Log(L"Remesh Input Mesh: " + FormatCountOfWide(copy.TriangleCount(), "triangle", "triangles") +
+            FormatText(" at %g mm. Esc stops it.", static_cast<double>(settings.targetEdgeMillimetres)),
         LogKind::Auto);
     WarnIfTooFarForTriangles(settings.targetEdgeMillimetres);
     ShowInformation(L"Remeshing the loaded part. Esc stops it.", InfoKind::Good);

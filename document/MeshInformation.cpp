@@ -14,6 +14,7 @@
 #include "relief/mapping/CageFrame.h"
 #include "relief/mapping/WholeTiles.h"
 #include "text/Format.h"
+#include "text/NumberText.h"
 #include "textures/procedural/ProceduralTexture.h"
 
 namespace ridgeforge {
@@ -124,12 +125,13 @@ CString CRidgeforgeDoc::MeshInformationReport() {
 
     const mesh::TriangleMesh& shown = ShownMesh();
     mesh::Vec3f size{0.0f, 0.0f, 0.0f};
-    mesh::Vec3f centre{0.0f, 0.0f, 0.0f};
+    // In double: far out the float sum of the two sides rounds to the next
+    // float spacing, and 1 km out the centre would read up to 0.06 mm off.
+    mesh::Vec3d centre{0.0, 0.0, 0.0};
     if (shown.boundsValid) {
         size = {shown.boundsMax.x - shown.boundsMin.x, shown.boundsMax.y - shown.boundsMin.y,
                 shown.boundsMax.z - shown.boundsMin.z};
-        centre = {(shown.boundsMin.x + shown.boundsMax.x) / 2.0f, (shown.boundsMin.y + shown.boundsMax.y) / 2.0f,
-                  (shown.boundsMin.z + shown.boundsMax.z) / 2.0f};
+        centre = (mesh::ToDouble(shown.boundsMin) + mesh::ToDouble(shown.boundsMax)) * 0.5;
     }
     MeshInfoCache& cache = meshInfoCache;
     if (!cache.valid || cache.mesh != &shown || cache.indexCount != shown.indices.size() ||
@@ -174,10 +176,14 @@ CString CRidgeforgeDoc::MeshInformationReport() {
         const double inner = total > 0.0 ? counts.inwardArea * 100.0 / total : 0.0;
         text += FormatText("Surfaces (part as loaded)\r\n  outer %.1f%%, inner %.1f%% of the area\r\n", outer, inner);
         if (DetailedLog()) {
-            text += FormatText("  grid %d cells of %.2f mm, built in %.0f ms\r\n  %zu marches in %.0f ms\r\n",
-                               occupancyCells, static_cast<double>(occupancyGrid.cellSizeMillimetres),
-                               occupancyGrid.buildMilliseconds, static_cast<std::size_t>(counts.faces),
-                               counts.milliseconds);
+            // A part under 2.56 mm has cells under a hundredth of a
+            // millimetre, which two decimals would read as 0.00.
+            const double cell = occupancyGrid.cellSizeMillimetres;
+            const std::string cellText = cell >= 0.01 ? FormatFixed(cell, 2) : FormatGeneral(cell, 2);
+            text +=
+                FormatText("  grid %d cells of %s mm, built in %.0f ms\r\n  %zu %s in %.0f ms\r\n", occupancyCells,
+                           cellText.c_str(), occupancyGrid.buildMilliseconds, static_cast<std::size_t>(counts.faces),
+                           std::string(OneOrMany(counts.faces, "march", "marches")).c_str(), counts.milliseconds);
         }
         text += L"\r\n";
     }
@@ -189,7 +195,9 @@ CString CRidgeforgeDoc::MeshInformationReport() {
     text += L"Bounding box (mm)\r\n";
     text += L"  Min: " + FormatVec3(shown.boundsMin.x, shown.boundsMin.y, shown.boundsMin.z) + L"\r\n";
     text += L"  Max: " + FormatVec3(shown.boundsMax.x, shown.boundsMax.y, shown.boundsMax.z) + L"\r\n";
-    text += L"  Centre: " + FormatVec3(centre.x, centre.y, centre.z) + L"\r\n\r\n";
+    text += L"  Centre: " + Utf8ToCString(FormatShownFixed(centre.x, 3)) + L", " +
+            Utf8ToCString(FormatShownFixed(centre.y, 3)) + L", " + Utf8ToCString(FormatShownFixed(centre.z, 3)) +
+            L"\r\n\r\n";
 
     text += FormatText("Measurements\r\n  Volume: %.3f mm³\r\n  Surface area: %.3f mm²\r\n\r\n", cache.absoluteVolume,
                        cache.surfaceArea);

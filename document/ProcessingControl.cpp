@@ -593,14 +593,7 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
                     L" points to keep slots and walls open.",
                 LogKind::Auto);
         }
-        if (solid.bodiesRemoved > 0) {
-            const bool one = solid.bodiesRemoved == 1;
-            Log(FormatText("Removed %s small piece%s the relief made that %s too small or too thin to print (under "
-                           "one %.2f mm line).",
-                           CStringToUtf8(FormatWithThousands(solid.bodiesRemoved)).c_str(), one ? "" : "s",
-                           one ? "is" : "are", static_cast<double>(solid.lineWidth)),
-                LogKind::Auto);
-        }
+        if (solid.bodiesRemoved > 0) Log(Utf8ToCString(mesh::FormatSmallPiecesRemoved(solid)), LogKind::Auto);
     }
     // Said in the log as the run started; the verdict names it too, so that it
     // never calls such a result good.

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "mesh/FloatSpacing.h"
+#include "mesh/MeshMeasures.h"
 #include "text/Format.h"
 #include "text/NumberText.h"
 #include "text/Utf8.h"
@@ -46,7 +47,10 @@ ResultMeasure MeasureResult(const mesh::TriangleMesh& mesh) {
     }
     m.dimensions = high - low;
     m.largestCoordinate = mesh::LargestAbsoluteCoordinate(low, high);
-    m.volume = std::fabs(static_cast<double>(mesh.SignedVolume()));
+    // About the centre of the box measured here, as the read-back of the
+    // file takes it about its own: an open part's figure then does not grow
+    // with its distance from the origin.
+    m.volume = std::fabs(mesh::MeshVolume(mesh, (mesh::ToDouble(low) + mesh::ToDouble(high)) * 0.5));
     return m;
 }
 

@@ -41,8 +41,11 @@ double MeshArea(const TriangleMesh& mesh) {
 }
 
 double MeshVolume(const TriangleMesh& mesh) {
+    return MeshVolume(mesh, mesh.boundsValid ? (ToDouble(mesh.boundsMin) + ToDouble(mesh.boundsMax)) * 0.5 : Vec3d{});
+}
+
+double MeshVolume(const TriangleMesh& mesh, const Vec3d& o) {
     if (!IsValidMesh(mesh)) return 0.0;
-    const Vec3d o = mesh.boundsValid ? (ToDouble(mesh.boundsMin) + ToDouble(mesh.boundsMax)) * 0.5 : Vec3d{};
     CompensatedSum sum;
     for (std::size_t t = 0; t < mesh.indices.size() / 3; ++t) {
         const Vec3d a = Corner(mesh, t, 0) - o, b = Corner(mesh, t, 1) - o, c = Corner(mesh, t, 2) - o;

@@ -5,7 +5,8 @@
 // moves.
 //
 // Needs: any mesh; one that breaks the validity rule measures 0. The volume
-// is taken about the origin when the bounds are not valid.
+// is taken about the origin when the bounds are not valid, or about a point
+// the caller names (the centre of a box it measured itself).
 // Returns: square and cubic millimetres; the volume negative for a part wound
 // inwards.
 #pragma once
@@ -16,5 +17,6 @@ namespace ridgeforge::mesh {
 
 double MeshArea(const TriangleMesh& mesh);
 double MeshVolume(const TriangleMesh& mesh);
+double MeshVolume(const TriangleMesh& mesh, const Vec3d& about);
 
 }  // namespace ridgeforge::mesh

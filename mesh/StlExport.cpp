@@ -15,6 +15,7 @@
 #include <new>
 
 #include "mesh/FirstOccurrence.h"
+#include "mesh/MeshMeasures.h"
 #include "mesh/ParallelChunks.h"
 #include "text/Format.h"
 #include "text/NumberText.h"
@@ -107,14 +108,17 @@ void MeasureCorners(const TriangleMesh& mesh, StlExportReport& report) {
     report.dimensions = hi - lo;
 }
 
-// The two measures of a mesh that cost a pass over all triangles.
+// The two measures of a mesh that cost a pass over all triangles. The volume
+// is taken about the box's centre: summed about the origin, a part 1 km out
+// adds terms a million times its size, and an open part's figure is mostly
+// its distance, which would hide a real change below the limit.
 struct VolumeAndEdges {
-    float volume = 0.0f;  // absolute
+    double volume = 0.0;  // absolute
     std::uint64_t openBoundaryEdges = 0;
 };
 
 VolumeAndEdges Measure(const TriangleMesh& mesh) {
-    return {std::fabs(mesh.SignedVolume()), EdgeStatistics(mesh).openBoundaryEdges};
+    return {std::fabs(MeshVolume(mesh)), EdgeStatistics(mesh).openBoundaryEdges};
 }
 
 StlRoundTripCheck Compare(const TriangleMesh& written, const TriangleMesh& readBack, const VolumeAndEdges& before,
@@ -133,7 +137,7 @@ std::string VerifyByReimport(const std::filesystem::path& written, const Triangl
                " written.";
     }
     // The reader has just counted the read-back mesh's open edges.
-    const VolumeAndEdges after{std::fabs(back.mesh.SignedVolume()), back.report.openBoundaryEdges};
+    const VolumeAndEdges after{std::fabs(MeshVolume(back.mesh)), back.report.openBoundaryEdges};
     report.roundTrip = Compare(mesh, back.mesh, before.get(), after);
     report.verifiedByReimport = true;
     for (const std::string& difference : report.roundTrip.differences) {

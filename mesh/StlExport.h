@@ -29,8 +29,8 @@ struct StlRoundTripCheck {
     std::uint64_t trianglesAfter = 0;
     Vec3f dimensionsBefore;
     Vec3f dimensionsAfter;
-    float volumeBefore = 0.0f;
-    float volumeAfter = 0.0f;
+    double volumeBefore = 0.0;  // cubic mm, about the box's centre
+    double volumeAfter = 0.0;
     std::uint64_t openBoundaryEdgesBefore = 0;
     std::uint64_t openBoundaryEdgesAfter = 0;
     std::vector<std::string> differences;

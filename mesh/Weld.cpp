@@ -61,11 +61,23 @@ TableShape ShapeFor(std::size_t count) {
     return {size, 64 - bits};
 }
 
-// Applies the remap and the new vertex array when something merged.
-std::uint64_t FinishWeld(TriangleMesh& mesh, const std::vector<std::uint32_t>& remap, std::vector<Vertex>& kept) {
-    const std::uint64_t merged = mesh.vertices.size() - kept.size();
+// The tolerance weld's choice, made without touching the mesh: each
+// vertex's new number, and each new number's vertex and position. The gap
+// limit reads which corners would move from it, with no welded copy made.
+struct WeldPlan {
+    std::vector<std::uint32_t> remap;
+    std::vector<std::uint32_t> keptVertex;
+    std::vector<Vec3f> keptPosition;
+    std::uint64_t Merged() const { return remap.size() - keptVertex.size(); }
+};
+
+// Applies the plan when something merged.
+std::uint64_t ApplyWeld(TriangleMesh& mesh, const WeldPlan& plan) {
+    const std::uint64_t merged = plan.Merged();
     if (merged == 0) return 0;
-    for (std::uint32_t& index : mesh.indices) index = remap[index];
+    std::vector<Vertex> kept(plan.keptVertex.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = mesh.vertices[plan.keptVertex[i]];
+    for (std::uint32_t& index : mesh.indices) index = plan.remap[index];
     mesh.vertices = std::move(kept);
     return merged;
 }
@@ -104,9 +116,14 @@ std::uint64_t WeldExactVertices(TriangleMesh& mesh) {
     return merged;
 }
 
-std::uint64_t WeldVerticesWithinTolerance(TriangleMesh& mesh, float tolerance) {
-    if (!(std::isfinite(tolerance) && tolerance > 0.0f)) return 0;
-    if (!IsValidMesh(mesh) || mesh.vertices.empty()) return 0;
+namespace {
+
+// What WeldVerticesWithinTolerance would do; an empty plan where it would
+// change nothing.
+WeldPlan PlanWeld(const TriangleMesh& mesh, float tolerance) {
+    WeldPlan plan;
+    if (!(std::isfinite(tolerance) && tolerance > 0.0f)) return plan;
+    if (!IsValidMesh(mesh) || mesh.vertices.empty()) return plan;
     const std::size_t n = mesh.vertices.size();
     const double t = tolerance;
     const float t2 = tolerance * tolerance;
@@ -124,10 +141,12 @@ std::uint64_t WeldVerticesWithinTolerance(TriangleMesh& mesh, float tolerance) {
     std::vector<std::uint32_t> table(shape.size, kEmpty);
     std::vector<CellEntry> cells;
     std::vector<std::uint32_t> next;
-    std::vector<Vertex> kept;
-    std::vector<std::uint32_t> remap(n);
+    std::vector<std::uint32_t>& remap = plan.remap;
+    std::vector<Vec3f>& kept = plan.keptPosition;
+    remap.resize(n);
     next.reserve(n);
     kept.reserve(n);
+    plan.keptVertex.reserve(n);
 
     const auto findSlot = [&](const Cell& cell) {
         std::size_t slot = static_cast<std::size_t>(HashCell(cell) >> shape.shift);
@@ -136,7 +155,8 @@ std::uint64_t WeldVerticesWithinTolerance(TriangleMesh& mesh, float tolerance) {
     };
     const auto keep = [&](std::size_t v) {
         const auto fresh = static_cast<std::uint32_t>(kept.size());
-        kept.push_back(mesh.vertices[v]);
+        kept.push_back(mesh.vertices[v].position);
+        plan.keptVertex.push_back(static_cast<std::uint32_t>(v));
         next.push_back(kEmpty);
         remap[v] = fresh;
         return fresh;
@@ -158,7 +178,7 @@ std::uint64_t WeldVerticesWithinTolerance(TriangleMesh& mesh, float tolerance) {
                     const std::uint32_t c = table[findSlot({home.i + di, home.j + dj, home.k + dk})];
                     if (c == kEmpty) continue;
                     for (std::uint32_t id = cells[c].head; id != kEmpty; id = next[id]) {
-                        if (LengthSquared(kept[id].position - p) <= t2) {
+                        if (LengthSquared(kept[id] - p) <= t2) {
                             match = id;
                             break;
                         }
@@ -181,7 +201,13 @@ std::uint64_t WeldVerticesWithinTolerance(TriangleMesh& mesh, float tolerance) {
             own.tail = fresh;
         }
     }
-    return FinishWeld(mesh, remap, kept);
+    return plan;
+}
+
+}  // namespace
+
+std::uint64_t WeldVerticesWithinTolerance(TriangleMesh& mesh, float tolerance) {
+    return ApplyWeld(mesh, PlanWeld(mesh, tolerance));
 }
 
 float AutomaticWeldTolerance(const Vec3f& boundsMin, const Vec3f& boundsMax) {
@@ -210,13 +236,14 @@ float TriangleSizeWeldLimit(const TriangleMesh& mesh) {
 
 namespace {
 
-// The limit of a weld at `tolerance` that made `welded` of `mesh`. Only where
-// the weld moved a corner can it have closed a gap: the gaps are looked for
-// from those corners' triangles alone.
-float GapLimitOfWeld(const TriangleMesh& mesh, const TriangleMesh& welded, float tolerance) {
+// The limit of a weld at `tolerance` planned as `plan`. Only where the weld
+// moves a corner can it close a gap: the gaps are looked for from those
+// corners' triangles alone.
+float GapLimitOfWeld(const TriangleMesh& mesh, const WeldPlan& plan, float tolerance) {
     std::vector<std::uint8_t> moved(mesh.TriangleCount(), 0);
     for (std::size_t i = 0; i < mesh.indices.size(); ++i) {
-        if (!(welded.vertices[welded.indices[i]].position == mesh.vertices[mesh.indices[i]].position)) moved[i / 3] = 1;
+        const std::uint32_t v = mesh.indices[i];
+        if (!(plan.keptPosition[plan.remap[v]] == mesh.vertices[v].position)) moved[i / 3] = 1;
     }
     const float gap = NarrowestNormalGap(mesh, tolerance / kNarrowestGapShare, &moved);
     return std::min(tolerance, kNarrowestGapShare * gap);
@@ -229,10 +256,10 @@ float NormalGapWeldLimit(const TriangleMesh& mesh, float tolerance) {
     // any wall, and the search from every moved corner of a large relief
     // would cost minutes; only the spacing of floats far out makes it wider.
     if (!(tolerance > kSmallestRoundingBoundMillimetres)) return tolerance;
-    TriangleMesh welded = mesh;
+    const WeldPlan plan = PlanWeld(mesh, tolerance);
     // A weld that moves no corner closes no gap.
-    if (WeldVerticesWithinTolerance(welded, tolerance) == 0) return tolerance;
-    return GapLimitOfWeld(mesh, welded, tolerance);
+    if (plan.Merged() == 0) return tolerance;
+    return GapLimitOfWeld(mesh, plan, tolerance);
 }
 
 float AutomaticWeldToleranceKeepingGaps(const TriangleMesh& mesh) {
@@ -245,13 +272,13 @@ float WeldVerticesKeepingGaps(TriangleMesh& mesh, float tolerance) {
         WeldVerticesWithinTolerance(mesh, tolerance);
         return tolerance;
     }
-    TriangleMesh welded = mesh;
-    if (WeldVerticesWithinTolerance(welded, tolerance) == 0) return tolerance;
-    const float limit = GapLimitOfWeld(mesh, welded, tolerance);
+    const WeldPlan plan = PlanWeld(mesh, tolerance);
+    if (plan.Merged() == 0) return tolerance;
+    const float limit = GapLimitOfWeld(mesh, plan, tolerance);
     if (limit < tolerance) {
         WeldVerticesWithinTolerance(mesh, limit);
     } else {
-        mesh = std::move(welded);
+        ApplyWeld(mesh, plan);
     }
     return limit;
 }

@@ -575,6 +575,20 @@ inline mesh::TriangleMesh MakeOpenTray() {
     return m;
 }
 
+// The open tray with its floor a fan of four triangles about its middle,
+// that point raised by `dent` into the tray: the box and the counts stay,
+// and the tray holds 200 x `dent` cubic mm less (a pyramid on the 600 mm^2
+// floor).
+inline mesh::TriangleMesh MakeDentedTray(float dent) {
+    mesh::TriangleMesh m = MakeOpenTray();
+    const std::uint32_t middle = stress::AddVertex(m, 10, 15, dent);
+    m.indices.erase(m.indices.begin(), m.indices.begin() + 6);
+    m.indices.insert(m.indices.end(), {middle, 0, 3, middle, 3, 2, middle, 2, 1, middle, 1, 0});
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
 // A sphere of `radius` with a cavity leaving a wall `wall` thick: the inner
 // sphere of the same rings wound inwards, a shell of its own.
 inline mesh::TriangleMesh MakeHollowSphere(float radius, float wall, std::uint32_t rings);

@@ -1,5 +1,8 @@
 #include "text/Format.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "text/NumberText.h"
 
 namespace ridgeforge {
@@ -37,6 +40,17 @@ std::string FormatShownFixed(double value, int decimals) {
         if (text[i] != '0' && text[i] != '.') return text;
     }
     return text.substr(1);
+}
+
+std::string FormatWholeMillimetres(double value) {
+    const double size = std::fabs(value);
+    const std::string sign = value < 0.0 ? "-" : "";
+    // Past 2^63 the count's integer holds it no more.
+    if (size >= 9.2e18) return sign + FormatFixed(size, 0);
+    if (size >= 0.5) return sign + FormatCount(static_cast<std::uint64_t>(std::llround(size)));
+    if (!(size >= 1e-9)) return "0";
+    const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(size))), 1, 10);
+    return sign + FormatFixed(size, decimals);
 }
 
 std::string FormatDimensions(float x, float y, float z) {

@@ -24,6 +24,11 @@ std::string FormatMillimetres(float value);
 // rounds to zero at these decimals is written without a sign, so -0.0004 at
 // three decimals gives "0.000", not "-0.000".
 std::string FormatShownFixed(double value, int decimals);
+// Whole cubic or square millimetres grouped by three ("-1,234"), with a
+// sign only where the whole is not 0. A value that rounds to no whole one
+// but is more than a billionth is written in two significant digits
+// ("0.027"), so that a small part's volume is not told as nothing.
+std::string FormatWholeMillimetres(double value);
 // "12.00 x 3.50 x 7.25 mm".
 std::string FormatDimensions(float x, float y, float z);
 

@@ -94,4 +94,9 @@ std::string FormatSolidDisplacementReport(const SolidDisplacementReport& report)
 // first, at most 10 a kind; each line ends with a newline.
 std::string FormatRemovedBodies(const SolidDisplacementReport& report);
 
+// The log's sentence on the bodies removed: "Removed 2 small pieces the
+// relief made that are too small or too thin to print (under one 0.40 mm
+// line)."; empty when none was.
+std::string FormatSmallPiecesRemoved(const SolidDisplacementReport& report);
+
 }  // namespace ridgeforge::mesh

@@ -41,6 +41,14 @@ std::string FormatRemovedBodies(const SolidDisplacementReport& report) {
     return out.str();
 }
 
+std::string FormatSmallPiecesRemoved(const SolidDisplacementReport& report) {
+    const std::uint64_t removed = report.bodiesRemoved;
+    if (removed == 0) return {};
+    return "Removed " + FormatCountOf(removed, "small piece", "small pieces") + " the relief made that " +
+           std::string(OneOrMany(removed, "is", "are")) + " too small or too thin to print (under one " +
+           FormatMillimetres(report.lineWidth) + " mm line).";
+}
+
 std::string FormatSolidDisplacementReport(const SolidDisplacementReport& report) {
     std::ostringstream out;
     out << std::fixed << std::setprecision(0);

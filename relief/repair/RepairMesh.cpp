@@ -28,14 +28,17 @@ void Say(const std::function<void(const char*)>& stage, const char* text) {
     if (stage) stage(text);
 }
 
-bool Tidy(TriangleMesh& mesh, const std::function<void(const char*)>& stage, RepairReport& report,
-          std::string& detail) {
+// `weldTolerance` is the basic pass's automatic tolerance when that pass
+// left the mesh as it measured it, else negative.
+bool Tidy(TriangleMesh& mesh, const std::function<void(const char*)>& stage, RepairReport& report, std::string& detail,
+          float& weldTolerance) {
     Say(stage, "Tidying the part");
     report.doubleSkinnedPairsRemoved = RemoveDoubleSkinnedPairs(mesh);
     if (report.doubleSkinnedPairsRemoved > 0) {
         detail += "  Double-skinned triangle pairs removed: " + std::to_string(report.doubleSkinnedPairsRemoved) + "\n";
     }
     const RepairBasicsReport basics = RepairBasics(mesh, RepairBasicsOptions{});
+    weldTolerance = basics.changed ? -1.0f : basics.weldToleranceUsed;
     if (basics.changed) {
         const std::string text = FormatBasicRepairReport(basics);
         detail += text.substr(text.find('\n') + 1);
@@ -177,11 +180,15 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
     report.areaBefore = part.area;
 
     std::string detail;
-    bool changed = Tidy(mesh, stage, report, detail);
+    // The tolerance measures the mesh with a weld of its own far out, which
+    // an unchanged mesh need not pay for twice.
+    float measured = -1.0f;
+    bool changed = Tidy(mesh, stage, report, detail, measured);
     for (int round = 1; round <= kMaximumRounds; ++round) {
         mesh.RecomputeBounds();
         Say(stage, "Welding and filling small holes");
-        const float tolerance = mesh.boundsValid ? RepairWeldTolerance(mesh) : 0.0f;
+        const float tolerance = !mesh.boundsValid ? 0.0f : measured >= 0.0f ? measured : RepairWeldTolerance(mesh);
+        measured = -1.0f;
         const ExportCleanupReport cleanup =
             CleanupForExport(mesh, tolerance, ExportCleanupOptions{true, true, 5.0f, 0.5f});
         mesh.RecomputeBounds();
@@ -251,12 +258,7 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
 
 namespace {
 
-// Whole cubic (or square) millimetres, grouped by three.
-std::string VolumeText(double volume) {
-    const double whole = std::round(volume);
-    const std::string digits = FormatCount(static_cast<std::uint64_t>(std::abs(whole)));
-    return whole < 0.0 ? "-" + digits : digits;
-}
+std::string VolumeText(double volume) { return FormatWholeMillimetres(volume); }
 
 }  // namespace
 

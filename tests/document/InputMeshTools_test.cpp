@@ -75,6 +75,24 @@ TEST(RunWithProgress, AJobThatThrowsIsJoinedAndItsErrorRaisedOnTheCallersThread)
     EXPECT_EQ(d.host.inputDiscards, 1);
 }
 
+// A part of one triangle is told as one in the question and in the log
+// lines that start Simplify and Remesh Input Mesh.
+TEST(InputMeshTools, APartOfOneTriangleIsToldAsOne) {
+    ToolDocument d;
+    mesh::TriangleMesh one;
+    test::AddLooseTriangle(one, {0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+    AdoptPart(d.doc, one, L"/parts/one.stl");
+    d.host.answers.push_back(QuestionAnswer::Yes);
+    d.doc.OnSimplifyInputMesh();
+    ASSERT_EQ(d.host.questions.size(), 1u);
+    EXPECT_NE(d.host.questions[0].find(L"It has 1 triangle. Its whole surface"), CString::npos) << d.host.questions[0];
+    EXPECT_TRUE(d.host.Logged(L"Simplify Input Mesh: 1 triangle at detail level 0.01. Esc stops it."));
+    d.host.remeshChoice = d.doc.remeshSettings;
+    d.host.remeshChoice->targetEdgeMillimetres = 0.5f;
+    d.doc.OnRemeshInputMesh();
+    EXPECT_TRUE(d.host.Logged(L"Remesh Input Mesh: 1 triangle at 0.5 mm. Esc stops it."));
+}
+
 TEST(InputMeshTools, SimplifyWithNothingToMergeLeavesTheModifiedFlagAsItWas) {
     for (const bool modified : {false, true}) {
         ToolDocument d;
@@ -659,10 +677,11 @@ TEST(InputMeshTools, ARepairThatCouldOnlyLoseThePartSaysWhatIsLeftAndWhy) {
         EXPECT_FALSE(d.doc.partChanged);
         EXPECT_EQ(d.doc.partAsLoaded.TriangleCount(), 1u);
     }
-    // A 3 mm cup wound inwards: closing its top would give a part inside out.
-    {
+    // A 3 mm cup wound inwards: closing its top would give a part inside out;
+    // at 0.3 mm it would enclose -0.027 cubic mm, which is not nothing.
+    for (const float side : {3.0f, 0.3f}) {
         ToolDocument d;
-        mesh::TriangleMesh cup = test::MakeGridBox({0, 0, 0}, {3, 3, 3}, 1);
+        mesh::TriangleMesh cup = test::MakeGridBox({0, 0, 0}, {side, side, side}, 1);
         cup.indices.resize(30);
         for (std::size_t t = 0; t < 10; ++t) std::swap(cup.indices[3 * t + 1], cup.indices[3 * t + 2]);
         cup.RecomputeBounds();
@@ -672,9 +691,11 @@ TEST(InputMeshTools, ARepairThatCouldOnlyLoseThePartSaysWhatIsLeftAndWhy) {
         d.host.defaultAnswer = QuestionAnswer::Yes;
         d.doc.OnRepair();
         ASSERT_NE(d.host.LastInfo(), nullptr);
+        const CString enclosed = side == 3.0f ? L"-27" : L"-0.027";
         EXPECT_EQ(d.host.LastInfo()->text,
-                  L"Repair would have turned this part inside out (-27 cubic mm where it encloses 0), so nothing was "
-                  L"changed.\nIts 4 open edges and 0 non-manifold edges are left for the modelling tool.");
+                  L"Repair would have turned this part inside out (" + enclosed +
+                      L" cubic mm where it encloses 0), so nothing was changed.\nIts 4 open edges and 0 non-manifold "
+                      L"edges are left for the modelling tool.");
         EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Problem);
         EXPECT_TRUE(SameBytes(d.doc.partAsLoaded, before));
         EXPECT_FALSE(d.doc.partChanged);

@@ -53,6 +53,27 @@ TEST(MeshInformation, TheTestCubeReadsInOrderWithTheDetailsHeadingAfterThePart) 
     EXPECT_NE(detailed.find(L"\r\n  12 marches in "), CString::npos) << detailed;
 }
 
+// The detailed grid line of a 1 mm cube, whose 256 cells are 1/256 mm, and
+// of a part of one triangle 10 mm across, marched once.
+TEST(MeshInformation, TheGridLineTellsSmallCellsAndOneMarch) {
+    HostedDocument d;
+    d.doc.OnTestCube();
+    d.host.detailedLog = true;
+    d.doc.partAsLoaded = test::MakeBox({0, 0, 0}, {1, 1, 1});
+    d.doc.ReplaceInputMesh();
+    CString section = Section(d.doc.MeshInformationReport(), L"Surfaces (part as loaded)");
+    EXPECT_NE(section.find(L"\r\n  grid 256 cells of 0.0039 mm, built in "), CString::npos) << section;
+    EXPECT_NE(section.find(L"\r\n  12 marches in "), CString::npos) << section;
+
+    d.doc.partAsLoaded = mesh::TriangleMesh{};
+    test::AddLooseTriangle(d.doc.partAsLoaded, {0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+    d.doc.partAsLoaded.RecomputeBounds();
+    d.doc.ReplaceInputMesh();
+    section = Section(d.doc.MeshInformationReport(), L"Surfaces (part as loaded)");
+    EXPECT_NE(section.find(L"\r\n  grid 256 cells of 0.04 mm, built in "), CString::npos) << section;
+    EXPECT_NE(section.find(L"\r\n  1 march in "), CString::npos) << section;
+}
+
 // A box 10,000 km across: each face's cross product squares past the float
 // range, and its shares of the area are still whole numbers.
 TEST(MeshInformation, TheSharesOfAHugePartsAreaAreNumbers) {
@@ -240,6 +261,21 @@ TEST(MeshInformation, FileFormatPartNameProceduralTextureAndWarnings) {
               CString::npos)
         << section;
     EXPECT_LT(text.find(L"Procedural texture"), text.find(L"Texture placement"));
+}
+
+// A part 1 km out whose sides lie an odd number of float spacings apart
+// (0.0625 mm there): its centre is a half spacing off the grid, 1000010.03125,
+// which the float sum of its sides rounds to the next 0.125.
+TEST(MeshInformation, TheCentreOfAPartFarOutIsTheMiddleOfItsSides) {
+    HostedDocument d;
+    d.doc.OnTestCube();
+    const float low = 1e6f, high = 1000020.0625f;
+    d.doc.partAsLoaded = test::MakeBox({low, low, 0.0f}, {high, high, 20.0625f});
+    d.doc.ReplaceInputMesh();
+    EXPECT_EQ(Section(d.doc.MeshInformationReport(), L"Bounding box (mm)"),
+              L"Bounding box (mm)\r\n  Min: 1000000.000, 1000000.000, 0.000\r\n"
+              L"  Max: 1000020.062, 1000020.062, 20.062\r\n"
+              L"  Centre: 1000010.031, 1000010.031, 10.031\r\n\r\n");
 }
 
 // A part that reaches a hair below zero, as a remesh leaves a centred part,

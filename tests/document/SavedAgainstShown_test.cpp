@@ -8,6 +8,7 @@
 #include "document/RidgeforgeDoc.h"
 #include "mesh/StlExport.h"
 #include "testing/Shapes.h"
+#include "testing/StressParts.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/TestSupport.h"
 
@@ -57,6 +58,20 @@ TEST(SavedAgainstShown, TheMeasureReadsPositionsNotStaleBounds) {
     EXPECT_NEAR(m.volume, 8000.0, 1e-3);
     EXPECT_EQ(m.dimensions, (mesh::Vec3f{20, 20, 20}));
     EXPECT_EQ(m.largestCoordinate, 30.0f);
+}
+
+// The open tray holds 7,500 cubic mm about its box's centre wherever it
+// lies; about the origin it is about 2e8 at 1 km, and a percent of that
+// hides a floor raised 4 mm (800 cubic mm, over a tenth of the tray).
+TEST(SavedAgainstShown, ATrayFarOutIsMeasuredAboutItsBox) {
+    for (const float offset : {0.0f, 1e6f, 5e6f}) {
+        SCOPED_TRACE(testing::Message() << "at " << offset << " mm");
+        const mesh::Vec3f out{offset, offset, offset};
+        const ResultMeasure shown = MeasureResult(test::Moved(test::MakeDentedTray(0.0f), out));
+        EXPECT_NEAR(shown.volume, 7500.0, 1e-6);
+        const ResultMeasure saved = MeasureResult(test::Moved(test::MakeDentedTray(4.0f), out));
+        EXPECT_EQ(LossesAgainstShown(shown, saved), L"6700 cubic mm of the 7500 shown");
+    }
 }
 
 // The check is handed the 12-triangle cube where a 6 x 6 grid cube (432

@@ -10,6 +10,7 @@
 
 #include "mesh/StlImport.h"
 #include "platform/Files.h"
+#include "testing/StressParts.h"
 #include "tests/support/StlFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -153,6 +154,24 @@ TEST(StlExport, CompareRoundTripDifferences) {
     EXPECT_EQ(c.differences.front(), "Triangle count changed from 12 to 11.");
     EXPECT_EQ(c.differences.back(), "Open boundary edges changed from 0 to 3.");
     EXPECT_TRUE(CompareRoundTrip(slab, slab).unchanged);
+}
+
+// The open tray (20 x 30 x 15 mm, no top) encloses 7,500 cubic mm about its
+// box's centre: 1,500 for the floor's cone and 3,000 for each pair of sides.
+// About the origin it reads 6,000 at the origin and about 2e8 at 1 km, where
+// the 200 cubic mm that a floor raised 1 mm lost is far below the limit.
+TEST(StlExport, TheRoundTripMeasuresATrayAboutItsBoxWhereverItLies) {
+    for (const float offset : {0.0f, 1e6f, 5e6f}) {
+        SCOPED_TRACE(testing::Message() << "at " << offset << " mm");
+        const Vec3f out{offset, offset, offset};
+        const TriangleMesh tray = ridgeforge::test::Moved(ridgeforge::test::MakeDentedTray(0.0f), out);
+        const TriangleMesh dented = ridgeforge::test::Moved(ridgeforge::test::MakeDentedTray(1.0f), out);
+        const StlRoundTripCheck same = CompareRoundTrip(tray, tray);
+        EXPECT_TRUE(same.unchanged);
+        EXPECT_NEAR(same.volumeBefore, 7500.0, 1e-6);
+        const StlRoundTripCheck c = CompareRoundTrip(tray, dented);
+        EXPECT_EQ(c.differences, std::vector<std::string>{"Volume changed from 7500 to 7300 cubic mm."});
+    }
 }
 
 TEST(StlExport, ReplacesTargetOnlyWithACompleteFile) {

@@ -25,6 +25,21 @@ TEST(Format, CountsTakeTheNumberOfTheirNoun) {
     EXPECT_EQ(OneOrMany(11, "is", "are"), "are");
 }
 
+// Whole from half a millimetre up, each side of it; below, two significant
+// digits down to a billionth; no sign on a 0.
+TEST(Format, WholeMillimetresTellASmallFigureAsItIs) {
+    using namespace ridgeforge;
+    EXPECT_EQ(FormatWholeMillimetres(1234.4), "1,234");
+    EXPECT_EQ(FormatWholeMillimetres(-27.0), "-27");
+    EXPECT_EQ(FormatWholeMillimetres(0.5), "1");
+    EXPECT_EQ(FormatWholeMillimetres(0.49), "0.49");
+    EXPECT_EQ(FormatWholeMillimetres(-0.027), "-0.027");
+    EXPECT_EQ(FormatWholeMillimetres(1e-6), "0.0000010");
+    EXPECT_EQ(FormatWholeMillimetres(-1e-12), "0");
+    EXPECT_EQ(FormatWholeMillimetres(0.0), "0");
+    EXPECT_EQ(FormatWholeMillimetres(8e27), "8000000000000000106300440576");
+}
+
 TEST(Format, AShownFigureThatRoundsToZeroHasNoSign) {
     using namespace ridgeforge;
     EXPECT_EQ(FormatShownFixed(-0.0004, 3), "0.000");

@@ -111,6 +111,9 @@ bool CRidgeforgeApp::InitInstance() {
     });
     // Where the window was at the last exit, on a monitor that is there now.
     ui::RememberWindowPlacement(*frame_, *profile_);
+    profile_->TellFirstSaveFailure([this](const wxString& text) {
+        if (frame_ != nullptr) frame_->Warn(text.ToStdWstring());
+    });
     frame_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == frame_) {
             frame_ = nullptr;

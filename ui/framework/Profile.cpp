@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/SafeWrite.h"
 #include "text/PathText.h"
+#include "text/Utf8.h"
 
 namespace ridgeforge::ui {
 namespace {
@@ -64,13 +65,43 @@ Profile::~Profile() {
 }
 
 bool Profile::Save() {
-    if (!usable_) return false;
+    if (!usable_) {
+        failure_ = "something that is not a settings file is in its place";
+        return false;
+    }
     wxMemoryOutputStream text;
     unsaved_ = !config_->Save(text, wxConvUTF8);
-    if (unsaved_) return false;
+    if (unsaved_) {
+        failure_ = "the settings could not be written out";
+        return false;
+    }
     const wxStreamBuffer& buffer = *text.GetOutputStreamBuffer();
-    unsaved_ = !platform::WriteFileSafely(path_, buffer.GetBufferStart(), buffer.GetIntPosition()).ok;
+    const platform::SafeWriteResult saved =
+        platform::WriteFileSafely(path_, buffer.GetBufferStart(), buffer.GetIntPosition());
+    unsaved_ = !saved.ok;
+    failure_ = !unsaved_              ? std::string()
+               : saved.reason.empty() ? std::string("the file could not be written")
+                                      : saved.reason;
     return !unsaved_;
+}
+
+// Every move of a panel writes the profile: a home that cannot be written
+// would otherwise fill the log with the same failure.
+void Profile::SaveAndTellFailure() {
+    if (!Save()) TellFailure();
+}
+
+void Profile::TellFailure() {
+    if (told_ || !tell_ || failure_.empty()) return;
+    told_ = true;
+    tell_(wxString(L"Settings could not be saved to " + NameInText(WideFromPath(path_)) + L": " +
+                   WideFromUtf8(failure_) +
+                   L". They stay as set while the program runs, and saving them is tried again when it closes."));
+}
+
+void Profile::TellFirstSaveFailure(std::function<void(const wxString&)> tell) {
+    tell_ = std::move(tell);
+    TellFailure();
 }
 
 int Profile::GetInt(const wxString& section, const wxString& key, int fallback) const {
@@ -81,7 +112,7 @@ int Profile::GetInt(const wxString& section, const wxString& key, int fallback) 
 
 void Profile::WriteInt(const wxString& section, const wxString& key, int value) {
     config_->Write("/" + section + "/" + key, static_cast<long>(value));
-    Save();
+    SaveAndTellFailure();
 }
 
 wxString Profile::GetString(const wxString& section, const wxString& key, const wxString& fallback) const {
@@ -90,7 +121,7 @@ wxString Profile::GetString(const wxString& section, const wxString& key, const 
 
 void Profile::WriteString(const wxString& section, const wxString& key, const wxString& value) {
     config_->Write("/" + section + "/" + key, value);
-    Save();
+    SaveAndTellFailure();
 }
 
 void Profile::AddRecentFile(const std::filesystem::path& path) {
@@ -114,7 +145,7 @@ void Profile::SaveRecentFiles() {
     config_->SetPath("/" + kRecentGroup);
     history_->Save(*config_);
     config_->SetPath("/");
-    Save();
+    SaveAndTellFailure();
 }
 
 }  // namespace ridgeforge::ui

@@ -371,5 +371,26 @@ TEST(FormatRemovedBodies, ListsTenBodiesAKindLargestFirst) {
     EXPECT_NE(full.back(), '\n');
 }
 
+// The log's sentence takes the number of its count: one piece "is", none
+// is not told, two and 1,234 "are", the line width at two decimals.
+TEST(SolidDisplacement, TheRemovedPiecesSentenceAgreesWithItsCount) {
+    SolidDisplacementReport report;
+    report.lineWidth = 0.45f;
+    EXPECT_EQ(FormatSmallPiecesRemoved(report), "");
+    report.bodiesRemoved = 1;
+    EXPECT_EQ(FormatSmallPiecesRemoved(report),
+              "Removed 1 small piece the relief made that is too small or too thin to print (under one 0.45 mm "
+              "line).");
+    report.bodiesRemoved = 2;
+    report.lineWidth = 0.4f;
+    EXPECT_EQ(FormatSmallPiecesRemoved(report),
+              "Removed 2 small pieces the relief made that are too small or too thin to print (under one 0.40 mm "
+              "line).");
+    report.bodiesRemoved = 1234;
+    EXPECT_EQ(FormatSmallPiecesRemoved(report),
+              "Removed 1,234 small pieces the relief made that are too small or too thin to print (under one 0.40 "
+              "mm line).");
+}
+
 }  // namespace
 }  // namespace ridgeforge::mesh

@@ -18,6 +18,7 @@
 #include "ui/framework/Profile.h"
 #include "ui/framework/Splash.h"
 #include "tests/ui/app/ShellFixture.h"
+#include "text/PathText.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ui/WxTest.h"
@@ -45,6 +46,25 @@ TEST_F(AppTest, StartsWithoutToolkitWarnings) {
     ASSERT_TRUE(started);
     EXPECT_EQ(text.find("Gtk-CRITICAL"), std::string::npos) << text;
     EXPECT_EQ(text.find("Gtk-WARNING"), std::string::npos) << text;
+}
+
+// Where the profile's folder cannot be made, the first failed save (the
+// workflow column stores its sections as the window is made) is told once
+// in the log, and each later one is not; the setting holds for the run.
+TEST_F(AppTest, ASettingsSaveThatFailsIsToldOnce) {
+    test::WriteTextFile(Scratch().Path() / "config" / "Ruvolta", "not a folder");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ui::SendCommand(&Frame(), ID_DETAILED_LOG));
+    ASSERT_TRUE(ui::SendCommand(&Frame(), ID_DETAILED_LOG));
+    ASSERT_TRUE(ui::SendCommand(&Frame(), ID_DETAILED_LOG));
+    EXPECT_TRUE(App().DetailedLog());
+    std::size_t told = 0;
+    for (const auto& line : LogLines()) told += line.starts_with(L"Settings could not be saved to ") ? 1 : 0;
+    EXPECT_EQ(told, 1u);
+    EXPECT_TRUE(Logged(L"Settings could not be saved to " +
+                       WideFromPath(Scratch().Path() / "config" / "Ruvolta" / "Ruvolta.conf") +
+                       L": Not a directory. They stay as set while the program runs, and saving them is tried again "
+                       L"when it closes."));
 }
 
 // Detailed Log is stored in the profile and said in the log; after a restart

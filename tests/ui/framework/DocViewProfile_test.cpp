@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/filehistory.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "ui/framework/StartupMarks.h"
 #include "tests/document/FakeHost.h"
 #include "platform/Files.h"
+#include "platform/SafeWrite.h"
 #include "text/PathText.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/NamesAbroad.h"
@@ -275,6 +277,52 @@ TEST(Profile, AProfileThatIsNoSmallFileIsNeitherReadNorWritten) {
     test::WriteTextFile(path, "[Log]\nDetailed=5\n");
     ui::Profile profile("Fernwhistle", "Ruvolta", 4, 24848);
     EXPECT_EQ(profile.GetInt("Log", "Detailed", 0), 5);
+}
+
+// A profile whose folder cannot be made (a file holds its name, as a
+// read-only home refuses it to anyone): the first failed save is told once,
+// with where and why, also to a listener that comes after it; the values
+// stay in force, and the save at exit keeps them once the folder can be made.
+TEST(Profile, AFailedSaveIsToldOnceAndTheValuesAreKept) {
+    test::TempDir scratch("profile-unsaved");
+    test::ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", scratch.Path().string());
+    const std::filesystem::path folder = scratch.Path() / "Ruvolta";
+    test::WriteTextFile(folder, "not a folder");
+    std::vector<wxString> told;
+    {
+        ui::Profile profile("Fernwhistle", "Ruvolta", 4, 24848);
+        profile.WriteInt("Log", "Detailed", 1);
+        profile.TellFirstSaveFailure([&told](const wxString& text) { told.push_back(text); });
+        ASSERT_EQ(told.size(), 1u);
+        profile.WriteInt("Log", "Detailed", 2);
+        profile.WriteString("MaskPanel", "X", "40");
+        profile.AddRecentFile("/p/a.stl");
+        EXPECT_EQ(told.size(), 1u);
+        EXPECT_EQ(profile.GetInt("Log", "Detailed", 0), 2);
+        EXPECT_EQ(profile.RecentFiles().GetCount(), 1u);
+        std::filesystem::remove(folder);
+        std::filesystem::create_directories(folder);
+    }
+    const std::wstring text = told.front().ToStdWstring();
+    EXPECT_EQ(text, L"Settings could not be saved to " + WideFromPath(folder / "Ruvolta.conf") +
+                        L": Not a directory. They stay as set while the program runs, and saving them is tried "
+                        L"again when it closes.");
+    ui::Profile profile("Fernwhistle", "Ruvolta", 4, 24848);
+    EXPECT_EQ(profile.GetInt("Log", "Detailed", 0), 2);
+    EXPECT_EQ(profile.GetString("MaskPanel", "X", ""), "40");
+    EXPECT_EQ(profile.RecentFiles().GetCount(), 1u);
+
+    // A full disk: the first failure is told; a profile that saves tells nothing.
+    std::vector<wxString> full;
+    platform::FailSafeWritesAfter(0, ENOSPC);
+    profile.TellFirstSaveFailure([&full](const wxString& line) { full.push_back(line); });
+    EXPECT_TRUE(full.empty());
+    profile.WriteInt("Log", "Detailed", 3);
+    profile.WriteInt("Log", "Detailed", 4);
+    platform::ClearSafeWriteHooks();
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_NE(full.front().ToStdWstring().find(L": No space left on device. They stay"), std::wstring::npos);
 }
 
 // The start-up table: each mark's time and its own share, the first share
