@@ -50,6 +50,27 @@ TEST(MeasureThinnestShellWall, FindsTheThinnestWallAroundACavityWithinReach) {
     EXPECT_FALSE(Measure(test::MakeHollowBox(), 0.55).found);
 }
 
+// A hollow sphere 10 mm round with a 0.4 mm wall, in 16 rings: inner and
+// outer facets lie in parallel planes, 0.4 mm times the same cosine of less
+// than a ring's angle (over 0.98) apart. 1 km out each corner rounds to the
+// floats 0.0625 mm apart there, by at most 0.03125 mm on each axis, so each
+// facet's plane moves by at most 0.054 mm and the wall measures within
+// 0.11 mm of 0.4 mm; measured along a ray cast in floats out there, it would
+// carry the rounding of the cast besides.
+TEST(MeasureThinnestShellWall, MeasuresACurvedWallFarOutAsTheFloatsThereAllow) {
+    for (const float at : {0.0f, 1e6f}) {
+        SCOPED_TRACE(at);
+        const ShellWall wall = Measure(test::Moved(test::MakeHollowSphere(10.0f, 0.4f, 16), {at, at, at}), 1.0);
+        ASSERT_TRUE(wall.found);
+        if (at == 0.0f) {
+            EXPECT_GT(wall.thickness, 0.392);
+            EXPECT_LT(wall.thickness, 0.4001);
+        } else {
+            EXPECT_NEAR(wall.thickness, 0.4, 0.11);
+        }
+    }
+}
+
 // A solid block in the cavity, 0.3 mm from its wall: the gap between the two
 // is what the field must hold open, and it is thinner than the 0.6 mm wall.
 TEST(MeasureThinnestShellWall, FindsTheGapBetweenACavityAndAShellInsideIt) {
