@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "mesh/CancellableLoop.h"
+#include "mesh/remesh/RemeshSettings.h"
 #include "relief/displacement/ContourDistanceGrid.h"
 #include "relief/displacement/HeightHold.h"
+#include "relief/displacement/ShellWalls.h"
 #include "relief/displacement/SparseDistanceGrid.h"
 #include "relief/displacement/UnprintableBodies.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -84,22 +88,67 @@ constexpr const char* kHolesFailure =
     "Solid displacement failed: the contoured surface has holes where the relief reached past the stored "
     "part of the field. Try a smaller relief strength or a larger triangle size. Nothing was changed.";
 
+// About how many triangles the contour makes at this cell: the remesh's
+// contour estimate, which the relief's own contour follows.
+std::uint64_t ContourTriangles(const TriangleMesh& part, double cell) {
+    RemeshSettings settings;
+    settings.method = kRemeshContour;
+    settings.targetEdgeMillimetres = static_cast<float>(cell);
+    return EstimateRemesh(part, settings).expectedTriangles;
+}
+
+std::string ShellWallFailure(double wall, double cell, std::uint64_t triangles) {
+    char numbers[120];
+    std::snprintf(numbers, sizeof numbers, "only %.3f mm thick. Keeping it needs a field cell of %.4f mm", wall, cell);
+    return "Solid displacement refused: the part has a wall or gap between its shells " + std::string(numbers) +
+           " and about " + FormatCount(triangles) +
+           " triangles, more than a run may make. Thicken the wall or use the mesh displacement. Nothing was "
+           "changed.";
+}
+
+// The cell asked for, made finer where a wall between the part's pieces
+// would fall between voxels; 0 when that cell is refused (failure set).
+double FieldCell(const TriangleMesh& part, const AabbTree& tree, const SolidDisplacementOptions& options,
+                 SolidDisplacementReport& report) {
+    const double asked = std::max(0.001, static_cast<double>(options.cellSize));
+    report.askedCell = report.cell = asked;
+    const ShellWall wall = MeasureThinnestShellWall(part, tree, asked * kCellsAcrossShellWall);
+    if (!wall.found) return asked;
+    report.shellWall = wall.thickness;
+    const double cell = std::max(0.001, wall.thickness / kCellsAcrossShellWall);
+    const std::uint64_t triangles = ContourTriangles(part, cell);
+    if (triangles > std::min(options.maximumTriangles, kShellWallTriangleBudget)) {
+        report.failure = ShellWallFailure(wall.thickness, cell, triangles);
+        return 0.0;
+    }
+    report.cell = cell;
+    return cell;
+}
+
 // The run after the input test; throws `Stopped`.
 bool RunStages(const TriangleMesh& part, std::vector<float>& heights, const SolidDisplacementOptions& options,
                const AabbTree& tree, TriangleMesh& output, SolidDisplacementReport& report) {
-    const double cell = std::max(0.001, static_cast<double>(options.cellSize));
+    // The wall measure polls under the first stage's text, so that a stop
+    // asked for before it is seen there.
+    double cell = 0.0;
     if (options.keepSlotsAndWallsOpen) {
         EnterCancellableStage("Displacing: keeping slots and walls open");
         const auto start = Clock::now();
+        cell = FieldCell(part, tree, options, report);
+        if (cell == 0.0) return false;
         const double gap = cell * static_cast<double>(options.holdCells);
-        const VertexClearance clearance = MeasureHeightClearance(part, tree, heights, options.rayCount == 5 ? 5 : 3,
-                                                                 RoomThatCanHold(heights, gap));
+        const VertexClearance clearance =
+            MeasureHeightClearance(part, tree, heights, options.rayCount == 5 ? 5 : 3, RoomThatCanHold(heights, gap));
         report.heightsHeld = HoldHeightsForClearance(part, heights, clearance, gap);
         report.capMilliseconds = MillisecondsSince(start);
     }
 
     EnterCancellableStage("Displacing: building the solid");
     const auto startField = Clock::now();
+    if (!options.keepSlotsAndWallsOpen) {
+        cell = FieldCell(part, tree, options, report);
+        if (cell == 0.0) return false;
+    }
     float lowest = part.vertices.front().position.z;
     for (const Vertex& v : part.vertices) lowest = std::min(lowest, v.position.z);
     const float buildCut = options.cutEnabled ? options.cutZ : lowest - 1000000.0f;

@@ -62,6 +62,11 @@ std::string FormatSolidDisplacementReport(const SolidDisplacementReport& report)
         << " x " << report.fieldSize[2] << ", " << report.blocksStored << " blocks stored ("
         << report.fieldBytes / 1000000 << " MB), " << report.pointsMeasured << " points measured; "
         << report.cellsContoured << " cells contoured";
+    if (report.cell < report.askedCell) {
+        out << std::setprecision(3) << "; field cell " << report.cell << " mm, finer than the " << report.askedCell
+            << " mm asked, to keep a wall of " << report.shellWall << " mm between the part's shells"
+            << std::setprecision(0);
+    }
     if (report.bodiesRemoved > 0) {
         out << "; taken off as unprintable (line " << std::setprecision(2) << report.lineWidth << std::setprecision(0)
             << " mm): " << report.voids << OneOrMany(report.voids, " void and ", " voids and ") << report.crumbs

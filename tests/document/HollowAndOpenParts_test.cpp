@@ -180,62 +180,110 @@ TEST(HollowAndOpenParts, AProcessThatClosesAnOpenPartSaysSo) {
     }
 }
 
-// The solid relief on the hollow box's 0.6 mm walls: with 1 mm triangles its
-// field's cells are coarser than the wall, the cavity runs into the wall and
-// the two shells come out as one of about 800 cubic mm, not 1,528; with
-// 0.4 mm triangles the box keeps its cavity. The run says so exactly when
-// its result has lost a shell or a cavity, in the log, the pane and the
-// verdict, and the verdict is then no plain success.
-TEST(HollowAndOpenParts, ASolidReliefThatFillsTheCavitySaysSo) {
+TriangleMesh InsideOut(TriangleMesh m) {
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) std::swap(m.indices[t + 1], m.indices[t + 2]);
+    return m;
+}
+
+// A box around a cavity `wall` mm inside it on every side.
+TriangleMesh HollowBox(mesh::Vec3f low, mesh::Vec3f high, float wall) {
+    const mesh::Vec3f in{wall, wall, wall};
+    return test::stress::Joined(test::MakeGridBox(low, high, 3), InsideOut(test::MakeGridBox(low + in, high - in, 3)));
+}
+
+// Processes the part with the solid relief of the first procedural texture;
+// remeshed by contour at `edge` mm, or not remeshed when edge is 0.
+void ProcessSolid(test::ToolDocument& d, const TriangleMesh& part, float edge) {
+    test::AdoptPart(d.doc, part, L"/parts/part.stl");
+    d.doc.remeshEnabled = edge > 0.0f;
+    if (edge > 0.0f) d.doc.remeshSettings.targetEdgeMillimetres = edge;
+    d.doc.displacementSettings.method = mesh::DisplacementMethod::Solid;
+    d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
+    d.doc.OnSettingsChanged();
+    d.doc.Process();
+}
+
+// The solid relief keeps a hollow part hollow. The hollow box's 0.6 mm walls
+// at 1 mm triangles are thinner than the field's cell would be, and the
+// cavity would run into them; they set a finer cell, and the box comes out
+// as its two shells, the cavity still wound inwards, with the relief's few
+// per cent of volume added and nothing crossing or folded. So do a box with
+// 0.4 mm walls, a hollow sphere with a 0.4 mm wall and a hollow box nested
+// in the cavity of another (1.4 mm apart), taken as they are (their coarse
+// triangles would set cells of 2 to 5 mm). No run says it lost a shell.
+TEST(HollowAndOpenParts, ASolidReliefKeepsTheCavityOfAThinWalledPart) {
+    const CString words = L"The run did not keep the part's closed shells: ";
+    struct Case {
+        std::string name;
+        TriangleMesh part;
+        float edge;
+        std::vector<float> places;
+    };
+    const std::vector<Case> cases = {
+        {"0.6 mm walls", test::MakeHollowBox(), 1.0f, {0.0f, 1e6f}},
+        {"0.4 mm walls", HollowBox({0, 0, 0}, {16, 12, 8}, 0.4f), 0.0f, {0.0f}},
+        {"hollow sphere", test::MakeHollowSphere(10.0f, 0.4f, 16), 0.0f, {0.0f}},
+        {"nested hollow boxes",
+         test::stress::Joined(HollowBox({0, 0, 0}, {16, 12, 8}, 0.6f), HollowBox({2, 2, 2}, {14, 10, 6}, 0.6f)),
+         0.0f,
+         {0.0f}},
+    };
+    for (const Case& c : cases) {
+        for (const float at : c.places) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(at));
+            const TriangleMesh part = test::Moved(c.part, {at, at, at});
+            const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
+            const Measure before = Take(part, about);
+            test::ToolDocument d;
+            ProcessSolid(d, part, c.edge);
+            ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            ASSERT_TRUE(d.doc.runState.solidReport.succeeded);
+            const Measure after = Take(d.doc.ShownMesh(), about);
+            EXPECT_EQ(after.shells, before.shells);
+            EXPECT_GT(after.volume, 0.97 * before.volume);
+            EXPECT_LT(after.volume, 1.15 * before.volume);
+            EXPECT_EQ(after.crossings, 0u);
+            EXPECT_EQ(after.folds, 0u);
+            for (const auto& line : d.host.log) EXPECT_NE(line.text.rfind(words, 0), 0u) << CStringToUtf8(line.text);
+            for (const auto& info : d.host.info) EXPECT_EQ(info.text.find(words), CString::npos);
+            EXPECT_EQ(d.doc.MeshInformationReport().find(L"did not keep"), CString::npos);
+        }
+    }
+}
+
+// A cavity 0.3 mm across in a 20 mm cube is finer than the 1 mm remesh can
+// hold, and no relief can keep it: the run says so, in the log, the pane and
+// the verdict, and the verdict is then no plain success.
+TEST(HollowAndOpenParts, ARunThatLosesACavitySaysSo) {
     const CString words = L"The run did not keep the part's closed shells: ";
     for (const float at : {0.0f, 1e6f}) {
-        for (const float edge : {1.0f, 0.4f}) {
-            SCOPED_TRACE(std::to_string(at) + " out, " + std::to_string(edge) + " mm");
-            const TriangleMesh part = test::Moved(test::MakeHollowBox(), {at, at, at});
-            test::ToolDocument d;
-            test::AdoptPart(d.doc, part, L"/parts/part.stl");
-            d.doc.remeshSettings.targetEdgeMillimetres = edge;
-            d.doc.displacementSettings.method = mesh::DisplacementMethod::Solid;
-            d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()),
-                                         L"");
-            d.doc.OnSettingsChanged();
-            d.doc.Process();
-            ASSERT_TRUE(test::PollUntilApplied(d.doc));
-            const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
-            const Measure after = Take(d.doc.ShownMesh(), about);
-            const CString report = d.doc.MeshInformationReport();
-            std::size_t logged = 0;
-            for (const auto& line : d.host.log) logged += line.text.rfind(words, 0) == 0 ? 1 : 0;
-            bool shown = false;
-            for (const auto& info : d.host.info) shown = shown || info.text.find(words) != CString::npos;
-            const bool kept = after.shells == std::vector<Shell>{{true, -1}, {true, 1}};
-            if (edge == 1.0f) {
-                EXPECT_FALSE(kept);
-                EXPECT_LT(after.volume, 1000.0);
-            } else {
-                EXPECT_TRUE(kept);
-                EXPECT_NEAR(after.volume, 1528.0, 0.15 * 1528.0);
-            }
-            if (kept) {
-                EXPECT_EQ(logged, 0u);
-                EXPECT_FALSE(shown);
-                EXPECT_EQ(report.find(L"filled a cavity"), CString::npos) << CStringToUtf8(report);
-                continue;
-            }
-            EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}}));
-            EXPECT_EQ(logged, 1u);
-            bool exact = false;
-            for (const auto& line : d.host.log) {
-                exact = exact || line.text == words + CString(
-                                                          L"2 closed shells, 1 of them a cavity, became 1 "
-                                                          L"closed shell and no cavity.");
-            }
-            EXPECT_TRUE(exact);
-            EXPECT_TRUE(shown);
-            EXPECT_NE(report.find(L"  - The run did not keep the part's closed shells.\r\n"), CString::npos)
-                << CStringToUtf8(report);
-            EXPECT_EQ(report.find(L"Good: no problems found."), CString::npos);
+        SCOPED_TRACE(at);
+        const TriangleMesh part = test::Moved(
+            test::stress::Joined(test::MakeGridBox({0, 0, 0}, {20, 20, 20}, 3),
+                                 InsideOut(test::MakeGridBox({9.85f, 9.85f, 9.85f}, {10.15f, 10.15f, 10.15f}, 1))),
+            {at, at, at});
+        test::ToolDocument d;
+        ProcessSolid(d, part, 1.0f);
+        ASSERT_TRUE(test::PollUntilApplied(d.doc));
+        const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
+        EXPECT_EQ(Take(d.doc.ShownMesh(), about).shells, (std::vector<Shell>{{true, 1}}));
+        std::size_t logged = 0;
+        bool exact = false;
+        for (const auto& line : d.host.log) {
+            logged += line.text.rfind(words, 0) == 0 ? 1 : 0;
+            exact = exact || line.text == words + CString(
+                                                      L"2 closed shells, 1 of them a cavity, became 1 closed "
+                                                      L"shell and no cavity.");
         }
+        EXPECT_EQ(logged, 1u);
+        EXPECT_TRUE(exact);
+        bool shown = false;
+        for (const auto& info : d.host.info) shown = shown || info.text.find(words) != CString::npos;
+        EXPECT_TRUE(shown);
+        const CString report = d.doc.MeshInformationReport();
+        EXPECT_NE(report.find(L"  - The run did not keep the part's closed shells.\r\n"), CString::npos)
+            << CStringToUtf8(report);
+        EXPECT_EQ(report.find(L"Good: no problems found."), CString::npos);
     }
 }
 

@@ -3,7 +3,8 @@
 // the pipeline's remesh leaves it. Peak resident size is reported as a
 // counter; it only grows, so run one size per process for a clean figure
 // (--benchmark_filter=SolidRelief/100). The standing torus and cubes of
-// growing size at the default 0.2 mm cell follow.
+// growing size at the default 0.2 mm cell follow, and a hollow box whose
+// thin walls set a finer cell than asked.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -131,6 +132,23 @@ void SolidReliefCube(benchmark::State& state) {
     RunSolidRelief(state, part, options);
 }
 BENCHMARK(SolidReliefCube)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A hollow box 60 x 40 x 30 mm meshed at 1 mm, with walls of 0.6 mm and
+// 3 mm, relief at a 1 mm cell: the thin walls set a cell of 0.3 mm, the
+// thick ones leave the cell as asked. Run beside the same part on a build
+// whose cell follows the triangle size alone to see what keeping the cavity
+// costs.
+void SolidReliefHollowBox(benchmark::State& state) {
+    const float wall = static_cast<float>(state.range(0)) / 100.0f;
+    TriangleMesh part = ridgeforge::test::MakeGridBox({0, 0, 0}, {60, 40, 30}, 60);
+    TriangleMesh cavity = ridgeforge::test::MakeGridBox({wall, wall, wall}, {60 - wall, 40 - wall, 30 - wall}, 60);
+    for (std::size_t t = 0; t < cavity.indices.size(); t += 3) std::swap(cavity.indices[t + 1], cavity.indices[t + 2]);
+    part = ridgeforge::test::stress::Joined(part, cavity);
+    SolidDisplacementOptions options;
+    options.cellSize = 1.0f;
+    RunSolidRelief(state, part, options);
+}
+BENCHMARK(SolidReliefHollowBox)->Arg(60)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // A raw rod (remesh off: 64 long sides, fan caps) 5 mm in radius and 60 mm
 // long, upright (0) or leaning along the diagonal (1), at a 0.2 mm cell: the

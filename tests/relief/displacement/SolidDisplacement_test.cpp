@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mesh/CancellableLoop.h"
+#include "mesh/ShellCount.h"
 #include "mesh/TestShapes.h"
 #include "relief/displacement/HeightHold.h"
 #include "testing/ReliefShapes.h"
@@ -332,6 +333,86 @@ TEST(DisplaceSolid, FailuresAndRefusalsAreReportedAndChangeNothing) {
     EXPECT_NE(report.failure.find("holes"), std::string::npos);
     EXPECT_EQ(report.failure.substr(report.failure.size() - 20), "Nothing was changed.");
     EXPECT_TRUE(out.indices.empty());
+}
+
+// The hollow box's 0.6 mm walls (30 x 20 x 15 mm, 1,528 cubic mm of wall)
+// with zero heights. At a 1 mm cell the cavity would run into its walls; the
+// walls set a cell of 0.3 mm, two across the wall, and the box comes back
+// as its two shells with its volume, and the log says why the cell is finer.
+// A cell asked for of at most 0.3 mm (0.29 here) is kept as it is, and a
+// little above it (0.31) gives way to 0.3.
+TEST(DisplaceSolid, AWallBetweenShellsThinnerThanTwoCellsSetsAFinerCell) {
+    const TriangleMesh part = test::MakeHollowBox();
+    for (const float asked : {1.0f, 0.31f, 0.29f}) {
+        SCOPED_TRACE(asked);
+        SolidDisplacementOptions options;
+        options.cellSize = asked;
+        TriangleMesh out;
+        SolidDisplacementReport report;
+        ASSERT_TRUE(DisplaceSolid(part, std::vector<float>(part.vertices.size(), 0.0f), options, {}, out, report));
+        const ShellCount shells = CountShells(out);
+        EXPECT_EQ(shells.closedShells, 2u);
+        EXPECT_EQ(shells.cavities, 1u);
+        EXPECT_NEAR(out.SignedVolume(), 1528.0f, 15.0f);
+        EXPECT_DOUBLE_EQ(report.askedCell, static_cast<double>(asked));
+        const std::string text = FormatSolidDisplacementReport(report);
+        if (asked == 0.29f) {
+            EXPECT_EQ(report.cell, report.askedCell);
+            EXPECT_EQ(report.shellWall, 0.0);
+            EXPECT_EQ(text.find("field cell"), std::string::npos) << text;
+            continue;
+        }
+        EXPECT_NEAR(report.shellWall, 0.6, 1e-4);
+        EXPECT_NEAR(report.cell, 0.3, 1e-4);
+        const std::string said = asked == 1.0f ? "; field cell 0.300 mm, finer than the 1.000 mm asked, to keep a "
+                                                 "wall of 0.600 mm between the part's shells\n"
+                                               : "; field cell 0.300 mm, finer than the 0.310 mm asked, to keep a "
+                                                 "wall of 0.600 mm between the part's shells\n";
+        EXPECT_NE(text.find(said), std::string::npos) << text;
+    }
+}
+
+// A wall between shells so thin that the cell it needs would make more
+// triangles than the run may: refused before the field is built, saying the
+// wall, the cell and the triangles, with the output untouched. Once by the
+// triangle limit (the hollow box's 5,097 square mm seen along the axes make
+// 2.16 triangles a square cell, about 122,300 at 0.3 mm; at the 1 mm asked
+// for about 11,000, under the limit of 20,000), once by the work a run
+// may take whatever the limit (walls of 0.002 mm would need a cell of 0.001 mm
+// and billions of triangles).
+TEST(DisplaceSolid, AWallThatWouldNeedTooFineACellIsRefused) {
+    struct Case {
+        TriangleMesh part;
+        std::uint64_t limit;
+        std::string said;
+    };
+    TriangleMesh thin =
+        test::stress::Joined(test::MakeGridBox({0, 0, 0}, {30, 20, 15}, 3),
+                             test::MakeGridBox({0.002f, 0.002f, 0.002f}, {29.998f, 19.998f, 14.998f}, 3));
+    for (std::size_t t = 108; t < thin.indices.size(); t += 3) std::swap(thin.indices[t + 1], thin.indices[t + 2]);
+    const std::vector<Case> cases = {
+        {test::MakeHollowBox(), 20'000,
+         "Solid displacement refused: the part has a wall or gap between its shells only 0.600 mm thick. Keeping "
+         "it needs a field cell of 0.3000 mm and about 122,3"},
+        {thin, ~std::uint64_t{0},
+         "Solid displacement refused: the part has a wall or gap between its shells only 0.002 mm thick. Keeping "
+         "it needs a field cell of 0.0010 mm and about "},
+    };
+    for (const Case& c : cases) {
+        SolidDisplacementOptions options;
+        options.cellSize = 1.0f;
+        options.maximumTriangles = c.limit;
+        TriangleMesh out = test::MakeBox({0, 0, 0}, {1, 1, 1});
+        const TriangleMesh untouched = out;
+        SolidDisplacementReport report;
+        EXPECT_FALSE(DisplaceSolid(c.part, std::vector<float>(c.part.vertices.size(), 0.2f), options, {}, out, report));
+        EXPECT_FALSE(report.succeeded || report.refused || report.stopped || report.fieldTooLarge);
+        EXPECT_EQ(report.failure.rfind(c.said, 0), 0u) << report.failure;
+        EXPECT_EQ(report.failure.substr(report.failure.size() - 20), "Nothing was changed.");
+        EXPECT_EQ(FormatSolidDisplacementReport(report), report.failure);
+        EXPECT_EQ(report.fieldSize[0], 0);
+        EXPECT_EQ(out.indices, untouched.indices);
+    }
 }
 
 TEST(FormatRemovedBodies, ListsTenBodiesAKindLargestFirst) {
