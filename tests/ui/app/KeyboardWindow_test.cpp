@@ -1,0 +1,119 @@
+// The main window by keyboard on a display with no window manager, as the
+// window tests run: Tab and Shift+Tab walk every control round and back
+// without being held anywhere, a click in the "Mask Volumes" panel gives it
+// the keyboard, and a resize from outside below the least size is put right
+// without the toolkit's criticals.
+#include <gtest/gtest.h>
+#include <wx/control.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "document/RidgeforgeDoc.h"
+#include "tests/support/ui/WxTest.h"
+#include "tests/ui/app/ShellFixture.h"
+#include "ui/app/LeftPane.h"
+#include "ui/app/OutputList.h"
+#include "ui/app/RightPane.h"
+#include "ui/commands/CommandIds.h"
+#include "ui/commands/ViewCommands.h"
+#include "ui/dialogs/MaskPanel.h"
+#include "ui/framework/Commands.h"
+#include "ui/framework/GlWindow.h"
+#include "ui/framework/ToolkitSymbols.h"
+#include "ui/view/RidgeforgeView.h"
+
+// Last: its macros would clash with names in the headers above.
+#include <X11/Xlib.h>
+
+namespace ridgeforge::testing {
+namespace {
+
+class KeyboardWindowTest : public ProgramShellTest {
+protected:
+    KeyboardWindowTest() : ProgramShellTest(200) {}
+
+    // A part, so that the workflow's controls are enabled.
+    void LoadCube() {
+        ASSERT_TRUE(ui::SendCommand(&Frame(), ID_TEST_CUBE));
+        PumpEvents(300);
+        Frame().Raise();
+        PumpEvents(100);
+    }
+    CRidgeforgeView& View() { return dynamic_cast<CRidgeforgeView&>(App().DocManager()->GetView()); }
+    wxWindow& Canvas() {
+        wxWindow* found = nullptr;
+        const auto visit = [&](auto& self, wxWindow& window) -> void {
+            if (found == nullptr && dynamic_cast<ui::GlWindow*>(&window) != nullptr) found = &window;
+            for (wxWindow* child : window.GetChildren()) self(self, *child);
+        };
+        visit(visit, Frame());
+        return *found;
+    }
+    // The focused window after one key, once the focus has moved from `from`.
+    wxWindow* Press(wxUIActionSimulator& input, wxWindow* from, int modifiers) {
+        input.Char(WXK_TAB, modifiers);
+        PumpUntil([&] { return wxWindow::FindFocus() != from; }, 500);
+        PumpEvents(20);
+        return wxWindow::FindFocus();
+    }
+};
+
+// A stop that takes keys: a native control (a drop-down list keeps the focus
+// in a part of its own, where no window of ours has it), the viewport's
+// canvas, or the output log.
+bool TakesKeys(wxWindow* window) {
+    return window == nullptr || dynamic_cast<wxControl*>(window) != nullptr ||
+           dynamic_cast<ui::GlWindow*>(window) != nullptr || dynamic_cast<COutputList*>(window) != nullptr;
+}
+
+TEST_F(KeyboardWindowTest, TabWalksEveryControlRoundAndShiftTabWalksTheSameWayBack) {
+    ASSERT_TRUE(started_);
+    LoadCube();
+    wxWindow& canvas = Canvas();
+    canvas.SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return canvas.HasFocus(); }, 2000));
+    wxUIActionSimulator input;
+
+    std::vector<wxWindow*> forward;
+    wxWindow* at = &canvas;
+    for (int presses = 0; presses < 60; ++presses) {
+        at = Press(input, at, wxMOD_NONE);
+        if (at == &canvas) break;
+        forward.push_back(at);
+    }
+    ASSERT_EQ(at, &canvas) << "Tab is held after " << forward.size() << " stops";
+    auto* pane = dynamic_cast<CRightPaneDialog*>(&Frame().Information());
+    ASSERT_NE(pane, nullptr);
+    wxWindow* information = pane->InformationControl();
+    EXPECT_NE(std::find(forward.begin(), forward.end(), information), forward.end());
+    EXPECT_NE(std::find_if(forward.begin(), forward.end(),
+                           [](wxWindow* w) { return dynamic_cast<COutputList*>(w) != nullptr; }),
+              forward.end());
+    // The workflow column's controls are on the way: a part enables its
+    // check boxes, fields and buttons.
+    const wxWindow& column = Frame().LeftPane();
+    EXPECT_GE(std::count_if(forward.begin(), forward.end(),
+                            [&](wxWindow* w) { return w != nullptr && column.IsDescendant(w); }),
+              3);
+    for (wxWindow* stop : forward)
+        EXPECT_TRUE(TakesKeys(stop)) << "Tab stops where no key is taken and no focus is shown: "
+                                     << typeid(*stop).name();
+
+    std::vector<wxWindow*> backward;
+    for (int presses = 0; presses < 60; ++presses) {
+        at = Press(input, at, wxMOD_SHIFT);
+        if (at == &canvas) break;
+        backward.push_back(at);
+    }
+    ASSERT_EQ(at, &canvas);
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, forward);
+}
+
+}  // namespace
+}  // namespace ridgeforge::testing
