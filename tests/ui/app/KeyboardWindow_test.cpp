@@ -115,5 +115,36 @@ TEST_F(KeyboardWindowTest, TabWalksEveryControlRoundAndShiftTabWalksTheSameWayBa
     EXPECT_EQ(backward, forward);
 }
 
+// The panel is shown beside the view without taking the keyboard; a click in
+// a field must hand it over, here where no window manager would.
+TEST_F(KeyboardWindowTest, AClickInTheMaskPanelGivesItTheKeyboard) {
+    ASSERT_TRUE(started_);
+    LoadCube();
+    ASSERT_TRUE(ui::SendCommand(&Frame(), ID_MASK_ADD_BOX));
+    PumpEvents(300);
+    CMaskPanel* panel = View().CommandHandlers().MaskPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return panel->IsShownOnScreen(); }, 2000));
+    PumpEvents(200);
+    CRidgeforgeDoc& doc = Doc();
+    ASSERT_EQ(doc.maskVolumes.size(), 1u);
+    const float y = doc.maskVolumes[0].center.y;
+
+    wxTextCtrl& field = panel->Field(0);
+    wxUIActionSimulator input;
+    input.MouseMove(field.ClientToScreen(wxPoint(field.GetClientSize().x / 2, field.GetClientSize().y / 2)));
+    PumpEvents(60);
+    input.MouseClick();
+    PumpEvents(200);
+    input.Char(WXK_HOME);
+    input.Char(WXK_END, wxMOD_SHIFT);
+    input.Text("7.25");
+    input.Char(WXK_RETURN);
+    EXPECT_TRUE(PumpUntil([&] { return doc.maskVolumes[0].center.x == 7.25f; }, 2000))
+        << "the typing went elsewhere; the field shows " << field.GetValue();
+    EXPECT_EQ(doc.maskVolumes[0].center.y, y);
+    EXPECT_TRUE(panel->IsActive());
+}
+
 }  // namespace
 }  // namespace ridgeforge::testing
