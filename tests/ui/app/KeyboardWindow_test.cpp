@@ -146,5 +146,37 @@ TEST_F(KeyboardWindowTest, AClickInTheMaskPanelGivesItTheKeyboard) {
     EXPECT_TRUE(panel->IsActive());
 }
 
+using XidFunction = unsigned long (*)(void*);
+using PointerFunction = void* (*)(void*);
+
+TEST_F(KeyboardWindowTest, AResizeFromOutsideBelowTheLeastSizeIsPutRightWithoutCriticals) {
+    ASSERT_TRUE(started_);
+    const wxSize least = Frame().GetMinSize();
+    ASSERT_GT(least.x, 500);
+    ASSERT_GT(least.y, 400);
+    const auto getWindow = ui::ToolkitFunction<PointerFunction>("gtk_widget_get_window");
+    const auto xid = ui::ToolkitFunction<XidFunction>("gdk_x11_window_get_xid");
+    ASSERT_NE(getWindow, nullptr);
+    ASSERT_NE(xid, nullptr);
+    const unsigned long window = xid(getWindow(Frame().GetHandle()));
+
+    StderrCapture capture(::testing::TempDir() + "keyboard_window_resize.txt");
+    // Another client sizes the window, as a script or a tiling tool would:
+    // narrower than the least width but taller than the least height.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XResizeWindow(other, window, 300, static_cast<unsigned>(least.y + 40));
+    XSync(other, False);
+    PumpEvents(400);
+    XResizeWindow(other, window, 200, 150);
+    XSync(other, False);
+    PumpEvents(400);
+    XCloseDisplay(other);
+    const std::string warnings = capture.Text();
+    EXPECT_EQ(warnings.find("CRITICAL"), std::string::npos) << warnings;
+    EXPECT_GE(Frame().GetSize().x, least.x);
+    EXPECT_GE(Frame().GetSize().y, least.y);
+}
+
 }  // namespace
 }  // namespace ridgeforge::testing
