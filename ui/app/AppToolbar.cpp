@@ -61,6 +61,8 @@ std::vector<ToolbarButton> BuildToolbarButtons() {
 
 CAppToolbarPane::CAppToolbarPane(wxWindow* parent, wxWindowID id)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL, "Toolbar") {
+    // Its strip takes no keyboard focus, and neither does the pane round it.
+    m_container.DisableSelfFocus();
     auto* strip = new CToolbarHostWnd;
     if (strip->Create(this, kStripId)) {
         strip_ = strip;

@@ -56,6 +56,8 @@ int ProgressStripWidth(int width, float fraction) {
 CFooterWnd::CFooterWnd(wxWindow* parent, int id, unsigned dpi)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_SIBLINGS | wxFULL_REPAINT_ON_RESIZE),
       dpi_(dpi == 0 ? 96 : dpi) {
+    // Its button is clicked; the keyboard has Process on F5.
+    SetCanFocus(false);
     ui::PrepareBufferedPainting(*this);
     Bind(wxEVT_PAINT, &CFooterWnd::OnPaint, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {

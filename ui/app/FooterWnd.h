@@ -49,6 +49,8 @@ int ProgressStripWidth(int width, float fraction);
 class CFooterWnd : public wxWindow {
 public:
     CFooterWnd(wxWindow* parent, int id, unsigned dpi);
+    // Clicked only; the keyboard has Process on F5.
+    bool AcceptsFocus() const override { return false; }
 
     // Stores changed values and repaints; false when nothing changed.
     bool SetValues(const FooterValues& values);

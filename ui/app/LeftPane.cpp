@@ -75,6 +75,9 @@ CommandId StepSettingsCommand(FlowStep step) {
 CLeftPane::CLeftPane(wxWindow* parent, int id, ui::Profile* profile)
     : CStaticPane(parent, id, "Workflow", ui::PaneSide::Left, 340, 0), timer_([this] { RefreshSteps(); }) {
     content_ = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN);
+    // Only holds the column and the footer: Tab goes on into their controls,
+    // which GTK never visits inside a window that takes the focus itself.
+    content_->SetCanFocus(false);
     flow_ = new CFlowWnd();
     flow_->Create(content_, kFlowId, profile);
     flow_->SetEventCallback([this](FlowStep step, FlowEvent event) { OnFlowEvent(step, event); });

@@ -21,6 +21,7 @@
 #include "ui/framework/DocView.h"
 #include "ui/framework/Dpi.h"
 #include "ui/framework/FileDrop.h"
+#include "ui/framework/KeepLeastSize.h"
 #include "ui/framework/ProgressGauge.h"
 #include "ui/framework/Profile.h"
 #include "ui/framework/StartupMarks.h"
@@ -123,6 +124,7 @@ CMainFrame::CMainFrame(CRidgeforgeApp& app, ui::View& view)
 
     CreateDockingWindows();
     SetDpi(dpi_);
+    ui::KeepLeastSize(*this);
     Log(L"Ruvolta ready.", LogKind::Auto);
     ui::MarkStartupPhase("  docking and the visual manager");
 

@@ -15,6 +15,7 @@
 #include "ui/app/WxDocumentHost.h"
 #include "platform/KnownFolders.h"
 #include "ui/framework/BackgroundJobs.h"
+#include "ui/framework/ClickFocus.h"
 #include "ui/framework/DocView.h"
 #include "ui/framework/FirstShow.h"
 #include "ui/framework/Profile.h"
@@ -82,6 +83,7 @@ bool CRidgeforgeApp::InitInstance() {
     ui::MarkStartupPhase("InitInstance entered (the shared libraries loaded)");
     if (ui::ShowSplashWindow(programFolder_ / "resources" / "splash.png")) ui::MarkStartupPhase("the splash shown");
     ui::MarkStartupPhase("the toolkit, common controls, the application");
+    clickFocus_ = std::make_unique<ui::ClickFocus>();
 
     profile_ = std::make_unique<ui::Profile>(kVendor, kProfileName, 4, ui::WxIdOf(ID_FILE_MRU_FIRST));
     host_ = std::make_unique<WxDocumentHost>(*this);

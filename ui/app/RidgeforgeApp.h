@@ -16,6 +16,7 @@
 namespace ridgeforge {
 
 namespace ui {
+class ClickFocus;
 class Profile;
 class SingleDocManager;
 class View;
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<ShellDocument> document_;
     std::unique_ptr<ui::View> view_;
     std::unique_ptr<ui::SingleDocManager> docManager_;
+    std::unique_ptr<ui::ClickFocus> clickFocus_;
     CMainFrame* frame_ = nullptr;
     bool firstIdleDone_ = false;
     bool detailedLog_ = false;

@@ -68,6 +68,9 @@ CToolbarHostWnd::~CToolbarHostWnd() {
 bool CToolbarHostWnd::Create(wxWindow* parent, wxWindowID id) {
     if (!wxWindow::Create(parent, id, wxPoint(0, 0), wxSize(0, 0), wxCLIP_CHILDREN | wxBORDER_NONE, "ToolbarHost"))
         return false;
+    // A strip of buttons for the mouse, as a toolbar is; the menus carry the
+    // same commands for the keyboard.
+    SetCanFocus(false);
     ui::PrepareBufferedPainting(*this);
     SetCursor(wxCursor(wxCURSOR_ARROW));
     dpi_ = ui::WindowDpi(this);

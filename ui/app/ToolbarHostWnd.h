@@ -55,6 +55,8 @@ public:
 
     // Makes the child window, named "ToolbarHost", with an empty rectangle.
     bool Create(wxWindow* parent, wxWindowID id);
+    // Clicked only; the menus carry the commands for the keyboard.
+    bool AcceptsFocus() const override { return false; }
 
     void ResetColorScheme();
     // Nominal height 40 dip instead of 36; the owner sizes its pane by it.

@@ -21,6 +21,7 @@ CaptionedPane::CaptionedPane(wxWindow* parent, int id, const wxString& caption, 
     PrepareBufferedPainting(*this);
     Bind(wxEVT_PAINT, &CaptionedPane::OnPaintPane, this);
     strip_ = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE);
+    strip_->SetCanFocus(false);
     PrepareBufferedPainting(*strip_);
     strip_->Bind(wxEVT_PAINT, &CaptionedPane::OnPaintCaption, this);
 

@@ -42,6 +42,11 @@ bool CFlowWnd::Create(wxWindow* parent, int id, ui::Profile* profile) {
     if (!wxWindow::Create(parent, id, wxDefaultPosition, wxDefaultSize,
                           wxCLIP_CHILDREN | wxCLIP_SIBLINGS | wxWANTS_CHARS))
         return false;
+    // Holds the sections; taking the focus itself would keep Tab out of them.
+    SetCanFocus(false);
+    // A click between the sections leaves the focus where it is, rather than
+    // putting it in the first control and scrolling the column there.
+    Bind(wxEVT_LEFT_DOWN, [](wxMouseEvent&) {});
     scrollBar_ = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
     scrollBar_->Hide();
     ui::PrepareBufferedPainting(*this);

@@ -22,6 +22,8 @@ namespace ridgeforge {
 class CMappingPicture : public wxWindow {
 public:
     bool Create(wxWindow* parent, int id, unsigned dpi);
+    // Mouse only: no keyboard focus (see CreatePickerWindow).
+    bool AcceptsFocus() const override { return false; }
     // Takes the three and repaints when any of them changed.
     void SetState(const mesh::Projection& projection, int axis, bool hasPart);
     void SetDpi(unsigned dpi);
@@ -48,6 +50,8 @@ public:
     using ClickCallback = std::function<void(int, bool)>;
 
     bool Create(wxWindow* parent, int id, unsigned dpi);
+    // Mouse only: no keyboard focus (see CreatePickerWindow).
+    bool AcceptsFocus() const override { return false; }
     void SetRows(std::vector<ProjectorRow> rows, int selected);
     void SetDpi(unsigned dpi);
     void SetClickCallback(ClickCallback callback) { onClick_ = std::move(callback); }

@@ -72,6 +72,9 @@ bool CreatePickerWindow(wxWindow& window, wxWindow* parent, int id, bool scrolls
     long style = wxCLIP_SIBLINGS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE;
     if (scrolls) style |= wxVSCROLL | wxALWAYS_SHOW_SB;
     if (!window.Create(parent, id, wxDefaultPosition, wxSize(0, 0), style)) return false;
+    // The pickers answer the mouse only: a Tab stop in them would show no
+    // focus and take no key.
+    window.SetCanFocus(false);
     ui::PrepareBufferedPainting(window);
     window.SetCursor(wxCursor(wxCURSOR_ARROW));
     return true;

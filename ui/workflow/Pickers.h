@@ -56,6 +56,8 @@ public:
     using ChangeCallback = std::function<void(int)>;
 
     bool Create(wxWindow* parent, int id, unsigned dpi);
+    // Mouse only: no keyboard focus (see CreatePickerWindow).
+    bool AcceptsFocus() const override { return false; }
     void SetItems(std::vector<wxString> items);
     void SetSelected(int index);
     int Selected() const { return selected_; }
@@ -80,6 +82,8 @@ public:
     using ClickCallback = std::function<void(int)>;
 
     bool Create(wxWindow* parent, int id, unsigned dpi);
+    // Mouse only: no keyboard focus (see CreatePickerWindow).
+    bool AcceptsFocus() const override { return false; }
     void SetNames(std::vector<wxString> names);
     // Ignored outside -1..count-1; scrolls the row into view.
     void SetSelection(int index);
@@ -112,6 +116,8 @@ public:
     using ClickCallback = std::function<void(int, bool)>;
 
     bool Create(wxWindow* parent, int id, unsigned dpi);
+    // Mouse only: no keyboard focus (see CreatePickerWindow).
+    bool AcceptsFocus() const override { return false; }
     // The scroll stays when the keys are the same, in the same order.
     void SetItems(std::vector<ThumbnailItem> items);
     void SetColumns(int columns);

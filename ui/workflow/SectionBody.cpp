@@ -16,6 +16,12 @@ bool CSectionBody::Create(wxWindow* parent, int id, FlowStep step) {
     if (!wxWindow::Create(parent, id, wxPoint(0, 0), wxSize(0, 0),
                           wxCLIP_SIBLINGS | wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE | wxTAB_TRAVERSAL))
         return false;
+    // Holds the section's controls, which Tab reaches only through a window
+    // that does not take the focus itself.
+    SetCanFocus(false);
+    // A click on the body's own ground leaves the focus where it is; the
+    // bodies' own mouse handlers are bound later and run first.
+    Bind(wxEVT_LEFT_DOWN, [](wxMouseEvent&) {});
     ui::PrepareBufferedPainting(*this);
     SetBackgroundColour(flow_colours::kBackground);
     Bind(wxEVT_PAINT, &CSectionBody::OnPaint, this);

@@ -20,6 +20,8 @@ CSectionHeader::CSectionHeader(wxWindow* parent, int id, FlowStep step, unsigned
       step_(step),
       dpi_(dpi == 0 ? 96 : dpi),
       blink_([this] { OnBlink(); }) {
+    // Clicked only; Tab passes on to the section's controls.
+    SetCanFocus(false);
     ui::PrepareBufferedPainting(*this);
     SetCursor(wxCursor(wxCURSOR_ARROW));
     Bind(wxEVT_PAINT, &CSectionHeader::OnPaint, this);

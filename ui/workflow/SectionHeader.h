@@ -23,6 +23,8 @@ public:
     using ClickHandler = std::function<void(CSectionHeader& header, Code code, bool controlDown)>;
 
     CSectionHeader(wxWindow* parent, int id, FlowStep step, unsigned dpi);
+    // Clicked only; Tab passes on to the section's controls.
+    bool AcceptsFocus() const override { return false; }
     ~CSectionHeader() override;
 
     FlowStep Step() const { return step_; }

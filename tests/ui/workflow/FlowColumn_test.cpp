@@ -211,6 +211,9 @@ TEST_F(FlowColumnTest, DotAndGapsDoNothingSwitchAndSettingsReport) {
 
 TEST_F(FlowColumnTest, WheelScrollsThreeLinesAndShrinkingPullsBack) {
     Open(300);
+    // The show gave the focus to the first enabled control, below the fold,
+    // and the column followed it; the wheel is measured from the top.
+    flow_->ScrollTo(0);
     const int content = flow_->ContentHeight();
     ASSERT_GT(content, 300 + 72);
     auto wheel = [this](int rotation) {
@@ -246,6 +249,9 @@ TEST_F(FlowColumnTest, WheelScrollsThreeLinesAndShrinkingPullsBack) {
 TEST_F(FlowColumnTest, AControlTakingTheFocusOutOfSightIsScrolledIntoView) {
     Open(300);
     ASSERT_GT(flow_->ContentHeight(), 300);
+    // The show gave the first enabled control the focus; start from the top.
+    flow_->ScrollTo(0);
+    PumpEvents(50);
     wxWindow* lowest = nullptr;
     int lowestTop = 0;
     std::function<void(wxWindow&)> find = [&](wxWindow& window) {

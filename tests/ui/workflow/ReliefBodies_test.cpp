@@ -106,6 +106,11 @@ TEST_F(ReliefBodiesTest, TypedTriangleSizesAndPresets) {
     Open();
     document.LoadBox();
     Refresh();
+    // The show put the keyboard in the size field, which commits its text
+    // when it loses the focus; the typing here goes through the body's own
+    // calls, so the keyboard waits on a preset.
+    Remesh().Preset(2)->SetFocus();
+    PumpUntil([this] { return Remesh().Preset(2)->HasFocus(); }, 2000);
     auto type = [this](const char* text) {
         Remesh().Edit()->ChangeValue(text);
         Remesh().CommitTypedSize();
