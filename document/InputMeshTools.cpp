@@ -153,6 +153,10 @@ bool CRidgeforgeDoc::RunWithProgress(const std::function<void(const std::atomic<
 }
 
 void CRidgeforgeDoc::AdoptChangedPart(mesh::TriangleMesh changed) {
+    // The file's warnings (open edges, bodies, duplicates) told of the part
+    // as read, which the tool replaced; what is shown now is what the part
+    // gives when the project is opened again from the file saved beside it.
+    const std::optional<mesh::StlImportReport> asSaved = document_internal::ReportAsSaved(changed, importReport.file);
     mesh::TriangleMesh previous = std::move(partAsLoaded);
     partAsLoaded = std::move(changed);
     try {
@@ -165,6 +169,7 @@ void CRidgeforgeDoc::AdoptChangedPart(mesh::TriangleMesh changed) {
         throw;
     }
     previous = mesh::TriangleMesh{};
+    if (asSaved) importReport.warnings = asSaved->warnings;
     partChanged = true;
     // The tools are not undone (opening the file again brings the part
     // back), so the placement history starts again: an Undo would put back

@@ -10,6 +10,7 @@
 #include "document/ProjectFile.h"
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
+#include "mesh/StlExport.h"
 #include "mesh/TestShapes.h"
 #include "relief/validation/ValidateMesh.h"
 
@@ -24,6 +25,26 @@ const wchar_t* const kNoMemoryBeforeClearing =
 const wchar_t* const kNoMemoryAfterClearing = L"There was not enough memory to open this part. The document is empty.";
 
 }  // namespace
+
+mesh::StlImportOptions document_internal::PartImportOptions() {
+    mesh::StlImportOptions options;
+    options.weld = true;
+    options.weldTolerance = -1.0f;
+    options.removeDegenerate = true;
+    options.removeZeroArea = true;
+    options.removeDuplicates = false;
+    options.recomputeNormals = true;
+    return options;
+}
+
+std::optional<mesh::StlImportReport> document_internal::ReportAsSaved(const mesh::TriangleMesh& part,
+                                                                      const std::string& fileName) {
+    const std::vector<std::uint8_t> bytes = mesh::EncodeBinaryStl(part, kBesideProjectHeader);
+    if (bytes.empty()) return std::nullopt;
+    mesh::StlImportResult read = mesh::ParseStl(bytes, fileName, PartImportOptions());
+    if (!read.ok) return std::nullopt;
+    return std::move(read.report);
+}
 
 bool CRidgeforgeDoc::ImportPart(const CString& path) {
     bool committed = false;
@@ -45,13 +66,7 @@ bool CRidgeforgeDoc::ReadAndAdoptPart(const CString& path, bool& committed) {
     document_internal::WaitCursor wait(Host());
     Log(L"Opening " + NameInText(path), LogKind::Auto);
     const auto start = std::chrono::steady_clock::now();
-    mesh::StlImportOptions options;
-    options.weld = true;
-    options.weldTolerance = -1.0f;
-    options.removeDegenerate = true;
-    options.removeZeroArea = true;
-    options.removeDuplicates = false;
-    options.recomputeNormals = true;
+    const mesh::StlImportOptions options = document_internal::PartImportOptions();
     // Taken before the read: a file changed while it is read then differs
     // from its stamp, and a save keeps the part that was read.
     const std::optional<platform::FileStamp> stamp = platform::StampOfFile(PathFromWide(path));

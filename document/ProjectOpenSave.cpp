@@ -25,6 +25,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -52,10 +53,6 @@ bool Exists(const fs::path& path) {
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error));
 }
-
-// The binary STL header of a part written beside a project. A Save STL
-// writes the file's own name instead.
-constexpr char kBesideProjectHeader[] = "Ruvolta";
 
 // Tried names beyond this many mean a folder no save should go on filling.
 constexpr int kMostBesideNames = 9999;
@@ -241,6 +238,7 @@ bool CRidgeforgeDoc::SaveProjectFiles(const CString& path) {
         partName = WideFromPath(partWritten);
         // The file just written holds the part; a later save checks it.
         partFileStamp = platform::StampOfFile(partWritten);
+        AdoptReportOfWrittenPart(partWritten);
         testShape.clear();
         partChanged = false;
         if (partChange.empty()) {
@@ -271,6 +269,18 @@ bool CRidgeforgeDoc::SaveProjectFiles(const CString& path) {
     return true;
 }
 
+void CRidgeforgeDoc::AdoptReportOfWrittenPart(const fs::path& written) {
+    // The part is now the file written, and reads as an opening of this
+    // project will read it. Short of memory for the reading, the saved
+    // project stands and the old report stays.
+    try {
+        if (std::optional<mesh::StlImportReport> asSaved =
+                document_internal::ReportAsSaved(partAsLoaded, written.filename().native())) {
+            importReport = std::move(*asSaved);
+        }
+    } catch (const std::bad_alloc&) {}
+}
+
 bool CRidgeforgeDoc::SavePartBeside(const fs::path& project, ProjectFileData& record, fs::path& written,
                                     CString& fileChange) {
     if (!partChanged && testShape.empty()) fileChange = FileChange(PathFromWide(partName), partFileStamp);
@@ -281,7 +291,7 @@ bool CRidgeforgeDoc::SavePartBeside(const fs::path& project, ProjectFileData& re
         [this](const fs::path& file, std::string& why) {
             mesh::StlExportOptions options;
             options.format = mesh::StlEncoding::Binary;
-            options.header = kBesideProjectHeader;
+            options.header = document_internal::kBesideProjectHeader;
             const mesh::StlExportResult result = mesh::ExportStl(file, partAsLoaded, options);
             if (!result.ok) why = result.error;
             return result.ok;

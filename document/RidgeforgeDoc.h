@@ -443,6 +443,8 @@ private:
     bool NamesImageNotLoaded() const;
     // After the save: the image in use is the one written beside the project.
     void AdoptSavedTextureImage(const std::filesystem::path& written);
+    // After the save: the import report is that of the part file written.
+    void AdoptReportOfWrittenPart(const std::filesystem::path& written);
     // No image and no pattern: the texture of a fresh document, its settings kept.
     void ClearTexture();
     // A tool's changed copy becomes the part as loaded; the shared tail of

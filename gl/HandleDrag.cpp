@@ -108,7 +108,13 @@ bool DragTextureHandle(const mesh::Ray& ray, const HandleDragState& state, mesh:
             const float size = state.textureSize;
             const float zoom =
                 std::max(0.01f * size, value) / std::max(0.05f * size, state.textureStartValue) * state.startLayer.zoom;
-            layer.zoom = std::clamp(zoom, kMinimumZoom, kMaximumZoom);
+            // A layer a one-tile fit laid past the range (40 over a large
+            // part) would jump into it at the first move; the range is widened
+            // to where the layer started, so the drag stops there instead.
+            const float start = state.startLayer.zoom;
+            const float lowest = start > 0.0f ? std::min(kMinimumZoom, start) : kMinimumZoom;
+            const float highest = std::max(kMaximumZoom, start);
+            layer.zoom = std::clamp(zoom, lowest, highest);
             return true;
         }
         default:

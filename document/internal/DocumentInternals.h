@@ -1,9 +1,13 @@
 // Small helpers the document's source files share.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "document/DocumentHost.h"
+#include "mesh/StlImport.h"
+#include "mesh/TriangleMesh.h"
 #include "relief/mapping/Projection.h"
 #include "relief/displacement/DisplacementSettings.h"
 
@@ -37,5 +41,18 @@ inline void ProtectBaseAt(mesh::DisplacementBase& base, float lowestZ) {
     base.protectBelow = true;
     base.planeMillimetres = lowestZ;
 }
+
+// The binary STL header of a part written beside a project. A Save STL
+// writes the file's own name instead.
+inline constexpr char kBesideProjectHeader[] = "Ruvolta";
+
+// How every part file is read: welded, without empty triangles, with
+// duplicates kept for Repair to judge.
+mesh::StlImportOptions PartImportOptions();
+
+// The import report the part gives when it is opened again from the file a
+// project save writes beside itself, under that file's name; none when the
+// part cannot be written.
+std::optional<mesh::StlImportReport> ReportAsSaved(const mesh::TriangleMesh& part, const std::string& fileName);
 
 }  // namespace ridgeforge::document_internal

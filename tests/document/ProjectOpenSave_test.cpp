@@ -856,6 +856,72 @@ TEST(ProjectSave, SaveAndOpenGiveTheSameDocument) {
 namespace ridgeforge {
 namespace {
 
+// The Information pane's import warnings, one line each, after its heading.
+std::vector<std::wstring> ShownImportWarnings(CRidgeforgeDoc& doc) {
+    const std::wstring report = doc.MeshInformationReport();
+    const std::wstring heading = L"\r\nImport warnings\r\n";
+    const std::size_t at = report.find(heading);
+    std::vector<std::wstring> lines;
+    if (at == std::wstring::npos) return lines;
+    for (std::size_t from = at + heading.size(); from < report.size();) {
+        const std::size_t end = report.find(L"\r\n", from);
+        lines.push_back(report.substr(from + 2, end - from - 2));
+        from = end + 2;
+    }
+    return lines;
+}
+
+// An open box (one small triangle missing) beside a small closed one: Repair closes
+// the box and keeps both bodies, so the warning of the open edges no longer
+// holds and that of the two bodies does. The pane shows that after Repair,
+// after the save and after the project is opened again from the part saved
+// beside it. An ASCII part with an empty triangle, whose file is gone at the
+// save, is saved beside as binary: from then on the pane names the binary
+// file with no warning, as its opening does.
+TEST(ProjectSave, ThePaneShowsTheImportWarningsTheSavedPartOpensWith) {
+    test::TempDir dir("warned");
+    mesh::TriangleMesh part = test::MakeGridBox({0, 0, 0}, {10, 20, 30}, 20);
+    part.indices.resize(part.indices.size() - 3);
+    test::AppendMesh(part, test::MakeBox({40, 0, 0}, {45, 5, 5}));
+    WriteStl(dir / "open.stl", part);
+    HostedDocument d;
+    ASSERT_TRUE(d.doc.ImportPart(W(dir / "open.stl")));
+    const std::vector<std::wstring> bodies{L"The file contains 2 disconnected components."};
+    ASSERT_EQ(ShownImportWarnings(d.doc),
+              (std::vector<std::wstring>{L"The mesh is not closed: 3 open boundary edges.", bodies[0]}));
+    ASSERT_TRUE(d.doc.RepairMeshInPlace());
+    EXPECT_EQ(ShownImportWarnings(d.doc), bodies);
+    ASSERT_TRUE(d.doc.SaveProject(W(dir / "P.rgproj")));
+    EXPECT_EQ(ShownImportWarnings(d.doc), bodies);
+    HostedDocument e;
+    ASSERT_TRUE(e.doc.OpenProject(W(dir / "P.rgproj")));
+    EXPECT_EQ(e.doc.partName, W(dir / "P part.stl"));
+    EXPECT_EQ(ShownImportWarnings(e.doc), bodies);
+
+    std::vector<test::Facet> facets = test::FacetsOf(test::MakeBox({0, 0, 0}, {10, 20, 30}));
+    facets.push_back({mesh::Vec3f{1, 1, 1}, mesh::Vec3f{2, 2, 2}, mesh::Vec3f{3, 3, 3}});
+    test::WriteTextFile(dir / "text.stl", test::AsciiStl(facets));
+    HostedDocument f;
+    ASSERT_TRUE(f.doc.ImportPart(W(dir / "text.stl")));
+    ASSERT_EQ(ShownImportWarnings(f.doc),
+              (std::vector<std::wstring>{L"Removed 1 degenerate triangle that enclosed no area."}));
+    const auto format = [](CRidgeforgeDoc& doc) {
+        const std::wstring report = doc.MeshInformationReport();
+        const std::size_t at = report.find(L"  Format: ");
+        return at == std::wstring::npos ? std::wstring() : report.substr(at, report.find(L"\r\n", at) - at);
+    };
+    EXPECT_EQ(format(f.doc), L"  Format: ASCII STL");
+    fs::remove(dir / "text.stl");
+    ASSERT_TRUE(f.doc.SaveProject(W(dir / "T.rgproj")));
+    EXPECT_EQ(f.doc.partName, W(dir / "T part.stl"));
+    EXPECT_EQ(format(f.doc), L"  Format: Binary STL");
+    EXPECT_TRUE(ShownImportWarnings(f.doc).empty());
+    HostedDocument g;
+    ASSERT_TRUE(g.doc.OpenProject(W(dir / "T.rgproj")));
+    EXPECT_EQ(format(g.doc), format(f.doc));
+    EXPECT_TRUE(ShownImportWarnings(g.doc).empty());
+}
+
 TEST(ProjectOpen, AnOrientationThatIsNoTurnAndAnOccupancyNotOfferedAreIgnored) {
     test::TempDir dir("odd");
     HostedDocument d;

@@ -171,6 +171,36 @@ TEST(HandleDrag, TextureZoomStaysInRange) {
     EXPECT_FLOAT_EQ(zoomAt(0.2f), 0.05f);
 }
 
+// A layer laid as one tile has a zoom past the range (40.8 over a large part,
+// 0.0204 under a small one). The press is at the handle's tip (10): the drag
+// scales by the distance over 10 and stops at the range's end or at the
+// start zoom, whichever is farther out, so the first move does not jump it.
+TEST(HandleDrag, TextureZoomPastTheRangeStopsWhereItBegan) {
+    gl::HandleDragState state;
+    state.frame = FlatFrame();
+    state.textureTool = ViewTool::ZoomTexture;
+    state.textureKind = HandleKind::AxisZ;
+    state.textureSize = 10.0f;
+    state.textureStartValue = 10.0f;
+    const Vec3f diagonal = mesh::Normalize({1, 1, 0});
+    const auto zoomAt = [&](float start, float s) {
+        state.startLayer.zoom = start;
+        mesh::ProjectionLayer layer;
+        EXPECT_TRUE(gl::DragTextureHandle(RayFrom(diagonal * s + Vec3f{0, 0, 10}, {0, 0, -1}), state, layer));
+        return layer.zoom;
+    };
+    EXPECT_FLOAT_EQ(zoomAt(40.8f, 10.0f), 40.8f);   // no movement yet
+    EXPECT_FLOAT_EQ(zoomAt(40.8f, 20.0f), 40.8f);   // outward stops where it began
+    EXPECT_NEAR(zoomAt(40.8f, 2.5f), 10.2f, 1e-4f);  // inward by a quarter
+    EXPECT_NEAR(zoomAt(40.8f, -5.0f), 0.408f, 1e-5f);  // past the centre: the handle's 1 % floor
+    EXPECT_FLOAT_EQ(zoomAt(0.0204f, 10.0f), 0.0204f);
+    EXPECT_FLOAT_EQ(zoomAt(0.0204f, 5.0f), 0.0204f);
+    EXPECT_NEAR(zoomAt(0.0204f, 20.0f), 0.0408f, 1e-6f);
+    EXPECT_FLOAT_EQ(zoomAt(0.0204f, 1e5f), 20.0f);
+    // A zoom of 0 (never valid) does not widen the range down to 0.
+    EXPECT_FLOAT_EQ(zoomAt(0.0f, 10.0f), 0.05f);
+}
+
 TEST(HandleDrag, TextureMoveRotateAndCentre) {
     gl::HandleDragState state;
     state.frame = FlatFrame();
