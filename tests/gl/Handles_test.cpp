@@ -149,13 +149,19 @@ gl::TextureHandleFrame FlatFrame() {
     return f;
 }
 
-TEST(HandleDrag, TextureZoomStaysInRange) {
+// A zoom drag on the flat frame, pressed at the tip of a handle 10 long.
+gl::HandleDragState ZoomDragState() {
     gl::HandleDragState state;
     state.frame = FlatFrame();
     state.textureTool = ViewTool::ZoomTexture;
     state.textureKind = HandleKind::AxisZ;
     state.textureSize = 10.0f;
     state.textureStartValue = 10.0f;
+    return state;
+}
+
+TEST(HandleDrag, TextureZoomStaysInRange) {
+    gl::HandleDragState state = ZoomDragState();
     state.startLayer.zoom = 1.0f;
     const Vec3f diagonal = mesh::Normalize({1, 1, 0});
     const auto zoomAt = [&](float s) {
@@ -176,12 +182,7 @@ TEST(HandleDrag, TextureZoomStaysInRange) {
 // scales by the distance over 10 and stops at the range's end or at the
 // start zoom, whichever is farther out, so the first move does not jump it.
 TEST(HandleDrag, TextureZoomPastTheRangeStopsWhereItBegan) {
-    gl::HandleDragState state;
-    state.frame = FlatFrame();
-    state.textureTool = ViewTool::ZoomTexture;
-    state.textureKind = HandleKind::AxisZ;
-    state.textureSize = 10.0f;
-    state.textureStartValue = 10.0f;
+    gl::HandleDragState state = ZoomDragState();
     const Vec3f diagonal = mesh::Normalize({1, 1, 0});
     const auto zoomAt = [&](float start, float s) {
         state.startLayer.zoom = start;
