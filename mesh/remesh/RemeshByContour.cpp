@@ -20,12 +20,14 @@
 #include <system_error>
 
 #include "mesh/AabbTree.h"
+#include "mesh/CancellableLoop.h"
 #include "mesh/Connectivity.h"
 #include "mesh/remesh/internal/ContourLines.h"
 #include "mesh/remesh/ContourSurface.h"
 #include "mesh/Crumbs.h"
 #include "mesh/MeshHygiene.h"
 #include "mesh/ParallelChunks.h"
+#include "mesh/ShellWalls.h"
 #include "mesh/Weld.h"
 #include "text/Format.h"
 
@@ -324,6 +326,42 @@ std::string UnjoinedRefusal(const TriangleMesh& mesh) {
            "every gap between them; mend the part in the modelling tool";
 }
 
+std::string ShellWallRefusal(double wall, float cell, const std::string& why) {
+    return "the part has a wall or gap between its shells only " + CellText(static_cast<float>(wall)) +
+           " mm thick; keeping it needs a contour cell of " + CellText(cell) + " mm, " + why +
+           "; thicken the wall or remesh the part isotropically";
+}
+
+// The cell made finer where a wall or gap between the part's pieces would
+// fall between grid nodes, and the contour would join the pieces or lose the
+// wall; 0 when that cell is refused (failure set). Builds the tree, which
+// the projection then reuses. Throws `Stopped` when the published context's
+// callback asks to stop.
+float CellForShellWalls(const TriangleMesh& input, const RemeshSettings& settings, float cell, AabbTree& tree,
+                        RemeshReport& report) {
+    tree.Build(input, TreeBoxes::kFitted);
+    const ShellWall wall = MeasureThinnestShellWall(input, tree, cell * kCellsAcrossShellWall);
+    if (!wall.found) return cell;
+    report.shellWallMillimetres = static_cast<float>(wall.thickness);
+    RemeshSettings finer = settings;
+    finer.targetEdgeMillimetres = static_cast<float>(wall.thickness / kCellsAcrossShellWall);
+    bool raised = false;
+    const float refined = ContourCellSize(MeshBounds(input), finer, &raised);
+    if (raised) {
+        report.failure = ShellWallRefusal(wall.thickness, finer.targetEdgeMillimetres,
+                                          "finer than this part's size allows (" + FormatCount(kMaxCellsPerAxis) +
+                                              " cells along its longest side)");
+        return 0.0f;
+    }
+    const std::uint64_t triangles = EstimateRemesh(input, finer).expectedTriangles;
+    if (triangles > kShellWallTriangleBudget) {
+        report.failure = ShellWallRefusal(
+            wall.thickness, refined, "and about " + FormatCount(triangles) + " triangles, more than a remesh may make");
+        return 0.0f;
+    }
+    return refined;
+}
+
 }  // namespace
 
 RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress) {
@@ -357,14 +395,11 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
         return report;
     }
 
-    const float cell = ContourCellSize(MeshBounds(input), settings, &report.cellRaised);
+    float cell = ContourCellSize(MeshBounds(input), settings, &report.cellRaised);
     if (!std::isfinite(cell)) {
         report.failure = "the wanted cell size is not a finite number of millimetres";
         return report;
     }
-    const ContourGrid grid(MeshBounds(input), cell);
-    report.cellMillimetres = cell;
-    report.gridExtentMillimetres = static_cast<float>(std::max({grid.dims[0], grid.dims[1], grid.dims[2]})) * cell;
 
     RemeshStageTimer timer(report);
     // The loops within a stage ask the callback as well, under the stage's own
@@ -382,6 +417,29 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
         timer.Begin("");
         return std::move(report);
     };
+
+    // Only a part of several pieces has walls between them to measure; one
+    // piece runs as it always did. The measure runs under the first stage's
+    // text, so that a stop asked for while it runs is seen there.
+    AabbTree tree;
+    const bool treeBuilt = FindComponents(input, JoinThrough::SharedEdges).Count() >= 2;
+    if (treeBuilt) {
+        if (!stageStep("Reading the surface")) {
+            report.cancelled = true;
+            return stop();
+        }
+        try {
+            const ScopedCancelContext published(cancel);
+            cell = CellForShellWalls(input, settings, cell, tree, report);
+        } catch (const Stopped&) {
+            report.cancelled = true;
+            return stop();
+        }
+        if (cell == 0.0f) return stop();
+    }
+    const ContourGrid grid(MeshBounds(input), cell);
+    report.cellMillimetres = cell;
+    report.gridExtentMillimetres = static_cast<float>(std::max({grid.dims[0], grid.dims[1], grid.dims[2]})) * cell;
 
     ContourResult result;
     const double sharpness = std::max(0.0, static_cast<double>(settings.dualContouring.sharpness));
@@ -414,8 +472,7 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
     const std::size_t vertexCount = result.positions.size() / 3;
     // Every new vertex asks for its nearest point on the original: a rod at
     // an angle would have each ask of nearly all its long sides.
-    AabbTree tree;
-    tree.Build(input, TreeBoxes::kFitted);
+    if (!treeBuilt) tree.Build(input, TreeBoxes::kFitted);
     const bool preserve = settings.dualContouring.preserveVolume;
     if (!stageStep(preserve ? "Projecting onto the original" : "Measuring deviation")) {
         report.cancelled = true;
