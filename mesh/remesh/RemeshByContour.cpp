@@ -419,10 +419,11 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
     };
 
     // Only a part of several pieces has walls between them to measure; one
-    // piece runs as it always did. The measure runs under the first stage's
-    // text, so that a stop asked for while it runs is seen there.
+    // piece runs as it always did, after a union-find over its corners that
+    // costs it little. The measure runs under the first stage's text, so that
+    // a stop asked for while it runs is seen there.
     AabbTree tree;
-    const bool treeBuilt = FindComponents(input, JoinThrough::SharedEdges).Count() >= 2;
+    const bool treeBuilt = CountComponents(input) >= 2;
     if (treeBuilt) {
         if (!stageStep("Reading the surface")) {
             report.cancelled = true;
