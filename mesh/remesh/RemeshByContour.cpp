@@ -3,6 +3,10 @@
 // surface (sliding within the plane of the nearest triangle so that flat faces
 // stay evenly meshed), and pieces the part did not have are removed. A part
 // whose triangles mostly stand apart (a soup) is refused before any of it.
+// A part of several pieces first has the wall or gap between them measured
+// (one ray each way along every face's normal): one thinner than two cells
+// can fall between grid nodes, and the contour would lose the wall or join
+// the pieces, so it sets a cell of half its thickness.
 //
 // The caller's mesh is replaced only once everything that can fail or be
 // stopped has run, so every early return leaves it exactly as it was.
