@@ -404,6 +404,32 @@ TEST(HollowAndOpenParts, ProcessRemeshKeepsTheCavityOfAThinWalledPart) {
     }
 }
 
+// A wall of 0.01 mm would need a cell of 0.005 mm and tens of millions of
+// triangles: Process refuses it before any contouring, says why in the log
+// and the pane, and shows the part as it was.
+TEST(HollowAndOpenParts, ProcessRefusesAWallTooThinForTheRemesh) {
+    const TriangleMesh part = HollowBox({0, 0, 0}, {16, 12, 8}, 0.01f);
+    test::ToolDocument d;
+    test::AdoptPart(d.doc, part, L"/parts/part.stl");
+    d.doc.remeshEnabled = true;
+    d.doc.remeshSettings.method = mesh::kRemeshContour;
+    d.doc.remeshSettings.targetEdgeMillimetres = 1.0f;
+    d.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
+    d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
+    d.doc.OnSettingsChanged();
+    d.doc.Process();
+    test::PollUntilApplied(d.doc);
+    const CString words = L"the part has a wall or gap between its shells only 0.0100 mm thick; keeping it needs a "
+                          L"contour cell of 0.0050 mm, and about ";
+    bool logged = false;
+    for (const auto& line : d.host.log) logged = logged || line.text.find(words) != CString::npos;
+    bool shown = false;
+    for (const auto& info : d.host.info) shown = shown || info.text.find(words) != CString::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(test::SameBytes(d.doc.ShownMesh(), part));
+}
+
 // A cavity 0.3 mm across in a 20 mm cube is finer than the 1 mm remesh can
 // hold, and no relief can keep it: the run says so, in the log, the pane and
 // the verdict, and the verdict is then no plain success.
