@@ -6,6 +6,10 @@
 // Where fans of slivers would have each vertex's search measure hundreds of
 // them, the vertices are moved onto a copy whose flat fans are merged
 // without moving the surface (ExactCoarsening.cpp).
+// A part of several pieces first has the wall or gap between them measured
+// (one ray each way along every face's normal): one thinner than two cells
+// can fall between grid nodes, and the contour would lose the wall or join
+// the pieces, so it sets a cell of half its thickness.
 //
 // The caller's mesh is replaced only once everything that can fail or be
 // stopped has run, so every early return leaves it exactly as it was.
@@ -24,6 +28,7 @@
 #include <system_error>
 
 #include "mesh/AabbTree.h"
+#include "mesh/CancellableLoop.h"
 #include "mesh/Connectivity.h"
 #include "mesh/remesh/internal/ContourLines.h"
 #include "mesh/remesh/ContourSurface.h"
@@ -32,6 +37,7 @@
 #include "mesh/remesh/internal/IsotropicRemesh.h"
 #include "mesh/MeshHygiene.h"
 #include "mesh/ParallelChunks.h"
+#include "mesh/ShellWalls.h"
 #include "mesh/Weld.h"
 #include "text/Format.h"
 
@@ -382,6 +388,42 @@ std::string UnjoinedRefusal(const TriangleMesh& mesh) {
            "every gap between them; mend the part in the modelling tool";
 }
 
+std::string ShellWallRefusal(double wall, float cell, const std::string& why) {
+    return "the part has a wall or gap between its shells only " + CellText(static_cast<float>(wall)) +
+           " mm thick; keeping it needs a contour cell of " + CellText(cell) + " mm, " + why +
+           "; thicken the wall or remesh the part isotropically";
+}
+
+// The cell made finer where a wall or gap between the part's pieces would
+// fall between grid nodes, and the contour would join the pieces or lose the
+// wall; 0 when that cell is refused (failure set). Builds the tree, which
+// the projection then reuses. Throws `Stopped` when the published context's
+// callback asks to stop.
+float CellForShellWalls(const TriangleMesh& input, const RemeshSettings& settings, float cell, AabbTree& tree,
+                        RemeshReport& report) {
+    tree.Build(input, TreeBoxes::kFitted);
+    const ShellWall wall = MeasureThinnestShellWall(input, tree, cell * kCellsAcrossShellWall);
+    if (!wall.found) return cell;
+    report.shellWallMillimetres = static_cast<float>(wall.thickness);
+    RemeshSettings finer = settings;
+    finer.targetEdgeMillimetres = static_cast<float>(wall.thickness / kCellsAcrossShellWall);
+    bool raised = false;
+    const float refined = ContourCellSize(MeshBounds(input), finer, &raised);
+    if (raised) {
+        report.failure = ShellWallRefusal(wall.thickness, finer.targetEdgeMillimetres,
+                                          "finer than this part's size allows (" + FormatCount(kMaxCellsPerAxis) +
+                                              " cells along its longest side)");
+        return 0.0f;
+    }
+    const std::uint64_t triangles = EstimateRemesh(input, finer).expectedTriangles;
+    if (triangles > kShellWallTriangleBudget) {
+        report.failure = ShellWallRefusal(
+            wall.thickness, refined, "and about " + FormatCount(triangles) + " triangles, more than a remesh may make");
+        return 0.0f;
+    }
+    return refined;
+}
+
 }  // namespace
 
 RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress) {
@@ -415,14 +457,11 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
         return report;
     }
 
-    const float cell = ContourCellSize(MeshBounds(input), settings, &report.cellRaised);
+    float cell = ContourCellSize(MeshBounds(input), settings, &report.cellRaised);
     if (!std::isfinite(cell)) {
         report.failure = "the wanted cell size is not a finite number of millimetres";
         return report;
     }
-    const ContourGrid grid(MeshBounds(input), cell);
-    report.cellMillimetres = cell;
-    report.gridExtentMillimetres = static_cast<float>(std::max({grid.dims[0], grid.dims[1], grid.dims[2]})) * cell;
 
     RemeshStageTimer timer(report);
     // The loops within a stage ask the callback as well, under the stage's own
@@ -440,6 +479,30 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
         timer.Begin("");
         return std::move(report);
     };
+
+    // Only a part of several pieces has walls between them to measure; one
+    // piece runs as it always did, after a union-find over its corners that
+    // costs it little. The measure runs under the first stage's text, so that
+    // a stop asked for while it runs is seen there.
+    AabbTree tree;
+    const bool treeBuilt = CountComponents(input) >= 2;
+    if (treeBuilt) {
+        if (!stageStep("Reading the surface")) {
+            report.cancelled = true;
+            return stop();
+        }
+        try {
+            const ScopedCancelContext published(cancel);
+            cell = CellForShellWalls(input, settings, cell, tree, report);
+        } catch (const Stopped&) {
+            report.cancelled = true;
+            return stop();
+        }
+        if (cell == 0.0f) return stop();
+    }
+    const ContourGrid grid(MeshBounds(input), cell);
+    report.cellMillimetres = cell;
+    report.gridExtentMillimetres = static_cast<float>(std::max({grid.dims[0], grid.dims[1], grid.dims[2]})) * cell;
 
     ContourResult result;
     const double sharpness = std::max(0.0, static_cast<double>(settings.dualContouring.sharpness));
@@ -472,8 +535,7 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
     const std::size_t vertexCount = result.positions.size() / 3;
     // Every new vertex asks for its nearest point on the original: a rod at
     // an angle would have each ask of nearly all its long sides.
-    AabbTree tree;
-    tree.Build(input, TreeBoxes::kFitted);
+    if (!treeBuilt) tree.Build(input, TreeBoxes::kFitted);
     const bool preserve = settings.dualContouring.preserveVolume;
     if (!stageStep(preserve ? "Projecting onto the original" : "Measuring deviation")) {
         report.cancelled = true;

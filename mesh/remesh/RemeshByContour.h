@@ -1,6 +1,9 @@
 // Remeshing by dual contouring: the part's surface is replaced by a closed
 // surface of about one grid cell per triangle, moved back onto the original
-// surface, and cleared of pieces the part did not have.
+// surface, and cleared of pieces the part did not have. A wall or gap between
+// the part's shells thinner than two cells makes the cell finer, so that a
+// hollow part stays hollow; one that would need more triangles or cells than
+// a remesh may make is refused before any contouring.
 //
 // Needs a mesh that satisfies the validity rule and has triangles, most of
 // whose edges (corners compared by position) two triangles share; anything

@@ -309,6 +309,10 @@ std::string FormatRemeshReport(const RemeshReport& r) {
             out << r.trianglesBefore << " -> " << r.trianglesAfter << " triangles by dual contouring, cell "
                 << r.cellMillimetres << " mm";
             if (r.cellRaised) out << " (the finest this part's size allows)";
+            if (r.shellWallMillimetres > 0.0f) {
+                out << " (finer than asked, to keep a wall of " << r.shellWallMillimetres
+                    << " mm between the part's shells)";
+            }
             if (r.strayBodiesRemoved != 0) {
                 out << ", " << r.strayBodiesRemoved
                     << OneOrMany(r.strayBodiesRemoved, " stray body the part did not have removed (",

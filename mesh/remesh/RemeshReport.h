@@ -51,6 +51,9 @@ struct RemeshReport {
     float cellMillimetres = 0.0f;
     float gridExtentMillimetres = 0.0f;
     bool cellRaised = false;
+    // The thinnest wall or gap between the part's shells that made the cell
+    // finer than asked (0 when none did).
+    float shellWallMillimetres = 0.0f;
     std::uint64_t bodiesBefore = 0;
     std::uint64_t strayBodiesRemoved = 0;
     std::uint64_t strayBodyTriangles = 0;

@@ -13,7 +13,7 @@
 #include "mesh/remesh/RemeshSettings.h"
 #include "relief/displacement/ContourDistanceGrid.h"
 #include "relief/displacement/HeightHold.h"
-#include "relief/displacement/ShellWalls.h"
+#include "mesh/ShellWalls.h"
 #include "relief/displacement/SparseDistanceGrid.h"
 #include "relief/displacement/UnprintableBodies.h"
 #include "text/Format.h"

@@ -15,6 +15,7 @@
 #include "mesh/AabbTree.h"
 #include "mesh/Crumbs.h"
 #include "mesh/Progress.h"
+#include "mesh/ShellWalls.h"
 #include "mesh/TriangleMesh.h"
 
 namespace ridgeforge::mesh {
@@ -86,16 +87,6 @@ struct SolidDisplacementReport {
     // stop: what went wrong and what to try, ending "Nothing was changed.".
     std::string failure;
 };
-
-// A wall or gap between two pieces of the part (a hollow part's cavity, nested
-// shells) thinner than the cell would fall between voxels, and the contour
-// would join the pieces: such a wall sets a finer cell, and a cell so fine
-// that the result would pass the triangle limit or the work a run may take
-// is refused with a failure that says so. Two cells across the wall leave no
-// two neighbouring voxels, even across a cube's corner (sqrt 3 cells apart),
-// on its two sides, whichever way it runs.
-inline constexpr double kCellsAcrossShellWall = 2.0;
-inline constexpr std::uint64_t kShellWallTriangleBudget = 8'000'000;
 
 // heights: one signed offset per vertex in mm, positive outward; released by
 // the call. tree: the part's tree, or null to build one here. True only when

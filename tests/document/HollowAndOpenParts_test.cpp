@@ -103,7 +103,7 @@ TEST(HollowAndOpenParts, TheInputToolsKeepEveryShellBorderAndSide) {
                 if (remesh && at == 5e6f) continue;
                 // The contour closes open parts by design; the pipeline test below holds what it says of that.
                 if (tool == Tool::RemeshContour && !before.shells.front().closed) continue;
-                // The contour of the thin walls 1 km out is a known fault, said in the pane as damage;
+                // In place 1 km out the contour of the thin walls is a known fault, said in the pane as damage;
                 // there the float step is a third of its 0.2 mm cell, and the torus comes out 2.6 %
                 // larger in area for that roughness.
                 if (tool == Tool::RemeshContour && at != 0.0f &&
@@ -249,6 +249,92 @@ TEST(HollowAndOpenParts, ASolidReliefKeepsTheCavityOfAThinWalledPart) {
             EXPECT_EQ(d.doc.MeshInformationReport().find(L"did not keep"), CString::npos);
         }
     }
+}
+
+// Process's remesh by contour keeps a hollow part hollow. Walls of 0.4 mm
+// between a box or a sphere and its cavity are thinner than two cells of
+// 1 mm: grid nodes would miss them and the contour would lose the wall (the
+// box was refused as enclosing nothing, the sphere came out in 17 pieces with
+// a tenth of its volume). They set a cell of half the wall (0.4 mm on the
+// box; less on the sphere, whose flat facets lie inside its round wall; 1 km
+// out, where floats lie 1/16 mm apart, the box's inner faces round to 0.375
+// mm in), the mesh relief moves the vertices, and the part comes out as its
+// two shells facing as before, with the relief's few per cent of volume and
+// nothing crossing or folded. A box with 3 mm walls keeps the cell asked for.
+TEST(HollowAndOpenParts, ProcessRemeshKeepsTheCavityOfAThinWalledPart) {
+    struct Case {
+        std::string name;
+        TriangleMesh part;
+        float wall;  // at the origin; 0 for none thin enough to count
+    };
+    const std::vector<Case> cases = {
+        {"0.4 mm walls", HollowBox({0, 0, 0}, {16, 12, 8}, 0.4f), 0.4f},
+        {"hollow sphere", test::MakeHollowSphere(10.0f, 0.4f, 16), 0.4f},
+        {"3 mm walls", HollowBox({0, 0, 0}, {16, 12, 8}, 3.0f), 0.0f},
+    };
+    for (const Case& c : cases) {
+        for (const float at : {0.0f, 1e6f}) {
+            SCOPED_TRACE(c.name + " at " + std::to_string(at));
+            const TriangleMesh part = test::Moved(c.part, {at, at, at});
+            const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
+            const Measure before = Take(part, about);
+            test::ToolDocument d;
+            test::AdoptPart(d.doc, part, L"/parts/part.stl");
+            d.doc.remeshEnabled = true;
+            d.doc.remeshSettings.method = mesh::kRemeshContour;
+            d.doc.remeshSettings.targetEdgeMillimetres = 1.0f;
+            d.doc.simplifyEnabled = false;
+            d.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
+            d.doc.displacementSettings.strengthMillimetres = 0.1f;
+            d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()),
+                                         L"");
+            d.doc.OnSettingsChanged();
+            d.doc.Process();
+            ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            ASSERT_TRUE(d.doc.runState.remeshReport.failure.empty()) << d.doc.runState.remeshReport.failure;
+            const mesh::RemeshReport& remesh = d.doc.runState.remeshReport;
+            if (c.wall == 0.0f) {
+                EXPECT_EQ(remesh.cellMillimetres, 1.0f);
+                EXPECT_EQ(remesh.shellWallMillimetres, 0.0f);
+            } else {
+                EXPECT_LE(remesh.shellWallMillimetres, c.wall + 1e-4f);
+                EXPECT_GE(remesh.shellWallMillimetres, c.wall - 0.05f);
+                EXPECT_FLOAT_EQ(remesh.cellMillimetres, remesh.shellWallMillimetres / 2.0f);
+            }
+            const Measure after = Take(d.doc.ShownMesh(), about);
+            EXPECT_EQ(after.shells, before.shells);
+            EXPECT_GT(after.volume, 0.95 * before.volume);
+            EXPECT_LT(after.volume, 1.10 * before.volume);
+            EXPECT_EQ(after.crossings, 0u);
+            EXPECT_EQ(after.folds, 0u);
+        }
+    }
+}
+
+// A wall of 0.01 mm would need a cell of 0.005 mm and tens of millions of
+// triangles: Process refuses it before any contouring, says why in the log
+// and the pane, and shows the part as it was.
+TEST(HollowAndOpenParts, ProcessRefusesAWallTooThinForTheRemesh) {
+    const TriangleMesh part = HollowBox({0, 0, 0}, {16, 12, 8}, 0.01f);
+    test::ToolDocument d;
+    test::AdoptPart(d.doc, part, L"/parts/part.stl");
+    d.doc.remeshEnabled = true;
+    d.doc.remeshSettings.method = mesh::kRemeshContour;
+    d.doc.remeshSettings.targetEdgeMillimetres = 1.0f;
+    d.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
+    d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
+    d.doc.OnSettingsChanged();
+    d.doc.Process();
+    test::PollUntilApplied(d.doc);
+    const CString words = L"the part has a wall or gap between its shells only 0.0100 mm thick; keeping it needs a "
+                          L"contour cell of 0.0050 mm, and about ";
+    bool logged = false;
+    for (const auto& line : d.host.log) logged = logged || line.text.find(words) != CString::npos;
+    bool shown = false;
+    for (const auto& info : d.host.info) shown = shown || info.text.find(words) != CString::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(test::SameBytes(d.doc.ShownMesh(), part));
 }
 
 // A cavity 0.3 mm across in a 20 mm cube is finer than the 1 mm remesh can

@@ -10,6 +10,7 @@
 
 #include "mesh/remesh/RemeshByContour.h"
 #include "testing/Shapes.h"
+#include "testing/StressParts.h"
 
 namespace {
 
@@ -125,5 +126,38 @@ void RemeshCubeFine(benchmark::State& state) {
     state.counters["trianglesOut"] = static_cast<double>(after);
 }
 BENCHMARK(RemeshCubeFine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Hollow parts at 1 mm: a box 30 x 20 x 15 mm with 0.4 mm walls and a
+// sphere of radius 10 mm with a 0.4 mm wall, whose walls set a cell of about
+// 0.2 mm, beside the box with 3 mm walls, which keeps 1 mm but is measured,
+// and a hollow sphere of 400,000 triangles with a 1 mm wall, whose every
+// face casts its rays.
+void RemeshHollowPart(benchmark::State& state) {
+    const auto hollowBox = [](float wall) {
+        ridgeforge::mesh::TriangleMesh inner =
+            ridgeforge::test::MakeGridBox({wall, wall, wall}, {30 - wall, 20 - wall, 15 - wall}, 3);
+        for (std::size_t t = 0; t < inner.indices.size(); t += 3) std::swap(inner.indices[t + 1], inner.indices[t + 2]);
+        return ridgeforge::test::stress::Joined(ridgeforge::test::MakeGridBox({0, 0, 0}, {30, 20, 15}, 3), inner);
+    };
+    TriangleMesh part;
+    switch (state.range(0)) {
+        case 0: part = hollowBox(0.4f); break;
+        case 1: part = ridgeforge::test::MakeHollowSphere(10.0f, 0.4f, 16); break;
+        case 2: part = hollowBox(3.0f); break;
+        default: part = ridgeforge::test::MakeHollowSphere(10.0f, 1.0f, 224); break;
+    }
+    RemeshSettings settings;
+    settings.targetEdgeMillimetres = 1.0f;
+    RemeshReport report;
+    for (auto _ : state) {
+        TriangleMesh mesh = part;
+        report = RemeshByContour(mesh, settings, {});
+        benchmark::DoNotOptimize(mesh.indices.data());
+    }
+    state.counters["trianglesIn"] = static_cast<double>(part.indices.size() / 3);
+    state.counters["trianglesOut"] = static_cast<double>(report.trianglesAfter);
+    state.counters["cell"] = report.cellMillimetres;
+}
+BENCHMARK(RemeshHollowPart)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

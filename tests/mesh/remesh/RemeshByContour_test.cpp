@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "mesh/AabbTree.h"
+#include "mesh/Connectivity.h"
 #include "mesh/remesh/CellVertexPlacement.h"
 #include "mesh/remesh/ContourSurface.h"
 #include "mesh/TestShapes.h"
 #include "testing/Shapes.h"
+#include "testing/StressParts.h"
+#include "tests/support/SelfIntersections.h"
 #include "tests/support/TestSupport.h"
 
 namespace ridgeforge::mesh {
@@ -157,6 +160,122 @@ TEST(RemeshByContour, HolesAndThinPlacesAreCountedAndRepaired) {
     EXPECT_FALSE(report.cancelled);
     EXPECT_FALSE(report.failure.empty());
     EXPECT_EQ(sheet.indices.size(), 6u);
+}
+
+TriangleMesh InsideOut(TriangleMesh m) {
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) std::swap(m.indices[t + 1], m.indices[t + 2]);
+    return m;
+}
+
+// A box around a cavity `wall` mm inside it on every side.
+TriangleMesh HollowBox(Vec3f low, Vec3f high, float wall) {
+    const Vec3f in{wall, wall, wall};
+    return Join(test::MakeGridBox(low, high, 3), InsideOut(test::MakeGridBox(low + in, high - in, 3)));
+}
+
+// The signed volume of each piece, in ascending order, about a point near it.
+std::vector<double> PieceVolumes(const TriangleMesh& m, const Vec3d& about) {
+    const Components pieces = FindComponents(m, JoinThrough::SharedEdges);
+    std::vector<double> volumes(pieces.Count(), 0.0);
+    for (std::size_t t = 0; t < m.TriangleCount(); ++t) {
+        const auto at = [&](int k) { return ToDouble(m.vertices[m.indices[3 * t + k]].position) - about; };
+        volumes[pieces.ofTriangle[t]] += Dot(at(0), Cross(at(1), at(2))) / 6.0;
+    }
+    std::sort(volumes.begin(), volumes.end());
+    return volumes;
+}
+
+// A wall or gap between two shells thinner than two cells would let grid
+// nodes miss it: it sets a cell of half its thickness, and the shells come
+// out as they were, each with its volume and side, nothing crossing or
+// folded. A hollow box 16 x 12 x 8 mm with 0.4 mm walls at 1 mm asks 0.2
+// mm (1 km out its inner faces round 1/16 mm in: 0.375 mm, 0.1875 mm); 0.35
+// mm walls at 0.2 mm ask 0.175 mm, while 0.45 mm walls, more than two
+// cells, keep 0.2 mm; two boxes 0.3 mm apart side by side ask 0.15 mm. The
+// report says the finer cell and why.
+TEST(RemeshByContour, AWallBetweenShellsThinnerThanTwoCellsSetsAFinerCell) {
+    struct Case {
+        std::string name;
+        TriangleMesh part;
+        float asked, wall, cell;
+        std::vector<double> volumes;  // of each piece, ascending
+    };
+    const double cavity4 = 15.2 * 11.2 * 7.2, cavity35 = 15.3 * 11.3 * 7.3, cavity45 = 15.1 * 11.1 * 7.1;
+    const std::vector<Case> cases = {
+        {"0.4 mm walls", HollowBox({0, 0, 0}, {16, 12, 8}, 0.4f), 1.0f, 0.4f, 0.2f, {-cavity4, 1536.0}},
+        {"0.4 mm walls 1 km out", test::Moved(HollowBox({0, 0, 0}, {16, 12, 8}, 0.4f), {1e6f, 1e6f, 1e6f}), 1.0f,
+         0.375f, 0.1875f, {-15.25 * 11.25 * 7.25, 1536.0}},
+        {"0.35 mm walls", HollowBox({0, 0, 0}, {16, 12, 8}, 0.35f), 0.2f, 0.35f, 0.175f, {-cavity35, 1536.0}},
+        {"0.45 mm walls", HollowBox({0, 0, 0}, {16, 12, 8}, 0.45f), 0.2f, 0.0f, 0.2f, {-cavity45, 1536.0}},
+        {"0.3 mm gap", Join(test::MakeGridBox({0, 0, 0}, {8, 8, 8}, 3), test::MakeGridBox({8.3f, 0, 0}, {16, 8, 8}, 3)),
+         1.0f, 0.3f, 0.15f, {7.7 * 64.0, 512.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TriangleMesh part = c.part;
+        const Vec3d about = ToDouble(part.boundsMin);
+        const RemeshReport report = RemeshByContour(part, CellOf(c.asked), {});
+        ASSERT_TRUE(report.failure.empty()) << report.failure;
+        EXPECT_NEAR(report.shellWallMillimetres, c.wall, 1e-5);
+        EXPECT_NEAR(report.cellMillimetres, c.cell, 1e-5);
+        const std::vector<double> volumes = PieceVolumes(part, about);
+        ASSERT_EQ(volumes.size(), c.volumes.size());
+        for (std::size_t i = 0; i < volumes.size(); ++i) EXPECT_NEAR(volumes[i], c.volumes[i], 0.01 * std::fabs(c.volumes[i]));
+        const test::SelfIntersectionCount damage = test::CountSelfIntersections(part);
+        EXPECT_EQ(damage.intersectingPairs, 0u);
+        EXPECT_EQ(damage.foldedEdges, 0u);
+        const bool said = FormatRemeshReport(report).find(", to keep a wall of ") != std::string::npos;
+        EXPECT_EQ(said, c.wall > 0.0f);
+    }
+    TriangleMesh part = HollowBox({0, 0, 0}, {16, 12, 8}, 0.4f);
+    const RemeshReport report = RemeshByContour(part, CellOf(1.0f), {});
+    EXPECT_NE(FormatRemeshReport(report).find(
+                  " by dual contouring, cell 0.2000 mm (finer than asked, to keep a wall of 0.4000 mm between the "
+                  "part's shells)"),
+              std::string::npos)
+        << FormatRemeshReport(report);
+}
+
+// A wall that would need more triangles than a remesh may make, or a cell
+// finer than 4,088 along the part's longest side, is refused before any
+// contouring, and so is a stop while the wall is measured: the part stays as
+// it was, bit for bit.
+TEST(RemeshByContour, AWallTooThinToKeepIsRefusedAndTheStopIsHeard) {
+    TriangleMesh foil = HollowBox({0, 0, 0}, {16, 12, 8}, 0.01f);
+    const TriangleMesh foilBefore = foil;
+    RemeshReport report = RemeshByContour(foil, CellOf(1.0f), {});
+    EXPECT_TRUE(SameBytes(foil, foilBefore));
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_EQ(report.failure.rfind("the part has a wall or gap between its shells only 0.0100 mm thick; keeping it "
+                                   "needs a contour cell of 0.0050 mm, and about ",
+                                   0),
+              0u)
+        << report.failure;
+    const std::string tail = " triangles, more than a remesh may make; thicken the wall or remesh the part isotropically";
+    EXPECT_TRUE(report.failure.ends_with(tail)) << report.failure;
+    EXPECT_TRUE(report.stages.empty() || report.stages.front().name == "Reading the surface");
+
+    TriangleMesh bar = HollowBox({0, 0, 0}, {400, 4, 4}, 0.05f);
+    const TriangleMesh barBefore = bar;
+    report = RemeshByContour(bar, CellOf(1.0f), {});
+    EXPECT_TRUE(SameBytes(bar, barBefore));
+    EXPECT_EQ(report.failure,
+              "the part has a wall or gap between its shells only 0.0500 mm thick; keeping it needs a contour cell of "
+              "0.0250 mm, finer than this part's size allows (4,088 cells along its longest side); thicken the wall "
+              "or remesh the part isotropically");
+
+    TriangleMesh hollow = HollowBox({0, 0, 0}, {16, 12, 8}, 0.4f);
+    const TriangleMesh before = hollow;
+    std::vector<std::string> asked;
+    const ProgressCallback stopFirst = [&asked](const std::string& stage, float) {
+        asked.push_back(stage);
+        return false;
+    };
+    report = RemeshByContour(hollow, CellOf(1.0f), stopFirst);
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_TRUE(report.failure.empty());
+    EXPECT_TRUE(SameBytes(hollow, before));
+    EXPECT_EQ(asked, (std::vector<std::string>{"Reading the surface"}));
 }
 
 TEST(RemeshByContour, BadInputAndAStopLeaveTheMeshAsItWas) {

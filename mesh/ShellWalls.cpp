@@ -7,7 +7,7 @@
 // origin leaves its own face as one near it does. The distance is then
 // taken again in double, from the face's middle to the plane of the face
 // hit, so that it carries no rounding of the cast 1 km out.
-#include "relief/displacement/ShellWalls.h"
+#include "mesh/ShellWalls.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "relief/displacement/ShellWalls.h"
+#include "mesh/ShellWalls.h"
 
 #include <gtest/gtest.h>
 

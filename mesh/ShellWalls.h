@@ -22,6 +22,16 @@ struct ShellWall {
     std::uint64_t raysCast = 0;
 };
 
+// A wall or gap between two pieces of the part (a hollow part's cavity, nested
+// shells) thinner than the cell would fall between voxels or grid nodes, and
+// a field or a contour would join the pieces: such a wall sets a finer cell,
+// and a cell so fine that the result would pass the triangle limit or the
+// work a run may take is refused with a failure that says so. Two cells
+// across the wall leave no two neighbouring voxels, even across a cube's
+// corner (sqrt 3 cells apart), on its two sides, whichever way it runs.
+inline constexpr double kCellsAcrossShellWall = 2.0;
+inline constexpr std::uint64_t kShellWallTriangleBudget = 8'000'000;
+
 // Pieces are joined through edges; walls of `reach` mm or more are not
 // looked for.
 ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tree, double reach);
