@@ -131,6 +131,17 @@ bool CRidgeforgeApp::InitInstance() {
     if (!file || !docManager_->OpenDocumentFile(*file)) docManager_->OnFileNew();
     ui::MarkStartupPhase("the main window, its panes and the view made (ProcessShellCommand)");
 
+    // The view has the keyboard, as the active view does. Shown with no focus,
+    // the window would put it on its first Tab stop, the workflow's first
+    // enabled field, and the column would scroll down to that field. Under a
+    // window manager the showing waits for the frame's extents, so this runs
+    // when it happens.
+    frame_->Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown() || viewFocusGiven_ || view_->Window() == nullptr) return;
+        viewFocusGiven_ = true;
+        view_->Window()->SetFocus();
+    });
     ui::AllocateBeforeFirstShow(*frame_);
     frame_->Show();
     frame_->Update();

@@ -26,6 +26,9 @@
 #include "ui/framework/GlWindow.h"
 #include "ui/framework/ToolkitSymbols.h"
 #include "ui/view/RidgeforgeView.h"
+#include "ui/workflow/FlowWnd.h"
+#include "tests/support/StlFiles.h"
+
 
 // Last: its macros would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -144,6 +147,29 @@ TEST_F(KeyboardWindowTest, AClickInTheMaskPanelGivesItTheKeyboard) {
         << "the typing went elsewhere; the field shows " << field.GetValue();
     EXPECT_EQ(doc.maskVolumes[0].center.y, y);
     EXPECT_TRUE(panel->IsActive());
+}
+
+// A part named on the command line, a test part and New: the column stays at
+// its top and no field of it holds the keyboard, which the view has.
+TEST_F(KeyboardWindowTest, APartOpensWithTheColumnAtItsTopAndTheKeyboardInTheView) {
+    Stop();
+    const auto part = Scratch().Path() / "part.stl";
+    test::WriteBinaryStl(part, test::MakeBox({0, 0, 0}, {20, 30, 10}));
+    ASSERT_TRUE(Start({part.wstring()}));
+    PumpEvents(300);
+    const auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(Frame().LeftPane().Flow().ScrollPosition(), 0);
+        EXPECT_FALSE(ui::TextFieldHasFocus());
+        wxWindow* focus = wxWindow::FindFocus();
+        EXPECT_TRUE(focus != nullptr && dynamic_cast<ui::GlWindow*>(focus) != nullptr);
+    };
+    check("the command line's part");
+    LoadCube();
+    check("the test cube");
+    ASSERT_TRUE(ui::SendCommand(&Frame(), ID_FILE_NEW));
+    PumpEvents(300);
+    check("New");
 }
 
 using XidFunction = unsigned long (*)(void*);
