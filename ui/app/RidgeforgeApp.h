@@ -90,8 +90,6 @@ private:
     std::unique_ptr<WxDocumentHost> host_;
     std::unique_ptr<ShellDocument> document_;
     std::unique_ptr<ui::View> view_;
-    // The view was given the keyboard when the window was first shown.
-    bool viewFocusGiven_ = false;
     std::unique_ptr<ui::SingleDocManager> docManager_;
     std::unique_ptr<ui::ClickFocus> clickFocus_;
     CMainFrame* frame_ = nullptr;
