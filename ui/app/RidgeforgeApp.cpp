@@ -131,6 +131,15 @@ bool CRidgeforgeApp::InitInstance() {
     if (!file || !docManager_->OpenDocumentFile(*file)) docManager_->OnFileNew();
     ui::MarkStartupPhase("the main window, its panes and the view made (ProcessShellCommand)");
 
+    // The view has the keyboard whenever the window is shown, as the active
+    // view does. A window shown holding no focus (under a window manager the
+    // first showing waits for the frame's extents, when the workflow's fields
+    // are enabled) would give it to its first Tab stop, a field of the column,
+    // and the column would scroll down to that field.
+    frame_->Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown() && view_->Window() != nullptr) view_->Window()->SetFocus();
+    });
     ui::AllocateBeforeFirstShow(*frame_);
     frame_->Show();
     frame_->Update();

@@ -1,8 +1,9 @@
 // The main window by keyboard on a display with no window manager, as the
 // window tests run: Tab and Shift+Tab walk every control round and back
 // without being held anywhere, a click in the "Mask Volumes" panel gives it
-// the keyboard, and a resize from outside below the least size is put right
-// without the toolkit's criticals.
+// the keyboard, a part opened by any road leaves the keyboard in the view and
+// the workflow column at its top, and a resize from outside below the least
+// size is put right without the toolkit's criticals.
 #include <gtest/gtest.h>
 #include <wx/control.h>
 #include <wx/textctrl.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "document/RidgeforgeDoc.h"
+#include "tests/support/StlFiles.h"
 #include "tests/support/ui/WxTest.h"
 #include "tests/ui/app/ShellFixture.h"
 #include "ui/app/LeftPane.h"
@@ -26,6 +28,7 @@
 #include "ui/framework/GlWindow.h"
 #include "ui/framework/ToolkitSymbols.h"
 #include "ui/view/RidgeforgeView.h"
+#include "ui/workflow/FlowWnd.h"
 
 // Last: its macros would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -144,6 +147,51 @@ TEST_F(KeyboardWindowTest, AClickInTheMaskPanelGivesItTheKeyboard) {
         << "the typing went elsewhere; the field shows " << field.GetValue();
     EXPECT_EQ(doc.maskVolumes[0].center.y, y);
     EXPECT_TRUE(panel->IsActive());
+}
+
+using SetFocusFunction = void (*)(void*, void*);
+
+// A part named on the command line, then opened again by File > Open's road,
+// a test part, New and a project: the workflow column stays at its top and
+// none of its fields holds the keyboard, which the view has.
+TEST_F(KeyboardWindowTest, APartOpensWithTheColumnAtItsTopAndTheKeyboardInTheView) {
+    Stop();
+    const auto part = Scratch().Path() / "part.stl";
+    test::WriteBinaryStl(part, test::MakeBox({0, 0, 0}, {20, 30, 10}));
+    ASSERT_TRUE(Start({part.wstring()}));
+    // A window manager has the window shown only once the frame's extents
+    // are known, when the workflow's fields are already enabled; the window
+    // holds no focus then, and the toolkit gives it to the first Tab stop.
+    const auto setFocus = ui::ToolkitFunction<SetFocusFunction>("gtk_window_set_focus");
+    ASSERT_NE(setFocus, nullptr);
+    Frame().Hide();
+    PumpEvents(100);
+    setFocus(Frame().GetHandle(), nullptr);
+    Frame().Show();
+    PumpEvents(300);
+
+    const CFlowWnd& column = Frame().LeftPane().Flow();
+    const auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(column.ScrollPosition(), 0);
+        EXPECT_FALSE(ui::TextFieldHasFocus());
+        wxWindow* focus = wxWindow::FindFocus();
+        EXPECT_TRUE(focus != nullptr && dynamic_cast<ui::GlWindow*>(focus) != nullptr);
+    };
+    check("the command line's part");
+    ASSERT_TRUE(App().OpenDocumentFile(part.wstring()));
+    PumpEvents(300);
+    check("File > Open");
+    LoadCube();
+    check("the test cube");
+    const auto project = Scratch().Path() / "part.rgproj";
+    ASSERT_TRUE(Doc().SaveProject(project.wstring()));
+    ASSERT_TRUE(ui::SendCommand(&Frame(), ID_FILE_NEW));
+    PumpEvents(300);
+    check("New");
+    ASSERT_TRUE(App().OpenDocumentFile(project.wstring()));
+    PumpEvents(300);
+    check("the project");
 }
 
 using XidFunction = unsigned long (*)(void*);
