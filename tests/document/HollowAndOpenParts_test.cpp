@@ -82,6 +82,16 @@ bool RunTool(test::ToolDocument& d, Tool tool) {
     return false;
 }
 
+// Every shell kept with its side, the volume within the bounds given as
+// shares of the part's, and no crossing pair or fold.
+void ExpectWholeWithin(const Measure& before, const Measure& after, double least, double most) {
+    EXPECT_EQ(after.shells, before.shells);
+    EXPECT_GT(after.volume, least * before.volume);
+    EXPECT_LT(after.volume, most * before.volume);
+    EXPECT_EQ(after.crossings, 0u);
+    EXPECT_EQ(after.folds, 0u);
+}
+
 // Repair, Simplify Input Mesh and Save STL at every place, and Remesh Input Mesh by
 // both methods near the origin and 1 km out, where a float holds a 0.2 mm
 // cell to a third of a percent. Each leaves every shell, cavity, loose sheet
@@ -238,12 +248,7 @@ TEST(HollowAndOpenParts, ASolidReliefKeepsTheCavityOfAThinWalledPart) {
             ProcessSolid(d, part, c.edge);
             ASSERT_TRUE(test::PollUntilApplied(d.doc));
             ASSERT_TRUE(d.doc.runState.solidReport.succeeded);
-            const Measure after = Take(d.doc.ShownMesh(), about);
-            EXPECT_EQ(after.shells, before.shells);
-            EXPECT_GT(after.volume, 0.97 * before.volume);
-            EXPECT_LT(after.volume, 1.15 * before.volume);
-            EXPECT_EQ(after.crossings, 0u);
-            EXPECT_EQ(after.folds, 0u);
+            ExpectWholeWithin(before, Take(d.doc.ShownMesh(), about), 0.97, 1.15);
             for (const auto& line : d.host.log) EXPECT_NE(line.text.rfind(words, 0), 0u) << CStringToUtf8(line.text);
             for (const auto& info : d.host.info) EXPECT_EQ(info.text.find(words), CString::npos);
             EXPECT_EQ(d.doc.MeshInformationReport().find(L"did not keep"), CString::npos);
@@ -301,12 +306,7 @@ TEST(HollowAndOpenParts, ProcessRemeshKeepsTheCavityOfAThinWalledPart) {
                 EXPECT_GE(remesh.shellWallMillimetres, c.wall - 0.05f);
                 EXPECT_FLOAT_EQ(remesh.cellMillimetres, remesh.shellWallMillimetres / 2.0f);
             }
-            const Measure after = Take(d.doc.ShownMesh(), about);
-            EXPECT_EQ(after.shells, before.shells);
-            EXPECT_GT(after.volume, 0.95 * before.volume);
-            EXPECT_LT(after.volume, 1.10 * before.volume);
-            EXPECT_EQ(after.crossings, 0u);
-            EXPECT_EQ(after.folds, 0u);
+            ExpectWholeWithin(before, Take(d.doc.ShownMesh(), about), 0.95, 1.10);
         }
     }
 }
