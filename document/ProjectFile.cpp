@@ -284,16 +284,18 @@ void ReadMasks(const JsonReader& root, ProjectFileData& data) {
     const bool noted = root.notes && std::any_of(root.notes->begin(), root.notes->end(),
                                                  [&](const JsonNumberNote& note) { return note.field == &count; });
     std::vector<const nlohmann::json*> members;
+    bool otherKind = false;  // a member in a mask's place that is no mask
     for (std::int64_t i = 0; i < kMaximumProjectMasks; ++i) {
         const nlohmann::json* member = root.Find("mask" + std::to_string(i));
         if (member != nullptr && member->is_object()) members.push_back(member);
+        otherKind = otherKind || (member != nullptr && !member->is_object());
     }
     // Sized first: the notes of the masks' numbers point into the list.
     data.masks.assign(members.size(), mesh::MaskVolume{});
     for (std::size_t i = 0; i < members.size(); ++i) mesh::MaskVolume::FromJson(root.At(members[i]), data.masks[i]);
     data.masksLeftOut = MasksPastTheMost(root);
     if (written == nullptr) {
-        data.maskCountMissing = !data.masks.empty() || data.masksLeftOut != 0;
+        data.maskCountMissing = !data.masks.empty() || data.masksLeftOut != 0 || otherKind;
     } else if (count == data.masks.size() && !noted && data.masksLeftOut == 0) {
         count = 0;
     } else if (!noted && root.notes) {

@@ -95,8 +95,9 @@ struct ProjectFileData {
     // How many "mask" + index objects past the most the reader takes the
     // file holds; set by the reader only, for the open to say they are left out.
     std::uint64_t masksLeftOut = 0;
-    // The file holds masks but no "maskCount"; set by the reader only, for
-    // the open to say that the masks held are the count.
+    // The file holds masks (or values in their places) but no "maskCount";
+    // set by the reader only, for the open to say that the masks held are
+    // the count.
     bool maskCountMissing = false;
     mesh::RemeshSettings remesh;
     mesh::DisplacementSettings displacement;

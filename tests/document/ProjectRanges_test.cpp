@@ -671,6 +671,8 @@ struct FileNumber {
     const char* floatText;
     const char* wholeText;
     const char* countText;
+    // Not 0, but too small for a float: taken as 0 and named.
+    bool tiny = false;
 };
 
 constexpr FileNumber kFileNumbers[] = {
@@ -695,7 +697,9 @@ constexpr FileNumber kFileNumbers[] = {
     {"2.5e7", 2.5e7, "2.5e+07", "25000000", "25,000,000"},
     {"2.5", 2.5, "2.5", "2.5", "2.5"},
     {"-0.0", -0.0, "-0", "0", "0"},
-    {"1e-300", 1e-300, "1e-300", "1e-300", "1e-300"},
+    {"1e-300", 1e-300, "1e-300", "1e-300", "1e-300", true},
+    // Below the double: read as 0, and named as written.
+    {"1e-400", 0.0, "1e-400", "1e-400", "1e-400", true},
 };
 
 // Where each field lies in the file, by the name its line gives it.
@@ -904,7 +908,7 @@ TEST(ProjectRanges, EveryNumberOfAProjectFileIsHeldWithItsLine) {
             ProjectFileData others = base;
             row.field(others) = expected;
             EXPECT_TRUE(held == others) << "a value other than " << row.name << " changed";
-            if (expected == stored && stored == 0.0f && number.read != 0.0) {
+            if (expected == stored && number.tiny) {
                 // 1e-300 is no float's: taken as 0, which the line says.
                 ASSERT_EQ(run.lines.size(), 1u);
                 EXPECT_EQ(run.lines[0], "The project's " + row.name + " " + number.floatText +
@@ -934,7 +938,7 @@ TEST(ProjectRanges, EveryNumberOfAProjectFileIsHeldWithItsLine) {
             ProjectFileData others = base;
             row.field(others) = expected;
             EXPECT_TRUE(held == others) << "a value other than " << row.name << " changed";
-            if (expected == number.read) {
+            if (expected == number.read && !number.tiny) {
                 EXPECT_TRUE(run.lines.empty()) << run.lines.front();
             } else {
                 ASSERT_EQ(run.lines.size(), 1u);
@@ -963,10 +967,10 @@ TEST(ProjectRanges, EveryNumberOfAProjectFileIsHeldWithItsLine) {
         for (const char* key : {"/maximumTriangles", "/displayTriangles"}) {
             const bool display = key[1] == 'd';
             const FileRun run = OpenWithNumber(dir, baseJson, key, number.text);
-            const bool wholeMesh = display && number.read == 0.0;
+            const bool wholeMesh = display && number.read == 0.0 && !number.tiny;
             const std::uint64_t used = wholeMesh ? 0 : countUsed;
             EXPECT_EQ(display ? run.held.displayTriangles : run.held.maximumTriangles, used);
-            if (static_cast<double>(used) == number.read) {
+            if (static_cast<double>(used) == number.read && !number.tiny) {
                 EXPECT_TRUE(run.lines.empty()) << run.lines.front();
             } else {
                 ASSERT_EQ(run.lines.size(), 1u);
@@ -1630,7 +1634,10 @@ TEST(ProjectRanges, MasksWithoutACountAreReadWithALine) {
          "The project's mask count is missing (the program allows " + allowed +
              "; 1 mask past the 256th is left out), so 1 is used."},
         {"", {}, ""},
-        {R"(, "mask0": 5, "mask": {})", {}, ""},
+        {R"(, "mask": {}, "maskX": 1)", {}, ""},
+        // A mask's place holding no mask is told by the count it leaves.
+        {R"(, "mask0": 5, "mask": {})", {},
+         "The project's mask count is missing (the program allows " + allowed + "), so 0 is used."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.masks);
