@@ -50,12 +50,13 @@ bool GetPathText(const JsonReader& reader, const std::string& key, std::string& 
     return true;
 }
 
-// A note of a value the file gave in another kind than its place takes,
-// named whole by the line that says what is used instead.
+// A note of a value its place could not take, named whole by the line that
+// says what is used instead; `mistyped` when it is of another kind than the
+// place takes, not only a value of the right kind that no file name can be.
 void NoteWhole(std::vector<ReadNumber>& notes, const nlohmann::json& value, std::string name, std::string used,
-               std::string allowed) {
+               std::string allowed, bool mistyped = true) {
     ReadNumber note;
-    note.mistyped = true;
+    note.mistyped = mistyped;
     note.written = WrittenJsonValue(value);
     note.kept = std::move(used);
     note.allowed = std::move(allowed);
@@ -83,26 +84,48 @@ void NoteUnusablePaths(const JsonReader& reader, std::string_view key, bool abso
     const nlohmann::json* member = nullptr;
     if (UnusablePath(reader, Joined(key, ".path"), member)) {
         NoteWhole(notes, *member, what + " (path)", relativeTaken ? "the relative path" : "no file",
-                  "text naming a file");
+                  "text naming a file", !member->is_string());
     }
     if (UnusablePath(reader, Joined(key, ".relative"), member)) {
         NoteWhole(notes, *member, what + " (relative path)", absoluteTaken ? "the absolute path" : "no file",
-                  "text naming a file");
+                  "text naming a file", !member->is_string());
     }
 }
 
-// The groups of settings read whole: one the file gave as a value of
-// another kind keeps every default, and a line says so. ("part" given
-// otherwise names no part, which refuses the file.)
+// The groups of settings, nested ones among them: one the file gave as a
+// value of another kind keeps every default, and a line says so. A group
+// inside one of another kind is not looked for, so it gets no line of its
+// own. ("part" given otherwise names no part, which refuses the file.)
 void NoteGroupsOfAnotherKind(const JsonReader& root, std::vector<ReadNumber>& notes) {
     static constexpr std::pair<std::string_view, std::string_view> kGroups[] = {
         {"part.orientation", "orientation"},
         {"texture", "texture"},
         {"texture.settings", "texture settings"},
         {"projection", "mapping"},
+        {"projection.cage", "cage"},
+        {"projection.box", "box settings"},
+        {"projection.box.side", "box sides"},
+        {"projection.box.side.px", "box side settings on the +X side"},
+        {"projection.box.side.nx", "box side settings on the -X side"},
+        {"projection.box.side.py", "box side settings on the +Y side"},
+        {"projection.box.side.ny", "box side settings on the -Y side"},
+        {"projection.box.side.pz", "box side settings on the +Z side"},
+        {"projection.box.side.nz", "box side settings on the -Z side"},
+        {"projection.plane", "plane settings"},
+        {"projection.cylinder", "cylinder settings"},
+        {"projection.sphere", "sphere settings"},
+        {"projection.layer", "texture layers"},
+        {"projection.layer.px", "texture layer on the +X side"},
+        {"projection.layer.nx", "texture layer on the -X side"},
+        {"projection.layer.py", "texture layer on the +Y side"},
+        {"projection.layer.ny", "texture layer on the -Y side"},
+        {"projection.layer.pz", "texture layer on the +Z side"},
+        {"projection.layer.nz", "texture layer on the -Z side"},
         {"stages", "stage switches"},
         {"remesh", "remesh settings"},
+        {"remesh.dualContouring", "contour settings"},
         {"displacement", "relief settings"},
+        {"displacement.base", "base settings"},
         {"simplify", "simplify settings"},
         {"exportCleanup", "export clean-up"},
         {"exportFixes", "export fixes"},
@@ -113,6 +136,9 @@ void NoteGroupsOfAnotherKind(const JsonReader& root, std::vector<ReadNumber>& no
             NoteWhole(notes, *member, std::string(name), "the default of each of its settings", "a group of settings");
         }
     }
+    // The image's pair of paths: given otherwise, the project names no image.
+    if (const nlohmann::json* image = MemberAt(root, "texture.image"); image != nullptr && !image->is_object())
+        NoteWhole(notes, *image, "texture image", "no file", "a path and a relative path");
 }
 
 // Why a file that gave no JSON object is refused: what kept it from being
@@ -249,27 +275,31 @@ std::uint64_t MasksPastTheMost(const JsonReader& root) {
 // maximum: a file cannot make the reader build millions of volumes, nor a
 // count make up masks the file does not hold. A count, however written,
 // that is not the number of masks read is kept, with a note, for the open to
-// name; without a count no mask is read.
+// name; a count that is missing while masks are held is marked so, as a
+// count lost by an edit must not lose the masks with it.
 void ReadMasks(const JsonReader& root, ProjectFileData& data) {
     std::uint64_t& count = data.maskCountOverLimit;
-    const bool counted = JsonGetUInt64(root, "maskCount", count);
+    const nlohmann::json* written = root.Find("maskCount");
+    JsonGetUInt64(root, "maskCount", count);
     const bool noted = root.notes && std::any_of(root.notes->begin(), root.notes->end(),
                                                  [&](const JsonNumberNote& note) { return note.field == &count; });
-    if (!counted && !noted) return;
     std::vector<const nlohmann::json*> members;
+    bool otherKind = false;  // a member in a mask's place that is no mask
     for (std::int64_t i = 0; i < kMaximumProjectMasks; ++i) {
         const nlohmann::json* member = root.Find("mask" + std::to_string(i));
         if (member != nullptr && member->is_object()) members.push_back(member);
+        otherKind = otherKind || (member != nullptr && !member->is_object());
     }
     // Sized first: the notes of the masks' numbers point into the list.
     data.masks.assign(members.size(), mesh::MaskVolume{});
     for (std::size_t i = 0; i < members.size(); ++i) mesh::MaskVolume::FromJson(root.At(members[i]), data.masks[i]);
     data.masksLeftOut = MasksPastTheMost(root);
-    if (count == data.masks.size() && !noted && data.masksLeftOut == 0) {
+    if (written == nullptr) {
+        data.maskCountMissing = !data.masks.empty() || data.masksLeftOut != 0 || otherKind;
+    } else if (count == data.masks.size() && !noted && data.masksLeftOut == 0) {
         count = 0;
     } else if (!noted && root.notes) {
-        root.notes->push_back(
-            {&count, static_cast<double>(count), true, false, root.Literal(*root.Find("maskCount")), {}, {}});
+        root.notes->push_back({&count, static_cast<double>(count), true, false, root.Literal(*written), {}, {}});
     }
 }
 

@@ -15,8 +15,9 @@
 // goes (or a word the field does not know), is kept among the
 // record's read numbers, as the file wrote it, for the ranges held on the
 // open (ProjectRanges.h) to name; so is a whole group of settings, or a
-// stored path, given as a value of another kind. The masks are those the file
-// holds, whatever its count says, and those past the most are counted. Only a file that cannot be read, is no project at all,
+// stored path, given as a value of another kind, the nested groups among
+// them. The masks are those the file holds, whatever its count says or
+// without one, and those past the most are counted. Only a file that cannot be read, is no project at all,
 // names no part or a version other than the one it writes, is refused.
 // Failures are a false result with one error text; nothing here throws.
 #pragma once
@@ -94,6 +95,10 @@ struct ProjectFileData {
     // How many "mask" + index objects past the most the reader takes the
     // file holds; set by the reader only, for the open to say they are left out.
     std::uint64_t masksLeftOut = 0;
+    // The file holds masks (or values in their places) but no "maskCount";
+    // set by the reader only, for the open to say that the masks held are
+    // the count.
+    bool maskCountMissing = false;
     mesh::RemeshSettings remesh;
     mesh::DisplacementSettings displacement;
     mesh::SimplifySettings simplify;

@@ -33,6 +33,19 @@ std::string ReadText(const ReadNumber& read) {
     return Number(read.read);
 }
 
+// A number the file gives that a float field holds as 0: too small for the
+// float, whose line says so even where 0 is allowed.
+bool ReadAsZero(const ReadNumber* read, float stored) {
+    return read != nullptr && !read->outside && !read->mistyped && stored == 0.0f &&
+           (read->read != 0.0 || !read->written.empty());
+}
+
+// The reason of a line for a value the field could not take: of another
+// type than a number's, else past what is allowed.
+HeldReason ReasonOf(const ReadNumber* read) {
+    return read != nullptr && read->mistyped ? HeldReason::WrongType : HeldReason::Outside;
+}
+
 class Holder {
 public:
     Holder(std::vector<HeldValue>& held, const ProjectFileData& record) : held_(held), record_(record) {}
@@ -87,10 +100,21 @@ public:
         // range here changes, so only a change makes a line; a value of the
         // wrong kind left the field at its default, which is no change.
         const ReadNumber* read = Unnamed(&value);
-        if (used == value && (read == nullptr || !read->mistyped)) return;
+        const bool zero = used == value && ReadAsZero(read, value);
+        if (used == value && (read == nullptr || !read->mistyped) && !zero) return;
         if (read != nullptr) named_.push_back(&value);
-        held_.push_back({name, read != nullptr ? ReadText(*read) : Number(value), Number(used), allowed});
+        // A negative number too small is held as -0, which is 0.
+        held_.push_back({name, read != nullptr ? ReadText(*read) : Number(value), zero ? "0" : Number(used), allowed,
+                         zero ? HeldReason::TooSmall : ReasonOf(read)});
         value = used;
+    }
+    // A number of a field no range holds, named only when it was too small
+    // for the float: the field holds 0.
+    void Zero(const float& value, const std::string& name) {
+        const ReadNumber* read = Unnamed(&value);
+        if (!ReadAsZero(read, value)) return;
+        named_.push_back(&value);
+        held_.push_back({name, ReadText(*read), "0", "", HeldReason::TooSmall});
     }
     // A vector the file gave in another form (of another length, not all
     // numbers, or no array) keeps its default: one line names it whole.
@@ -100,7 +124,10 @@ public:
         named_.push_back(&first);
         std::string used = "[";
         for (const float v : values) used += (used.size() > 1 ? ", " : "") + Number(v);
-        held_.push_back({name, read->written, used + "]", values.size() == 2 ? "two numbers" : "three numbers"});
+        // An array of another length is of the right type; anything else is not.
+        const HeldReason reason = read->written.starts_with('[') ? HeldReason::Outside : HeldReason::WrongType;
+        held_.push_back(
+            {name, read->written, used + "]", values.size() == 2 ? "two numbers" : "three numbers", reason});
     }
     // A whole number: also named when the file's number was not one (a
     // fraction, or past the type), even where what was stored is allowed.
@@ -110,17 +137,25 @@ public:
         const ReadNumber* read = Unnamed(&value);
         if (used == value && (read == nullptr || !(read->outside || read->mistyped))) return;
         if (read != nullptr) named_.push_back(&value);
-        held_.push_back({name, read != nullptr ? ReadText(*read) : valueText, usedText, allowed});
+        held_.push_back({name, read != nullptr ? ReadText(*read) : valueText, usedText, allowed, ReasonOf(read)});
         value = used;
+    }
+    // A count that is not in the file, named with what is used.
+    void Missing(const std::string& name, const std::string& usedText, const std::string& allowed) {
+        held_.push_back({name, "", usedText, allowed, HeldReason::Missing});
     }
 
     // A true/false, word or text field that kept its value because the file
     // gave one of another kind, or a word it does not know.
+    // Text where a word goes is of the right type (a word the field does not
+    // know); text where true or false goes, or anything else, is not.
     void Kept(const void* field, const std::string& name) {
         const ReadNumber* read = Unnamed(field);
         if (read == nullptr || !read->mistyped || read->allowed.empty()) return;
         named_.push_back(field);
-        held_.push_back({name, read->written, read->kept, read->allowed});
+        const bool word = read->written.starts_with('"') && read->allowed != "true or false";
+        held_.push_back(
+            {name, read->written, read->kept, read->allowed, word ? HeldReason::Outside : HeldReason::WrongType});
     }
 
     // The file's value for the field, until a line has named it: a value
@@ -230,6 +265,11 @@ void HoldMapping(ProjectFileData& r, Holder& h) {
     for (std::size_t side = 0; side < p.layer.size(); ++side) {
         HoldLayer(p.layer[side], h, std::string(" on the ") + kSides[side] + " side");
     }
+    // A project opens with no side chosen (-1) whatever it holds; one that
+    // names no side, or is no whole number, is named as what is used.
+    if (h.Unnamed(&p.activeLayer) != nullptr)
+        h.Line(p.activeLayer, -1, "side chosen for editing", std::to_string(p.activeLayer), "-1",
+               "whole numbers -1 to 5");
     h.OneOf(r.occupancyCells, {128, 256, 512}, ProjectFileData{}.occupancyCells, "test grid (cells across)",
             "128, 256 or 512");
 }
@@ -290,19 +330,20 @@ void HoldMasks(ProjectFileData& r, Holder& h) {
     // The reader has read the masks the file holds, no more than the most it
     // takes, whatever the count said; the line says so.
     // Masks past the most are named by number even where the count agrees.
-    if (r.maskCountOverLimit != 0 || FindReadNumber(r, &r.maskCountOverLimit) != nullptr) {
-        const std::uint64_t used = r.masks.size();
-        std::string allowed = "the masks the project holds, at most " + std::to_string(kMaximumProjectMasks);
-        if (r.masksLeftOut != 0) {
-            allowed += "; " + std::to_string(r.masksLeftOut) +
-                       (r.masksLeftOut == 1 ? " mask past the " : " masks past the ") +
-                       std::to_string(kMaximumProjectMasks) + (r.masksLeftOut == 1 ? "th is" : "th are") +
-                       " left out";
-        }
+    const std::uint64_t used = r.masks.size();
+    std::string allowed = "the masks the project holds, at most " + std::to_string(kMaximumProjectMasks);
+    if (r.masksLeftOut != 0) {
+        allowed += "; " + std::to_string(r.masksLeftOut) + (r.masksLeftOut == 1 ? " mask past the " : " masks past the ") +
+                   std::to_string(kMaximumProjectMasks) + (r.masksLeftOut == 1 ? "th is" : "th are") + " left out";
+    }
+    if (r.maskCountMissing) {
+        h.Missing("mask count", std::to_string(used), allowed);
+    } else if (r.maskCountOverLimit != 0 || FindReadNumber(r, &r.maskCountOverLimit) != nullptr) {
         h.Line(r.maskCountOverLimit, used, "mask count", std::to_string(r.maskCountOverLimit), std::to_string(used),
                allowed);
-        r.maskCountOverLimit = 0;
     }
+    r.maskCountOverLimit = 0;
+    r.maskCountMissing = false;
     r.masksLeftOut = 0;
     for (mesh::MaskVolume& mask : r.masks) {
         const std::string of = " of mask \"" + mask.name + "\"";
@@ -418,7 +459,16 @@ void HoldOrientation(mesh::Transform& t, Holder& h) {
                                                          {&t.rowY, "orientation row Y"},
                                                          {&t.rowZ, "orientation row Z"},
                                                          {&t.translation, "orientation translation (mm)"}};
-    for (const auto& [row, name] : rows) h.Vector(row->x, {row->x, row->y, row->z}, name);
+    for (const auto& [row, name] : rows) {
+        h.Vector(row->x, {row->x, row->y, row->z}, name);
+        const std::string of(name);
+        const std::size_t unit = of.find(" (mm)");
+        for (int i = 0; i < 3; ++i) {
+            const std::string element = unit == std::string::npos ? of + " (" + kAxes[i] + ")"
+                                                                   : of.substr(0, unit) + " " + kAxes[i] + " (mm)";
+            h.Zero(i == 0 ? row->x : (i == 1 ? row->y : row->z), element);
+        }
+    }
 }
 
 std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
@@ -426,7 +476,8 @@ std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
     // A group of settings or a path given as a value of another kind, first:
     // what it held is named by the group.
     for (const ReadNumber& whole : record.readNumbers.numbers) {
-        if (!whole.whole.empty()) held.push_back({whole.whole, whole.written, whole.kept, whole.allowed});
+        if (!whole.whole.empty())
+            held.push_back({whole.whole, whole.written, whole.kept, whole.allowed, ReasonOf(&whole)});
     }
     Holder h(held, record);
     HoldOrientation(record.orientation, h);

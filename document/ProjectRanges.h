@@ -22,8 +22,13 @@
 // false", "repeat, mirror or clamp", "text"). Values that must keep an order
 // (the input black level below the white, the output black level not above
 // the output white) are held as a pair that keeps it, and the mask count to
-// the masks the file holds, saying how many past the most are left out. A
-// whole group of settings, or a stored path, of another kind is named first.
+// the masks the file holds, saying how many past the most are left out, or
+// that the count is missing. A whole group of settings, nested ones among
+// them, or a stored path, of another kind is named first. A line says which
+// it is: a value of the wrong type is named so, not as outside a range, and
+// a number too small for its float (1e-300), taken as 0, is named as that;
+// the side chosen for editing, which an open always leaves unchosen, is
+// named only when the file's is no side.
 // Pure functions on the record; nothing is logged here.
 #pragma once
 

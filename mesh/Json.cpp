@@ -65,6 +65,17 @@ bool PastTheDoubleRange(std::string_view literal) {
     return NumberTextOverflows(literal[0] == '-' ? literal.substr(1) : literal);
 }
 
+// Whether a number literal other than 0 lies below the double's least
+// (1e-400), which the parser reads as 0: kept as written, so that a field
+// that takes it as 0 can name it.
+bool BelowTheDoubleRange(std::string_view literal) {
+    if (!IsJsonNumber(literal)) return false;
+    double value = 0.0;
+    if (std::from_chars(literal.data(), literal.data() + literal.size(), value).ec != std::errc::result_out_of_range)
+        return false;
+    return value == 0.0 && !NumberTextOverflows(literal[0] == '-' ? literal.substr(1) : literal);
+}
+
 // An integer literal (no fraction, no exponent) that the parser takes as a
 // double because it lies past 64 bits, and that the double does not hold
 // exactly (-9223372036854775809 reads as -9223372036854775808).
@@ -108,7 +119,7 @@ std::string_view NumbersWithinDouble(std::string_view text, std::string& rewritt
             copied = end;
             changed = true;
             kept.emplace_back(ordinal, std::string(literal));
-        } else if (InexactWholeLiteral(literal)) {
+        } else if (InexactWholeLiteral(literal) || BelowTheDoubleRange(literal)) {
             kept.emplace_back(ordinal, std::string(literal));
         }
         ++ordinal;

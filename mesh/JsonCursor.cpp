@@ -305,7 +305,9 @@ bool JsonGetInt32(const JsonReader& reader, std::string_view key, std::int32_t& 
         outside = i < kLeast || i > kMost;
         out = static_cast<std::int32_t>(std::clamp<std::int64_t>(i, kLeast, kMost));
     } else {
+        // A number no double holds as written (1e-400, read as 0) is not the whole number stored.
         out = Int32FromNumber(value->get<double>(), outside);
+        outside = outside || !reader.Literal(*value).empty();
     }
     if (outside) AddNote(reader, &out, *value, true);
     return true;
@@ -329,6 +331,7 @@ bool JsonGetUInt64(const JsonReader& reader, std::string_view key, std::uint64_t
         out = outside ? 0 : static_cast<std::uint64_t>(i);
     } else {
         out = UInt64FromNumber(value->get<double>(), outside);
+        outside = outside || !reader.Literal(*value).empty();
     }
     if (outside) AddNote(reader, &out, *value, true);
     return true;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "mesh/Json.h"
 #include "textures/seamless/SeamlessMethod.h"
@@ -110,7 +111,16 @@ void ReadTextureSettings(JsonReader& reader, mesh::TextureSettings& s) {
     JsonGetFloat(reader, "blurMillimetres", s.blurMillimetres);
     JsonGetString(reader, "seamlessMethod", s.seamlessMethod);
     JsonGetString(reader, "seamlessParameters", s.seamlessParameters);
-    s.seamlessMethod = mesh::seamless::CanonicalMethodName(s.seamlessMethod);
+    const std::string canonical = mesh::seamless::CanonicalMethodName(s.seamlessMethod);
+    if (canonical != s.seamlessMethod) {
+        // A name no method has is read as the unchanged image, and noted as a word is.
+        std::string names;
+        const std::vector<std::string> known = mesh::seamless::MethodNames();
+        for (std::size_t i = 0; i < known.size(); ++i)
+            names += (i == 0 ? "" : (i + 1 == known.size() ? " or " : ", ")) + WrittenJsonValue(known[i]);
+        NoteValueKept(reader, &s.seamlessMethod, s.seamlessMethod, WrittenJsonValue(canonical), names);
+        s.seamlessMethod = canonical;
+    }
 }
 
 }  // namespace ridgeforge

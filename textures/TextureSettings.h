@@ -69,7 +69,8 @@ namespace ridgeforge {
 // Writes the seventeen keys of the settings on the writer's current object.
 void WriteTextureSettings(JsonWriter& writer, const mesh::TextureSettings& settings);
 // Reads the keys that are present and well typed; everything else keeps its
-// value. The method name is made canonical.
+// value. The method name is made canonical, and a name no method has is
+// noted as a word the field does not know.
 void ReadTextureSettings(JsonReader& reader, mesh::TextureSettings& settings);
 
 }  // namespace ridgeforge

@@ -1,6 +1,7 @@
 // Equality and the JSON form of the mapping record.
 #include "relief/mapping/Projection.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -103,7 +104,15 @@ void WriteProjection(const JsonWriter& writer, const Projection& projection) {
 
 void ReadProjection(const JsonReader& reader, Projection& projection) {
     VisitProjection(JsonFieldReader{reader}, projection);
-    if (projection.activeLayer < -1 || projection.activeLayer > 5) projection.activeLayer = -1;
+    if (projection.activeLayer < -1 || projection.activeLayer > 5) {
+        // Noted, unless the number was already, so the reader's caller can name the side the file gave.
+        const void* field = &projection.activeLayer;
+        if (reader.notes && std::none_of(reader.notes->begin(), reader.notes->end(),
+                                         [&](const JsonNumberNote& note) { return note.field == field; })) {
+            reader.notes->push_back({field, static_cast<double>(projection.activeLayer), true, false, {}, {}, {}});
+        }
+        projection.activeLayer = -1;
+    }
 }
 
 }  // namespace ridgeforge::mesh

@@ -112,6 +112,8 @@ const char* SideKey(int side);
 void WriteProjection(const JsonWriter& writer, const Projection& projection);
 // Reads the keys that are present and usable into `projection`; every other
 // field keeps its value, so a caller wanting defaults passes a default record.
+// An active side past -1..5 becomes -1, noted as a number held when the
+// reader takes notes.
 void ReadProjection(const JsonReader& reader, Projection& projection);
 
 }  // namespace ridgeforge::mesh

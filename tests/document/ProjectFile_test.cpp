@@ -335,8 +335,14 @@ TEST(ProjectFile, MaskCountIsCappedAndMasksAreTheOnesTheFileHolds) {
     EXPECT_EQ(decimal.data.masks[0].name, "one");
     EXPECT_EQ(decimal.data.maskCountOverLimit, 0u);
     EXPECT_EQ(ReadText(dir, ProjectText(R"("maskCount": "1", "mask0": {})")).data.masks.size(), 1u);
-    // Without a count no mask is read.
-    EXPECT_TRUE(ReadText(dir, ProjectText(R"("mask0": {"name": "one"})")).data.masks.empty());
+    // Without a count the masks held are read, and the missing count is
+    // marked only where there are masks to count.
+    const ReadOutcome uncounted =
+        ReadText(dir, ProjectText(R"("mask0": {"name": "one"}, "mask1": {"name": "two"}, "mask3": {})"));
+    ASSERT_EQ(uncounted.data.masks.size(), 3u);
+    EXPECT_EQ(uncounted.data.masks[1].name, "two");
+    EXPECT_TRUE(uncounted.data.maskCountMissing);
+    EXPECT_FALSE(ReadText(dir, ProjectText(R"("mask": {})")).data.maskCountMissing);
 }
 
 TEST(ProjectFile, RefusedFilesLeaveTheRecordAsItWas) {

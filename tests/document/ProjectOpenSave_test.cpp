@@ -412,20 +412,32 @@ fs::path NamedPart(const fs::path& project) {
     return PathFromWide(record.partPath).lexically_normal();
 }
 
+// The change time of a file as the system keeps it, read here and not
+// through the stamp under test, so that a stamp that leaves it out cannot
+// keep this wait from ending.
+std::optional<timespec> ChangeTimeOf(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    return info.st_ctim;
+}
+
 // Waits until a file changed now gets another change time than `file` has:
 // where the system keeps the change time in ticks of a few milliseconds, a
-// rewrite right after the read could otherwise keep it.
+// rewrite right after the read could otherwise keep it. A clock that does
+// not move within a few seconds fails the test rather than hold it up.
 void LetTheChangeTimeMove(const fs::path& folder, const fs::path& file) {
-    const std::optional<platform::FileStamp> was = platform::StampOfFile(file);
+    const std::optional<timespec> was = ChangeTimeOf(file);
     ASSERT_TRUE(was.has_value());
     const fs::path probe = folder / "clock probe";
-    for (int tries = 0; tries < 100000; ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool moved = false;
+    while (!moved && std::chrono::steady_clock::now() < deadline) {
         test::WriteTextFile(probe, "tick");
-        const std::optional<platform::FileStamp> now = platform::StampOfFile(probe);
-        if (now && (now->changedSeconds != was->changedSeconds || now->changedNanoseconds != was->changedNanoseconds))
-            break;
+        const std::optional<timespec> now = ChangeTimeOf(probe);
+        moved = now && (now->tv_sec != was->tv_sec || now->tv_nsec != was->tv_nsec);
     }
     fs::remove(probe);
+    EXPECT_TRUE(moved) << "the file system's change time did not move in 5 s";
 }
 
 // Writes `mesh` into `part` again after deleting it, until the file system

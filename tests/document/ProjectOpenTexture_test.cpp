@@ -156,6 +156,7 @@ TEST(ProjectOpenTexture, AnImageThatCannotBeHadLeavesNoTextureOfTheDocumentBefor
             EXPECT_TRUE(e.doc.texture.settings.invert);
             EXPECT_EQ(e.doc.textureImagePath, W((dir / "q.png").lexically_normal()));
             EXPECT_FALSE(e.host.Logged(L"is outside what the program allows"));
+            EXPECT_FALSE(e.host.Logged(L"is of the wrong type"));
             ProjectFileData first;
             ProjectFileData again;
             std::string error;

@@ -4,6 +4,7 @@
 // means, not read from the holder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -375,6 +377,12 @@ TEST(ProjectRanges, AMaskCountIsHeldToTheMasksTheFileHolds) {
                " is outside what the program allows (the masks the project holds, at most 256" + leftOut + "), so " +
                std::to_string(used) + " is used.";
     };
+    // The right number in the wrong type is told as that.
+    const auto mistyped = [](const std::string& count, int used) {
+        return "The project's mask count " + count +
+               " is of the wrong type (the program allows the masks the project holds, at most 256), so " +
+               std::to_string(used) + " is used.";
+    };
     const auto masks = [](int from, int to) {
         std::string text;
         for (int i = from; i < to; ++i)
@@ -405,9 +413,9 @@ TEST(ProjectRanges, AMaskCountIsHeldToTheMasksTheFileHolds) {
         {"18446744073709551616", "", 0, line("18446744073709551616", 0)},
         {"99999999999999999999", two, 2, line("99999999999999999999", 2)},
         {"-0.0", "", 0, ""},
-        {R"("2")", two, 2, line(R"("2")", 2)},
-        {"null", two, 2, line("null", 2)},
-        {"[2]", "", 0, line("[2]", 0)},
+        {R"("2")", two, 2, mistyped(R"("2")", 2)},
+        {"null", two, 2, mistyped("null", 2)},
+        {"[2]", "", 0, mistyped("[2]", 0)},
         {"300", many, 256, line("300", 256, "; 44 masks past the 256th are left out")},
         {"256", many, 256, line("256", 256, "; 44 masks past the 256th are left out")},
         {"256", masks(0, 256), 256, ""},
@@ -545,7 +553,7 @@ TEST(ProjectRanges, TheOutputLevelsAreHeldAsAPair) {
 std::vector<CString> HeldLines(const test::FakeHost& host) {
     std::vector<CString> lines;
     for (const test::LogLine& line : host.log)
-        if (line.text.find(L"outside what the program allows") != CString::npos) lines.push_back(line.text);
+        if (line.text.starts_with(L"The project's ") && line.text.ends_with(L" is used.")) lines.push_back(line.text);
     return lines;
 }
 
@@ -620,7 +628,7 @@ TEST(ProjectRanges, TheTextureHeightThatFollowsItsWidthIsTheOneNamed) {
          "The project's texture height (mm) 2.5 is outside what the program allows (the height that keeps "
          "the texture's aspect at its width), so 12 is used."},
         {R"("2.5")",
-         "The project's texture height (mm) \"2.5\" is outside what the program allows (the height that "
+         "The project's texture height (mm) \"2.5\" is of the wrong type (the program allows the height that "
          "keeps the texture's aspect at its width), so 12 is used."},
         {"12", nullptr},
     };
@@ -663,6 +671,8 @@ struct FileNumber {
     const char* floatText;
     const char* wholeText;
     const char* countText;
+    // Not 0, but too small for a float: taken as 0 and named.
+    bool tiny = false;
 };
 
 constexpr FileNumber kFileNumbers[] = {
@@ -687,7 +697,9 @@ constexpr FileNumber kFileNumbers[] = {
     {"2.5e7", 2.5e7, "2.5e+07", "25000000", "25,000,000"},
     {"2.5", 2.5, "2.5", "2.5", "2.5"},
     {"-0.0", -0.0, "-0", "0", "0"},
-    {"1e-300", 1e-300, "1e-300", "1e-300", "1e-300"},
+    {"1e-300", 1e-300, "1e-300", "1e-300", "1e-300", true},
+    // Below the double: read as 0, and named as written.
+    {"1e-400", 0.0, "1e-400", "1e-400", "1e-400", true},
 };
 
 // Where each field lies in the file, by the name its line gives it.
@@ -837,6 +849,13 @@ std::string Line(const std::string& name, const std::string& read, const std::st
            " is used.";
 }
 
+// The line of a value of another type than its setting takes.
+std::string WrongTypeLine(const std::string& name, const std::string& read, const std::string& allowed,
+                          const std::string& used) {
+    return "The project's " + name + " " + read + " is of the wrong type (the program allows " + allowed + "), so " +
+           used + " is used.";
+}
+
 // Every number a project file holds, at numbers past a float, past 32 and 64
 // bits, a decimal for a whole number and the forms of 0: the value held, the
 // one line that names the number as the file gives it, every other value of
@@ -889,7 +908,12 @@ TEST(ProjectRanges, EveryNumberOfAProjectFileIsHeldWithItsLine) {
             ProjectFileData others = base;
             row.field(others) = expected;
             EXPECT_TRUE(held == others) << "a value other than " << row.name << " changed";
-            if (expected == stored) {
+            if (expected == stored && number.tiny) {
+                // 1e-300 is no float's: taken as 0, which the line says.
+                ASSERT_EQ(run.lines.size(), 1u);
+                EXPECT_EQ(run.lines[0], "The project's " + row.name + " " + number.floatText +
+                                            " is too small to be told from 0, so 0 is used.");
+            } else if (expected == stored) {
                 EXPECT_TRUE(run.lines.empty()) << run.lines.front();
             } else {
                 ASSERT_EQ(run.lines.size(), 1u);
@@ -914,7 +938,7 @@ TEST(ProjectRanges, EveryNumberOfAProjectFileIsHeldWithItsLine) {
             ProjectFileData others = base;
             row.field(others) = expected;
             EXPECT_TRUE(held == others) << "a value other than " << row.name << " changed";
-            if (expected == number.read) {
+            if (expected == number.read && !number.tiny) {
                 EXPECT_TRUE(run.lines.empty()) << run.lines.front();
             } else {
                 ASSERT_EQ(run.lines.size(), 1u);
@@ -943,10 +967,10 @@ TEST(ProjectRanges, EveryNumberOfAProjectFileIsHeldWithItsLine) {
         for (const char* key : {"/maximumTriangles", "/displayTriangles"}) {
             const bool display = key[1] == 'd';
             const FileRun run = OpenWithNumber(dir, baseJson, key, number.text);
-            const bool wholeMesh = display && number.read == 0.0;
+            const bool wholeMesh = display && number.read == 0.0 && !number.tiny;
             const std::uint64_t used = wholeMesh ? 0 : countUsed;
             EXPECT_EQ(display ? run.held.displayTriangles : run.held.maximumTriangles, used);
-            if (static_cast<double>(used) == number.read) {
+            if (static_cast<double>(used) == number.read && !number.tiny) {
                 EXPECT_TRUE(run.lines.empty()) << run.lines.front();
             } else {
                 ASSERT_EQ(run.lines.size(), 1u);
@@ -1053,7 +1077,7 @@ TEST(ProjectRanges, EveryValueOfAnotherKindKeepsItsDefaultWithItsLine) {
                                VectorText(siblings, defaults)));
             } else {
                 const std::string head =
-                    "The project's " + row.name + " " + kind + " is outside what the program allows (";
+                    "The project's " + row.name + " " + kind + " is of the wrong type (the program allows ";
                 EXPECT_EQ(run.lines[0].rfind(head, 0), 0u) << run.lines[0];
                 const std::string tail = "), so " + FormatGeneral(row.field(defaults), 7) + " is used.";
                 EXPECT_TRUE(run.lines[0].ends_with(tail)) << run.lines[0];
@@ -1070,7 +1094,8 @@ TEST(ProjectRanges, EveryValueOfAnotherKindKeepsItsDefaultWithItsLine) {
             EXPECT_TRUE(run.held == others) << "a value other than " << row.name << " changed";
             ASSERT_EQ(run.lines.size(), 1u);
             EXPECT_EQ(run.lines[0],
-                      Line(row.name, kind, "whole numbers " + std::to_string(row.lo) + " to " + std::to_string(row.hi),
+                      WrongTypeLine(row.name, kind,
+                                    "whole numbers " + std::to_string(row.lo) + " to " + std::to_string(row.hi),
                            std::to_string(row.field(defaults))));
             ++checked;
         }
@@ -1093,7 +1118,7 @@ TEST(ProjectRanges, EveryValueOfAnotherKindKeepsItsDefaultWithItsLine) {
             const FileRun run = OpenWithNumber(dir, baseJson, field.pointer, kind);
             EXPECT_TRUE(run.held == base);
             ASSERT_EQ(run.lines.size(), 1u);
-            EXPECT_EQ(run.lines[0], Line(field.name, kind, field.allowed, field.used));
+            EXPECT_EQ(run.lines[0], WrongTypeLine(field.name, kind, field.allowed, field.used));
             ++checked;
         }
     }
@@ -1109,7 +1134,9 @@ TEST(ProjectRanges, EveryValueOfAnotherKindKeepsItsDefaultWithItsLine) {
             for (const FloatRow& element : elements) element.field(others) = element.field(defaults);
             EXPECT_TRUE(run.held == others);
             ASSERT_EQ(run.lines.size(), 1u);
-            EXPECT_EQ(run.lines[0], Line(VectorName(elements[0].name), form, pair ? "two numbers" : "three numbers",
+            // A bare number is of the wrong type; an array of another length is not.
+            const auto line = form[0] == '[' ? Line : WrongTypeLine;
+            EXPECT_EQ(run.lines[0], line(VectorName(elements[0].name), form, pair ? "two numbers" : "three numbers",
                                          VectorText(elements, defaults)));
             ++checked;
         }
@@ -1245,13 +1272,17 @@ TEST(ProjectRanges, EverySwitchWordAndTextOfAnotherKindKeepsItsDefaultWithItsLin
     KeptPointers(baseJson, "", present);
     std::set<std::string> covered;
 
-    const auto check = [&](const KeptRow& row, const std::string& allowed, const std::vector<std::string>& kinds) {
+    // Text where a word goes is a word the program does not know; anything
+    // else is of the wrong type.
+    const auto check = [&](const KeptRow& row, const std::string& allowed, const std::vector<std::string>& kinds,
+                           bool takesWords = false) {
         covered.insert(row.pointer);
         for (const std::string& kind : kinds) {
             SCOPED_TRACE(std::string(row.pointer) + " written " + kind);
             const FileRun run = OpenWithNumber(dir, baseJson, row.pointer, kind.c_str());
             ASSERT_EQ(run.lines.size(), 1u);
-            EXPECT_EQ(run.lines[0], Line(row.name, kind, allowed, row.kept));
+            const auto line = takesWords && kind[0] == '"' ? Line : WrongTypeLine;
+            EXPECT_EQ(run.lines[0], line(row.name, kind, allowed, row.kept));
             // Saved again, the file is the one written, with the default in its place.
             nlohmann::json expected = baseJson;
             const std::string kept = row.kept;
@@ -1265,9 +1296,9 @@ TEST(ProjectRanges, EverySwitchWordAndTextOfAnotherKindKeepsItsDefaultWithItsLin
     for (const KeptRow& row : kSwitchRows)
         check(row, "true or false", {R"("yes")", R"("true")", "1", "0", "null", "[true]", "{}"});
     for (const WordRow& word : kWordRows)
-        check(word.row, word.allowed, {R"("nowhere")", R"("")", "1", "true", "null", R"(["box"])", "{}"});
+        check(word.row, word.allowed, {R"("nowhere")", R"("")", "1", "true", "null", R"(["box"])", "{}"}, true);
     // A word is taken only as written: another case is another word.
-    check({"/texture/settings/wrap", "texture wrap", "repeat"}, "repeat, mirror or clamp", {R"("Mirror")"});
+    check({"/texture/settings/wrap", "texture wrap", "repeat"}, "repeat, mirror or clamp", {R"("Mirror")"}, true);
     for (const KeptRow& row : kTextRows) check(row, "text", {"12", "true", "null", R"(["a"])", R"({"a":1})"});
     EXPECT_EQ(covered, present);
 }
@@ -1325,7 +1356,7 @@ TEST(ProjectRanges, AGroupOrAPathOfAnotherKindKeepsItsDefaultsWithALine) {
             EXPECT_TRUE(run.held == expected);
             ASSERT_EQ(run.lines.size(), 1u);
             const std::string written = std::string(kind) == "[1, 2]" ? "[1,2]" : kind;
-            EXPECT_EQ(run.lines[0], Line(group.name, written, "a group of settings", defaults));
+            EXPECT_EQ(run.lines[0], WrongTypeLine(group.name, written, "a group of settings", defaults));
             ++checked;
         }
     }
@@ -1359,9 +1390,10 @@ TEST(ProjectRanges, AGroupOrAPathOfAnotherKindKeepsItsDefaultsWithALine) {
         EXPECT_EQ(run.held.partPath, path.partPath);
         EXPECT_EQ(run.held.textureImagePath, path.imagePath);
         ASSERT_EQ(run.lines.size(), 1u);
-        EXPECT_EQ(run.lines[0], std::string("The project's ") + path.line +
-                                    " is outside what the program allows (text naming a file), so " +
-                                    used.at(path.pointer) + " is used.");
+        // Text that no file name can be is of the right type.
+        const std::string why = path.kind[0] == '"' ? " is outside what the program allows (text naming a file), so "
+                                                    : " is of the wrong type (the program allows text naming a file), so ";
+        EXPECT_EQ(run.lines[0], std::string("The project's ") + path.line + why + used.at(path.pointer) + " is used.");
     }
 
     // Both of the image's pair unusable: the project names no image, with a line for each.
@@ -1374,8 +1406,8 @@ TEST(ProjectRanges, AGroupOrAPathOfAnotherKindKeepsItsDefaultsWithALine) {
     for (const HeldValue& value : HoldProjectToRanges(read)) lines.push_back(DescribeHeldValue(value));
     EXPECT_TRUE(read.textureImagePath.empty());
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         Line("texture image (path)", "1", "text naming a file", "no file"),
-                         Line("texture image (relative path)", "false", "text naming a file", "no file")}));
+                         WrongTypeLine("texture image (path)", "1", "text naming a file", "no file"),
+                         WrongTypeLine("texture image (relative path)", "false", "text naming a file", "no file")}));
     EXPECT_EQ(checked, 50u);
 }
 
@@ -1443,6 +1475,263 @@ TEST(ProjectRanges, AVersionThisProgramDoesNotKnowIsRefused) {
     EXPECT_FALSE(d.doc.OpenProject(WideFromPath(dir / "new.rgproj")));
     EXPECT_EQ(d.doc.testShape, "sphere");
     EXPECT_TRUE(d.host.Logged(L"Project not opened: the project was made by a newer Ruvolta"));
+}
+
+// ---- Nested groups, counts, words and sides ------------------------------
+
+// A project whose nested groups each hold values away from their defaults,
+// so a group read as its defaults shows.
+ProjectFileData NestedSpreadProject() {
+    ProjectFileData p = SpreadProject();
+    p.displacement.base.enabled = true;
+    p.displacement.base.axis = 1;
+    p.displacement.base.planeMillimetres = 5.0f;
+    p.projection.box.blended = true;
+    p.projection.box.blendSharpness = 7.0f;
+    for (std::size_t side = 0; side < 6; ++side) {
+        p.projection.box.sideEnabled[side] = side % 2 == 0;
+        p.projection.box.sideSurface[side] = mesh::SurfaceSelection::Outside;
+        p.projection.layer[side].zoom = 2.0f + static_cast<float>(side);
+    }
+    p.projection.plane.twoSided = true;
+    p.projection.cylinder.axis = mesh::Axis::X;
+    p.projection.cylinder.seamDegrees = 90.0f;
+    p.projection.sphere.axis = mesh::Axis::Y;
+    p.remesh.dualContouring.sharpness = 42.0f;
+    p.remesh.dualContouring.manifold = false;
+    return p;
+}
+
+// Every object of the document below the top level, by its pointer.
+void NestedGroupPointers(const nlohmann::json& node, const std::string& at, std::set<std::string>& found) {
+    if (!node.is_object()) return;
+    if (std::count(at.begin(), at.end(), '/') >= 2) found.insert(at);
+    for (const auto& [key, value] : node.items()) NestedGroupPointers(value, at + "/" + key, found);
+}
+
+// Every nested group of a project written as a number, a text, true, null or
+// an array keeps the defaults of its settings, the rest of the project as it
+// was, with one line that names what the file holds; saved again, the
+// project opens equal without a line. Which groups the file holds is read
+// from a written project, so a nested group that no row covers fails.
+TEST(ProjectRanges, ANestedGroupOfAnotherKindKeepsItsDefaultsWithALine) {
+    test::TempDir dir("project-nested");
+    std::string error;
+    ASSERT_TRUE(WriteProjectJson(dir / "base.rgproj", NestedSpreadProject(), error)) << error;
+    ProjectFileData base;
+    ASSERT_TRUE(ReadProjectJson(dir / "base.rgproj", base, error)) << error;
+    ASSERT_TRUE(HoldProjectToRanges(base).empty());
+    const nlohmann::json baseJson = *JsonReader::Open(dir / "base.rgproj").document;
+    const mesh::Projection mapping;
+    using Reset = std::function<void(ProjectFileData&)>;
+    std::vector<std::tuple<std::string, std::string, Reset>> groups = {
+        {"/displacement/base", "base settings",
+         [](ProjectFileData& p) { p.displacement.base = mesh::DisplacementSettings{}.base; }},
+        {"/remesh/dualContouring", "contour settings",
+         [](ProjectFileData& p) { p.remesh.dualContouring = mesh::RemeshSettings{}.dualContouring; }},
+        {"/projection/cage", "cage", [&](ProjectFileData& p) { p.projection.cage = mapping.cage; }},
+        {"/projection/box", "box settings", [&](ProjectFileData& p) { p.projection.box = mapping.box; }},
+        {"/projection/box/side", "box sides",
+         [&](ProjectFileData& p) {
+             p.projection.box.sideEnabled = mapping.box.sideEnabled;
+             p.projection.box.sideSurface = mapping.box.sideSurface;
+         }},
+        {"/projection/plane", "plane settings", [&](ProjectFileData& p) { p.projection.plane = mapping.plane; }},
+        {"/projection/cylinder", "cylinder settings",
+         [&](ProjectFileData& p) { p.projection.cylinder = mapping.cylinder; }},
+        {"/projection/sphere", "sphere settings", [&](ProjectFileData& p) { p.projection.sphere = mapping.sphere; }},
+        {"/projection/layer", "texture layers", [&](ProjectFileData& p) { p.projection.layer = mapping.layer; }},
+    };
+    const char* const sides[] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
+    const char* const sideKeys[] = {"px", "nx", "py", "ny", "pz", "nz"};
+    for (std::size_t side = 0; side < 6; ++side) {
+        groups.emplace_back(std::string("/projection/box/side/") + sideKeys[side],
+                            std::string("box side settings on the ") + sides[side] + " side",
+                            [&, side](ProjectFileData& p) {
+                                p.projection.box.sideEnabled[side] = mapping.box.sideEnabled[side];
+                                p.projection.box.sideSurface[side] = mapping.box.sideSurface[side];
+                            });
+        groups.emplace_back(std::string("/projection/layer/") + sideKeys[side],
+                            std::string("texture layer on the ") + sides[side] + " side",
+                            [&, side](ProjectFileData& p) { p.projection.layer[side] = mapping.layer[side]; });
+    }
+    // Judged by tests of their own.
+    std::set<std::string> covered = {"/part/orientation", "/texture/settings"};
+    for (const auto& [pointer, name, reset] : groups) {
+        covered.insert(pointer);
+        for (const char* kind : {"7", R"("box")", "true", "null", "[1,2]"}) {
+            SCOPED_TRACE(pointer + " written " + kind);
+            const FileRun run = OpenWithNumber(dir, baseJson, pointer, kind);
+            ProjectFileData expected = base;
+            reset(expected);
+            EXPECT_TRUE(run.held == expected) << "more or less than the group changed";
+            EXPECT_FALSE(run.held == base) << "the group held only defaults";
+            ASSERT_EQ(run.lines.size(), 1u);
+            EXPECT_EQ(run.lines[0], WrongTypeLine(name, kind, "a group of settings",
+                                                  "the default of each of its settings"));
+        }
+    }
+    std::set<std::string> present;
+    NestedGroupPointers(baseJson, "", present);
+    EXPECT_EQ(covered, present);
+    EXPECT_EQ(groups.size(), 21u);
+
+    // The image's pair of paths given otherwise: the project names no image.
+    const FileRun image = OpenWithNumber(dir, baseJson, "/texture/image", "7");
+    EXPECT_TRUE(image.held == base);
+    ASSERT_EQ(image.lines.size(), 1u);
+    EXPECT_EQ(image.lines[0], WrongTypeLine("texture image", "7", "a path and a relative path", "no file"));
+}
+
+// Through the open and the save: a cage and a base given as a number are
+// used at their defaults, as the line says, and saved so.
+TEST(ProjectRanges, AnOpenedProjectUsesTheDefaultsOfANestedGroupItNames) {
+    test::TempDir dir("project-nested-open");
+    std::string error;
+    ASSERT_TRUE(WriteProjectJson(dir / "base.rgproj", NestedSpreadProject(), error)) << error;
+    nlohmann::json file = *JsonReader::Open(dir / "base.rgproj").document;
+    file["projection"]["cage"] = 7;
+    file["displacement"]["base"] = 7;
+    test::WriteTextFile(dir / "p.rgproj", file.dump());
+    test::HostedDocument d;
+    ASSERT_TRUE(d.doc.OpenProject(WideFromPath(dir / "p.rgproj")));
+    EXPECT_TRUE(d.doc.projection.cage == mesh::ProjectionCage{});
+    EXPECT_FALSE(d.doc.displacementSettings.base.enabled);
+    EXPECT_EQ(d.doc.displacementSettings.base.planeMillimetres, 0.0f);
+    EXPECT_EQ(d.doc.projection.box.blendSharpness, 7.0f);  // the rest of the mapping as written
+    EXPECT_EQ(HeldLines(d.host),
+              (std::vector<CString>{L"The project's cage 7 is of the wrong type (the program allows a group of "
+                                    L"settings), so the default of each of its settings is used.",
+                                    L"The project's base settings 7 is of the wrong type (the program allows a "
+                                    L"group of settings), so the default of each of its settings is used."}));
+    ASSERT_TRUE(d.doc.SaveProject(WideFromPath(dir / "again.rgproj")));
+    const nlohmann::json again = *JsonReader::Open(dir / "again.rgproj").document;
+    EXPECT_EQ(again["projection"]["cage"]["size"], nlohmann::json::parse("[1, 1, 1]"));
+    EXPECT_EQ(again["displacement"]["base"]["enabled"], false);
+    test::HostedDocument reopened;
+    ASSERT_TRUE(reopened.doc.OpenProject(WideFromPath(dir / "again.rgproj")));
+    EXPECT_TRUE(HeldLines(reopened.host).empty());
+}
+
+// Masks whose count is missing are the masks the file holds, with a line,
+// and saved with their count; without masks a missing count says nothing.
+TEST(ProjectRanges, MasksWithoutACountAreReadWithALine) {
+    test::TempDir dir("project-uncounted");
+    const std::string head = R"({"application": "Ridgeforge project", "part": {"testShape": "cube"})";
+    const std::string allowed = "the masks the project holds, at most 256";
+    const struct {
+        std::string masks;
+        std::vector<std::string> names;
+        std::string line;
+    } cases[] = {
+        {R"(, "mask0": {"name": "A"}, "mask1": {"name": "B", "featherMillimetres": 2})",
+         {"A", "B"},
+         "The project's mask count is missing (the program allows " + allowed + "), so 2 is used."},
+        {R"(, "mask1": {"name": "B"})", {"B"},
+         "The project's mask count is missing (the program allows " + allowed + "), so 1 is used."},
+        {R"(, "mask0": {"name": "A"}, "mask300": {"name": "Z"})",
+         {"A"},
+         "The project's mask count is missing (the program allows " + allowed +
+             "; 1 mask past the 256th is left out), so 1 is used."},
+        {"", {}, ""},
+        {R"(, "mask": {}, "maskX": 1)", {}, ""},
+        // A mask's place holding no mask is told by the count it leaves.
+        {R"(, "mask0": 5, "mask": {})", {},
+         "The project's mask count is missing (the program allows " + allowed + "), so 0 is used."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.masks);
+        test::WriteTextFile(dir / "m.rgproj", head + c.masks + "}");
+        ProjectFileData p;
+        std::string error;
+        ASSERT_TRUE(ReadProjectJson(dir / "m.rgproj", p, error)) << error;
+        std::vector<std::string> lines;
+        for (const HeldValue& value : HoldProjectToRanges(p)) lines.push_back(DescribeHeldValue(value));
+        std::vector<std::string> names;
+        for (const mesh::MaskVolume& mask : p.masks) names.push_back(mask.name);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(lines, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+        ASSERT_TRUE(WriteProjectJson(dir / "again.rgproj", p, error)) << error;
+        EXPECT_EQ((*JsonReader::Open(dir / "again.rgproj").document)["maskCount"], c.names.size());
+        ProjectFileData again;
+        ASSERT_TRUE(ReadProjectJson(dir / "again.rgproj", again, error)) << error;
+        EXPECT_TRUE(HoldProjectToRanges(again).empty());
+        EXPECT_TRUE(again == p);
+    }
+
+    // In the window: the masks are there, the line is said, and the save keeps them.
+    test::WriteTextFile(dir / "w.rgproj", head + cases[0].masks + "}");
+    test::HostedDocument d;
+    ASSERT_TRUE(d.doc.OpenProject(WideFromPath(dir / "w.rgproj")));
+    ASSERT_EQ(d.doc.maskVolumes.size(), 2u);
+    EXPECT_EQ(d.doc.maskVolumes[1].featherMillimetres, 2.0f);
+    EXPECT_EQ(HeldLines(d.host), std::vector<CString>{Utf8ToCString(cases[0].line)});
+    ASSERT_TRUE(d.doc.SaveProject(WideFromPath(dir / "again.rgproj")));
+    const nlohmann::json saved = *JsonReader::Open(dir / "again.rgproj").document;
+    EXPECT_EQ(saved["maskCount"], 2);
+    EXPECT_EQ(saved["mask1"]["name"], "B");
+}
+
+// A seamless method no method is named, and so is a side chosen for editing
+// that is no side (the open chooses none): each with its line, and saved
+// again as used without one.
+TEST(ProjectRanges, AnUnknownSeamlessMethodAndAWrongSideAreNamed) {
+    test::TempDir dir("project-words-sides");
+    std::string error;
+    ASSERT_TRUE(WriteProjectJson(dir / "base.rgproj", SpreadProject(), error)) << error;
+    ProjectFileData base;
+    ASSERT_TRUE(ReadProjectJson(dir / "base.rgproj", base, error)) << error;
+    const nlohmann::json baseJson = *JsonReader::Open(dir / "base.rgproj").document;
+
+    const std::string methods = R"("Unchanged", "Mirror", "Cross-fade" or "Histogram blend")";
+    for (const char* word : {R"("repeatx")", R"("12")", R"("")", R"("mirror")", R"("Mirror ")"}) {
+        SCOPED_TRACE(word);
+        const FileRun run = OpenWithNumber(dir, baseJson, "/texture/settings/seamlessMethod", word);
+        EXPECT_EQ(run.held.textureSettings.seamlessMethod, "Unchanged");
+        EXPECT_EQ(run.lines, std::vector<std::string>{Line("seamless method", word, methods, "\"Unchanged\"")});
+    }
+    const FileRun half = OpenWithNumber(dir, baseJson, "/texture/settings/seamlessMethod", "0.5");
+    EXPECT_EQ(half.lines, std::vector<std::string>{WrongTypeLine("seamless method", "0.5", "text", "\"Unchanged\"")});
+    for (const char* name : {R"("Mirror")", R"("Histogram blend")", R"("Unchanged")"}) {
+        const FileRun run = OpenWithNumber(dir, baseJson, "/texture/settings/seamlessMethod", name);
+        EXPECT_EQ(run.held.textureSettings.seamlessMethod, nlohmann::json::parse(name).get<std::string>());
+        EXPECT_TRUE(run.lines.empty()) << run.lines.front();
+    }
+
+    const std::string sides = "whole numbers -1 to 5";
+    const struct {
+        const char* written;
+        const char* named;
+        bool wrongType;
+    } wrong[] = {
+        {R"("2")", R"("2")", true}, {R"("")", R"("")", true},
+        {"true", "true", true},     {"null", "null", true},
+        {"[1]", "[1]", true},       {"{}", "{}", true},
+        {"2.5", "2.5", false},      {"6", "6", false},
+        {"9", "9", false},          {"-2", "-2", false},
+        {"2147483648", "2147483648", false}, {"-1e300", "-1e+300", false},
+        {"1e400", "1e400", false},
+    };
+    for (const auto& w : wrong) {
+        SCOPED_TRACE(w.written);
+        const FileRun run = OpenWithNumber(dir, baseJson, "/projection/activeLayer", w.written);
+        EXPECT_EQ(run.held.projection.activeLayer, -1);
+        const auto line = w.wrongType ? WrongTypeLine : Line;
+        EXPECT_EQ(run.lines, std::vector<std::string>{line("side chosen for editing", w.named, sides, "-1")});
+    }
+    for (const char* side : {"-1", "0", "5"}) {
+        const FileRun run = OpenWithNumber(dir, baseJson, "/projection/activeLayer", side);
+        EXPECT_EQ(run.held.projection.activeLayer, std::stoi(side));
+        EXPECT_TRUE(run.lines.empty()) << run.lines.front();
+    }
+
+    // A number of the orientation too small for a float is taken as 0 and named.
+    const FileRun tiny = OpenWithNumber(dir, baseJson, "/part/orientation/translation/2", "1e-300");
+    EXPECT_EQ(tiny.lines, std::vector<std::string>{"The project's orientation translation Z (mm) 1e-300 is too "
+                                                   "small to be told from 0, so 0 is used."});
+    const FileRun row = OpenWithNumber(dir, baseJson, "/part/orientation/rowY/0", "-1e-300");
+    EXPECT_EQ(row.lines, std::vector<std::string>{"The project's orientation row Y (X) -1e-300 is too small to be "
+                                                  "told from 0, so 0 is used."});
 }
 
 }  // namespace

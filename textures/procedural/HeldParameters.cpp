@@ -83,8 +83,19 @@ std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet&
 }
 
 std::string DescribeHeldValue(const HeldValue& held, std::string_view whose) {
-    return "The " + std::string(whose) + " " + held.name + " " + held.read + " is outside what the program allows (" +
-           held.allowed + "), so " + held.used + " is used.";
+    const std::string head = "The " + std::string(whose) + " " + held.name;
+    const std::string tail = "), so " + held.used + " is used.";
+    switch (held.reason) {
+        case HeldReason::WrongType:
+            return head + " " + held.read + " is of the wrong type (the program allows " + held.allowed + tail;
+        case HeldReason::TooSmall:
+            return head + " " + held.read + " is too small to be told from 0, so " + held.used + " is used.";
+        case HeldReason::Missing:
+            return head + " is missing (the program allows " + held.allowed + tail;
+        case HeldReason::Outside:
+            break;
+    }
+    return head + " " + held.read + " is outside what the program allows (" + held.allowed + tail;
 }
 
 }  // namespace ridgeforge

@@ -19,11 +19,20 @@ class ParameterSet;
 
 namespace ridgeforge {
 
+// Why a value is not taken as the file holds it, which its line says.
+enum class HeldReason {
+    Outside,    // past what the program allows, or a word it does not know
+    WrongType,  // of another type than the setting takes ("12" in quotes for a number)
+    TooSmall,   // a number too small to be told from 0, taken as 0
+    Missing,    // not in the file, while what it counts is
+};
+
 struct HeldValue {
     std::string name;     // the setting, as the user knows it: "midlevel", "triangle size (mm)"
     std::string read;     // what the file holds, as number text
     std::string used;     // what is taken instead
     std::string allowed;  // what its control allows: "0 to 1", "at least 0.01"
+    HeldReason reason = HeldReason::Outside;
 };
 
 // The values of parameter text ("key=value" lines) that the set's ranges
@@ -36,7 +45,10 @@ std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet&
 std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet& set, const JsonReader& parameters);
 
 // One log line: "The project's midlevel 1e+30 is outside what the program
-// allows (0 to 1), so 1 is used." with `whose` "project's".
+// allows (0 to 1), so 1 is used." with `whose` "project's". A value of the
+// wrong type "is of the wrong type (the program allows 0 to 1)", a number
+// too small "is too small to be told from 0", a missing one "is missing
+// (the program allows ...)".
 std::string DescribeHeldValue(const HeldValue& held, std::string_view whose);
 
 }  // namespace ridgeforge
