@@ -699,3 +699,44 @@ TEST(RepairLosesNothing, ABodyWrittenOverItselfLosesItsCopiesAndKeepsItsVolume) 
     EXPECT_EQ(moved.indices, asFound.indices);
     EXPECT_NEAR(left.volumeBefore, 2.0 * volume, 1e-5 * volume);
 }
+
+TEST(RepairLosesNothing, AResultKeepingTooLittleOfAnOpenPartsSurfaceIsRefused) {
+    // An open 10 mm square of 11 x 11 cells (242 triangles, 100 square mm,
+    // enclosing nothing) and n open 1 mm squares of 2 triangles 5 mm apart
+    // beside it, each a crumb Repair removes (under a hundredth of the
+    // largest body's triangles, under 2 mm across): the
+    // result keeps 100 of 100 + n square mm. Kept 69.9 % (n = 43) and 89.3 %
+    // (n = 12) are refused; 90.1 % (n = 11) and 95.2 % (n = 5) applied. The
+    // volume's share, a half, would let all four through.
+    const struct {
+        int crumbs;
+        bool kept;
+    } cases[] = {{43, false}, {12, false}, {11, true}, {5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.crumbs);
+        std::vector<TriangleMesh> pieces{ridgeforge::test::MakeGridPlate(10.0f, 11)};
+        for (int i = 0; i < c.crumbs; ++i) pieces.push_back(Square(20.0f + 5.0f * static_cast<float>(i), 0, 1));
+        TriangleMesh part = Joined(pieces);
+        const TriangleMesh asFound = part;
+        const double area = 100.0 + c.crumbs;
+        EXPECT_NEAR(Area(part), area, 1e-4);
+        const RepairReport repair = RepairMesh(part, {});
+        const std::string summary = FormatRepairSummary(repair);
+        const std::string n = std::to_string(c.crumbs), open = std::to_string(44 + 4 * c.crumbs);
+        EXPECT_EQ(repair.changed, c.kept) << summary;
+        if (c.kept) {
+            EXPECT_NEAR(Area(part), 100.0, 1e-4);
+            EXPECT_TRUE(EndsWith(summary, "  triangles " + std::to_string(242 + 2 * c.crumbs) + " to 242; open edges " +
+                                              open + " to 44; non-manifold edges 0 to 0; bodies " +
+                                              std::to_string(c.crumbs + 1) + " to 1\n"))
+                << summary;
+        } else {
+            EXPECT_EQ(part.indices, asFound.indices);
+            EXPECT_EQ(summary, "Repair: refused; the result would have kept only 100 of the part's " +
+                                   std::to_string(100 + c.crumbs) +
+                                   " square mm of surface, so the part is as it was; it still has " + open +
+                                   " open edges and 0 non-manifold edges. It would have removed " + n +
+                                   " bodies as too small to print.\n");
+        }
+    }
+}
