@@ -17,6 +17,7 @@
 #include "relief/repair/NonManifoldEdges.h"
 #include "relief/repair/Repair.h"
 #include "relief/validation/SheetOrientation.h"
+#include "relief/validation/RepeatedFaces.h"
 
 namespace ridgeforge::mesh {
 
@@ -118,7 +119,12 @@ struct PartMeasure {
     bool insideOut = false;
 };
 
-PartMeasure MeasurePart(const TriangleMesh& mesh, const EdgeCounts& edges) {
+PartMeasure MeasurePart(const TriangleMesh& given, const EdgeCounts& edges) {
+    // A body written twice over itself stands for one body, as the tidying
+    // leaves it: each face is measured once.
+    const RepeatedFaces faces = FindRepeatedFaces(given);
+    const TriangleMesh once = faces.anyRepeated ? FacesOnly(given, faces) : TriangleMesh{};
+    const TriangleMesh& mesh = faces.anyRepeated ? once : given;
     const SheetOrientation sheets = OrientSheets(mesh);
     const Vec3d middle = Middle(mesh);
     double stored = 0.0, rest = 0.0;
@@ -129,7 +135,7 @@ PartMeasure MeasurePart(const TriangleMesh& mesh, const EdgeCounts& edges) {
     }
     PartMeasure part;
     part.enclosed = sheets.enclosedVolume + std::max(0.0, rest);
-    part.area = SurfaceArea(mesh);
+    part.area = SurfaceArea(given);
     part.insideOut = edges.openBoundaryEdges == 0 && edges.nonManifoldEdges == 0 && sheets.orientable &&
                      sheets.windingConflictEdges == 0 && stored < 0.0;
     return part;

@@ -4,9 +4,8 @@
 // when each of its edges bounds exactly two of its triangles, so that the
 // parity of a segment's crossings with it tells inside from outside. The
 // closed sheets are taken largest box first, and each looks back through
-// the larger boxes that hold its own, smallest first (EnclosingSheets, as
-// the shell nesting does), for the first sheet that has one of its corners
-// inside, told by the parity of the crossings of a segment from the corner
+// the larger boxes that hold its own, smallest first (EnclosingSheets), for
+// the first sheet that has one of its corners inside, told by the parity of the crossings of a segment from the corner
 // to a point beyond that sheet's box. Each crossing is decided by exact
 // orientations (ExactPredicates); a segment that meets an edge, a corner or
 // a plane it lies in decides nothing, and another is tried. A sheet's first

@@ -40,6 +40,8 @@ constexpr double kNearlyClosedShare = 0.1;
 struct EdgeJoins {
     std::vector<std::uint32_t> other;
     std::vector<std::uint8_t> consistent;
+    // 1 where no other triangle uses the slot's edge.
+    std::vector<std::uint8_t> open;
 };
 
 std::size_t NextSlot(std::size_t slot) { return slot % 3 == 2 ? slot - 2 : slot + 1; }
@@ -61,13 +63,15 @@ EdgeJoins ReadEdges(const TriangleMesh& mesh, SheetOrientation& result, CancelCo
     ThrowIfStopped(cancel);
     std::sort(std::execution::par, uses.begin(), uses.end());
     ThrowIfStopped(cancel);
-    EdgeJoins joins{std::vector<std::uint32_t>(slots, kNone), std::vector<std::uint8_t>(slots, 0)};
+    EdgeJoins joins{std::vector<std::uint32_t>(slots, kNone), std::vector<std::uint8_t>(slots, 0),
+                    std::vector<std::uint8_t>(slots, 0)};
     for (std::size_t i = 0; i < slots;) {
         PollNow(i, cancel);
         std::size_t j = i + 1;
         while (j < slots && uses[j].first == uses[i].first) ++j;
         if (j - i == 1) {
             result.openEdges.push_back(uses[i].first);
+            joins.open[uses[i].second] = 1;
         } else if (j - i > 2) {
             result.overSharedEdges.push_back(uses[i].first);
         } else {
@@ -248,7 +252,12 @@ SheetOrientation OrientSheets(const TriangleMesh& mesh, CancelContext* cancel) {
                 }
             }
         }
-        if (members.size() == 1) ++result.loneTriangles;
+        // A triangle alone in its sheet whose edges others use too (a face
+        // written twice) shares them; only one on none of theirs is lone.
+        if (members.size() == 1) {
+            const std::size_t first = 3 * std::size_t{members[0]};
+            if (joins.open[first] && joins.open[first + 1] && joins.open[first + 2]) ++result.loneTriangles;
+        }
         const SheetDecision decision = DecideSheet(mesh, joins, members, flip, closed, result);
         if (decision.turn) {
             for (std::uint32_t t : members) flip[t] = !flip[t];

@@ -27,7 +27,8 @@ struct SheetOrientation {
     bool orientable = true;
     // Sheets whose corners all lie on one plane: they enclose nothing.
     std::uint64_t sheetsWithoutVolume = 0;
-    // Sheets of a single triangle: it shares no edge with any other.
+    // Triangles that share no edge with any other: each a sheet of its own
+    // whose three edges no other triangle uses.
     std::uint64_t loneTriangles = 0;
     // The volume the closed and nearly closed sheets enclose once turned as
     // below, each nearly closed one measured with its gaps capped, a cavity's

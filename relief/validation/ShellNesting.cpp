@@ -1,28 +1,30 @@
-// Shell nesting by boxes and ray parity. Closed sheets that do not cross one
-// another nest, and the box of a sheet inside another lies inside that one's
-// box; so the sheets are taken largest box first, and each looks back
-// through the larger boxes that hold its own, smallest first, for the first
-// sheet that encloses it: its parent, one level up. A sheet encloses another
-// when a few points of the other (the middles of its triangles farthest out
-// along each axis and of its largest) all lie inside it, told by the parity
-// of a ray's crossings with its triangles (a tree over them when there are
-// many); a sheet that crosses another has points outside it and is no cavity
-// of it. A ray that meets an edge, grazes a plane or starts on the surface
-// decides nothing, and another direction is tried. Each sheet looks at no
-// more than a fixed number of boxes and candidates, so many bodies side by
-// side cost a bounded amount each; one whose parent lies beyond that is
-// taken as not enclosed. The look-back is EnclosingSheets, which the chains
-// of the self-intersection search share with their own test of inside.
+// Shell nesting by boxes and ray parity. A sheet inside another lies
+// within that one's box, so the sheets that may enclose a sheet are those
+// whose boxes hold its own (BoxesHolding finds them all, however many boxes
+// lie side by side). A candidate encloses the sheet when each corner of the
+// sheet that a ray decides lies inside it, and one does, told by the parity
+// of a ray's crossings with the candidate's triangles (a tree over them when
+// there are many): a sheet that crosses another has corners on both sides
+// and is enclosed by it nowhere, whichever corner is asked first. A ray that
+// meets an edge, grazes a plane or starts on the surface decides nothing,
+// and another direction is tried. Candidates are tried smallest box first
+// up to the first that encloses: the innermost, one level up. No candidate
+// is passed over, so the depth does not depend on how many sheets there are
+// or in what order they come.
 #include "relief/validation/internal/ShellNesting.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <utility>
 
 #include "mesh/AabbTree.h"
-#include "relief/validation/internal/EnclosingSheets.h"
+#include "mesh/ParallelChunks.h"
+#include "mesh/SortUnique.h"
+#include "relief/validation/internal/BoxesHolding.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -38,7 +40,10 @@ constexpr double kGrazing = 1e-6;
 constexpr double kStartShare = 1e-9;
 // A sheet of more triangles than this is searched through a tree.
 constexpr std::size_t kTreeTriangles = 64;
+// Sheets handed to one worker at a time, and corners cast between polls.
+constexpr std::size_t kSheetsPerChunk = 64;
 constexpr std::size_t kPollEvery = 256;
+constexpr std::size_t kCornersPerChunk = 4096;
 
 // Three directions far from the axes and from one another.
 constexpr Vec3d kDirections[] = {{0.5773502691896258, 0.5773502691896258, 0.5773502691896258},
@@ -79,10 +84,12 @@ int Crossing(const Vec3d& origin, const Vec3d& direction, const Corners& k, doub
     return 1;
 }
 
-// One enclosing sheet: its box, its triangles, and a tree over them when
-// they are many (built when first needed).
+// One closed sheet: its box, its triangles, its corners, and a tree over its
+// triangles when they are many and it may enclose another (built before the
+// parallel search, which only reads it).
 struct Sheet : SheetBounds {
     std::vector<std::uint32_t> triangles;
+    std::vector<std::uint32_t> corners;
     std::unique_ptr<TriangleMesh> own;
     std::unique_ptr<AabbTree> tree;
 };
@@ -116,7 +123,8 @@ bool Enters(const AabbNode& node, const Vec3d& origin, const Vec3d& direction, d
 }
 
 // The crossings of the ray with the sheet; -1 when one is unclear.
-long Crossings(const TriangleMesh& mesh, Sheet& sheet, const Vec3d& origin, const Vec3d& direction, double start) {
+long Crossings(const TriangleMesh& mesh, const Sheet& sheet, const Vec3d& origin, const Vec3d& direction,
+               double start) {
     long count = 0;
     const auto take = [&count](int crossing) {
         if (crossing == 2) return false;
@@ -129,8 +137,7 @@ long Crossings(const TriangleMesh& mesh, Sheet& sheet, const Vec3d& origin, cons
         }
         return count;
     }
-    if (!sheet.tree) BuildTree(mesh, sheet);
-    if (sheet.tree->nodes.empty()) return -1;
+    if (!sheet.tree || sheet.tree->nodes.empty()) return -1;
     std::vector<std::uint32_t> stack{0};
     while (!stack.empty()) {
         const std::uint32_t index = stack.back();
@@ -150,7 +157,7 @@ long Crossings(const TriangleMesh& mesh, Sheet& sheet, const Vec3d& origin, cons
 }
 
 // 1 inside, 0 outside, -1 when no direction decides.
-int Inside(const TriangleMesh& mesh, Sheet& sheet, const Vec3d& point, double start) {
+int Inside(const TriangleMesh& mesh, const Sheet& sheet, const Vec3d& point, double start) {
     for (const Vec3d& direction : kDirections) {
         const long count = Crossings(mesh, sheet, point, direction, start);
         if (count >= 0) return static_cast<int>(count % 2);
@@ -158,41 +165,26 @@ int Inside(const TriangleMesh& mesh, Sheet& sheet, const Vec3d& point, double st
     return -1;
 }
 
-// The middles of the sheet's triangles farthest out along each axis either
-// way, and of its largest.
-std::vector<Vec3d> SamplePoints(const TriangleMesh& mesh, const Sheet& sheet) {
-    double best[7];
-    std::fill(std::begin(best), std::end(best), -kFar);
-    Vec3d chosen[7]{};
-    for (const std::uint32_t t : sheet.triangles) {
-        const Corners k = Read(mesh, t);
-        const Vec3d middle = (k.a + k.b + k.c) / 3.0;
-        const double measures[7] = {
-            middle.x, -middle.x, middle.y, -middle.y, middle.z, -middle.z, Length(Cross(k.b - k.a, k.c - k.a))};
-        for (int m = 0; m < 7; ++m) {
-            if (measures[m] > best[m]) {
-                best[m] = measures[m];
-                chosen[m] = middle;
-            }
+// Whether the candidate holds every corner of the sheet that a ray decides,
+// and one: struck at the first corner outside it.
+bool Encloses(const TriangleMesh& mesh, const Sheet& outer, const Sheet& inner, double start, CancelContext* cancel) {
+    // A large sheet's corners are asked in chunks side by side; a corner
+    // outside stops the chunks not yet begun.
+    std::atomic<bool> outside{false}, decided{false};
+    ForEachChunk(inner.corners.size(), kCornersPerChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end && !outside.load(std::memory_order_relaxed); ++c) {
+            if (c % kPollEvery == kPollEvery - 1) ThrowIfStopped(cancel);
+            const int inside = Inside(mesh, outer, ToDouble(mesh.vertices[inner.corners[c]].position), start);
+            if (inside == 0) outside = true;
+            if (inside == 1) decided.store(true, std::memory_order_relaxed);
         }
-    }
-    std::vector<Vec3d> points;
-    for (int m = 0; m < 7; ++m) {
-        if (best[m] > -kFar && std::find(points.begin(), points.end(), chosen[m]) == points.end())
-            points.push_back(chosen[m]);
-    }
-    return points;
+    });
+    return !outside && decided;
 }
 
-// Whether every sample point that can be decided lies inside the sheet, and one can.
-bool Encloses(const TriangleMesh& mesh, Sheet& outer, const std::vector<Vec3d>& points, double start) {
-    bool decided = false;
-    for (const Vec3d& p : points) {
-        const int inside = Inside(mesh, outer, p, start);
-        if (inside == 0) return false;
-        decided = decided || inside == 1;
-    }
-    return decided;
+double BoxVolume(const SheetBounds& s) {
+    const Vec3d size = s.high - s.low;
+    return size.x * size.y * size.z;
 }
 
 }  // namespace
@@ -204,46 +196,71 @@ std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::ve
     if (std::count(enclosing.begin(), enclosing.end(), std::uint8_t{1}) < 2) return depth;
 
     std::vector<Sheet> sheets(sheetCount);
-    Vec3d low{kFar, kFar, kFar}, high{-kFar, -kFar, -kFar};
+    SheetBounds all;
     for (std::uint32_t t = 0; t < sheetOfTriangle.size(); ++t) {
         const std::uint32_t s = sheetOfTriangle[t];
         if (!enclosing[s]) continue;
         Sheet& sheet = sheets[s];
         sheet.triangles.push_back(t);
-        const Corners k = Read(mesh, t);
-        for (const Vec3d& p : {k.a, k.b, k.c}) {
-            sheet.low = Min(sheet.low, p);
-            sheet.high = Max(sheet.high, p);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::uint32_t v = mesh.indices[3 * std::size_t{t} + k];
+            sheet.corners.push_back(v);
+            sheet.Add(ToDouble(mesh.vertices[v].position));
         }
-        low = Min(low, sheet.low);
-        high = Max(high, sheet.high);
+        all.Add(sheet.low);
+        all.Add(sheet.high);
     }
-    const double start = kStartShare * Length(high - low);
+    const double start = kStartShare * Length(all.high - all.low);
     if (!std::isfinite(start)) return depth;
+    ThrowIfStopped(cancel);
 
-    std::vector<std::uint32_t> enclosingSheets;
-    for (std::uint32_t s = 0; s < sheetCount; ++s) {
-        if (enclosing[s]) enclosingSheets.push_back(s);
+    // Only enclosing sheets have a box; the others hold nothing and are held by nothing.
+    const std::vector<std::vector<std::uint32_t>> candidates =
+        BoxesHolding(std::vector<SheetBounds>(sheets.begin(), sheets.end()));
+    std::vector<std::uint8_t> asked(sheetCount, 0);
+    for (const auto& list : candidates) {
+        for (const std::uint32_t s : list) asked[s] = 1;
     }
-    std::vector<SheetBounds> boxes(sheets.begin(), sheets.end());
-    // Each sheet's points are read once, when it is first tested.
-    std::uint32_t pointsOf = kNone;
-    std::vector<Vec3d> points;
-    const auto encloses = [&](std::uint32_t outer, std::uint32_t inner) {
-        if (pointsOf != inner) {
-            points = SamplePoints(mesh, sheets[inner]);
-            pointsOf = inner;
+    std::vector<std::uint32_t> searched;
+    for (std::uint32_t s = 0; s < sheetCount; ++s) {
+        if (asked[s] && sheets[s].triangles.size() > kTreeTriangles) searched.push_back(s);
+    }
+    ThrowIfStopped(cancel);
+    ForEachChunk(searched.size(), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) BuildTree(mesh, sheets[searched[i]]);
+    });
+    ThrowIfStopped(cancel);
+    // Sheets that do not cross nest, so a sheet's depth is one more than
+    // that of the innermost sheet enclosing it, whose box is the smallest.
+    // Larger boxes come first, so a parent's depth is known before its
+    // children's; a parent that does not come first (an equal box) counts not.
+    std::vector<std::uint32_t> order(sheetCount);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&sheets](std::uint32_t a, std::uint32_t b) {
+        return BoxVolume(sheets[a]) > BoxVolume(sheets[b]);
+    });
+    std::vector<std::uint32_t> rank(sheetCount);
+    for (std::uint32_t i = 0; i < sheetCount; ++i) rank[order[i]] = i;
+    std::vector<std::uint32_t> parent(sheetCount, kNone);
+    ForEachChunk(sheetCount, kSheetsPerChunk, [&](std::size_t begin, std::size_t end) {
+        ThrowIfStopped(cancel);
+        for (std::size_t s = begin; s < end; ++s) {
+            if (candidates[s].empty()) continue;
+            std::vector<std::uint32_t> nearest = candidates[s];
+            std::sort(nearest.begin(), nearest.end(),
+                      [&rank](std::uint32_t a, std::uint32_t b) { return rank[a] > rank[b]; });
+            SortUnique(sheets[s].corners);
+            for (const std::uint32_t outer : nearest) {
+                if (rank[outer] > rank[s]) continue;
+                if (Encloses(mesh, sheets[outer], sheets[s], start, cancel)) {
+                    parent[s] = outer;
+                    break;
+                }
+            }
         }
-        return Encloses(mesh, sheets[outer], points, start);
-    };
-    const auto goOn = [cancel](std::size_t i) {
-        if (i % kPollEvery == 0) ThrowIfStopped(cancel);
-        return true;
-    };
-    // Containers come before what they hold, so their depth is known.
-    const Containers found = FindContainers(boxes, enclosingSheets, encloses, goOn);
-    for (const std::uint32_t inner : found.order) {
-        if (found.containerOf[inner] != kNoContainer) depth[inner] = depth[found.containerOf[inner]] + 1;
+    });
+    for (const std::uint32_t s : order) {
+        if (parent[s] != kNone) depth[s] = depth[parent[s]] + 1;
     }
     return depth;
 }

@@ -15,6 +15,7 @@
 #include "mesh/MeshMeasures.h"
 #include "relief/validation/SelfIntersections.h"
 #include "relief/validation/SheetOrientation.h"
+#include "relief/validation/RepeatedFaces.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -26,12 +27,40 @@ void AddEdgePoints(std::vector<Vec3f>& points, const TriangleMesh& mesh, const s
     }
 }
 
+// The sheets of a part whose faces are written more than once are those of
+// its faces each taken once: every copy of a face lies in its face's sheet
+// and is turned as that face is, or the other way when wound the other way.
+void ReadFacesOnce(const TriangleMesh& mesh, SheetOrientation& sheets, CancelContext* cancel) {
+    const RepeatedFaces faces = FindRepeatedFaces(mesh);
+    if (!faces.anyRepeated) return;
+    const SheetOrientation once = OrientSheets(FacesOnly(mesh, faces), cancel);
+    const std::size_t n = mesh.TriangleCount();
+    std::vector<std::uint32_t> place(n, 0);
+    std::vector<std::uint8_t> turned(n, 0);
+    for (std::uint32_t t = 0, kept = 0; t < n; ++t) {
+        if (faces.faceOf[t] == t) place[t] = kept++;
+    }
+    for (const std::uint32_t i : once.reversedTriangles) turned[i] = 1;
+    sheets.reversedTriangles.clear();
+    for (std::uint32_t t = 0; t < n; ++t) {
+        const std::uint32_t face = faces.faceOf[t];
+        sheets.sheetOfTriangle[t] = once.sheetOfTriangle[place[face]];
+        const bool turn = turned[place[face]] != 0;
+        if (turn == (t == face || SameWinding(mesh, t, face))) sheets.reversedTriangles.push_back(t);
+    }
+    sheets.windingConflictEdges = once.windingConflictEdges;
+    sheets.sheetCount = once.sheetCount;
+    sheets.orientable = once.orientable;
+    sheets.sheetsWithoutVolume = once.sheetsWithoutVolume;
+}
+
 // Edge use, sheets and the triangles to turn over, from the one decision the
 // repair turns them by.
 void ReadOrientation(const TriangleMesh& mesh, ValidationReport& report, CancelContext* cancel) {
     SheetOrientation sheets = OrientSheets(mesh, cancel);
     AddEdgePoints(report.openEdgePoints, mesh, sheets.openEdges);
     AddEdgePoints(report.nonManifoldEdgePoints, mesh, sheets.overSharedEdges);
+    if (report.duplicateTriangles > 0) ReadFacesOnce(mesh, sheets, cancel);
     report.windingConflictEdges = sheets.windingConflictEdges;
     report.componentCount = sheets.sheetCount;
     report.componentOfTriangle = std::move(sheets.sheetOfTriangle);

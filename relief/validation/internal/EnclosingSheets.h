@@ -1,8 +1,7 @@
 // The enclosing sheet of each closed sheet, by boxes first: sheets that do
 // not cross one another nest, and the box of a sheet inside another lies
-// within that one's box. Both the shell nesting (how deep each sheet lies)
-// and the nested-sheet chains of the self-intersection search ask it, each
-// with its own test of whether one sheet lies inside another.
+// within that one's box. The nested-sheet chains of the self-intersection
+// search ask it, with their own test of whether one sheet lies inside another.
 //
 // Needs: per sheet its box (sheets not asked about may have any box); the
 // sheets to search among; a test `encloses(outer, inner)`; and `goOn(i)`,

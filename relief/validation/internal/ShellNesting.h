@@ -5,9 +5,10 @@
 // Needs: a mesh that satisfies the validity rule; the sheet of each triangle;
 // per sheet, whether it encloses a volume (closed or nearly closed, not flat).
 // Gives: per sheet, how many of the sheets that enclose a volume enclose it;
-// 0 for the other sheets. A sheet whose enclosing sheet could not be told
-// (every ray met an edge, or the search's bound was reached) counts as
-// enclosed by none, and those inside it count from there.
+// 0 for the other sheets. A sheet encloses another when every corner of the
+// other that a ray decides lies inside it, and one does; sheets that cross
+// do not enclose each other. The count does not depend on how many sheets
+// there are or where they lie.
 // With a cancellation context, the passes poll it and a stop throws `Stopped`.
 #pragma once
 

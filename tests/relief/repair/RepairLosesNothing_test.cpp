@@ -15,10 +15,14 @@
 #include "mesh/MeshMeasures.h"
 #include "relief/repair/ExportCleanup.h"
 #include "relief/repair/Repair.h"
+#include "relief/validation/SheetOrientation.h"
 #include "relief/validation/ValidateMesh.h"
 #include "testing/Shapes.h"
+#include "text/Format.h"
 
 using namespace ridgeforge::mesh;
+using ridgeforge::FormatCount;
+using ridgeforge::FormatCountOf;
 using ridgeforge::test::AddLooseTriangle;
 using ridgeforge::test::AppendMesh;
 using ridgeforge::test::MakeGridBox;
@@ -572,5 +576,167 @@ TEST(RepairLosesNothing, CubesSharingAnEdgeFarOutAreSplitAsNearTheOrigin) {
         EXPECT_LE(volume, 16000.0);
         EXPECT_GE(volume, 16000.0 - 2.0 * 231.0 * reach);
         EXPECT_NEAR(Area(m), 4800.0, 2.0 * 85.0 * reach);
+    }
+}
+
+namespace {
+
+// Triangle t's corners started from corner `from`: the same winding.
+TriangleMesh Rotated(TriangleMesh m, std::size_t from) {
+    for (std::size_t t = 0; t < m.TriangleCount(); ++t)
+        std::rotate(m.indices.begin() + 3 * t, m.indices.begin() + 3 * t + from, m.indices.begin() + 3 * t + 3);
+    return m;
+}
+
+TriangleMesh BackToFront(TriangleMesh m) {
+    const std::vector<std::uint32_t> indices = m.indices;
+    const std::size_t n = m.TriangleCount();
+    for (std::size_t t = 0; t < n; ++t) std::copy_n(indices.begin() + 3 * (n - 1 - t), 3, m.indices.begin() + 3 * t);
+    return m;
+}
+
+// The copies' triangles taken in turn: the first of each, the second of each...
+TriangleMesh Interleaved(const std::vector<TriangleMesh>& copies) {
+    TriangleMesh m;
+    for (const TriangleMesh& c : copies) m.vertices.insert(m.vertices.end(), c.vertices.begin(), c.vertices.end());
+    for (std::size_t t = 0; t < copies[0].TriangleCount(); ++t) {
+        std::uint32_t base = 0;
+        for (const TriangleMesh& c : copies) {
+            for (std::size_t k = 0; k < 3; ++k) m.indices.push_back(base + c.indices[3 * t + k]);
+            base += static_cast<std::uint32_t>(c.vertices.size());
+        }
+    }
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+// Corners at one position made one vertex, as the import leaves a file.
+TriangleMesh Welded(TriangleMesh m) {
+    WeldExactVertices(m);
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+bool Mentions(const std::vector<std::string>& lines, const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&part](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+}  // namespace
+
+TEST(RepairLosesNothing, ABodyWrittenOverItselfLosesItsCopiesAndKeepsItsVolume) {
+    // The 20 mm test sphere: 9,024 triangles on 13,536 edges. Written twice
+    // or three times on the same corners, every edge is used four or six
+    // times; the part is still the one sphere.
+    const TriangleMesh sphere = MakeTestSphere(20.0f);
+    const double volume = Volume(sphere);
+    const struct {
+        const char* name;
+        TriangleMesh part;
+        std::size_t copies;
+    } cases[] = {
+        {"twice", Joined({sphere, sphere}), 2},
+        {"twice, in turn", Interleaved({sphere, sphere}), 2},
+        {"twice, back to front and turned", Joined({sphere, Rotated(BackToFront(sphere), 1)}), 2},
+        {"the copy first, turned", Joined({Rotated(sphere, 2), sphere}), 2},
+        {"three times", Joined({sphere, Rotated(sphere, 1), BackToFront(sphere)}), 3},
+        {"three times, in turn", Interleaved({BackToFront(sphere), sphere, Rotated(BackToFront(sphere), 2)}), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TriangleMesh part = Welded(c.part);
+        ASSERT_EQ(part.vertices.size(), sphere.vertices.size());
+        const std::size_t repeats = 9024 * (c.copies - 1);
+        const ValidationReport before = ValidateMesh(part, kCheck);
+        EXPECT_TRUE(Has(before.problems,
+                        FormatCountOf(repeats, "triangle repeats", "triangles repeat") + " the same three corners."));
+        EXPECT_TRUE(Has(before.problems, "13,536 edges are shared by more than two triangles."));
+        EXPECT_FALSE(Mentions(before.problems, "enclose no volume"));
+        EXPECT_FALSE(Mentions(before.problems, "wound the wrong way"));
+        EXPECT_TRUE(before.reversedTriangles.empty());
+        EXPECT_EQ(before.componentCount, 1u);
+
+        const RepairReport repair = RepairMesh(part, {});
+        const std::string summary = FormatRepairSummary(repair);
+        EXPECT_TRUE(repair.changed) << summary;
+        EXPECT_EQ(part.TriangleCount(), 9024u);
+        EXPECT_NEAR(Volume(part), volume, 1e-6 * volume);
+        EXPECT_NEAR(repair.volumeBefore, volume, 1e-6 * volume);
+        EXPECT_NE(summary.find("  Duplicate triangles removed: " + FormatCount(repeats) + "\n"), std::string::npos)
+            << summary;
+        EXPECT_NE(summary.find("triangles " + std::to_string(9024 * c.copies) +
+                               " to 9024; open edges 0 to 0; non-manifold edges 13536 to 0"),
+                  std::string::npos)
+            << summary;
+        EXPECT_EQ(summary.find("share no edge"), std::string::npos) << summary;
+        EXPECT_TRUE(ValidateMesh(part, kCheck).problems.empty());
+    }
+
+    // A triangle of a face written twice shares its edges with the copy:
+    // only triangles whose edges no other uses are lone.
+    TriangleMesh loose = Welded(Joined({sphere, sphere}));
+    EXPECT_EQ(OrientSheets(loose).loneTriangles, 0u);
+    AddLooseTriangle(loose, {50, 0, 0}, {51, 0, 0}, {50, 1, 0});
+    AddLooseTriangle(loose, {60, 0, 0}, {61, 0, 0}, {60, 0, 1});
+    EXPECT_EQ(OrientSheets(loose).loneTriangles, 2u);
+
+    // A copy moved 0.01 mm is another body crossing the first, not a copy:
+    // both face out, nothing is wrongly wound, and Repair leaves them.
+    TriangleMesh moved = Welded(Joined({sphere, [&] {
+                                            TriangleMesh m = sphere;
+                                            for (Vertex& v : m.vertices) v.position.x += 0.01f;
+                                            return m;
+                                        }()}));
+    const TriangleMesh asFound = moved;
+    const ValidationReport crossing = ValidateMesh(moved, kCheck);
+    EXPECT_EQ(crossing.duplicateTriangles, 0u);
+    EXPECT_TRUE(crossing.reversedTriangles.empty());
+    EXPECT_TRUE(crossing.problems.empty());
+    const RepairReport left = RepairMesh(moved, {});
+    EXPECT_EQ(FormatRepairSummary(left), "Repair: nothing needed changing.\n");
+    EXPECT_EQ(moved.indices, asFound.indices);
+    EXPECT_NEAR(left.volumeBefore, 2.0 * volume, 1e-5 * volume);
+}
+
+TEST(RepairLosesNothing, AResultKeepingTooLittleOfAnOpenPartsSurfaceIsRefused) {
+    // An open 10 mm square of 11 x 11 cells (242 triangles, 100 square mm,
+    // enclosing nothing) and n open 1 mm squares of 2 triangles 5 mm apart
+    // beside it, each a crumb Repair removes (under a hundredth of the
+    // largest body's triangles, under 2 mm across): the
+    // result keeps 100 of 100 + n square mm. Kept 69.9 % (n = 43) and 89.3 %
+    // (n = 12) are refused; 90.1 % (n = 11) and 95.2 % (n = 5) applied. The
+    // volume's share, a half, would let all four through.
+    const struct {
+        int crumbs;
+        bool kept;
+    } cases[] = {{43, false}, {12, false}, {11, true}, {5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.crumbs);
+        std::vector<TriangleMesh> pieces{ridgeforge::test::MakeGridPlate(10.0f, 11)};
+        for (int i = 0; i < c.crumbs; ++i) pieces.push_back(Square(20.0f + 5.0f * static_cast<float>(i), 0, 1));
+        TriangleMesh part = Joined(pieces);
+        const TriangleMesh asFound = part;
+        const double area = 100.0 + c.crumbs;
+        EXPECT_NEAR(Area(part), area, 1e-4);
+        const RepairReport repair = RepairMesh(part, {});
+        const std::string summary = FormatRepairSummary(repair);
+        const std::string n = std::to_string(c.crumbs), open = std::to_string(44 + 4 * c.crumbs);
+        EXPECT_EQ(repair.changed, c.kept) << summary;
+        if (c.kept) {
+            EXPECT_NEAR(Area(part), 100.0, 1e-4);
+            EXPECT_TRUE(EndsWith(summary, "  triangles " + std::to_string(242 + 2 * c.crumbs) + " to 242; open edges " +
+                                              open + " to 44; non-manifold edges 0 to 0; bodies " +
+                                              std::to_string(c.crumbs + 1) + " to 1\n"))
+                << summary;
+        } else {
+            EXPECT_EQ(part.indices, asFound.indices);
+            EXPECT_EQ(summary, "Repair: refused; the result would have kept only 100 of the part's " +
+                                   std::to_string(100 + c.crumbs) +
+                                   " square mm of surface, so the part is as it was; it still has " + open +
+                                   " open edges and 0 non-manifold edges. It would have removed " + n +
+                                   " bodies as too small to print.\n");
+        }
     }
 }
