@@ -37,6 +37,18 @@ mesh::StlImportOptions document_internal::PartImportOptions() {
     return options;
 }
 
+mesh::KnownCounts document_internal::CountsFromCheck(const mesh::ValidationReport& check) {
+    mesh::KnownCounts counts;
+    if (check.triangleCount == 0 || check.degenerateTriangles != 0) return counts;
+    counts.edgesKnown = true;
+    counts.edges = check.edges.edges;
+    counts.openEdges = check.edges.openBoundaryEdges;
+    // Its pieces join through edges of two triangles: one such piece is one
+    // piece through shared vertices too.
+    if (check.componentCount == 1 && check.unreferencedVertices == 0) counts.pieces = 1;
+    return counts;
+}
+
 std::optional<mesh::StlImportReport> document_internal::ReportAsSaved(const mesh::TriangleMesh& part,
                                                                       const std::string& fileName) {
     const std::vector<std::uint8_t> bytes = mesh::EncodeBinaryStl(part, kBesideProjectHeader);
@@ -105,7 +117,7 @@ void CRidgeforgeDoc::AdoptImportedMesh() {
 void CRidgeforgeDoc::AdoptImportedMesh(mesh::ValidationReport validation) {
     workingPart = partAsLoaded;
     mesh::ApplyTransform(workingPart, orientation);
-    pipeline.SetSourceMesh(workingPart);
+    pipeline.SetSourceMesh(workingPart, document_internal::CountsFromCheck(validation));
     printability = mesh::PrintabilityReport{};
     lastShownMesh = nullptr;
     ClearInformationPane();

@@ -54,7 +54,11 @@ void CRidgeforgeDoc::ReplaceInputMesh() {
     workingPart = partAsLoaded;
     mesh::ApplyTransform(workingPart, orientation);
     const bool dropsRun = processRequested && pipeline.IsRunning();
-    pipeline.SetSourceMesh(workingPart);
+    // With the crossing search, as import and the tools check a part: turning
+    // the part or undoing a turn must not drop a finding from its verdict.
+    mesh::ValidationReport check =
+        mesh::ValidateMesh(workingPart, mesh::ValidationOptions{0.001f, true, false, 40'000'000});
+    pipeline.SetSourceMesh(workingPart, document_internal::CountsFromCheck(check));
     if (dropsRun) ReportDroppedRun(L"Stopped: the part changed during the run; Process runs it again when asked.");
     printability = mesh::PrintabilityReport{};
     // The shown coverage described the old working part.
@@ -63,9 +67,7 @@ void CRidgeforgeDoc::ReplaceInputMesh() {
     FitPlacementToPart();
     if (HasPart()) document_internal::ProtectBaseAt(displacementSettings.base, workingPart.boundsMin.z);
     BuildComponents();
-    // With the crossing search, as import and the tools check a part: turning
-    // the part or undoing a turn must not drop a finding from its verdict.
-    partValidation = mesh::ValidateMesh(workingPart, mesh::ValidationOptions{0.001f, true, false, 40'000'000});
+    partValidation = std::move(check);
     OnSettingsChanged();
     UpdateAllViews(nullptr, ViewUpdateHint::FullRefresh);
 }

@@ -8,8 +8,10 @@
 #include "document/DocumentHost.h"
 #include "mesh/StlImport.h"
 #include "mesh/TriangleMesh.h"
+#include "mesh/remesh/KnownCounts.h"
 #include "relief/mapping/Projection.h"
 #include "relief/displacement/DisplacementSettings.h"
+#include "relief/validation/ValidationReport.h"
 
 namespace ridgeforge::document_internal {
 
@@ -54,5 +56,11 @@ mesh::StlImportOptions PartImportOptions();
 // project save writes beside itself, under that file's name; none when the
 // part cannot be written.
 std::optional<mesh::StlImportReport> ReportAsSaved(const mesh::TriangleMesh& part, const std::string& fileName);
+
+// What the part's check counted of its index list, for the Process stages
+// to read rather than count again: the edges of a part in which no triangle
+// encloses no area (so none names a vertex twice), and one piece when the
+// check found a single piece and every vertex used.
+mesh::KnownCounts CountsFromCheck(const mesh::ValidationReport& check);
 
 }  // namespace ridgeforge::document_internal

@@ -41,9 +41,9 @@ void AsyncPipeline::StartPending() {
     StartLocked(next, quality);
 }
 
-void AsyncPipeline::SetSourceMesh(TriangleMesh mesh) {
+void AsyncPipeline::SetSourceMesh(TriangleMesh mesh, KnownCounts counts) {
     CancelAndJoin();
-    cache_.TakeSource(std::move(mesh));
+    cache_.TakeSource(std::move(mesh), counts);
     publishedMesh_ = cache_.finalMesh;
     ForgetResults();
 }

@@ -55,8 +55,9 @@ public:
     AsyncPipeline& operator=(const AsyncPipeline&) = delete;
 
     // A new part: stops any run, clears the cache and the published result;
-    // the part itself becomes the published mesh.
-    void SetSourceMesh(TriangleMesh mesh);
+    // the part itself becomes the published mesh. `counts` are what the
+    // part's check counted of its index list (KnownCounts.h).
+    void SetSourceMesh(TriangleMesh mesh, KnownCounts counts = {});
     // A new texture: stops any run; Displacement and Simplify become due
     // (which faces receive texture does not depend on it). A texture with
     // the heights and settings of the one last handed in is no change: a run

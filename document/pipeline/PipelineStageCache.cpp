@@ -121,6 +121,7 @@ const TriangleMesh& PipelineStageCache::LatestValidMesh(const PipelineSettings& 
 
 void PipelineStageCache::ClearCache() {
     sourceMesh = {};
+    sourceCounts = {};
     remeshedMesh = {};
     reliefInputMesh = {};
     displacedMesh = {};
@@ -141,9 +142,10 @@ void PipelineStageCache::ClearCache() {
     textureDiffers = !SameTexture(handedTexture, reliefTexture);
 }
 
-void PipelineStageCache::TakeSource(TriangleMesh mesh) {
+void PipelineStageCache::TakeSource(TriangleMesh mesh, KnownCounts counts) {
     ClearCache();
     sourceMesh = std::move(mesh);
+    sourceCounts = counts;
     if (HoldsTriangles(sourceMesh)) {
         sourceMesh.RecomputeBounds();
         finalMesh = sourceMesh;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "mesh/TextureCoverage.h"
+#include "mesh/remesh/KnownCounts.h"
 #include "mesh/TriangleMesh.h"
 #include "relief/mapping/OccupancyGrid.h"
 #include "document/pipeline/PipelineRunState.h"
@@ -30,6 +31,9 @@ bool SameTexture(const HeightMap& a, const HeightMap& b);
 
 struct PipelineStageCache {
     TriangleMesh sourceMesh;
+    // What the part's check counted of the source's index list, so that the
+    // remesh does not count it again (empty when nobody handed it in).
+    KnownCounts sourceCounts;
     TriangleMesh remeshedMesh;
     // The mesh before the relief.
     TriangleMesh reliefInputMesh;
@@ -88,8 +92,8 @@ struct PipelineStageCache {
     // the settings and the texture stay.
     void ClearCache();
     // A new part: ClearCache, then the part becomes the source and, when it
-    // holds triangles, also the final mesh.
-    void TakeSource(TriangleMesh mesh);
+    // holds triangles, also the final mesh; `counts` are those of its index list.
+    void TakeSource(TriangleMesh mesh, KnownCounts counts = {});
 
     // A texture other than the relief's makes the relief and what follows due.
     bool IsDirty(PipelineStage stage) const {

@@ -58,7 +58,7 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         const WhereWritten written({&cache.remeshedMesh},
                                    GridShift(cache.remeshedMesh, cache.writtenShift,
                                              ContourCellSize(MeshBounds(cache.remeshedMesh), settings)));
-        state.remeshReport = Remesh(cache.remeshedMesh, settings, progress);
+        state.remeshReport = Remesh(cache.remeshedMesh, settings, progress, &cache.sourceCounts);
     }
     state.remeshed = true;
     state.remeshedTriangles = cache.remeshedMesh.TriangleCount();
@@ -69,8 +69,8 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         state.message = state.remeshReport.failure;
         return StageOutcome::Failed;
     }
-    state.remeshSize =
-        JudgeRemeshSize(MeasureSurfaceFigures(cache.sourceMesh), MeasureSurfaceFigures(cache.remeshedMesh));
+    state.remeshSize = JudgeRemeshSize(MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts),
+                                       MeasureSurfaceFigures(cache.remeshedMesh));
     return StageOutcome::Done;
 }
 

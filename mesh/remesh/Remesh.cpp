@@ -145,8 +145,9 @@ Preparation Prepare(const TriangleMesh& mesh, const RemeshSettings& settings, Re
 
 }  // namespace
 
-RemeshReport Remesh(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress) {
-    if (settings.method != kRemeshIsotropic) return RemeshByContour(mesh, settings, progress);
+RemeshReport Remesh(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress,
+                    const KnownCounts* known) {
+    if (settings.method != kRemeshIsotropic) return RemeshByContour(mesh, settings, progress, known);
 
     RemeshReport report;
     report.trianglesBefore = mesh.indices.size() / 3;

@@ -8,18 +8,21 @@
 // would still grow that far is refused before the work, with the reason.
 //
 // Needs: a mesh that satisfies the validity rule and has triangles; anything
-// else leaves it untouched with a report of the "before" fields.
+// else leaves it untouched with a report of the "before" fields. `known`, when
+// given, holds what the caller counted of the mesh's index list (KnownCounts.h).
 // Returns: the report; a stop leaves the partly remeshed (valid) mesh in place
 // and marks the report cancelled.
 #pragma once
 
 #include "mesh/Progress.h"
+#include "mesh/remesh/KnownCounts.h"
 #include "mesh/remesh/RemeshReport.h"
 #include "mesh/remesh/RemeshSettings.h"
 #include "mesh/TriangleMesh.h"
 
 namespace ridgeforge::mesh {
 
-RemeshReport Remesh(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress);
+RemeshReport Remesh(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress,
+                    const KnownCounts* known = nullptr);
 
 }  // namespace ridgeforge::mesh

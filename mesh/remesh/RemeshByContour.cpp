@@ -361,29 +361,77 @@ float LargestValue(const UnsetVector<float>& values) {
     return largest;
 }
 
+struct JoinedEdges {
+    std::uint64_t edges = 0;
+    std::uint64_t open = 0;
+};
+
+bool NamesAVertexTwice(const TriangleMesh& mesh) {
+    std::atomic<bool> found{false};
+    ForEachChunk(mesh.indices.size() / 3, 65536, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t) {
+            const std::uint32_t* c = &mesh.indices[3 * t];
+            if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) {
+                found.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    return found.load();
+}
+
+// The edges of the index list and those that one side alone runs; a side
+// from a corner to itself is no edge. Without such sides the counting pass
+// of the edge statistics gives both; with them the sides are sorted.
+JoinedEdges CountJoinedEdges(const TriangleMesh& mesh, RemeshReport& report) {
+    report.sidesCounted += mesh.indices.size();
+    if (!NamesAVertexTwice(mesh)) {
+        const EdgeCounts counts = EdgeStatistics(mesh);
+        return {counts.edges, counts.openBoundaryEdges};
+    }
+    const std::vector<SortedEdge> sides = BuildSortedEdgeKeys(mesh);
+    JoinedEdges joined;
+    for (std::size_t e = 0; e < sides.size();) {
+        std::size_t next = e + 1;
+        while (next < sides.size() && sides[next].first == sides[e].first) ++next;
+        if ((sides[e].first >> 32) != (sides[e].first & 0xFFFFFFFFu)) {
+            ++joined.edges;
+            joined.open += next - e == 1 ? 1 : 0;
+        }
+        e = next;
+    }
+    return joined;
+}
+
 // Why a part whose triangles mostly share no edge is not contoured, or empty.
 // Corners are compared by position. Through every gap between such triangles
 // grid lines pass unseen, so inside and outside flip from line to line and the
 // contouring builds a closed surface around every flip: a soup of a sphere of
 // 6,000 triangles turns into millions of triangles in a minute, crossing one
 // another, where the welded sphere gives tens of thousands in a second.
-std::string UnjoinedRefusal(const TriangleMesh& mesh) {
-    const TriangleMesh welded = WeldExactCorners(
-        mesh.indices.size(), [&mesh](std::size_t i) { return mesh.vertices[mesh.indices[i]].position; });
-    const std::vector<SortedEdge> sides = BuildSortedEdgeKeys(welded);
-    std::uint64_t edges = 0, open = 0;
-    for (std::size_t e = 0; e < sides.size();) {
-        std::size_t next = e + 1;
-        while (next < sides.size() && sides[next].first == sides[e].first) ++next;
-        // A side from a corner to itself is no edge.
-        if ((sides[e].first >> 32) != (sides[e].first & 0xFFFFFFFFu)) {
-            ++edges;
-            open += next - e == 1 ? 1 : 0;
-        }
-        e = next;
+// The weld by position numbers the vertices, not every corner: where no two
+// vertices stand at one position (a part the import welded) the index list is
+// its own weld, and the edges the caller counted on it are taken as they are.
+std::string UnjoinedRefusal(const TriangleMesh& mesh, const KnownCounts* known, RemeshReport& report) {
+    const detail::WeldNumbering numbering =
+        detail::NumberPositions(mesh.vertices.size(), [&mesh](std::size_t v) { return mesh.vertices[v].position; });
+    JoinedEdges joined;
+    if (numbering.kept == mesh.vertices.size()) {
+        joined = known != nullptr && known->edgesKnown ? JoinedEdges{known->edges, known->openEdges}
+                                                       : CountJoinedEdges(mesh, report);
+    } else {
+        TriangleMesh welded;  // the index list by position; the edges need no positions
+        welded.vertices.resize(numbering.kept);
+        welded.indices.resize(mesh.indices.size());
+        ForEachChunk(mesh.indices.size(), kParallelChunk, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) welded.indices[i] = numbering.NumberOf(mesh.indices[i]);
+        });
+        report.cornersWelded += mesh.indices.size();
+        joined = CountJoinedEdges(welded, report);
     }
-    if (2 * open <= edges) return {};
-    return "the part's triangles share few of their edges (" + FormatCount(open) + " of its " + FormatCount(edges) +
+    if (2 * joined.open <= joined.edges) return {};
+    return "the part's triangles share few of their edges (" + FormatCount(joined.open) + " of its " +
+           FormatCount(joined.edges) +
            " edges are open): their corners are too far apart to weld, and contouring would read a surface through "
            "every gap between them; mend the part in the modelling tool";
 }
@@ -426,7 +474,8 @@ float CellForShellWalls(const TriangleMesh& input, const RemeshSettings& setting
 
 }  // namespace
 
-RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress) {
+RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress,
+                             const KnownCounts* known) {
     RemeshReport report;
     report.contoured = true;
     report.trianglesBefore = mesh.indices.size() / 3;
@@ -442,7 +491,7 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
         report.failure = "the mesh has no triangles";
         return report;
     }
-    report.failure = UnjoinedRefusal(mesh);
+    report.failure = UnjoinedRefusal(mesh, known, report);
     if (!report.failure.empty()) return report;
 
     // Bounds are recomputed even when cached: stale ones would put part of the
@@ -482,10 +531,16 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
 
     // Only a part of several pieces has walls between them to measure; one
     // piece runs as it always did, after a union-find over its corners that
-    // costs it little. The measure runs under the first stage's text, so that
-    // a stop asked for while it runs is seen there.
+    // costs it little, or none where the caller counted its pieces. The
+    // measure runs under the first stage's text, so that a stop asked for
+    // while it runs is seen there.
+    const std::uint64_t knownPieces = known != nullptr ? known->pieces : 0;
+    const auto countPieces = [&report, &input](std::uint64_t (*count)(const TriangleMesh&)) {
+        report.cornersJoined += 2 * input.TriangleCount();
+        return count(input);
+    };
     AabbTree tree;
-    const bool treeBuilt = CountComponents(input) >= 2;
+    const bool treeBuilt = (knownPieces != 0 ? knownPieces : countPieces(CountComponents)) >= 2;
     if (treeBuilt) {
         if (!stageStep("Reading the surface")) {
             report.cancelled = true;
@@ -611,7 +666,7 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
     }
 
     timer.Begin("Dropping crumbs");
-    report.bodiesBefore = CountBodies(input);
+    report.bodiesBefore = knownPieces != 0 ? knownPieces : countPieces(CountBodies);
     if (CountComponents(mesh) > std::max<std::uint64_t>(1, report.bodiesBefore)) {
         report.strayBodiesRemoved = RemoveCrumbs(mesh, report.bodiesBefore, &report.strayBodyTriangles, 0.0f, nullptr);
     }

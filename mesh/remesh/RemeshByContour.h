@@ -9,18 +9,22 @@
 // whose edges (corners compared by position) two triangles share; anything
 // else, a stop through the progress callback, or a contouring that yields no
 // closed surface leaves the mesh exactly as it was. The report says which.
+// The checks before contouring read what `known` holds (KnownCounts.h)
+// rather than count it again.
 #pragma once
 
 #include <cstdint>
 
 #include "mesh/Progress.h"
 #include "mesh/Crumbs.h"  // CountComponents and DropCrumbs, which the contouring uses
+#include "mesh/remesh/KnownCounts.h"
 #include "mesh/remesh/RemeshReport.h"
 #include "mesh/remesh/RemeshSettings.h"
 #include "mesh/TriangleMesh.h"
 
 namespace ridgeforge::mesh {
 
-RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress);
+RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress,
+                             const KnownCounts* known = nullptr);
 
 }  // namespace ridgeforge::mesh

@@ -64,6 +64,14 @@ struct RemeshReport {
     // The work of moving the contoured vertices onto the original: tree nodes
     // visited and triangles measured, over every query.
     std::uint64_t projectionWork = 0;
+    // The work of the checks before contouring: corners renumbered by a weld
+    // by position, triangle sides counted into edges, and corners joined in
+    // the union-find over the pieces. A part whose vertices stand apart (its
+    // positions are hashed once) and whose counts the caller handed in does
+    // none of it.
+    std::uint64_t cornersWelded = 0;
+    std::uint64_t sidesCounted = 0;
+    std::uint64_t cornersJoined = 0;
     // Set only by the contour remesher when the run could not produce a usable
     // surface (nothing, or an open one): the mesh was left as it was and this
     // says why, in words the user can act on. Empty on success and on a stop.

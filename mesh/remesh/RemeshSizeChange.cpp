@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/ParallelChunks.h"
 #include "text/Format.h"
 #include "text/NumberText.h"
 
@@ -23,17 +24,6 @@ namespace {
 // kRefusedRatio] times it, the result is not the part any more.
 constexpr double kChangedShare = 0.1;
 constexpr double kRefusedRatio = 2.0;
-
-bool HasOpenEdge(const TriangleMesh& mesh) {
-    const std::vector<SortedEdge> edges = BuildSortedEdgeKeys(mesh);
-    for (std::size_t e = 0; e < edges.size();) {
-        std::size_t next = e + 1;
-        while (next < edges.size() && edges[next].first == edges[e].first) ++next;
-        if (next - e == 1) return true;
-        e = next;
-    }
-    return false;
-}
 
 // Cubic or square millimetres: whole numbers grouped by three from 100 up,
 // three significant digits below, however small the part.
@@ -60,25 +50,49 @@ bool VolumeJudged(const RemeshSizeChange& c) {
 
 }  // namespace
 
-SurfaceFigures MeasureSurfaceFigures(const TriangleMesh& mesh) {
+SurfaceFigures MeasureSurfaceFigures(const TriangleMesh& mesh, const KnownCounts* known) {
     SurfaceFigures figures;
     if (!IsValidMesh(mesh) || mesh.indices.empty()) return figures;
-    Vec3d low = ToDouble(mesh.vertices[mesh.indices[0]].position), high = low;
-    for (const std::uint32_t i : mesh.indices) {
-        const Vec3d p = ToDouble(mesh.vertices[i].position);
-        for (int a = 0; a < 3; ++a) low[a] = std::fmin(low[a], p[a]), high[a] = std::fmax(high[a], p[a]);
+    // Each chunk keeps its own box and sums, joined in chunk order, so the
+    // figures do not depend on the threads.
+    constexpr std::size_t kChunk = 16384;
+    const std::size_t triangles = mesh.indices.size() / 3;
+    const std::size_t chunks = (triangles + kChunk - 1) / kChunk;
+    struct Part {
+        Vec3d low, high;
+        double area = 0.0, volume = 0.0;
+    };
+    std::vector<Part> parts(chunks);
+    const auto at = [&mesh](std::size_t corner) { return ToDouble(mesh.vertices[mesh.indices[corner]].position); };
+    ForEachChunk(triangles, kChunk, [&](std::size_t begin, std::size_t end) {
+        Part& part = parts[begin / kChunk];
+        part.low = part.high = at(3 * begin);
+        for (std::size_t i = 3 * begin; i < 3 * end; ++i) {
+            const Vec3d p = at(i);
+            for (int a = 0; a < 3; ++a) {
+                part.low[a] = std::fmin(part.low[a], p[a]);
+                part.high[a] = std::fmax(part.high[a], p[a]);
+            }
+        }
+    });
+    Vec3d low = parts.front().low, high = parts.front().high;
+    for (const Part& part : parts) {
+        for (int a = 0; a < 3; ++a) low[a] = std::fmin(low[a], part.low[a]), high[a] = std::fmax(high[a], part.high[a]);
     }
     const Vec3d centre = (low + high) * 0.5;
+    ForEachChunk(triangles, kChunk, [&](std::size_t begin, std::size_t end) {
+        Part& part = parts[begin / kChunk];
+        for (std::size_t t = 3 * begin; t < 3 * end; t += 3) {
+            const Vec3d a = at(t) - centre, b = at(t + 1) - centre, c = at(t + 2) - centre;
+            part.area += 0.5 * Length(Cross(b - a, c - a));
+            part.volume += Dot(a, Cross(b, c));
+        }
+    });
     double area = 0.0, volume = 0.0;
-    for (std::size_t t = 0; t < mesh.indices.size(); t += 3) {
-        const Vec3d a = ToDouble(mesh.vertices[mesh.indices[t]].position) - centre;
-        const Vec3d b = ToDouble(mesh.vertices[mesh.indices[t + 1]].position) - centre;
-        const Vec3d c = ToDouble(mesh.vertices[mesh.indices[t + 2]].position) - centre;
-        area += 0.5 * Length(Cross(b - a, c - a));
-        volume += Dot(a, Cross(b, c));
-    }
+    for (const Part& part : parts) area += part.area, volume += part.volume;
     figures.areaSquareMillimetres = area;
-    figures.closed = !HasOpenEdge(mesh);
+    figures.closed =
+        known != nullptr && known->edgesKnown ? known->openEdges == 0 : EdgeStatistics(mesh).openBoundaryEdges == 0;
     if (figures.closed) figures.volumeCubicMillimetres = volume / 6.0;
     return figures;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mesh/TriangleMesh.h"
+#include "mesh/remesh/KnownCounts.h"
 
 namespace ridgeforge::mesh {
 
@@ -22,8 +23,9 @@ struct SurfaceFigures {
 };
 
 // Measured in double about the centre of the mesh's box, so that the same
-// part anywhere gives the same figures.
-SurfaceFigures MeasureSurfaceFigures(const TriangleMesh& mesh);
+// part anywhere gives the same figures. With `known` edges the part is
+// closed when none of them is open, and its edges are not counted again.
+SurfaceFigures MeasureSurfaceFigures(const TriangleMesh& mesh, const KnownCounts* known = nullptr);
 
 enum class RemeshSizeVerdict {
     kKept,     // area and volume within a tenth of the part's

@@ -12,11 +12,16 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "mesh/TestShapes.h"
 #include "testing/ReliefStressParts.h"
 #include "testing/StressParts.h"
 #include "textures/procedural/TextureRegistry.h"
+#include "document/internal/DocumentInternals.h"
 #include "document/pipeline/PipelineStages.h"
+#include "relief/validation/ValidateMesh.h"
 
 namespace {
 
@@ -40,12 +45,12 @@ HeightMap Knurl() {
 
 // Runs the stages on the part and writes the counters of the last run.
 void RunAndCount(benchmark::State& state, const TriangleMesh& part, const PipelineSettings& settings,
-                 const HeightMap& texture) {
+                 const HeightMap& texture, const KnownCounts& counts = {}) {
     PipelineRunState run;
     for (auto _ : state) {
         PipelineStageCache cache;
         cache.texture = texture;
-        cache.TakeSource(part);
+        cache.TakeSource(part, counts);
         cache.MarkDirty(settings);
         if (!RunStages(cache, {})) {
             state.SkipWithError(FormatPipelineReport(cache.runState).c_str());
@@ -93,7 +98,8 @@ BENCHMARK(PipelineRun)
     ->Iterations(1);
 
 // The default run of the document on a part, with the Noise texture.
-void DefaultRun(benchmark::State& state, const TriangleMesh& part, DisplacementMethod method) {
+void DefaultRun(benchmark::State& state, const TriangleMesh& part, DisplacementMethod method,
+                const KnownCounts& counts = {}) {
     PipelineSettings settings;
     settings.projection.cage.center = (part.boundsMin + part.boundsMax) * 0.5f;
     settings.projection.cage.size = part.boundsMax - part.boundsMin;
@@ -108,7 +114,7 @@ void DefaultRun(benchmark::State& state, const TriangleMesh& part, DisplacementM
     const auto pattern = procedural::CreateTexture("Noise");
     texture.SetImage(512, 512, pattern->RenderHeightMap(512, 512));
     texture.neutralHeight = pattern->EffectiveNeutralHeight();
-    RunAndCount(state, part, settings, texture);
+    RunAndCount(state, part, settings, texture, counts);
 }
 
 // Argument: the method (0 solid, 1 mesh).
@@ -116,6 +122,27 @@ void PlateRun(benchmark::State& state) {
     DefaultRun(state, ridgeforge::test::MakeBedPlate(250.0f), static_cast<DisplacementMethod>(state.range(0)));
 }
 BENCHMARK(PlateRun)->Arg(0)->Arg(1)->ArgName("method")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Arguments: the part (0 torus 52 mm across, 1 sphere 40 mm across),
+// thousands of its triangles and the method (0 solid, 1 mesh): ordinary
+// welded parts of one piece, whose remesh stage pays next to nothing for the
+// checks that guard soups and thin walls. As in the document, the part's
+// check (not timed) hands its counts to the run.
+void WeldedPartRun(benchmark::State& state) {
+    const auto around = static_cast<std::uint32_t>(std::lround(std::sqrt(state.range(1) * 1000.0)));
+    const auto triangles = static_cast<std::uint64_t>(state.range(1)) * 1000;
+    const TriangleMesh part = state.range(0) == 0 ? ridgeforge::test::MakeTorus(20.0f, 6.0f, around, around / 2)
+                                                  : ridgeforge::test::MakeRingSphereOf(triangles, 20.0f);
+    const KnownCounts counts = ridgeforge::document_internal::CountsFromCheck(
+        ValidateMesh(part, ValidationOptions{0.001f, true, false, 40'000'000}));
+    DefaultRun(state, part, static_cast<DisplacementMethod>(state.range(2)), counts);
+}
+BENCHMARK(WeldedPartRun)
+    ->ArgsProduct({{0, 1}, {200, 800}, {0, 1}})
+    ->ArgNames({"sphere", "kTriangles", "method"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // Arguments: the part (0 cone of 50,000 segments, 1 cylinder with fanned
 // ends of 40,000 segments, 2 rod of 1,000 segments along the diagonal) and

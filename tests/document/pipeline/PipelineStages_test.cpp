@@ -8,6 +8,7 @@
 
 #include "mesh/Connectivity.h"
 #include "mesh/remesh/Remesh.h"
+#include "document/internal/DocumentInternals.h"
 #include "document/pipeline/PipelineStages.h"
 #include "relief/mapping/OccupancyGrid.h"
 #include "relief/validation/Printability.h"
@@ -263,6 +264,56 @@ TEST(PipelineStages, FailedContourRemeshIsAFailureNotAStop) {
     ASSERT_FALSE(state.remeshReport.failure.empty());
     EXPECT_EQ(state.message, state.remeshReport.failure);
     EXPECT_TRUE(run.cache.stageDirty[0]);
+}
+
+// A part's check counts its edges and pieces once; the remesh stage reads
+// them. A torus of 2 x 60 x 24 triangles has 3 x 60 x 24 = 4,320 edges, none
+// open, and one piece; beside a second one it has two pieces, which the
+// check, counting pieces joined through edges, does not hand on as such.
+TEST(PipelineStages, TheRemeshReadsTheCountsOfThePartsCheck) {
+    const ValidationOptions options{0.001f, true, false, 40'000'000};
+    const TriangleMesh torus = ridgeforge::test::MakeTorus(10.0f, 3.0f, 60, 24);
+    const KnownCounts counts = document_internal::CountsFromCheck(ValidateMesh(torus, options));
+    EXPECT_TRUE(counts.edgesKnown);
+    EXPECT_EQ(counts.edges, 4320u);
+    EXPECT_EQ(counts.openEdges, 0u);
+    EXPECT_EQ(counts.pieces, 1u);
+
+    TriangleMesh pair = torus;
+    TriangleMesh moved = torus;
+    for (Vertex& v : moved.vertices) v.position.x += 40.0f;
+    ridgeforge::test::AppendMesh(pair, moved);
+    const KnownCounts ofPair = document_internal::CountsFromCheck(ValidateMesh(pair, options));
+    EXPECT_EQ(ofPair.edges, 8640u);
+    EXPECT_EQ(ofPair.pieces, 0u);
+    // A triangle that names a vertex twice has a side that is no edge: the
+    // check's edge count is not the remesh's, so none is handed on.
+    TriangleMesh pinched = torus;
+    pinched.indices.insert(pinched.indices.end(), {0, 0, 1});
+    EXPECT_FALSE(document_internal::CountsFromCheck(ValidateMesh(pinched, options)).edgesKnown);
+
+    PipelineSettings s;
+    s.remeshEnabled = true;
+    s.remesh.method = kRemeshContour;
+    s.remesh.targetEdgeMillimetres = 0.5f;
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told);
+        PipelineStageCache cache;
+        cache.TakeSource(torus, told ? counts : KnownCounts{});
+        cache.MarkDirty(s);
+        ASSERT_EQ(RunRemeshStage(cache, {}), StageOutcome::Done) << cache.runState.message;
+        const RemeshReport& report = cache.runState.remeshReport;
+        EXPECT_EQ(report.cornersWelded, 0u);
+        EXPECT_EQ(report.sidesCounted == 0, told);
+        EXPECT_EQ(report.cornersJoined == 0, told);
+        // Closed as counted, so its volume is judged: pi r^2 x 2 pi R is
+        // 1,777 cubic mm; the faceted torus holds a little less.
+        EXPECT_TRUE(cache.runState.remeshSize.part.closed);
+        EXPECT_NEAR(cache.runState.remeshSize.part.volumeCubicMillimetres, 1777.0, 30.0);
+        // A new part drops the counts of the old.
+        cache.TakeSource(pair);
+        EXPECT_FALSE(cache.sourceCounts.edgesKnown);
+    }
 }
 
 // Contoured, a sphere makes about 3 triangles per square cell of its area
