@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "mesh/Connectivity.h"
 #include "relief/repair/ExportCleanup.h"
 #include "testing/StressParts.h"
+#include "textures/Presets.h"
 #include "textures/procedural/ProceduralTexture.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "tests/document/HollowParts.h"
@@ -370,6 +372,44 @@ TEST(HollowAndOpenParts, ARunThatLosesACavitySaysSo) {
         EXPECT_NE(report.find(L"  - The run did not keep the part's closed shells.\r\n"), CString::npos)
             << CStringToUtf8(report);
         EXPECT_EQ(report.find(L"Good: no problems found."), CString::npos);
+    }
+}
+
+// The hollow box's cavity ceiling, 28.8 x 18.8 mm, is laid in the air before
+// the relief and after it: the printed result needs support there, so the
+// verdict is no plain success, and the log's line on the part before the
+// relief counts that place. The hollow sphere's round ceiling needs no
+// support (one short bridge), and keeps its good verdict.
+TEST(HollowAndOpenParts, TheVerdictOfAResultThatNeedsSupportIsNoPlainSuccess) {
+    const std::filesystem::path preset =
+        std::filesystem::path(RIDGEFORGE_LIBRARY_DIR) / "procedural" / "Bricks" / "Rustic bricks.rgpreset";
+    for (const bool box : {true, false}) {
+        SCOPED_TRACE(box ? "hollow box" : "hollow sphere");
+        test::ToolDocument d;
+        test::AdoptPart(d.doc, box ? test::MakeHollowBox() : test::MakeHollowSphere(10.0f, 0.4f, 16),
+                        L"/parts/part.stl");
+        d.doc.displacementSettings.method = mesh::DisplacementMethod::Solid;
+        std::unique_ptr<mesh::procedural::ProceduralTexture> bricks = mesh::procedural::CreateTexture("Bricks");
+        std::string error;
+        ASSERT_TRUE(LoadPreset(preset, *bricks, &error)) << error;
+        d.doc.ApplyProceduralTexture(std::move(bricks), L"Rustic bricks");
+        d.doc.OnSettingsChanged();
+        d.doc.Process();
+        ASSERT_TRUE(test::PollUntilApplied(d.doc));
+        const mesh::PrintabilityReport& after = d.doc.runState.printability;
+        ASSERT_TRUE(after.checked);
+        const CString report = d.doc.MeshInformationReport();
+        if (box) {
+            ASSERT_EQ(after.laidInAir.size(), 1u);
+            EXPECT_EQ(report.find(L"Good: no problems found."), CString::npos) << CStringToUtf8(report);
+            EXPECT_NE(report.find(L"Usable with care"), CString::npos) << CStringToUtf8(report);
+            EXPECT_NE(report.find(L"  - The part needs support where it did before the relief.\r\n"), CString::npos)
+                << CStringToUtf8(report);
+            EXPECT_TRUE(d.host.Logged(L"  before this displacement: 0 features in the air, 1 place laid in the air, "));
+        } else {
+            ASSERT_TRUE(after.featuresInAir.empty() && after.laidInAir.empty());
+            EXPECT_NE(report.find(L"Good: no problems found."), CString::npos) << CStringToUtf8(report);
+        }
     }
 }
 
