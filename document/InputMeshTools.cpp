@@ -19,6 +19,7 @@
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
 #include "document/pipeline/PartFrame.h"
+#include "mesh/ShellCount.h"
 #include "mesh/remesh/Remesh.h"
 #include "mesh/remesh/RemeshSizeChange.h"
 #include "relief/repair/Repair.h"
@@ -89,6 +90,17 @@ void MoveBackFromSimplifyFrame(mesh::TriangleMesh& result, const std::vector<mes
         }
     }
     result.RecomputeBounds();
+}
+
+// What a tool did to the part's closed shells and cavities, or nothing when it
+// kept them. A cavity filled or shells run together is part of the part
+// gone, which its size may not show (a small cavity is a sliver of the
+// volume); a cavity turned to face in or out changes what the part encloses.
+// A shell gained by closing an open part or parting two touching solids is
+// told by the tool's own counts of open edges and bodies.
+CString ShellChangeLine(const CString& tool, const mesh::ShellCount& before, const mesh::ShellCount& after) {
+    if (!mesh::ShellsLost(before, after) && before.cavities == after.cavities) return {};
+    return tool + L" changed the part's closed shells: " + Utf8ToCString(mesh::FormatShellChange(before, after)) + L".";
 }
 
 }  // namespace
@@ -264,8 +276,13 @@ bool CRidgeforgeDoc::RepairMeshInPlace() {
     mesh::TriangleMesh copy = partAsLoaded;
     ShowInformation(L"Repairing the part.", InfoKind::Good);
     mesh::RepairReport report;
+    mesh::ShellCount shellsBefore, shellsAfter;
     // No callback: a repair runs to its end.
-    if (!RunToolJob(L"Repair", [&copy, &report](const std::atomic<bool>&) { report = mesh::RepairMesh(copy, {}); })) {
+    if (!RunToolJob(L"Repair", [&copy, &report, &shellsBefore, &shellsAfter](const std::atomic<bool>&) {
+            shellsBefore = mesh::CountShells(copy);
+            report = mesh::RepairMesh(copy, {});
+            if (report.changed) shellsAfter = mesh::CountShells(copy);
+        })) {
         return false;
     }
     ClearInformationPane();
@@ -325,7 +342,15 @@ bool CRidgeforgeDoc::RepairMeshInPlace() {
                 FormatCountOfWide(partValidation.selfIntersectingTriangles, "triangle passes", "triangles pass") +
                 L" through others: Repair does not move the surface; Save STL mends those.";
     }
-    const bool left = report.openAfter > 0 || report.nonManifoldAfter > 0;
+    const CString shells = ShellChangeLine(L"Repair", shellsBefore, shellsAfter);
+    if (!shells.empty()) {
+        Log(shells, LogKind::Warning);
+        text += L"\n" + shells;
+    }
+    // A shell closed, split where two solids touched or turned to face the
+    // right way is Repair's own work; a shell lost is not.
+    const bool left =
+        report.openAfter > 0 || report.nonManifoldAfter > 0 || mesh::ShellsLost(shellsBefore, shellsAfter);
     ShowInformation(text, left ? InfoKind::Caution : InfoKind::Good);
     return true;
 }
@@ -394,7 +419,13 @@ bool CRidgeforgeDoc::FixMeshWithWindows() {
                        static_cast<unsigned long long>(after.selfIntersectingTriangles),
                        static_cast<double>(before.signedVolume), static_cast<double>(after.signedVolume)),
         LogKind::Good);
+    const CString shells =
+        ShellChangeLine(L"Repair with Windows", mesh::CountShells(copy), mesh::CountShells(result.mesh));
     AdoptChangedPart(std::move(result.mesh));
+    if (!shells.empty()) {
+        Log(shells, LogKind::Warning);
+        ShowInformation(shells + L"\nOpen the file again to get the original back.", InfoKind::Caution);
+    }
     return true;
 }
 
@@ -438,10 +469,12 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
     ShowInformation(L"Simplifying the loaded part. Esc stops it.", InfoKind::Good);
     mesh::SimplifyReport report;
     mesh::ValidationReport result;
+    mesh::ShellCount shellsBefore, shellsAfter;
     bool stopAsked = false;
     const bool ran = RunToolJob(
         L"Simplify Input Mesh",
-        [&copy, &report, &result, &options](const std::atomic<bool>& stop) {
+        [&copy, &report, &result, &options, &shellsBefore, &shellsAfter](const std::atomic<bool>& stop) {
+            shellsBefore = mesh::CountShells(copy);
             // At the part's middle, near the origin: the same part anywhere
             // gives the same result, and the damage is judged as it will lie.
             copy.RecomputeBounds();
@@ -455,7 +488,10 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
             } else {
                 MoveBackFromSimplifyFrame(copy, original, report.sourceVertex, shift);
             }
-            if (!report.stopped && !stop.load()) result = mesh::ValidateMesh(copy, ToolValidation());
+            if (!report.stopped && !stop.load()) {
+                result = mesh::ValidateMesh(copy, ToolValidation());
+                shellsAfter = mesh::CountShells(copy);
+            }
         },
         &stopAsked);
     // A failed job has cleared the progress line and said why.
@@ -467,13 +503,14 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
     }
     // A result with triangles of no area or crossing others is no success.
     const bool damaged = result.degenerateTriangles > 0 || result.selfIntersectingTriangles > 0;
+    const CString shells = ShellChangeLine(L"Simplify Input Mesh", shellsBefore, shellsAfter);
     // The level is a squared distance: its root is how far the surface may
     // move. A result that moved further (an open part folded over its
     // border, say) lost part of the surface, and is not applied.
     const double allowed = std::sqrt(static_cast<double>(options.detailLevel));
     const bool tooFar = report.measured && static_cast<double>(report.maxMovedMillimetres) > allowed;
     Log(L"Simplify Input Mesh: " + Utf8ToCString(mesh::FormatSimplifyReport(report)),
-        damaged || tooFar ? LogKind::Warning : LogKind::Good);
+        damaged || tooFar || !shells.empty() ? LogKind::Warning : LogKind::Good);
     if (tooFar) {
         Log(FormatText("Simplify Input Mesh: the result moved the surface up to %.3f mm, more than the %.3f mm that "
                        "detail level %g allows, so it was not applied. The part is as it was.",
@@ -492,7 +529,13 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
     }
     if (placed) mesh::ApplyTransform(copy, orientation.Inverse());
     AdoptChangedPart(std::move(copy));
-    ReportDamagedResult(L"Simplify Input Mesh", result);
+    const bool damageShown = ReportDamagedResult(L"Simplify Input Mesh", result);
+    if (!shells.empty()) {
+        Log(shells, LogKind::Warning);
+        // The pane keeps the damage where there is any; the log has both.
+        if (!damageShown)
+            ShowInformation(shells + L"\nOpen the file again to get the original back.", InfoKind::Caution);
+    }
     return true;
 }
 
@@ -541,11 +584,14 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     mesh::RemeshReport report;
     mesh::ValidationReport result;
     mesh::SurfaceFigures partFigures, resultFigures;
+    mesh::ShellCount shellsBefore, shellsAfter;
     bool stopAsked = false;
     const bool ran = RunToolJob(
         L"Remesh Input Mesh",
-        [&copy, &report, &result, &settings, &partFigures, &resultFigures](const std::atomic<bool>& stop) {
+        [&copy, &report, &result, &settings, &partFigures, &resultFigures, &shellsBefore,
+         &shellsAfter](const std::atomic<bool>& stop) {
             partFigures = mesh::MeasureSurfaceFigures(copy);
+            shellsBefore = mesh::CountShells(copy);
             // Isotropically near the origin, as Process remeshes. The contour's
             // grid stands on the part's box and keeps its vertices clear of
             // what rounding moves them by where the part lies: it works there.
@@ -560,8 +606,10 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
             if (!report.cancelled && report.failure.empty() && !stop.load()) {
                 resultFigures = mesh::MeasureSurfaceFigures(copy);
                 // A result that is not kept needs no search for crossings.
-                if (mesh::JudgeRemeshSize(partFigures, resultFigures).verdict != mesh::RemeshSizeVerdict::kRefused)
+                if (mesh::JudgeRemeshSize(partFigures, resultFigures).verdict != mesh::RemeshSizeVerdict::kRefused) {
                     result = mesh::ValidateMesh(copy, ToolValidation());
+                    shellsAfter = mesh::CountShells(copy);
+                }
             }
         },
         &stopAsked);
@@ -584,8 +632,9 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     const mesh::RemeshSizeChange size = mesh::JudgeRemeshSize(partFigures, resultFigures);
     const bool damaged = result.degenerateTriangles > 0 || result.selfIntersectingTriangles > 0;
     const bool resized = size.verdict != mesh::RemeshSizeVerdict::kKept;
+    const CString shells = ShellChangeLine(L"Remesh Input Mesh", shellsBefore, shellsAfter);
     LogLines(*this, L"Remesh Input Mesh: ", mesh::FormatRemeshReport(report),
-             damaged || resized ? LogKind::Warning : LogKind::Good);
+             damaged || resized || !shells.empty() ? LogKind::Warning : LogKind::Good);
     const CString figures = Utf8ToCString(mesh::FormatRemeshSizeChange(size));
     if (size.verdict == mesh::RemeshSizeVerdict::kRefused) {
         const CString text = L"Remesh Input Mesh: refused; the result would have changed the part's size too much: " +
@@ -597,14 +646,14 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     if (placed) mesh::ApplyTransform(copy, orientation.Inverse());
     AdoptChangedPart(std::move(copy));
     const bool damageShown = ReportDamagedResult(L"Remesh Input Mesh", result);
-    if (resized) {
+    if (resized)
         Log(L"Remesh Input Mesh: the result's size differs from the part's: " + figures + L".", LogKind::Warning);
-        // The pane keeps the damage where there is any; the log has both.
-        if (!damageShown) {
-            ShowInformation(L"Remesh Input Mesh changed the part's size: " + figures +
-                                L".\nOpen the file again to get the original back.",
-                            InfoKind::Caution);
-        }
+    if (!shells.empty()) Log(shells, LogKind::Warning);
+    // The pane keeps the damage where there is any; the log has all.
+    if (!damageShown && (resized || !shells.empty())) {
+        CString text = resized ? L"Remesh Input Mesh changed the part's size: " + figures + L"." : CString();
+        if (!shells.empty()) text += (text.empty() ? CString() : CString(L"\n")) + shells;
+        ShowInformation(text + L"\nOpen the file again to get the original back.", InfoKind::Caution);
     }
     return true;
 }

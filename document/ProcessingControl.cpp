@@ -623,15 +623,24 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
         }
     }
     const mesh::PrintabilityReport& result = state.printability;
-    const std::size_t airBefore = state.beforeChecked ? state.printabilityBefore.featuresInAir.size() : 0;
-    const std::size_t farBefore = state.beforeChecked ? state.printabilityBefore.farReaches.size() : 0;
+    const mesh::PrintabilityReport& before = state.printabilityBefore;
+    // Counted as the print check counts them: a place laid in the air needs
+    // support as a feature in the air does.
+    const std::size_t airBefore = state.beforeChecked ? before.featuresInAir.size() : 0;
+    const std::size_t laidBefore = state.beforeChecked ? before.laidInAir.size() : 0;
+    const std::size_t farBefore = state.beforeChecked ? before.farReaches.size() : 0;
     const std::size_t air = result.featuresInAir.size();
+    const std::size_t laid = result.laidInAir.size();
     const std::size_t far = result.farReaches.size();
-    if (result.checked && mesh::HasPrintFindings(result) && (air > airBefore || far > farBefore)) {
+    if (result.checked && mesh::HasPrintFindings(result) && (air > airBefore || laid > laidBefore || far > farBefore)) {
         CString text = L"The relief needs support.";
         if (air > airBefore) {
             text +=
                 L"\n" + FormatCountOfWide(air - airBefore, "feature has", "features have") + L" nothing beneath them.";
+        }
+        if (laid > laidBefore) {
+            text += L"\n" + FormatCountOfWide(laid - laidBefore, "place is", "places are") +
+                    L" laid in the air, too wide to bridge.";
         }
         if (far > farBefore) {
             text += L"\n" + FormatCountOfWide(far - farBefore, "layer reaches", "layers reach") +
@@ -644,6 +653,11 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
         reliefCautions.insert(reliefCautions.begin(), "The relief needs support.");
         ShowResultMessage(text, InfoKind::Caution);
         return;
+    }
+    // The part needed support before the relief (a cavity's ceiling, say)
+    // and still does: not the relief's doing, but no result to call good.
+    if (result.checked && (air > 0 || laid > 0)) {
+        reliefCautions.insert(reliefCautions.begin(), "The part needs support where it did before the relief.");
     }
     if (!warnings.empty()) ShowResultMessage(warnings, InfoKind::Caution);
 }

@@ -72,7 +72,8 @@ std::optional<float> ReliefMillimetres(const PipelineRunState& state) {
 std::string FormatBeforeDisplacementLine(const PrintabilityReport& before) {
     std::string text =
         "  before this displacement: " + FormatCountOf(before.featuresInAir.size(), "feature", "features") +
-        " in the air, " + FormatCountOf(before.farReaches.size(), "layer", "layers") + " past the warning distance";
+        " in the air, " + FormatCountOf(before.laidInAir.size(), "place", "places") + " laid in the air, " +
+        FormatCountOf(before.farReaches.size(), "layer", "layers") + " past the warning distance";
     if (!HasPrintFindings(before)) text += " - the relief made the difference";
     return text;
 }

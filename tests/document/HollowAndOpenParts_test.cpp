@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "mesh/Connectivity.h"
 #include "relief/repair/ExportCleanup.h"
 #include "testing/StressParts.h"
+#include "textures/Presets.h"
 #include "textures/procedural/ProceduralTexture.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "tests/document/HollowParts.h"
@@ -370,6 +373,138 @@ TEST(HollowAndOpenParts, ARunThatLosesACavitySaysSo) {
         EXPECT_NE(report.find(L"  - The run did not keep the part's closed shells.\r\n"), CString::npos)
             << CStringToUtf8(report);
         EXPECT_EQ(report.find(L"Good: no problems found."), CString::npos);
+    }
+}
+
+// The hollow box's cavity ceiling, 28.8 x 18.8 mm, is laid in the air before
+// the relief and after it: the printed result needs support there, so the
+// verdict is no plain success, and the log's line on the part before the
+// relief counts that place. The hollow sphere's round ceiling needs no
+// support (one short bridge), and keeps its good verdict.
+TEST(HollowAndOpenParts, TheVerdictOfAResultThatNeedsSupportIsNoPlainSuccess) {
+    const std::filesystem::path preset =
+        std::filesystem::path(RIDGEFORGE_LIBRARY_DIR) / "procedural" / "Bricks" / "Rustic bricks.rgpreset";
+    for (const bool box : {true, false}) {
+        SCOPED_TRACE(box ? "hollow box" : "hollow sphere");
+        test::ToolDocument d;
+        test::AdoptPart(d.doc, box ? test::MakeHollowBox() : test::MakeHollowSphere(10.0f, 0.4f, 16),
+                        L"/parts/part.stl");
+        d.doc.displacementSettings.method = mesh::DisplacementMethod::Solid;
+        std::unique_ptr<mesh::procedural::ProceduralTexture> bricks = mesh::procedural::CreateTexture("Bricks");
+        std::string error;
+        ASSERT_TRUE(LoadPreset(preset, *bricks, &error)) << error;
+        d.doc.ApplyProceduralTexture(std::move(bricks), L"Rustic bricks");
+        d.doc.OnSettingsChanged();
+        d.doc.Process();
+        ASSERT_TRUE(test::PollUntilApplied(d.doc));
+        const mesh::PrintabilityReport& after = d.doc.runState.printability;
+        ASSERT_TRUE(after.checked);
+        const CString report = d.doc.MeshInformationReport();
+        if (box) {
+            ASSERT_EQ(after.laidInAir.size(), 1u);
+            EXPECT_EQ(report.find(L"Good: no problems found."), CString::npos) << CStringToUtf8(report);
+            EXPECT_NE(report.find(L"Usable with care"), CString::npos) << CStringToUtf8(report);
+            EXPECT_NE(report.find(L"  - The part needs support where it did before the relief.\r\n"), CString::npos)
+                << CStringToUtf8(report);
+            EXPECT_TRUE(d.host.Logged(L"  before this displacement: 0 features in the air, 1 place laid in the air, "));
+        } else {
+            ASSERT_TRUE(after.featuresInAir.empty() && after.laidInAir.empty());
+            EXPECT_NE(report.find(L"Good: no problems found."), CString::npos) << CStringToUtf8(report);
+        }
+    }
+}
+
+// The words for a part's closed shells, counted here from each shell and the
+// way it faces.
+CString ShellsText(const std::vector<Shell>& shells) {
+    std::size_t closed = 0, cavities = 0;
+    for (const Shell& shell : shells) {
+        closed += shell.closed ? 1 : 0;
+        cavities += shell.closed && shell.facing < 0 ? 1 : 0;
+    }
+    CString text = FormatCountOfWide(closed, "closed shell", "closed shells");
+    if (cavities == 0) return text + L" and no cavity";
+    if (closed == 1) return text + L", a cavity";
+    return text + L", " + FormatWithThousands(cavities) + L" of them " + (cavities == 1 ? L"a cavity" : L"cavities");
+}
+
+// A 20 mm block with a 0.5 mm cavity, and one with 100 voids of 0.3 mm, run
+// through the tools that replace the part. A contour cell above the cavity's
+// size runs it into the block, one below keeps it, the isotropic remesh and
+// Simplify keep every shell, and Repair turns a cavity wound outwards to face
+// in. Each result
+// keeps its shells and cavities and says nothing of them, or says in amber,
+// in the log and the pane, how many it had and has.
+TEST(HollowAndOpenParts, EveryToolThatChangesTheClosedShellsSaysSo) {
+    const TriangleMesh block = test::MakeGridBox({0, 0, 0}, {20, 20, 20}, 3);
+    const TriangleMesh oneCavity =
+        test::stress::Joined(block, InsideOut(test::MakeGridBox({9.75f, 9.75f, 9.75f}, {10.25f, 10.25f, 10.25f}, 1)));
+    TriangleMesh voids = block;
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j) {
+            const mesh::Vec3f middle{1.0f + 2.0f * static_cast<float>(i), 1.0f + 2.0f * static_cast<float>(j), 10.0f};
+            const mesh::Vec3f half{0.15f, 0.15f, 0.15f};
+            voids = test::stress::Joined(voids, InsideOut(test::MakeGridBox(middle - half, middle + half, 1)));
+        }
+    }
+    // Repair parts them into two closed shells, which its counts of bodies and
+    // edges tell.
+    const TriangleMesh plates = test::MakeEdgeSharingPlates();
+    // The cavity's wall wound outwards, as if a second body.
+    const TriangleMesh turned =
+        test::stress::Joined(block, test::MakeGridBox({9.0f, 9.0f, 9.0f}, {11.0f, 11.0f, 11.0f}, 1));
+    enum class Run { Contour, Isotropic, Repair, Simplify };
+    struct Case {
+        std::string name;
+        const TriangleMesh* part;
+        Run run;
+        float cell;
+        bool changes;
+    };
+    const std::vector<Case> cases = {
+        {"cavity, contour 1 mm", &oneCavity, Run::Contour, 1.0f, true},
+        {"cavity, contour 3 mm", &oneCavity, Run::Contour, 3.0f, true},
+        {"cavity, contour 0.2 mm", &oneCavity, Run::Contour, 0.2f, false},
+        {"cavity, isotropic 1 mm", &oneCavity, Run::Isotropic, 1.0f, false},
+        {"voids, contour 1 mm", &voids, Run::Contour, 1.0f, true},
+        {"voids, isotropic 1 mm", &voids, Run::Isotropic, 1.0f, false},
+        {"voids, simplify", &voids, Run::Simplify, 0.0f, false},
+        {"cavity wound outwards, repair", &turned, Run::Repair, 0.0f, true},
+        {"plates sharing an edge, repair", &plates, Run::Repair, 0.0f, false},
+    };
+    const std::map<Run, CString> tools = {{Run::Contour, L"Remesh Input Mesh"},
+                                          {Run::Isotropic, L"Remesh Input Mesh"},
+                                          {Run::Repair, L"Repair"},
+                                          {Run::Simplify, L"Simplify Input Mesh"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ToolDocument d;
+        test::AdoptPart(d.doc, *c.part, L"/parts/part.stl");
+        mesh::RemeshSettings remesh;
+        remesh.method = c.run == Run::Contour ? mesh::kRemeshContour : mesh::kRemeshIsotropic;
+        remesh.targetEdgeMillimetres = c.cell;
+        d.doc.simplifySettings.meshDetailError = 1.0f;
+        const bool ran = c.run == Run::Repair     ? d.doc.RepairMeshInPlace()
+                         : c.run == Run::Simplify ? d.doc.SimplifyInputMesh()
+                                                  : d.doc.RemeshInputMesh(remesh);
+        ASSERT_TRUE(ran);
+        const Vec3d about{10, 10, 10};
+        const Measure before = Take(*c.part, about);
+        const Measure after = Take(d.doc.workingPart, about);
+        const CString line = tools.at(c.run) + L" changed the part's closed shells: " + ShellsText(before.shells) +
+                             L", became " + ShellsText(after.shells) + L".";
+        std::size_t said = 0, amber = 0;
+        for (const auto& logged : d.host.log) {
+            if (logged.text.find(L"changed the part's closed shells") == CString::npos) continue;
+            ++said;
+            amber += logged.text == line && logged.kind == LogKind::Warning ? 1 : 0;
+        }
+        bool shown = false;
+        for (const auto& info : d.host.info) shown = shown || info.text.find(line) != CString::npos;
+        EXPECT_EQ(after.shells != before.shells, c.changes || c.part == &plates);
+        EXPECT_EQ(said, c.changes ? 1u : 0u) << CStringToUtf8(line);
+        EXPECT_EQ(amber, said);
+        EXPECT_EQ(shown, c.changes);
     }
 }
 

@@ -242,11 +242,44 @@ TEST(ProcessingControl, SupportWarningComparesTheFindingListsWithTheRunBefore) {
               0u);
     EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Caution);
 
-    // As many findings as before: no support warning.
+    // As many findings as before: no support warning, but the part still
+    // needs support, which the verdict names.
     d.host.info.clear();
     state.printability.featuresInAir.resize(1);
     d.doc.ReliefWarningsText(state);
     EXPECT_TRUE(d.host.info.empty());
+    EXPECT_EQ(d.doc.reliefCautions,
+              std::vector<std::string>{"The part needs support where it did before the relief."});
+
+    // A place laid in the air that the relief made needs support as a feature does.
+    state.printability.featuresInAir.clear();
+    state.printabilityBefore.featuresInAir.clear();
+    state.printability.laidInAir.resize(2);
+    state.printabilityBefore.laidInAir.resize(1);
+    d.doc.ReliefWarningsText(state);
+    ASSERT_NE(d.host.LastInfo(), nullptr);
+    EXPECT_EQ(d.host.LastInfo()->text.rfind(
+                  L"The relief needs support.\n1 place is laid in the air, too wide to bridge.\nEnable support", 0),
+              0u)
+        << CStringToUtf8(d.host.LastInfo()->text);
+    EXPECT_EQ(d.doc.reliefCautions.front(), "The relief needs support.");
+
+    // One laid place before and after, as a hollow part's ceiling: no
+    // warning in the pane, the part's need in the verdict.
+    d.host.info.clear();
+    state.printability.laidInAir.resize(1);
+    d.doc.ReliefWarningsText(state);
+    EXPECT_TRUE(d.host.info.empty());
+    EXPECT_EQ(d.doc.reliefCautions,
+              std::vector<std::string>{"The part needs support where it did before the relief."});
+
+    // Only a short bridge: nothing needs support.
+    state.printability.laidInAir.clear();
+    state.printabilityBefore.laidInAir.clear();
+    state.printability.shortBridges.resize(1);
+    d.doc.ReliefWarningsText(state);
+    EXPECT_TRUE(d.host.info.empty());
+    EXPECT_TRUE(d.doc.reliefCautions.empty());
 }
 
 void ProcessAndWait(HostedDocument& d) {
