@@ -58,6 +58,15 @@ double SplitPieces(const Vec3f& a, const Vec3f& b, const Vec3f& c, double splitL
 // Returns: the number of vertices removed.
 std::uint64_t CoarsenExactly(EditableMesh& mesh, float splitLimit, ProgressPoll* poll = nullptr);
 
+// Cuts, before the split passes, every needle (one side within the split
+// limit, two beyond it) whose long sides it shares with needles alone or
+// with an open border into the strip between its long sides, each cut into
+// as many pieces as the split passes would cut it into; the split passes
+// would cut it into about n^1.58 triangles for n pieces. Nothing moves; a
+// cut that would take the counts past 32-bit indices is not made.
+// Returns: the number of new corners, each one split side.
+std::uint64_t SplitNeedles(TriangleMesh& mesh, float splitLimit);
+
 // Sum of kEdgeFeature, kEdgeBoundary and kEdgeNonManifold for the edge.
 std::uint32_t ClassifyEdge(const EditableMesh& mesh, const EditableEdge& edge, float featureCosine);
 
