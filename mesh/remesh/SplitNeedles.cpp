@@ -70,8 +70,11 @@ Table BuildTable(const TriangleMesh& mesh, double limit) {
     return table;
 }
 
-// The side of a needle that stays whole, or 3 when the triangle is none.
-int ShortSide(const Table& table, std::size_t t) {
+// The side of a needle that stays whole, or 3 when the triangle is none (a
+// triangle on a repeated corner is none: its two long sides are one edge).
+int ShortSide(const TriangleMesh& mesh, const Table& table, std::size_t t) {
+    const std::uint32_t* c = &mesh.indices[3 * t];
+    if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) return 3;
     int shortSide = 3, whole = 0;
     for (int k = 0; k < 3; ++k) {
         const std::uint32_t e = table.edgeOfSide[3 * t + k];
@@ -86,11 +89,12 @@ int ShortSide(const Table& table, std::size_t t) {
 
 // Marks the needles to cut: those whose long sides are shared with needles
 // to cut alone. A needle dropped drops its neighbours across its long sides.
-std::vector<std::uint8_t> ChooseNeedles(Table& table, std::size_t triangleCount, std::vector<int>& shortSide) {
+std::vector<std::uint8_t> ChooseNeedles(const TriangleMesh& mesh, Table& table, std::vector<int>& shortSide) {
+    const std::size_t triangleCount = mesh.indices.size() / 3;
     std::vector<std::uint8_t> chosen(triangleCount, 0);
     shortSide.assign(triangleCount, 3);
     for (std::size_t t = 0; t < triangleCount; ++t) {
-        shortSide[t] = ShortSide(table, t);
+        shortSide[t] = ShortSide(mesh, table, t);
         chosen[t] = shortSide[t] != 3;
     }
     std::deque<std::uint32_t> dropped;
@@ -174,7 +178,7 @@ std::uint64_t SplitNeedles(TriangleMesh& mesh, float splitLimit) {
     const std::size_t triangleCount = mesh.indices.size() / 3;
     Table table = BuildTable(mesh, static_cast<double>(splitLimit));
     std::vector<int> shortSide;
-    const std::vector<std::uint8_t> chosen = ChooseNeedles(table, triangleCount, shortSide);
+    const std::vector<std::uint8_t> chosen = ChooseNeedles(mesh, table, shortSide);
 
     std::uint64_t points = 0, added = 0;
     for (Edge& edge : table.edges) {
