@@ -128,7 +128,9 @@ Preparation Prepare(const TriangleMesh& mesh, const RemeshSettings& settings, Re
     // Written so that a NaN target is taken as the minimum, as the rounds take it.
     const float target = settings.targetEdgeMillimetres;
     const float length = target >= 0.0001f ? target : 0.0001f;
-    SplitGrowth growth = MeasureSplitGrowth(mesh, length);
+    const float angle = std::clamp(settings.featureAngleDegrees, 0.0f, 180.0f);
+    const float featureCosine = std::cos(angle * 3.1415927f / 180.0f);
+    SplitGrowth growth = MeasureSplitGrowth(mesh, length, featureCosine);
     if (!growth.TooFar()) {
         original = mesh;
         return Preparation::kReady;
@@ -141,7 +143,7 @@ Preparation Prepare(const TriangleMesh& mesh, const RemeshSettings& settings, Re
     const std::uint64_t merges = CoarsenExactly(merging, MakeIsotropicLimits(length).split, &poll);
     if (poll.Stopped()) return Preparation::kStopped;
     original = merging.ToTriangleMesh();
-    growth = MeasureSplitGrowth(original, length);
+    growth = MeasureSplitGrowth(original, length, featureCosine);
     if (growth.TooFar()) {
         report.failure = growth.Refusal();
         timer.Begin("");

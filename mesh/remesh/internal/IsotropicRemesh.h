@@ -34,16 +34,20 @@ IsotropicLimits MakeIsotropicLimits(float edgeLength);
 
 // What the split passes would make of the part at the edge length: at least
 // `pieces` triangles, against the `areaHolds` its surface holds at that edge
-// (or the triangles it has, where those are more). Too far, the remesh is
-// refused before the work with the reason.
+// (or the triangles it has, where those are more); and the about `kept`
+// triangles along its creases (at the feature cosine), open borders and
+// non-manifold edges, whose split corners stay to the end, each piece with a
+// triangle on each side. Too far, the remesh is refused before the work with
+// the reason.
 struct SplitGrowth {
     double pieces = 0.0;
     double areaHolds = 0.0;
+    double kept = 0.0;
     bool TooFar() const;
     std::string Refusal() const;
 };
 
-SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength);
+SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength, float featureCosine = -2.0f);
 
 // The pieces the split passes cut a triangle into at least: as many as its
 // longest edge ends in at this split limit (one for an edge that is not a number).

@@ -5,6 +5,7 @@
 // added.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -88,6 +89,34 @@ TEST(RemeshSlivers, PartsOfSliversTakeTheWorkOfTheirPiecesAndAddNoCrossing) {
         EXPECT_LE(after.intersectingPairs, before.intersectingPairs);
         EXPECT_LE(after.foldedEdges, before.foldedEdges);
     }
+}
+
+
+TEST(RemeshSlivers, CreasesCloserThanTheEdgeAreRefusedBeforeTheWorkWhenTheyWouldHoldTooMany) {
+    // A cone whose rim zigzags by 0.015 mm: every side needle meets its
+    // neighbours at a crease, and each 27.95 mm crease splits into 128
+    // pieces at 0.2 mm (27.95 / 0.2667 = 104.8), each kept with a triangle on
+    // each side. 2 x 128 = 256 triangles a crease: 3,000 creases hold
+    // 768,000, 12,500 hold 3,200,000; the surface holds about 100,000.
+    TriangleMesh small = test::MakeZigzagRimCone(6000);
+    const SplitGrowth some = MeasureSplitGrowth(small, 0.2f, std::cos(40.0f * 3.1415927f / 180.0f));
+    EXPECT_NEAR(some.kept, 3000.0 * 256.0, 3000.0 * 4.0);
+    const RemeshReport made = Remesh(small, Isotropic(), {});
+    EXPECT_TRUE(made.failure.empty()) << made.failure;
+    EXPECT_GE(static_cast<double>(made.trianglesAfter), 0.9 * some.kept);
+
+    const TriangleMesh part = test::MakeZigzagRimCone(25000);
+    TriangleMesh large = part;
+    const RemeshReport refused = Remesh(large, Isotropic(), {});
+    EXPECT_NE(refused.failure.find("creases or open borders closer together than this edge length"),
+              std::string::npos)
+        << refused.failure;
+    EXPECT_NE(refused.failure.find("about 3,2"), std::string::npos) << refused.failure;
+    EXPECT_EQ(refused.splits, 0u);
+    EXPECT_EQ(large.indices, part.indices);
+    // Without creases the same count of slivers is no refusal: at a feature
+    // angle of 180 degrees no edge is a crease.
+    EXPECT_FALSE(MeasureSplitGrowth(part, 0.2f, std::cos(180.0f * 3.1415927f / 180.0f)).kept > 100000.0);
 }
 
 }  // namespace
