@@ -39,8 +39,11 @@ float LargestDistance(const TriangleMesh& from, const TriangleMesh& surface, con
 }
 
 // The rounds; returns false when the callback asked to stop.
-bool RunRounds(EditableMesh& editable, const RemeshSettings& settings, const TriangleMesh& original,
-               const AabbTree& tree, RemeshStageTimer& timer, RemeshReport& report, const ProgressCallback& progress) {
+// `surface` is the part with its needles cut (`cuts` new corners), which the
+// first round starts from once it is asked to go on.
+bool RunRounds(EditableMesh& editable, const RemeshSettings& settings, const TriangleMesh& surface,
+               std::uint64_t cuts, const AabbTree& tree, RemeshStageTimer& timer, RemeshReport& report,
+               const ProgressCallback& progress) {
     // Written so that a NaN target is taken as the minimum, as the contour remesher takes it.
     const float target = settings.targetEdgeMillimetres;
     const float length = target >= 0.0001f ? target : 0.0001f;
@@ -58,6 +61,11 @@ bool RunRounds(EditableMesh& editable, const RemeshSettings& settings, const Tri
                     share = 1.0f / static_cast<float>(rounds);
         timer.Begin("Splitting long edges");
         if (!ask("Splitting long edges", base)) return false;
+        // Needles come from the part only: the passes never make one.
+        if (r == 0 && cuts != 0) {
+            editable = EditableMesh(surface);
+            report.splits += cuts;
+        }
         for (int pass = 0; pass < kMaxSplitPasses; ++pass) {
             const std::uint64_t splits = SplitLongEdges(editable, limits.split);
             report.splits += splits;
@@ -95,7 +103,7 @@ bool RunRounds(EditableMesh& editable, const RemeshSettings& settings, const Tri
             FlagSpecialVertices(editable, edges, featureCosine, flags);
             ProgressPoll relaxing(progress, "Relaxing");
             const bool relaxed =
-                RelaxVertices(editable, flags, factor, original, tree, settings.projectToOriginal, length, &relaxing);
+                RelaxVertices(editable, flags, factor, surface, tree, settings.projectToOriginal, length, &relaxing);
             if (!relaxed) return false;
         }
     }
@@ -120,7 +128,9 @@ Preparation Prepare(const TriangleMesh& mesh, const RemeshSettings& settings, Re
     // Written so that a NaN target is taken as the minimum, as the rounds take it.
     const float target = settings.targetEdgeMillimetres;
     const float length = target >= 0.0001f ? target : 0.0001f;
-    SplitGrowth growth = MeasureSplitGrowth(mesh, length);
+    const float angle = std::clamp(settings.featureAngleDegrees, 0.0f, 180.0f);
+    const float featureCosine = std::cos(angle * 3.1415927f / 180.0f);
+    SplitGrowth growth = MeasureSplitGrowth(mesh, length, featureCosine);
     if (!growth.TooFar()) {
         original = mesh;
         return Preparation::kReady;
@@ -133,7 +143,7 @@ Preparation Prepare(const TriangleMesh& mesh, const RemeshSettings& settings, Re
     const std::uint64_t merges = CoarsenExactly(merging, MakeIsotropicLimits(length).split, &poll);
     if (poll.Stopped()) return Preparation::kStopped;
     original = merging.ToTriangleMesh();
-    growth = MeasureSplitGrowth(original, length);
+    growth = MeasureSplitGrowth(original, length, featureCosine);
     if (growth.TooFar()) {
         report.failure = growth.Refusal();
         timer.Begin("");
@@ -170,12 +180,18 @@ RemeshReport Remesh(TriangleMesh& mesh, const RemeshSettings& settings, const Pr
         return report;
     }
 
+    // The rounds start from the part's needles cut into strips, and search
+    // that copy: the same surface, whose strips' boxes are small where a
+    // long needle's box holds much of the part. A stop at the first question
+    // still leaves the part's own triangles.
     timer.Begin("Building the search tree");
+    EditableMesh editable(original);
+    const float target = settings.targetEdgeMillimetres;
+    const std::uint64_t cuts = SplitNeedles(original, MakeIsotropicLimits(target >= 0.0001f ? target : 0.0001f).split);
     AabbTree tree;
     tree.Build(original);
-    EditableMesh editable(original);
 
-    report.cancelled = !RunRounds(editable, settings, original, tree, timer, report, progress);
+    report.cancelled = !RunRounds(editable, settings, original, cuts, tree, timer, report, progress);
 
     timer.Begin("Rebuilding");
     ReportProgress(progress, "Rebuilding", 1.0f);

@@ -6,6 +6,9 @@
 // times the triangles the area holds, the flat fans are merged without moving
 // the surface before the rounds (the merges count as collapses); a part that
 // would still grow that far is refused before the work, with the reason.
+// Needles (one side within the split limit, two beyond it) are cut at once
+// into strips of the pieces their long sides end in (the cut corners count
+// as splits), where halving would cut each into pieces to the power 1.58.
 //
 // Needs: a mesh that satisfies the validity rule and has triangles; anything
 // else leaves it untouched with a report of the "before" fields. `known`, when

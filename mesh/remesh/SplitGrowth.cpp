@@ -9,11 +9,18 @@
 // needles, and a fan of slivers as that many strips side by side. Collapsing
 // such strips side by side takes as long as making them: the remesh of a box
 // written as fans of slivers from its corners ran minutes and gigabytes.
+//
+// Creases, open borders and non-manifold edges are split too, but their
+// corners never go: a crease cut into p pieces keeps p triangles on each of
+// its sides whatever the area between. Rods 0.03 mm thick, or a rim whose
+// points zigzag by 0.015 mm into creases, so hold many times the triangles
+// their area holds at a 0.2 mm edge, and take as long to make.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "mesh/Connectivity.h"
 #include "mesh/remesh/internal/IsotropicRemesh.h"
 #include "text/Format.h"
 
@@ -27,15 +34,51 @@ constexpr double kMostGrowth = 16.0;
 // it grows: small parts are not refused.
 constexpr double kFewestRefused = 100000.0;
 
+double EdgePieces(double length, double splitLimit) {
+    // Written so that an edge that is not a number counts as one piece.
+    return length > splitLimit ? std::exp2(std::ceil(std::log2(length / splitLimit))) : 1.0;
+}
+
+Vec3f FaceUnitNormal(const TriangleMesh& mesh, std::uint32_t t) {
+    const Vec3f& a = mesh.vertices[mesh.indices[3 * t]].position;
+    return Normalize(Cross(mesh.vertices[mesh.indices[3 * t + 1]].position - a,
+                           mesh.vertices[mesh.indices[3 * t + 2]].position - a));
+}
+
+// The triangles along the edges whose corners stay: each piece of such an
+// edge with one triangle on each of its sides.
+double KeptTriangles(const TriangleMesh& mesh, double splitLimit, float featureCosine) {
+    const VertexRows<EdgeSide> rows = BuildEdgeSides(TriangleCorners(mesh));
+    double kept = 0.0;
+    for (std::uint32_t v = 0; v + 1 < rows.offsets.size(); ++v) {
+        std::uint32_t i = rows.offsets[v];
+        while (i < rows.offsets[v + 1]) {
+            std::uint32_t j = i + 1;
+            while (j < rows.offsets[v + 1] && rows.entries[j].larger == rows.entries[i].larger) ++j;
+            const std::uint32_t sides = j - i;
+            bool stays = sides != 2;
+            if (!stays) {
+                const Vec3f n0 = FaceUnitNormal(mesh, rows.entries[i].side / 3);
+                const Vec3f n1 = FaceUnitNormal(mesh, rows.entries[i + 1].side / 3);
+                stays = !(n0 == Vec3f{}) && !(n1 == Vec3f{}) && Dot(n0, n1) < featureCosine;
+            }
+            if (stays) {
+                const Vec3f d = mesh.vertices[rows.entries[i].larger].position - mesh.vertices[v].position;
+                kept += EdgePieces(static_cast<double>(Length(d)), splitLimit) * static_cast<double>(sides);
+            }
+            i = j;
+        }
+    }
+    return kept;
+}
+
 }  // namespace
 
 double SplitPieces(const Vec3f& a, const Vec3f& b, const Vec3f& c, double splitLimit) {
-    const double longest = static_cast<double>(std::max({Length(b - a), Length(c - b), Length(a - c)}));
-    // Written so that an edge that is not a number counts as one piece.
-    return longest > splitLimit ? std::exp2(std::ceil(std::log2(longest / splitLimit))) : 1.0;
+    return EdgePieces(static_cast<double>(std::max({Length(b - a), Length(c - b), Length(a - c)})), splitLimit);
 }
 
-SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength) {
+SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength, float featureCosine) {
     SplitGrowth growth;
     const double limit = static_cast<double>(MakeIsotropicLimits(edgeLength).split);
     double area = 0.0;
@@ -48,13 +91,26 @@ SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength) {
     }
     const double wanted = static_cast<double>(edgeLength) * static_cast<double>(edgeLength) * std::sqrt(3.0) / 4.0;
     growth.areaHolds = std::max(area / wanted, static_cast<double>(mesh.indices.size() / 3));
+    growth.kept = KeptTriangles(mesh, limit, featureCosine);
     return growth;
 }
 
-bool SplitGrowth::TooFar() const { return pieces > kFewestRefused && pieces > kMostGrowth * areaHolds; }
+bool SplitGrowth::TooFar() const {
+    const double most = std::max(pieces, kept);
+    return most > kFewestRefused && most > kMostGrowth * areaHolds;
+}
 
 std::string SplitGrowth::Refusal() const {
     const auto whole = [](double x) { return FormatCount(static_cast<std::uint64_t>(std::min(x, 1e19))); };
+    // The fans' growth first: it comes first in the work, and a soup's
+    // triangles are all borders as well.
+    if (!(pieces > kFewestRefused && pieces > kMostGrowth * areaHolds)) {
+        return "the part has creases or open borders closer together than this edge length, which the isotropic "
+               "remesh keeps: its result would hold about " +
+               whole(kept) + " triangles, " + whole(kept / areaHolds) + " times the " + whole(areaHolds) +
+               " its surface holds at this edge length, and that would take minutes and gigabytes; choose a larger "
+               "triangle size, or the contour method";
+    }
     return "the part has fans of long thin triangles that the isotropic remesh would first cut into at least " +
            whole(pieces) + " triangles, " + whole(pieces / areaHolds) + " times the " + whole(areaHolds) +
            " its surface holds at this edge length, and that would take minutes and gigabytes; choose a larger "

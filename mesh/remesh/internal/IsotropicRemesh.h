@@ -34,16 +34,20 @@ IsotropicLimits MakeIsotropicLimits(float edgeLength);
 
 // What the split passes would make of the part at the edge length: at least
 // `pieces` triangles, against the `areaHolds` its surface holds at that edge
-// (or the triangles it has, where those are more). Too far, the remesh is
-// refused before the work with the reason.
+// (or the triangles it has, where those are more); and the about `kept`
+// triangles along its creases (at the feature cosine), open borders and
+// non-manifold edges, whose split corners stay to the end, each piece with a
+// triangle on each side. Too far, the remesh is refused before the work with
+// the reason.
 struct SplitGrowth {
     double pieces = 0.0;
     double areaHolds = 0.0;
+    double kept = 0.0;
     bool TooFar() const;
     std::string Refusal() const;
 };
 
-SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength);
+SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength, float featureCosine = -2.0f);
 
 // The pieces the split passes cut a triangle into at least: as many as its
 // longest edge ends in at this split limit (one for an edge that is not a number).
@@ -57,6 +61,15 @@ double SplitPieces(const Vec3f& a, const Vec3f& b, const Vec3f& c, double splitL
 // are. A poll that says stop ends it after a whole collapse.
 // Returns: the number of vertices removed.
 std::uint64_t CoarsenExactly(EditableMesh& mesh, float splitLimit, ProgressPoll* poll = nullptr);
+
+// Cuts, before the split passes, every needle (one side within the split
+// limit, two beyond it) whose long sides it shares with needles alone or
+// with an open border into the strip between its long sides, each cut into
+// as many pieces as the split passes would cut it into; the split passes
+// would cut it into about n^1.58 triangles for n pieces. Nothing moves; a
+// cut that would take the counts past 32-bit indices is not made.
+// Returns: the number of new corners, each one split side.
+std::uint64_t SplitNeedles(TriangleMesh& mesh, float splitLimit);
 
 // Sum of kEdgeFeature, kEdgeBoundary and kEdgeNonManifold for the edge.
 std::uint32_t ClassifyEdge(const EditableMesh& mesh, const EditableEdge& edge, float featureCosine);
