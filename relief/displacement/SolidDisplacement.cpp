@@ -141,17 +141,17 @@ std::string ShellWallMemoryFailure(double wall, double cell, double bytes) {
            " MB, more memory than is safe. Thicken the wall or use the mesh displacement. Nothing was changed.";
 }
 
-// The field's need at the cell decided, worked out before the hold and the
-// build: one that will not fit is refused now, not after minutes of work,
-// and a wall between shells that set the cell is named as the cause, since
-// a larger triangle size would not help there. The heights before the hold
-// are the largest the field can meet.
 float LargestHeight(const std::vector<float>& heights) {
     float largest = 0.0f;
     for (const float h : heights) largest = std::max(largest, std::fabs(h));
     return largest;
 }
 
+// The field's need at the cell decided, worked out before the hold and the
+// build: one that will not fit is refused now, not after minutes of work,
+// and a wall between shells that set the cell is named as the cause, since
+// a larger triangle size would not help there. The heights before the hold
+// are the largest the field can meet.
 bool FieldFits(const TriangleMesh& part, const AabbTree& tree, const std::vector<float>& heights, double cell,
                const SolidDisplacementOptions& options, SolidDisplacementReport& report,
                SolidReliefEstimate& estimate) {
