@@ -117,7 +117,7 @@ std::string FormatPipelineReport(const PipelineRunState& state) {
         text += "  mask: " + Closed(FormatCoverageReport(state.coverage));
     }
     if (state.sampling.measured) text += "  sampling: " + Closed(FormatSamplingReport(state.sampling));
-    if (state.solidRan || state.solidRefused) {
+    if (state.solidRan || state.solidRefused || state.solidReport.fieldTooLarge) {
         text += "  " + Closed(FormatSolidDisplacementReport(state.solidReport));
     } else if (state.hasDisplacementReport) {
         text += "  displacement: " + Closed(FormatDisplacementReport(state.displacementReport));

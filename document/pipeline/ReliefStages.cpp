@@ -3,6 +3,7 @@
 // (a contour remesh that yields nothing usable, a solid relief that fails)
 // is reported as a failure with the stage's own words, never as a stop.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -15,12 +16,85 @@
 #include "relief/displacement/DisplacementSampling.h"
 #include "relief/displacement/MeshDisplacement.h"
 #include "relief/displacement/SolidDisplacement.h"
+#include "relief/displacement/SolidReliefEstimate.h"
+#include "relief/displacement/SparseDistanceGrid.h"
 #include "relief/displacement/TransferTextureCoverage.h"
 #include "mesh/remesh/Remesh.h"
 #include "document/pipeline/PartFrame.h"
 #include "document/pipeline/PipelineStages.h"
 
 namespace ridgeforge::mesh {
+
+namespace {
+
+bool SolidFollows(const PipelineStageCache& cache) {
+    return cache.settings.displacementEnabled && cache.settings.displacement.method == DisplacementMethod::Solid &&
+           HasHeights(cache.texture);
+}
+
+// The largest height the texture can give: the heights follow the levelled
+// map's values, which no sample passes, once the map is blurred as the
+// relief will blur it for triangles of about the cell (MeasureSampling).
+float LargestHeightBound(const PipelineStageCache& cache, double cell) {
+    HeightMap map = cache.texture;
+    float zoom = SmallestLayerZoom(ProjectionWithWholeTiles(cache.settings.projection, map.settings));
+    if (!(zoom > 0.0f)) zoom = 1.0f;
+    const float blur = std::max(0.0f, static_cast<float>(cell) / zoom);
+    if (map.minimumBlurMillimetres != blur) {
+        map.minimumBlurMillimetres = blur;
+        map.ApplyBlur();
+    }
+    const DisplacementSettings& settings = cache.settings.displacement;
+    const float mid = ResolveMidLevel(map, settings);
+    float largest = 0.0f;
+    for (const float value : {map.LevelledPercentile(0.0f), map.LevelledPercentile(1.0f)}) {
+        largest = std::max(largest, std::fabs(HeightOffset(value, mid, settings)));
+    }
+    return largest;
+}
+
+// How far over the limit the relief's field must be, judged on the part
+// before the remesh, to be refused there: the remesh drops detail finer than
+// its cell, and a bed plate of ribs and letters stored a fifth fewer bricks
+// after it than its own triangles gave. Nearer the limit the relief itself
+// judges the remeshed part, still before its own work.
+constexpr double kBeforeRemeshMargin = 1.5;
+
+// The solid relief that follows the remesh, judged on the part before it at
+// the cell the remesh will give it: a field far past what is safe is refused
+// before the remesh's minutes of work. Without a tree the bricks near the
+// triangles are counted, an upper bound; only when that bound is over is the
+// part's tree built to count them as the field build will.
+bool SolidReliefFits(PipelineStageCache& cache, const RemeshSettings& settings) {
+    const TriangleMesh& part = cache.sourceMesh;
+    if (!IsValidMesh(part) || part.indices.empty()) return true;
+    const double cell = ContourCellSize(MeshBounds(part), settings);
+    const float largest = LargestHeightBound(cache, cell);
+    const float cut = cache.settings.displacement.base.enabled ? part.boundsMin.z : part.boundsMin.z - 1000000.0f;
+    const auto farOver = [](const SolidReliefEstimate& e) {
+        return e.latticeBytes > kBeforeRemeshMargin * kSparseGridByteLimit ||
+               e.fieldBytes > kBeforeRemeshMargin * e.limitBytes;
+    };
+    SolidReliefEstimate estimate = EstimateSolidRelief(part, nullptr, cell, largest, cut, 1);
+    if (!farOver(estimate)) return true;
+    if (estimate.latticeBytes <= kSparseGridByteLimit) {
+        AabbTree tree;
+        tree.Build(part);
+        estimate = EstimateSolidRelief(part, &tree, cell, largest, cut, 1);
+        if (!farOver(estimate)) return true;
+    }
+    SolidDisplacementReport& report = cache.runState.solidReport;
+    report.fieldTooLarge = true;
+    report.askedCell = report.cell = cell;
+    report.fieldBytesEstimate = estimate.latticeBytes;
+    report.blocksEstimate = estimate.bricks;
+    report.storedBytesEstimate = estimate.fieldBytes;
+    report.storedBytesLimit = estimate.limitBytes;
+    report.peakBytesEstimate = estimate.peakBytes;
+    return false;
+}
+
+}  // namespace
 
 StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& progress) {
     PipelineRunState& state = cache.runState;
@@ -42,14 +116,16 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         // A solid relief refuses a remeshed part a little under the limit, as
         // it makes more triangles than it is given; judged here, that refusal
         // comes before the remesh's minute of work rather than after it.
-        const bool solidFollows = cache.settings.displacementEnabled &&
-                                  cache.settings.displacement.method == DisplacementMethod::Solid &&
-                                  HasHeights(cache.texture);
-        if ((solidFollows ? ReliefTriangleCount(total) : total) > cache.settings.maximumTriangles) {
+        if ((SolidFollows(cache) ? ReliefTriangleCount(total) : total) > cache.settings.maximumTriangles) {
             state.estimate = total;
             state.refused = true;
             return StageOutcome::Failed;
         }
+    }
+    state.solidReport = {};
+    if (SolidFollows(cache) && !SolidReliefFits(cache, settings)) {
+        state.message = kReliefMemoryMessage;
+        return StageOutcome::Failed;
     }
     cache.remeshedMesh = cache.sourceMesh;
     if (settings.method == kRemeshIsotropic) {

@@ -13,6 +13,7 @@
 #include "mesh/remesh/RemeshSettings.h"
 #include "relief/displacement/ContourDistanceGrid.h"
 #include "relief/displacement/HeightHold.h"
+#include "relief/displacement/SolidReliefEstimate.h"
 #include "mesh/ShellWalls.h"
 #include "relief/displacement/SparseDistanceGrid.h"
 #include "relief/displacement/UnprintableBodies.h"
@@ -125,17 +126,66 @@ double FieldCell(const TriangleMesh& part, const AabbTree& tree, const SolidDisp
     return cell;
 }
 
+// Nothing below it is solid: the cut when asked for, else far below the part.
+float BuildCut(const TriangleMesh& part, const SolidDisplacementOptions& options) {
+    float lowest = part.vertices.front().position.z;
+    for (const Vertex& v : part.vertices) lowest = std::min(lowest, v.position.z);
+    return options.cutEnabled ? options.cutZ : lowest - 1000000.0f;
+}
+
+std::string ShellWallMemoryFailure(double wall, double cell, double bytes) {
+    char numbers[120];
+    std::snprintf(numbers, sizeof numbers, "only %.3f mm thick. Keeping it needs a field cell of %.4f mm", wall, cell);
+    return "Solid displacement refused: the part has a wall or gap between its shells " + std::string(numbers) +
+           " and about " + FormatCount(static_cast<std::uint64_t>(bytes / 1e6)) +
+           " MB, more memory than is safe. Thicken the wall or use the mesh displacement. Nothing was changed.";
+}
+
+float LargestHeight(const std::vector<float>& heights) {
+    float largest = 0.0f;
+    for (const float h : heights) largest = std::max(largest, std::fabs(h));
+    return largest;
+}
+
+// The field's need at the cell decided, worked out before the hold and the
+// build: one that will not fit is refused now, not after minutes of work,
+// and a wall between shells that set the cell is named as the cause, since
+// a larger triangle size would not help there. The heights before the hold
+// are the largest the field can meet.
+bool FieldFits(const TriangleMesh& part, const AabbTree& tree, const std::vector<float>& heights, double cell,
+               const SolidDisplacementOptions& options, SolidDisplacementReport& report,
+               SolidReliefEstimate& estimate) {
+    estimate = EstimateSolidRelief(part, &tree, cell, LargestHeight(heights), BuildCut(part, options),
+                                   options.exactDistances ? 0 : 1);
+    report.fieldBytesEstimate = estimate.latticeBytes;
+    report.blocksEstimate = estimate.bricks;
+    report.storedBytesEstimate = estimate.fieldBytes;
+    report.storedBytesLimit = estimate.limitBytes;
+    report.peakBytesEstimate = estimate.peakBytes;
+    if (estimate.fits) return true;
+    for (int a = 0; a < 3; ++a) report.fieldSize[a] = estimate.fieldSize[a];
+    if (cell < report.askedCell) {
+        report.failure = ShellWallMemoryFailure(report.shellWall, cell, estimate.peakBytes);
+    } else {
+        report.fieldTooLarge = true;
+    }
+    return false;
+}
+
 // The run after the input test; throws `Stopped`.
 bool RunStages(const TriangleMesh& part, std::vector<float>& heights, const SolidDisplacementOptions& options,
                const AabbTree& tree, TriangleMesh& output, SolidDisplacementReport& report) {
     // The wall measure polls under the first stage's text, so that a stop
     // asked for before it is seen there.
     double cell = 0.0;
+    SolidReliefEstimate estimate;
+    float largest = 0.0f;
     if (options.keepSlotsAndWallsOpen) {
         EnterCancellableStage("Displacing: keeping slots and walls open");
         const auto start = Clock::now();
         cell = FieldCell(part, tree, options, report);
-        if (cell == 0.0) return false;
+        if (cell == 0.0 || !FieldFits(part, tree, heights, cell, options, report, estimate)) return false;
+        largest = LargestHeight(heights);
         const double gap = cell * static_cast<double>(options.holdCells);
         const VertexClearance clearance =
             MeasureHeightClearance(part, tree, heights, options.rayCount == 5 ? 5 : 3, RoomThatCanHold(heights, gap));
@@ -147,15 +197,19 @@ bool RunStages(const TriangleMesh& part, std::vector<float>& heights, const Soli
     const auto startField = Clock::now();
     if (!options.keepSlotsAndWallsOpen) {
         cell = FieldCell(part, tree, options, report);
-        if (cell == 0.0) return false;
+        if (cell == 0.0 || !FieldFits(part, tree, heights, cell, options, report, estimate)) return false;
+        largest = LargestHeight(heights);
     }
-    float lowest = part.vertices.front().position.z;
-    for (const Vertex& v : part.vertices) lowest = std::min(lowest, v.position.z);
-    const float buildCut = options.cutEnabled ? options.cutZ : lowest - 1000000.0f;
+    // The bricks the estimate chose are the build's own unless the hold
+    // lowered the largest height, and with it the band.
+    ChosenGridBricks chosen;
+    if (LargestHeight(heights) == largest) chosen = {&estimate.chosenBricks, estimate.candidateBricks};
+    const float buildCut = BuildCut(part, options);
     SparseDistanceGrid grid;
     SparseDistanceGridStats stats;
     const bool built = SparseDistanceGrid::Build(part, tree, heights, buildCut, cell, grid, stats, ~std::uint64_t{0},
-                                                 options.exactDistances ? 0 : 1, options.checkField);
+                                                 options.exactDistances ? 0 : 1, options.checkField, chosen);
+    std::vector<std::int64_t>().swap(estimate.chosenBricks);
     RecordField(grid, stats, report);
     if (!built) {
         report.fieldTooLarge = stats.refused;

@@ -40,6 +40,13 @@ struct SolidDisplacementReport {
     bool refused = false;
     bool fieldTooLarge = false;
     double fieldBytesEstimate = 0.0;
+    // Worked out before the work at the cell the field is built with: the
+    // blocks it would store, what the field's gate weighs for them against
+    // the most it allows, and the whole relief's peak.
+    std::uint64_t blocksEstimate = 0;
+    double storedBytesEstimate = 0.0;
+    double storedBytesLimit = 0.0;
+    double peakBytesEstimate = 0.0;
     std::uint64_t triangleEstimate = 0;
     std::uint64_t heightsHeld = 0;
     std::uint64_t heights = 0;

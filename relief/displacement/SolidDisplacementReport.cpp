@@ -1,9 +1,11 @@
 // Log text of the solid relief.
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <sstream>
 
 #include "relief/displacement/SolidDisplacement.h"
+#include "relief/displacement/SparseDistanceGrid.h"
 #include "text/Format.h"
 
 namespace ridgeforge::mesh {
@@ -29,6 +31,29 @@ void AppendKind(std::ostringstream& out, const char* kind, std::vector<RemovedBo
         out << "  and " << bodies.size() - kLinesPerKind << " more " << kind
             << OneOrMany(bodies.size() - kLinesPerKind, "", "s") << "\n";
     }
+}
+
+std::string Megabytes(double bytes) { return FormatCount(static_cast<std::uint64_t>(bytes / 1e6)) + " MB"; }
+
+// The figures a refusal for memory was made on, all worked out before the work.
+std::string FieldTooLargeText(const SolidDisplacementReport& report) {
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(3) << "Solid displacement refused before the work: at a field cell of "
+        << report.cell << " mm ";
+    if (report.storedBytesEstimate > report.storedBytesLimit && report.blocksEstimate > 0) {
+        out << "the field would store about " << FormatCount(report.blocksEstimate) << " blocks, "
+            << Megabytes(report.storedBytesEstimate) << " to build where " << Megabytes(report.storedBytesLimit)
+            << " is safe; the relief would need about " << Megabytes(report.peakBytesEstimate) << " at its peak";
+    } else if (report.fieldBytesEstimate > kSparseGridByteLimit || !std::isfinite(report.fieldBytesEstimate)) {
+        out << "the field's lattice would need "
+            << (std::isfinite(report.fieldBytesEstimate) && report.fieldBytesEstimate < 1e18
+                    ? "about " + Megabytes(report.fieldBytesEstimate)
+                    : std::string("more"))
+            << " for its tables alone, where " << Megabytes(kSparseGridByteLimit) << " is safe";
+    } else {
+        out << "the field's columns would cross the part more often than it can count";
+    }
+    return out.str();
 }
 
 }  // namespace
@@ -57,6 +82,7 @@ std::string FormatSolidDisplacementReport(const SolidDisplacementReport& report)
         return out.str();
     }
     if (!report.failure.empty()) return report.failure;
+    if (report.fieldTooLarge) return FieldTooLargeText(report);
     out << "Solid displacement: " << report.heightsHeld << " of " << report.heights
         << " heights held to keep slots and walls open; field " << report.fieldSize[0] << " x " << report.fieldSize[1]
         << " x " << report.fieldSize[2] << ", " << report.blocksStored << " blocks stored ("

@@ -21,19 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Bytes a stored brick costs (512 floats and 512 flag bytes).
-constexpr double kBrickBytes = 2560.0;
-
-// Second memory gate, once the bricks to store are known: the bricks and, in
-// mode 1, the double-buffered nearest-triangle keys of their voxels.
-bool StoredBricksFit(std::uint64_t bricks, std::int32_t mode) {
-    double bytes = static_cast<double>(bricks) * kBrickBytes;
-    if (mode == 1) bytes += static_cast<double>(bricks) * 512.0 * 8.0 * 2.0;
-    if (bytes > kSparseGridByteLimit) return false;
-    const std::uint64_t installed = platform::PhysicalMemoryBytes();
-    return installed == 0 || bytes <= static_cast<double>(installed);
-}
-
 using ColumnHit = std::pair<std::uint32_t, float>;
 
 // Crossings of the vertical lines through the voxel columns with one triangle.
@@ -269,6 +256,69 @@ std::vector<std::int64_t> KeptBricks(const TriangleMesh& part, const AabbTree& t
 
 namespace sparse {
 
+double StoredBrickBytes(std::uint64_t bricks, std::int32_t mode) {
+    double bytes = static_cast<double>(bricks) * kBrickBytes;
+    if (mode == 1) bytes += static_cast<double>(bricks) * 512.0 * 8.0 * 2.0;
+    return bytes;
+}
+
+double StoredBrickLimit() {
+    const std::uint64_t installed = platform::PhysicalMemoryBytes();
+    return installed == 0 ? kSparseGridByteLimit : std::min(kSparseGridByteLimit, static_cast<double>(installed));
+}
+
+bool StoredBricksFit(std::uint64_t bricks, std::int32_t mode) { return StoredBrickBytes(bricks, mode) <= StoredBrickLimit(); }
+
+std::uint64_t CandidateBrickCount(const TriangleMesh& part, const SparseDistanceGrid& grid, double band) {
+    return CandidateBricks(part, grid, band).size();
+}
+
+bool PlaceGrid(const TriangleMesh& part, double largestHeight, float cutPlaneZ, double cellSize,
+               std::uint64_t voxelLimit, SparseDistanceGrid& grid, double& estimatedBytes) {
+    // Step 1: band and margin.
+    const double band = largestHeight + 2.0 * cellSize;
+    const double margin = band + 2.0 * cellSize;
+    Vec3d low{3e38, 3e38, 3e38};
+    Vec3d high{-3e38, -3e38, -3e38};
+    for (const Vertex& v : part.vertices) {
+        low = Min(low, ToDouble(v.position));
+        high = Max(high, ToDouble(v.position));
+    }
+    // Step 2: size, refused before anything is allocated.
+    double counts[3];
+    for (int a = 0; a < 3; ++a) counts[a] = std::ceil((high[a] + margin - (low[a] - margin)) / cellSize) + 1.0;
+    const auto bricksAlong = [](double n) { return std::ceil(n / 8.0); };
+    estimatedBytes =
+        bricksAlong(counts[0]) * bricksAlong(counts[1]) * bricksAlong(counts[2]) * 5.0 + counts[0] * counts[1] * 4.0;
+    const double voxels = counts[0] * counts[1] * counts[2];
+    if (!std::isfinite(estimatedBytes) || estimatedBytes > kSparseGridByteLimit ||
+        !(voxels <= static_cast<double>(voxelLimit))) {
+        return false;
+    }
+    // Step 3: placement; the odd fractions keep columns off the part's own
+    // edges and vertices, and the cut plane falls between two layers.
+    grid.cellSize = cellSize;
+    grid.bandValue = static_cast<float>(band);
+    grid.nx = static_cast<std::int64_t>(counts[0]);
+    grid.ny = static_cast<std::int64_t>(counts[1]);
+    grid.nz = static_cast<std::int64_t>(counts[2]);
+    const double lowZ = low.z - margin;
+    grid.origin[0] = low.x - margin + 0.3183 * cellSize;
+    grid.origin[1] = low.y - margin + 0.2718 * cellSize;
+    grid.origin[2] = cutPlaneZ - (std::floor((cutPlaneZ - lowZ) / cellSize) + 0.5) * cellSize;
+    grid.bx = (grid.nx + 7) / 8;
+    grid.by = (grid.ny + 7) / 8;
+    grid.bz = (grid.nz + 7) / 8;
+    return true;
+}
+
+std::vector<std::int64_t> ChooseBricks(const TriangleMesh& part, const AabbTree& tree, const SparseDistanceGrid& grid,
+                                       double band, std::uint64_t* candidateCount) {
+    const std::vector<std::int64_t> candidates = CandidateBricks(part, grid, band);
+    if (candidateCount != nullptr) *candidateCount = candidates.size();
+    return KeptBricks(part, tree, grid, candidates, band);
+}
+
 Vec3d VoxelPosition(const SparseDistanceGrid& grid, std::int64_t i, std::int64_t j, std::int64_t k) {
     return {grid.origin[0] + static_cast<double>(i) * grid.cellSize,
             grid.origin[1] + static_cast<double>(j) * grid.cellSize,
@@ -325,50 +375,21 @@ void SparseDistanceGrid::Gradient(std::int64_t i, std::int64_t j, std::int64_t k
 bool SparseDistanceGrid::Build(const TriangleMesh& part, const AabbTree& tree, const std::vector<float>& heights,
                                float cutPlaneZ, double cellSize, SparseDistanceGrid& grid,
                                SparseDistanceGridStats& stats, std::uint64_t voxelLimit, std::int32_t mode,
-                               bool check) {
+                               bool check, ChosenGridBricks chosen) {
     grid = SparseDistanceGrid{};
     stats = SparseDistanceGridStats{};
     if (!IsValidMesh(part) || part.indices.empty() || heights.size() != part.vertices.size() || !(cellSize > 0.0)) {
         return false;
     }
     const auto startColumns = Clock::now();
-    // Step 1: band and margin.
     double largest = 0.0;
     for (const float h : heights) largest = std::max(largest, static_cast<double>(std::fabs(h)));
     const double band = largest + 2.0 * cellSize;
-    const double margin = band + 2.0 * cellSize;
-    Vec3d low{3e38, 3e38, 3e38};
-    Vec3d high{-3e38, -3e38, -3e38};
-    for (const Vertex& v : part.vertices) {
-        low = Min(low, ToDouble(v.position));
-        high = Max(high, ToDouble(v.position));
-    }
-    // Step 2: size, refused before anything is allocated.
-    double counts[3];
-    for (int a = 0; a < 3; ++a) counts[a] = std::ceil((high[a] + margin - (low[a] - margin)) / cellSize) + 1.0;
-    const auto bricksAlong = [](double n) { return std::ceil(n / 8.0); };
-    stats.estimatedBytes =
-        bricksAlong(counts[0]) * bricksAlong(counts[1]) * bricksAlong(counts[2]) * 5.0 + counts[0] * counts[1] * 4.0;
-    const double voxels = counts[0] * counts[1] * counts[2];
-    if (!std::isfinite(stats.estimatedBytes) || stats.estimatedBytes > kSparseGridByteLimit ||
-        !(voxels <= static_cast<double>(voxelLimit))) {
+    if (!sparse::PlaceGrid(part, largest, cutPlaneZ, cellSize, voxelLimit, grid, stats.estimatedBytes)) {
+        grid = SparseDistanceGrid{};
         stats.refused = true;
         return false;
     }
-    // Step 3: placement; the odd fractions keep columns off the part's own
-    // edges and vertices, and the cut plane falls between two layers.
-    grid.cellSize = cellSize;
-    grid.bandValue = static_cast<float>(band);
-    grid.nx = static_cast<std::int64_t>(counts[0]);
-    grid.ny = static_cast<std::int64_t>(counts[1]);
-    grid.nz = static_cast<std::int64_t>(counts[2]);
-    const double lowZ = low.z - margin;
-    grid.origin[0] = low.x - margin + 0.3183 * cellSize;
-    grid.origin[1] = low.y - margin + 0.2718 * cellSize;
-    grid.origin[2] = cutPlaneZ - (std::floor((cutPlaneZ - lowZ) / cellSize) + 0.5) * cellSize;
-    grid.bx = (grid.nx + 7) / 8;
-    grid.by = (grid.ny + 7) / 8;
-    grid.bz = (grid.nz + 7) / 8;
 
     if (!BuildColumns(part, grid, stats)) {
         stats.refused = true;
@@ -377,11 +398,14 @@ bool SparseDistanceGrid::Build(const TriangleMesh& part, const AabbTree& tree, c
     stats.columnsSeconds = SecondsSince(startColumns);
 
     const auto startBricks = Clock::now();
-    const std::vector<std::int64_t> candidates = CandidateBricks(part, grid, band);
-    stats.candidateBricks = candidates.size();
     sparse::StoredBricks bricks;
-    bricks.slots = KeptBricks(part, tree, grid, candidates, band);
-    if (!StoredBricksFit(bricks.slots.size(), mode)) {
+    if (chosen.slots != nullptr) {
+        bricks.slots = *chosen.slots;
+        stats.candidateBricks = chosen.candidates;
+    } else {
+        bricks.slots = sparse::ChooseBricks(part, tree, grid, band, &stats.candidateBricks);
+    }
+    if (!sparse::StoredBricksFit(bricks.slots.size(), mode)) {
         stats.refused = true;
         return false;
     }

@@ -50,6 +50,12 @@ struct SparseDistanceGridStats {
 // The largest field the build allocates, in bytes.
 inline constexpr double kSparseGridByteLimit = 1500000000.0;
 
+// Bricks an estimate chose, for a build to take: their slots, or null.
+struct ChosenGridBricks {
+    const std::vector<std::int64_t>* slots = nullptr;
+    std::uint64_t candidates = 0;
+};
+
 class SparseDistanceGrid {
 public:
     double origin[3] = {0.0, 0.0, 0.0};  // voxel (0, 0, 0)
@@ -83,10 +89,12 @@ public:
     // Mode 1 finds nearest triangles by neighbourhoods and propagation, any other
     // value by one closest-point query per voxel. check adds a comparison
     // pass (diagnostics). Returns false when the grid would be too large
-    // (stats.refused) or the heights do not match the vertices.
+    // (stats.refused) or the heights do not match the vertices. chosen: the
+    // bricks an estimate chose for the same part, largest height, cut and
+    // cell (with the number it marked), taken instead of choosing again; or none.
     static bool Build(const TriangleMesh& part, const AabbTree& tree, const std::vector<float>& heights,
                       float cutPlaneZ, double cellSize, SparseDistanceGrid& grid, SparseDistanceGridStats& stats,
-                      std::uint64_t voxelLimit, std::int32_t mode, bool check);
+                      std::uint64_t voxelLimit, std::int32_t mode, bool check, ChosenGridBricks chosen = {});
 };
 
 }  // namespace ridgeforge::mesh

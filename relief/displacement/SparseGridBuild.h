@@ -13,6 +13,31 @@ namespace ridgeforge::mesh::sparse {
 // triangle low; all bits set for none.
 inline constexpr std::uint64_t kNoSeed = ~std::uint64_t{0};
 
+// Bytes a stored brick costs (512 floats and 512 flag bytes).
+inline constexpr double kBrickBytes = 2560.0;
+
+// Steps 1 to 3: band (largest height + 2 cells), size and placement of the
+// lattice, nothing allocated. False, with the grid untouched, when the size
+// estimate is not finite or over the limit, or the voxels over voxelLimit.
+bool PlaceGrid(const TriangleMesh& part, double largestHeight, float cutPlaneZ, double cellSize,
+               std::uint64_t voxelLimit, SparseDistanceGrid& grid, double& estimatedBytes);
+
+// Steps 5 and 6: the bricks to store, in slot order, on a placed grid.
+std::vector<std::int64_t> ChooseBricks(const TriangleMesh& part, const AabbTree& tree, const SparseDistanceGrid& grid,
+                                       double band, std::uint64_t* candidateCount);
+
+// What the build's memory gate weighs for this many stored bricks: the
+// bricks and, in mode 1, the nearest-triangle keys of their voxels with the
+// keys a round lowers.
+double StoredBrickBytes(std::uint64_t bricks, std::int32_t mode);
+bool StoredBricksFit(std::uint64_t bricks, std::int32_t mode);
+// The bytes StoredBricksFit allows: the field limit, or the installed
+// memory when that is less.
+double StoredBrickLimit();
+
+// The bricks step 5 marks, without the closest-point test of step 6.
+std::uint64_t CandidateBrickCount(const TriangleMesh& part, const SparseDistanceGrid& grid, double band);
+
 // Brick coordinates of every stored brick, in brick order.
 struct StoredBricks {
     std::vector<std::int64_t> slots;

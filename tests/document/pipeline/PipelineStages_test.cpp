@@ -349,6 +349,46 @@ TEST(PipelineStages, AnOverLimitSphereIsRefusedBeforeTheRemesh) {
     EXPECT_LE(contoured.TriangleCount(), state.estimate);
 }
 
+// A bed plate 360 x 360 x 4 mm remeshed at 0.2 mm for a solid relief 2 mm
+// strong: the remesh alone would be a minute's work and about 15.5 million
+// triangles, under the limit, but the relief's field, bricks of 1.6 mm five
+// deep (the plate and the band of about 1.4 mm each side) over some 227 x
+// 227 brick columns, at 10,752 bytes a brick, is about 2.7 GB, far over the
+// 1.5 GB that is safe. It is refused before the remesh takes a step, with
+// the message and the figures in the log. A plate of 60 mm at the same size
+// fits (9,600 bricks at most, 103 MB) and goes on to its remesh.
+TEST(PipelineStages, ASolidReliefTooLargeForMemoryIsRefusedBeforeTheRemesh) {
+    for (const float side : {360.0f, 60.0f}) {
+        SCOPED_TRACE(side);
+        const TriangleMesh plate = ridgeforge::test::MakeBox({0, 0, 0}, {side, side, 4});
+        PipelineSettings s = test::ReliefSettings(plate, DisplacementMethod::Solid);
+        s.remeshEnabled = true;
+        s.remesh.targetEdgeMillimetres = 0.2f;
+        s.displacement.strengthMillimetres = 2.0f;
+        CachedRun run(plate, s);
+        // Stops the remesh at its first step should it start.
+        ProgressRecorder recorder("Reading the surface");
+        EXPECT_FALSE(RunStages(run.cache, recorder.Callback()));
+        const PipelineRunState& state = run.cache.runState;
+        EXPECT_EQ(run.cache.finalMesh.indices, plate.indices);
+        if (side == 60.0f) {
+            EXPECT_TRUE(recorder.Stopped());
+            EXPECT_TRUE(state.message.empty()) << state.message;
+            continue;
+        }
+        EXPECT_TRUE(recorder.Texts().empty());
+        EXPECT_FALSE(state.remeshed || state.stopped || state.refused);
+        EXPECT_EQ(state.message, kReliefMemoryMessage);
+        const std::string report = FormatPipelineReport(state);
+        EXPECT_NE(report.find("  Solid displacement refused before the work: at a field cell of 0.200 mm the field "
+                              "would store about "),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find(" MB to build where 1,500 MB is safe; the relief would need about "), std::string::npos)
+            << report;
+    }
+}
+
 TEST(PipelineStages, RemeshOverTheLimitIsRefused) {
     const TriangleMesh cube = MakeTestCube(10.0f);
     PipelineSettings s;

@@ -10,10 +10,12 @@
 #include "mesh/ShellCount.h"
 #include "mesh/TestShapes.h"
 #include "relief/displacement/HeightHold.h"
+#include "relief/displacement/SolidReliefEstimate.h"
 #include "testing/ReliefShapes.h"
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
 #include "tests/support/TestSupport.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -413,6 +415,102 @@ TEST(DisplaceSolid, AWallThatWouldNeedTooFineACellIsRefused) {
         EXPECT_EQ(report.fieldSize[0], 0);
         EXPECT_EQ(out.indices, untouched.indices);
     }
+}
+
+std::vector<std::string> StagesOf(const TriangleMesh& part, const std::vector<float>& heights,
+                                  const SolidDisplacementOptions& options, SolidDisplacementReport& report,
+                                  TriangleMesh& out) {
+    std::vector<std::string> stages;
+    const ProgressCallback progress = [&](const std::string& stage, float) {
+        if (stages.empty() || stages.back() != stage) stages.push_back(stage);
+        return true;
+    };
+    EXPECT_FALSE(DisplaceSolid(part, heights, options, progress, out, report));
+    return stages;
+}
+
+// A bed plate 300 x 300 x 4 mm at a 0.2 mm cell with heights of 0.5 mm:
+// band 0.9 mm, margin 1.3 mm, the lattice starting 1.236 mm before the plate
+// in x and 1.285 mm below it. The bricks marked hold a voxel within band +
+// cell (1.1 mm) of the plate: voxels 1 to 1,511 in x and y, 1 to 31 in z,
+// so bricks 0 to 188 across and 0 to 3 up, and each of their centres lies
+// within the band and 7 half cell diagonals (2.11 mm) of the plate: 189 x
+// 189 x 4 = 142,884 bricks stored, each 10,752 bytes to build (values,
+// flags, two nearest-triangle keys a voxel), 1,536 MB, over the 1,500 MB
+// that is safe. Refused before the work, with those figures: no stage past
+// the first, nothing measured. At 0.3 mm the whole lattice, 127 x 127 x 4
+// bricks, is 694 MB: a larger triangle size fits, as the advice says. A
+// kilometre away the plate is judged alike.
+TEST(DisplaceSolid, AFieldTooLargeIsRefusedBeforeTheWorkWithItsFigures) {
+    for (const float away : {0.0f, 1'000'000.0f}) {
+        SCOPED_TRACE(away);
+        const TriangleMesh plate = test::MakeBox({away, 0, 0}, {away + 300, 300, 4});
+        SolidDisplacementOptions options;
+        options.cellSize = 0.2f;
+        SolidDisplacementReport report;
+        TriangleMesh out = test::MakeBox({0, 0, 0}, {1, 1, 1});
+        const TriangleMesh untouched = out;
+        const std::vector<std::string> stages =
+            StagesOf(plate, std::vector<float>(8, 0.5f), options, report, out);
+        EXPECT_TRUE(report.fieldTooLarge);
+        EXPECT_FALSE(report.refused || report.stopped || report.succeeded);
+        EXPECT_EQ(stages, std::vector<std::string>{"Displacing: keeping slots and walls open"});
+        EXPECT_EQ(report.candidateBlocks, 0u);
+        EXPECT_EQ(report.pointsMeasured, 0u);
+        EXPECT_EQ(out.indices, untouched.indices);
+        EXPECT_EQ(report.blocksEstimate, 142'884u);
+        EXPECT_DOUBLE_EQ(report.storedBytesEstimate, 1'536'288'768.0);
+        EXPECT_DOUBLE_EQ(report.storedBytesLimit, 1.5e9);
+        EXPECT_GE(report.peakBytesEstimate, report.storedBytesEstimate);
+        const std::string text = FormatSolidDisplacementReport(report);
+        EXPECT_EQ(text.rfind("Solid displacement refused before the work: at a field cell of 0.200 mm the field "
+                             "would store about 142,884 blocks, 1,536 MB to build where 1,500 MB is safe; the "
+                             "relief would need about ",
+                             0),
+                  0u)
+            << text;
+
+        AabbTree tree;
+        tree.Build(plate);
+        EXPECT_TRUE(EstimateSolidRelief(plate, &tree, 0.3, 0.5, -1e6f, 1).fits);
+        EXPECT_FALSE(EstimateSolidRelief(plate, &tree, 0.2, 0.5, -1e6f, 1).fits);
+    }
+}
+
+// A hollow box 200 x 200 x 40 mm with walls of 0.6 mm and heights of 10 mm:
+// the wall sets a cell of 0.3 mm, about 5.4 million triangles (224,000
+// square mm seen along the axes, 2.16 triangles a square cell), under the
+// triangle budget; but the band of 10.6 mm fills some 2.7 million cubic mm
+// round the walls with 2.4 mm bricks, about 200,000, over 2 GB. At the 1 mm
+// asked for the field fits, so a larger triangle size would not help: the
+// refusal names the wall, and comes before the hold and the build.
+TEST(DisplaceSolid, AFieldTooLargeForTheCellAWallSetsNamesTheWall) {
+    TriangleMesh part = test::stress::Joined(test::MakeBox({0, 0, 0}, {200, 200, 40}),
+                                             test::MakeBox({0.6f, 0.6f, 0.6f}, {199.4f, 199.4f, 39.4f}));
+    for (std::size_t t = 36; t < part.indices.size(); t += 3) std::swap(part.indices[t + 1], part.indices[t + 2]);
+    SolidDisplacementOptions options;
+    options.cellSize = 1.0f;
+    SolidDisplacementReport report;
+    TriangleMesh out;
+    const std::vector<std::string> stages =
+        StagesOf(part, std::vector<float>(part.vertices.size(), 10.0f), options, report, out);
+    EXPECT_FALSE(report.fieldTooLarge || report.refused || report.stopped);
+    EXPECT_EQ(report.failure.rfind("Solid displacement refused: the part has a wall or gap between its shells only "
+                                   "0.600 mm thick. Keeping it needs a field cell of 0.3000 mm and about ",
+                                   0),
+              0u)
+        << report.failure;
+    EXPECT_NE(report.failure.find(" MB, more memory than is safe. Thicken the wall or use the mesh displacement. "
+                                  "Nothing was changed."),
+              std::string::npos)
+        << report.failure;
+    EXPECT_EQ(stages, std::vector<std::string>{"Displacing: keeping slots and walls open"});
+    EXPECT_EQ(report.heightsHeld, 0u);
+    EXPECT_EQ(report.candidateBlocks, 0u);
+    EXPECT_TRUE(out.indices.empty());
+    AabbTree tree;
+    tree.Build(part);
+    EXPECT_TRUE(EstimateSolidRelief(part, &tree, 1.0, 10.0, -1e6f, 1).fits);
 }
 
 TEST(FormatRemovedBodies, ListsTenBodiesAKindLargestFirst) {
