@@ -311,11 +311,12 @@ TEST(HollowAndOpenParts, ProcessRemeshKeepsTheCavityOfAThinWalledPart) {
     }
 }
 
-// A wall of 0.01 mm would need a cell of 0.005 mm and tens of millions of
-// triangles: Process refuses it before any contouring, says why in the log
-// and the pane, and shows the part as it was.
+// A printable wall of 0.12 mm around a cavity 60 mm across would need a
+// cell of 0.06 mm and over ten million triangles: Process refuses it before
+// any contouring, says why in the log and the pane, and shows the part as it
+// was.
 TEST(HollowAndOpenParts, ProcessRefusesAWallTooThinForTheRemesh) {
-    const TriangleMesh part = HollowBox({0, 0, 0}, {16, 12, 8}, 0.01f);
+    const TriangleMesh part = HollowBox({0, 0, 0}, {60, 50, 40}, 0.12f);
     test::ToolDocument d;
     test::AdoptPart(d.doc, part, L"/parts/part.stl");
     d.doc.remeshEnabled = true;
@@ -326,8 +327,8 @@ TEST(HollowAndOpenParts, ProcessRefusesAWallTooThinForTheRemesh) {
     d.doc.OnSettingsChanged();
     d.doc.Process();
     test::PollUntilApplied(d.doc);
-    const CString words = L"the part has a wall or gap between its shells only 0.0100 mm thick; keeping it needs a "
-                          L"contour cell of 0.0050 mm, and about ";
+    const CString words = L"the part has a wall or gap between its shells only 0.1200 mm thick; keeping it needs a "
+                          L"contour cell of 0.0600 mm, and about ";
     bool logged = false;
     for (const auto& line : d.host.log) logged = logged || line.text.find(words) != CString::npos;
     bool shown = false;
