@@ -303,7 +303,9 @@ TEST(HollowAndOpenParts, ProcessRemeshKeepsTheCavityOfAThinWalledPart) {
                 EXPECT_EQ(remesh.shellWallMillimetres, 0.0f);
             } else {
                 EXPECT_LE(remesh.shellWallMillimetres, c.wall + 1e-4f);
-                EXPECT_GE(remesh.shellWallMillimetres, c.wall - 0.05f);
+                // 1 km out each corner rounds by up to 0.054 mm, and the
+                // two sides of the wall may round towards each other.
+                EXPECT_GE(remesh.shellWallMillimetres, c.wall - (at == 0.0f ? 0.05f : 0.11f));
                 EXPECT_FLOAT_EQ(remesh.cellMillimetres, remesh.shellWallMillimetres / 2.0f);
             }
             ExpectWholeWithin(before, Take(d.doc.ShownMesh(), about), 0.95, 1.10);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/DocumentText.h"
 #include "document/RidgeforgeDoc.h"
 #include "textures/procedural/ProceduralTexture.h"
 #include "textures/procedural/TextureRegistry.h"
@@ -34,6 +35,11 @@ void ProcessBy(test::ToolDocument& d, const TriangleMesh& part, bool solid) {
     d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
     d.doc.OnSettingsChanged();
     d.doc.Process();
+}
+
+// Stops the test at a refusal, saying it.
+void ExpectNoRefusal(const test::ToolDocument& d) {
+    for (const auto& line : d.host.log) ASSERT_NE(line.text.rfind(L"Refused", 0), 0u) << CStringToUtf8(line.text);
 }
 
 std::size_t LinesSaying(const test::ToolDocument& d, const CString& words) {
@@ -72,6 +78,8 @@ TEST(TouchingBodies, ProcessJoinsBodiesAPrintMakesOneAndKeepsThoseAPrintKeepsApa
             test::ToolDocument d;
             ProcessBy(d, c.part, solid);
             ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            ExpectNoRefusal(d);
+            if (HasFatalFailure()) return;
             ASSERT_TRUE(d.doc.runState.remeshReport.failure.empty()) << d.doc.runState.remeshReport.failure;
             if (solid) {
                 ASSERT_TRUE(d.doc.runState.solidReport.succeeded) << d.doc.runState.solidReport.failure;
@@ -106,6 +114,8 @@ TEST(TouchingBodies, ProcessKeepsACavityWhoseNearestWallRunsAtAnAngle) {
             test::ToolDocument d;
             ProcessBy(d, test::MakeTurnedCavityBlock(degrees, tilt, 0.3f), solid);
             ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            ExpectNoRefusal(d);
+            if (HasFatalFailure()) return;
             ASSERT_TRUE(d.doc.runState.remeshReport.failure.empty()) << d.doc.runState.remeshReport.failure;
             if (solid) {
                 ASSERT_TRUE(d.doc.runState.solidReport.succeeded) << d.doc.runState.solidReport.failure;
