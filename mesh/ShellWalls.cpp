@@ -13,6 +13,7 @@
 // other along the line between their nearest points), as across the wall
 // around a cavity or the gap between two bodies, not across a body lying
 // inside another; its balls shrink to the thinnest wall found so far.
+// Two cells across the wall is the aim, so it is measured to 3 percent.
 // Segment distances follow Ericson, Real-Time Collision Detection, 5.1.9.
 #include "mesh/ShellWalls.h"
 
@@ -34,6 +35,13 @@ namespace {
 constexpr double kFacing = 0.01;
 constexpr std::uint64_t kChunk = 1024;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kExcludedPieces = 16;
+// A wall is looked for only where it is thinner than the thinnest found by
+// this share: the measure may come out up to 3 percent thick, and a cell of
+// half of it still leaves 1.94 cells across. Without it, every face on a
+// fine part would meet the many faces across an even wall that lie within
+// the wall's thickness of it.
+constexpr double kCloser = 0.97;
 
 using Triangle = std::array<Vec3d, 3>;
 
@@ -149,9 +157,13 @@ struct Surface {
 };
 
 // Calls look(u) for every triangle u within `reach` of triangle t (and some
-// farther), by a walk of the tree about t's middle.
+// farther), by a walk of the tree about t's middle, passing over parts of
+// the tree that hold only the excluded labels: a ball two cells wide on a
+// part of triangles much smaller than a cell would otherwise hold thousands
+// of t's own piece.
 template <typename Look>
-void ForEachNear(const Surface& s, const Triangle& t, double reach, const Look& look) {
+void ForEachNear(const Surface& s, const Triangle& t, const std::uint32_t* excluded, std::size_t count, double reach,
+                 const Look& look) {
     const Vec3d middle = (t[0] + t[1] + t[2]) / 3.0;
     double radius = 0.0;
     for (const Vec3d& corner : t) radius = std::max(radius, Length(corner - middle));
@@ -159,7 +171,7 @@ void ForEachNear(const Surface& s, const Triangle& t, double reach, const Look& 
         look(u);
         return true;
     };
-    s.tree.ClosestPoint(s.part, ToFloat(middle), nullptr, 0, visit, static_cast<float>(radius + reach + s.slack));
+    s.tree.ClosestPoint(s.part, ToFloat(middle), excluded, count, visit, static_cast<float>(radius + reach + s.slack));
 }
 
 // The pieces' groups: pieces within the printable gap of each other, at any
@@ -174,11 +186,18 @@ std::vector<std::uint32_t> JoinNearPieces(const Surface& s, std::uint32_t pieceC
         std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs = found[chunk];
         // joinedTo[x] == a: pieces a and x are known to lie within the gap.
         std::vector<std::uint32_t> joinedTo(pieceCount, kNone);
+        // The face's piece and the first pieces found joined to it, whose
+        // parts of the tree the next faces of the piece pass over.
+        std::vector<std::uint32_t> excluded;
+        excluded.reserve(kExcludedPieces);
         for (std::uint64_t i = begin; i < end; ++i) {
             const auto face = static_cast<std::uint32_t>(i);
             const std::uint32_t own = s.label[face];
+            if (excluded.empty() || excluded.front() != own) excluded.assign(1, own);
             const Triangle t = CornersOf(s.part, face);
-            ForEachNear(s, t, kThinnestPrintableGap, [&](std::uint32_t u) {
+            // The walk reads the list as it was when it began; entries added
+            // meanwhile fit in the space reserved.
+            ForEachNear(s, t, excluded.data(), excluded.size(), kThinnestPrintableGap, [&](std::uint32_t u) {
                 const std::uint32_t piece = s.label[u];
                 if (piece == own || joinedTo[piece] == own) return;
                 const Triangle other = CornersOf(s.part, u);
@@ -187,6 +206,7 @@ std::vector<std::uint32_t> JoinNearPieces(const Surface& s, std::uint32_t pieceC
                 if (TriangleTriangle(t, other).distance < kThinnestPrintableGap) {
                     joinedTo[piece] = own;
                     pairs.emplace_back(own, piece);
+                    if (excluded.size() < kExcludedPieces) excluded.push_back(piece);
                 }
             });
         }
@@ -222,8 +242,10 @@ ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tre
     const Components pieces = FindComponents(part, JoinThrough::SharedEdges);
     if (pieces.Count() < 2) return wall;
     const double slack = QuerySlack(part);
+    AabbTree labelled = tree;
+    labelled.ComputeNodeValueRange(0, pieces.ofTriangle);
     const std::vector<std::uint32_t> group = JoinNearPieces(
-        {part, tree, pieces.ofTriangle, slack}, static_cast<std::uint32_t>(pieces.Count()), wall.piecesJoined,
+        {part, labelled, pieces.ofTriangle, slack}, static_cast<std::uint32_t>(pieces.Count()), wall.piecesJoined,
         wall.pairsMeasured);
     std::vector<std::uint32_t> ofTriangle(part.TriangleCount());
     for (std::size_t t = 0; t < ofTriangle.size(); ++t) ofTriangle[t] = group[pieces.ofTriangle[t]];
@@ -231,28 +253,29 @@ ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tre
         return wall;
     }
 
-    const Surface s{part, tree, ofTriangle, slack};
+    labelled.ComputeNodeValueRange(0, ofTriangle);
+    const Surface s{part, labelled, ofTriangle, slack};
     const double limit = std::min(reach, 1e30);
     const std::size_t chunks = (part.TriangleCount() + kChunk - 1) / kChunk;
-    std::vector<double> thinnest(chunks, limit);
+    std::vector<double> thinnest(chunks, limit / kCloser);
     std::vector<std::uint64_t> asked(chunks, 0);
     ParallelForChunks<kChunk>(part.TriangleCount(), [&](std::uint64_t begin, std::uint64_t end, std::uint64_t chunk) {
-        double least = limit;
+        double least = limit / kCloser;  // so that walls up to the reach count
         for (std::uint64_t i = begin; i < end; ++i) {
             const auto face = static_cast<std::uint32_t>(i);
             const Triangle t = CornersOf(part, face);
             const Vec3d normal = UnitNormal(t);
             if (normal == Vec3d{}) continue;
             const std::uint32_t own = ofTriangle[face];
-            ForEachNear(s, t, least, [&](std::uint32_t u) {
+            ForEachNear(s, t, &own, 1, kCloser * least, [&](std::uint32_t u) {
                 if (ofTriangle[u] == own) return;
                 const Triangle other = CornersOf(part, u);
-                if (BoxGap(t, other) >= least) return;
+                if (BoxGap(t, other) >= kCloser * least) return;
                 ++asked[chunk];
                 const Closest near = TriangleTriangle(t, other);
                 // Closer than the gap, the pieces would have been joined;
                 // only the rounding of a far part leaves such a pair.
-                if (near.distance < kThinnestPrintableGap || !(near.distance < least)) return;
+                if (near.distance < kThinnestPrintableGap || !(near.distance < kCloser * least)) return;
                 if (FacesAcross(normal, UnitNormal(other), near)) least = near.distance;
             });
         }

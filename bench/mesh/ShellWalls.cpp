@@ -1,7 +1,8 @@
 // The wall measure between a part's pieces on parts of 20,000 to 320,000
 // triangles where every piece lies near another: two spheres 0.02 mm apart
 // (joined), a hollow sphere with a 0.4 mm wall, a block holding cube
-// cavities 0.5 mm apart, and rods that all cross at one place; beside them
+// cavities 0.5 mm apart, and rods that all cross at one place (1,000 to
+// 16,000 triangles); beside them
 // two spheres of as many triangles 5 mm apart, where nothing is near.
 #include <benchmark/benchmark.h>
 
@@ -67,7 +68,13 @@ void BM_MeasureThinnestShellWall(benchmark::State& state) {
     state.counters["pairs"] = static_cast<double>(wall.pairsMeasured);
 }
 BENCHMARK(BM_MeasureThinnestShellWall)
-    ->ArgsProduct({{kApartSpheres, kNestedSpheres, kHollowSphere, kCavities, kCrossingRods}, {20'000, 80'000, 320'000}})
+    ->ArgsProduct({{kApartSpheres, kNestedSpheres, kHollowSphere, kCavities}, {20'000, 80'000, 320'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Every rod crosses every other at one place, so the pairs within the gap
+// grow as the square of the rods: smaller sizes.
+BENCHMARK(BM_MeasureThinnestShellWall)
+    ->ArgsProduct({{kCrossingRods}, {1'000, 4'000, 16'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
