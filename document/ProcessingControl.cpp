@@ -14,6 +14,8 @@
 #include "relief/mapping/TextureWeights.h"
 #include "relief/displacement/WallThinning.h"
 #include "document/pipeline/PipelineRunState.h"
+#include "mesh/ShellWalls.h"
+#include "text/Format.h"
 
 namespace ridgeforge {
 
@@ -55,6 +57,18 @@ float Distance(const mesh::Vec3f& a, const mesh::Vec3f& b) {
 
 // The ", "-separated names of the settings that differ between s and a.
 CString SettingsDifferences(const mesh::PipelineSettings& s, const mesh::PipelineSettings& a);
+
+// The line that says the run joined pieces of the part into one body: those
+// a print makes one, which no finer cell kept apart. Empty when none were.
+CString JoinedPiecesLine(const mesh::PipelineRunState& run) {
+    const std::uint64_t joined = run.remeshReport.piecesJoined != 0 ? run.remeshReport.piecesJoined
+                                                                    : run.solidReport.piecesJoined;
+    if (joined == 0) return {};
+    return L"Joined " + FormatCountOfWide(joined, "piece", "pieces") +
+           L" of the part that cross, touch or lie under " +
+           Utf8ToCString(FormatMillimetres(static_cast<float>(mesh::kThinnestPrintableGap))) +
+           L" mm apart: they print as one body.";
+}
 
 void AddReason(CString& list, const CString& reason) {
     if (!list.empty()) list += L", ";
@@ -395,6 +409,7 @@ void CRidgeforgeDoc::ApplyPipelineResult() {
                 line += FormatText(", relief %.2f mm", static_cast<double>(*relief));
             }
             Log(line + L".", LogKind::Good);
+            if (const CString joined = JoinedPiecesLine(runState); !joined.empty()) Log(joined, LogKind::Auto);
             SayResultCurrent(true);
             if (runState.walls.measured) LogText(mesh::FormatWallReport(runState.walls));
             if (runState.printability.checked) {

@@ -1,53 +1,237 @@
-// One ray each way along the normal from the middle of every face. A ray
-// counts only when the first face it meets belongs to another piece and
-// faces back within 25 degrees, as the far side of a wall or gap does; a
-// piece that merely passes through another meets it at a slant, or from
-// behind. The ray starts a step off its face that is at least two float
-// steps of the part's largest coordinate, so that a part far from the
-// origin leaves its own face as one near it does. The distance is then
-// taken again in double, from the face's middle to the plane of the face
-// hit, so that it carries no rounding of the cast 1 km out.
+// Exact distances between each face and the faces of other pieces near it,
+// in double. The least distance between two triangles is met at an edge of
+// one against the other (zero where an edge passes through it), so it holds
+// whichever way a wall runs. The faces near a face are those the part's tree
+// finds within a ball about its middle that holds every point near the
+// face; the tree is walked as for a nearest point, with every triangle
+// passed over after it is looked at, so the walk visits the whole ball.
+//
+// Two passes. The first joins pieces that cross, touch or lie within the
+// printable gap of each other; a pair once joined is not measured again.
+// The second measures the wall between pieces that are not joined, where
+// the two surfaces face each other across it (entering one and leaving the
+// other along the line between their nearest points), as across the wall
+// around a cavity or the gap between two bodies, not across a body lying
+// inside another; its balls shrink to the thinnest wall found so far.
+// Two cells across the wall is the aim, so it is measured to 3 percent.
+// Segment distances follow Ericson, Real-Time Collision Detection, 5.1.9.
 #include "mesh/ShellWalls.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "mesh/CancellableLoop.h"
 #include "mesh/Connectivity.h"
+#include "mesh/RayTests.h"
 
 namespace ridgeforge::mesh {
 namespace {
 
-constexpr float kFacingBack = -0.9f;  // cos 155 degrees
+// The surfaces must face each other across the line between their nearest
+// points at least this much (about half a degree) to count as a wall.
+constexpr double kFacing = 0.01;
+constexpr std::uint64_t kChunk = 1024;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kExcludedPieces = 16;
+// A wall is looked for only where it is thinner than the thinnest found by
+// this share: the measure may come out up to 3 percent thick, and a cell of
+// half of it still leaves 1.94 cells across. Without it, every face on a
+// fine part would meet the many faces across an even wall that lie within
+// the wall's thickness of it.
+constexpr double kCloser = 0.97;
 
-Vec3d Corner(const TriangleMesh& part, std::uint32_t t, int k) {
-    return ToDouble(part.vertices[part.indices[3 * std::size_t{t} + k]].position);
+using Triangle = std::array<Vec3d, 3>;
+
+struct Closest {
+    double distance = std::numeric_limits<double>::infinity();
+    Vec3d first, second;  // the nearest points on the first and second shape
+};
+
+void Keep(Closest& best, const Vec3d& a, const Vec3d& b) {
+    const double d = Length(b - a);
+    if (d < best.distance) best = {d, a, b};
 }
 
-float RayStep(const TriangleMesh& part) {
+Vec3d SegmentPointNearest(const Vec3d& p0, const Vec3d& p1, double s) { return p0 + (p1 - p0) * s; }
+
+// The nearest points of segments p and q.
+void SegmentSegment(const Vec3d& p0, const Vec3d& p1, const Vec3d& q0, const Vec3d& q1, Closest& best) {
+    const Vec3d d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+    const double a = Dot(d1, d1), e = Dot(d2, d2), f = Dot(d2, r);
+    double s = 0.0, t = 0.0;
+    if (a <= 0.0 && e <= 0.0) return Keep(best, p0, q0);
+    if (a <= 0.0) {
+        t = std::clamp(f / e, 0.0, 1.0);
+    } else {
+        const double c = Dot(d1, r);
+        if (e <= 0.0) {
+            s = std::clamp(-c / a, 0.0, 1.0);
+        } else {
+            const double b = Dot(d1, d2), denominator = a * e - b * b;
+            s = denominator > 0.0 ? std::clamp((b * f - c * e) / denominator, 0.0, 1.0) : 0.0;
+            t = (b * s + f) / e;
+            if (t < 0.0) {
+                t = 0.0;
+                s = std::clamp(-c / a, 0.0, 1.0);
+            } else if (t > 1.0) {
+                t = 1.0;
+                s = std::clamp((b - c) / a, 0.0, 1.0);
+            }
+        }
+    }
+    Keep(best, SegmentPointNearest(p0, p1, s), SegmentPointNearest(q0, q1, t));
+}
+
+// The nearest points of segment p and triangle u: its ends, its crossing of
+// the triangle's plane, and its nearest points to the triangle's edges.
+void SegmentTriangle(const Vec3d& p0, const Vec3d& p1, const Triangle& u, Closest& best) {
+    for (const Vec3d& p : {p0, p1}) Keep(best, p, ClosestPointOnTriangle(p, u[0], u[1], u[2]));
+    const Vec3d normal = Cross(u[1] - u[0], u[2] - u[0]);
+    const double h0 = Dot(p0 - u[0], normal), h1 = Dot(p1 - u[0], normal);
+    if ((h0 <= 0.0 && h1 >= 0.0) || (h0 >= 0.0 && h1 <= 0.0)) {
+        if (h0 != h1) {
+            const Vec3d x = SegmentPointNearest(p0, p1, h0 / (h0 - h1));
+            Keep(best, x, ClosestPointOnTriangle(x, u[0], u[1], u[2]));
+        }
+    }
+    for (int k = 0; k < 3; ++k) SegmentSegment(p0, p1, u[k], u[(k + 1) % 3], best);
+}
+
+Closest TriangleTriangle(const Triangle& t, const Triangle& u) {
+    Closest best;
+    for (int k = 0; k < 3 && best.distance > 0.0; ++k) SegmentTriangle(t[k], t[(k + 1) % 3], u, best);
+    Closest back;
+    for (int k = 0; k < 3 && back.distance > 0.0 && best.distance > 0.0; ++k) {
+        SegmentTriangle(u[k], u[(k + 1) % 3], t, back);
+    }
+    if (back.distance < best.distance) best = {back.distance, back.second, back.first};
+    return best;
+}
+
+Triangle CornersOf(const TriangleMesh& part, std::uint32_t t) {
+    Triangle corners;
+    for (int k = 0; k < 3; ++k) corners[k] = ToDouble(part.vertices[part.indices[3 * std::size_t{t} + k]].position);
+    return corners;
+}
+
+// No nearer than the distance between the triangles' boxes: a cheap test
+// before the exact one.
+double BoxGap(const Triangle& t, const Triangle& u) {
+    double squared = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const auto along = [axis](const Vec3d& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+        const double tLow = std::min({along(t[0]), along(t[1]), along(t[2])});
+        const double tHigh = std::max({along(t[0]), along(t[1]), along(t[2])});
+        const double uLow = std::min({along(u[0]), along(u[1]), along(u[2])});
+        const double uHigh = std::max({along(u[0]), along(u[1]), along(u[2])});
+        const double gap = std::max({0.0, uLow - tHigh, tLow - uHigh});
+        squared += gap * gap;
+    }
+    return std::sqrt(squared);
+}
+
+Vec3d UnitNormal(const Triangle& t) {
+    const Vec3d n = Cross(t[1] - t[0], t[2] - t[0]);
+    const double length = Length(n);
+    return length > 0.0 ? n / length : Vec3d{};
+}
+
+// The rounding of a float query and of the tree's boxes: a few float steps
+// of the part's largest coordinate.
+double QuerySlack(const TriangleMesh& part) {
     float largest = 0.0f;
     for (const Vertex& v : part.vertices) {
         largest = std::max({largest, std::fabs(v.position.x), std::fabs(v.position.y), std::fabs(v.position.z)});
     }
-    return std::max(0.0001f, 2.0f * (std::nextafter(largest, 3.4e38f) - largest));
+    return 4.0 * static_cast<double>(std::nextafter(largest, 3.4e38f) - largest);
 }
 
-// The wall across from face t along `direction`, or `reach` when none.
-float WallAlong(const TriangleMesh& part, const AabbTree& tree, const Components& pieces, std::uint32_t t,
-                const Vec3f& middle, const Vec3f& normal, const Vec3f& direction, float step, float reach) {
-    const RayHit hit = tree.Raycast({middle + direction * step, direction}, part, reach);
-    if (!hit.hit || hit.triangle < 0) return reach;
-    const auto other = static_cast<std::uint32_t>(hit.triangle);
-    if (pieces.ofTriangle[other] == pieces.ofTriangle[t]) return reach;
-    if (!(Dot(hit.normal, normal) <= kFacingBack)) return reach;
-    const Vec3d from = (Corner(part, t, 0) + Corner(part, t, 1) + Corner(part, t, 2)) / 3.0;
-    const Vec3d a = Corner(part, other, 0);
-    const Vec3d across = Cross(Corner(part, other, 1) - a, Corner(part, other, 2) - a);
-    const double along = Dot(ToDouble(direction), across);
-    if (!(std::fabs(along) > 0.0)) return reach;
-    const double distance = Dot(a - from, across) / along;
-    return distance >= 0.0 && distance < reach ? static_cast<float>(distance) : reach;
+struct Surface {
+    const TriangleMesh& part;
+    const AabbTree& tree;
+    const std::vector<std::uint32_t>& label;  // per triangle: its piece, or its joined group
+    double slack;
+};
+
+// Calls look(u) for every triangle u within `reach` of triangle t (and some
+// farther), by a walk of the tree about t's middle, passing over parts of
+// the tree that hold only the excluded labels: a ball two cells wide on a
+// part of triangles much smaller than a cell would otherwise hold thousands
+// of t's own piece.
+template <typename Look>
+void ForEachNear(const Surface& s, const Triangle& t, const std::uint32_t* excluded, std::size_t count, double reach,
+                 const Look& look) {
+    const Vec3d middle = (t[0] + t[1] + t[2]) / 3.0;
+    double radius = 0.0;
+    for (const Vec3d& corner : t) radius = std::max(radius, Length(corner - middle));
+    const TriangleSkipPredicate visit = [&look](std::uint32_t u) {
+        look(u);
+        return true;
+    };
+    s.tree.ClosestPoint(s.part, ToFloat(middle), excluded, count, visit, static_cast<float>(radius + reach + s.slack));
+}
+
+// The pieces' groups: pieces within the printable gap of each other, at any
+// remove, are one; `joined` receives how many pieces lie in a group of two
+// or more, `measured` the pairs of triangles measured.
+std::vector<std::uint32_t> JoinNearPieces(const Surface& s, std::uint32_t pieceCount, std::uint64_t& joined,
+                                          std::uint64_t& measured) {
+    const std::uint64_t triangles = s.part.TriangleCount();
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> found((triangles + kChunk - 1) / kChunk);
+    std::vector<std::uint64_t> asked(found.size(), 0);
+    ParallelForChunks<kChunk>(triangles, [&](std::uint64_t begin, std::uint64_t end, std::uint64_t chunk) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs = found[chunk];
+        // joinedTo[x] == a: pieces a and x are known to lie within the gap.
+        std::vector<std::uint32_t> joinedTo(pieceCount, kNone);
+        // The face's piece and the first pieces found joined to it, whose
+        // parts of the tree the next faces of the piece pass over.
+        std::vector<std::uint32_t> excluded;
+        excluded.reserve(kExcludedPieces);
+        for (std::uint64_t i = begin; i < end; ++i) {
+            const auto face = static_cast<std::uint32_t>(i);
+            const std::uint32_t own = s.label[face];
+            if (excluded.empty() || excluded.front() != own) excluded.assign(1, own);
+            const Triangle t = CornersOf(s.part, face);
+            // The walk reads the list as it was when it began; entries added
+            // meanwhile fit in the space reserved.
+            ForEachNear(s, t, excluded.data(), excluded.size(), kThinnestPrintableGap, [&](std::uint32_t u) {
+                const std::uint32_t piece = s.label[u];
+                if (piece == own || joinedTo[piece] == own) return;
+                const Triangle other = CornersOf(s.part, u);
+                if (BoxGap(t, other) >= kThinnestPrintableGap) return;
+                ++asked[chunk];
+                if (TriangleTriangle(t, other).distance < kThinnestPrintableGap) {
+                    joinedTo[piece] = own;
+                    pairs.emplace_back(own, piece);
+                    if (excluded.size() < kExcludedPieces) excluded.push_back(piece);
+                }
+            });
+        }
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    });
+    UnionFind groups(pieceCount);
+    for (std::size_t c = 0; c < found.size(); ++c) {
+        measured += asked[c];
+        for (const auto& [a, b] : found[c]) groups.Join(a, b);
+    }
+    std::vector<std::uint32_t> group(pieceCount);
+    std::vector<std::uint64_t> size(pieceCount, 0);
+    for (std::uint32_t p = 0; p < pieceCount; ++p) ++size[group[p] = groups.Find(p)];
+    joined = 0;
+    for (std::uint32_t p = 0; p < pieceCount; ++p) joined += size[group[p]] >= 2 ? 1 : 0;
+    return group;
+}
+
+// Whether the surfaces of t and u face each other across the line between
+// their nearest points: one is left and the other entered along it.
+bool FacesAcross(const Vec3d& normalT, const Vec3d& normalU, const Closest& near) {
+    const Vec3d across = (near.second - near.first) / near.distance;
+    const double from = Dot(normalT, across), to = Dot(normalU, across);
+    return (from > kFacing && to < -kFacing) || (from < -kFacing && to > kFacing);
 }
 
 }  // namespace
@@ -57,31 +241,48 @@ ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tre
     if (!IsValidMesh(part) || part.TriangleCount() == 0 || !(reach > 0.0)) return wall;
     const Components pieces = FindComponents(part, JoinThrough::SharedEdges);
     if (pieces.Count() < 2) return wall;
-    const float step = RayStep(part);
-    const auto limit = static_cast<float>(std::min(reach, 1e30));
-    const std::size_t chunks = (part.TriangleCount() + 4095) / 4096;
-    std::vector<float> thinnest(chunks, limit);
-    std::vector<std::uint64_t> rays(chunks, 0);
-    ParallelForChunks<4096>(part.TriangleCount(), [&](std::uint64_t begin, std::uint64_t end, std::uint64_t chunk) {
-        float least = limit;
-        std::uint64_t cast = 0;
-        for (std::uint64_t t = begin; t < end; ++t) {
-            const Vec3f& a = part.vertices[part.indices[3 * t]].position;
-            const Vec3f& b = part.vertices[part.indices[3 * t + 1]].position;
-            const Vec3f& c = part.vertices[part.indices[3 * t + 2]].position;
-            const Vec3f normal = Normalize(Cross(b - a, c - a));
-            if (normal == Vec3f{}) continue;
-            const Vec3f middle = (a + b + c) * (1.0f / 3.0f);
-            const auto face = static_cast<std::uint32_t>(t);
-            least = std::min(least, WallAlong(part, tree, pieces, face, middle, normal, -normal, step, least));
-            least = std::min(least, WallAlong(part, tree, pieces, face, middle, normal, normal, step, least));
-            cast += 2;
+    const double slack = QuerySlack(part);
+    AabbTree labelled = tree;
+    labelled.ComputeNodeValueRange(0, pieces.ofTriangle);
+    const std::vector<std::uint32_t> group = JoinNearPieces(
+        {part, labelled, pieces.ofTriangle, slack}, static_cast<std::uint32_t>(pieces.Count()), wall.piecesJoined,
+        wall.pairsMeasured);
+    std::vector<std::uint32_t> ofTriangle(part.TriangleCount());
+    for (std::size_t t = 0; t < ofTriangle.size(); ++t) ofTriangle[t] = group[pieces.ofTriangle[t]];
+    if (std::all_of(ofTriangle.begin(), ofTriangle.end(), [&](std::uint32_t g) { return g == ofTriangle[0]; })) {
+        return wall;
+    }
+
+    labelled.ComputeNodeValueRange(0, ofTriangle);
+    const Surface s{part, labelled, ofTriangle, slack};
+    const double limit = std::min(reach, 1e30);
+    const std::size_t chunks = (part.TriangleCount() + kChunk - 1) / kChunk;
+    std::vector<double> thinnest(chunks, limit / kCloser);
+    std::vector<std::uint64_t> asked(chunks, 0);
+    ParallelForChunks<kChunk>(part.TriangleCount(), [&](std::uint64_t begin, std::uint64_t end, std::uint64_t chunk) {
+        double least = limit / kCloser;  // so that walls up to the reach count
+        for (std::uint64_t i = begin; i < end; ++i) {
+            const auto face = static_cast<std::uint32_t>(i);
+            const Triangle t = CornersOf(part, face);
+            const Vec3d normal = UnitNormal(t);
+            if (normal == Vec3d{}) continue;
+            const std::uint32_t own = ofTriangle[face];
+            ForEachNear(s, t, &own, 1, kCloser * least, [&](std::uint32_t u) {
+                if (ofTriangle[u] == own) return;
+                const Triangle other = CornersOf(part, u);
+                if (BoxGap(t, other) >= kCloser * least) return;
+                ++asked[chunk];
+                const Closest near = TriangleTriangle(t, other);
+                // Closer than the gap, the pieces would have been joined;
+                // only the rounding of a far part leaves such a pair.
+                if (near.distance < kThinnestPrintableGap || !(near.distance < kCloser * least)) return;
+                if (FacesAcross(normal, UnitNormal(other), near)) least = near.distance;
+            });
         }
         thinnest[chunk] = least;
-        rays[chunk] = cast;
     });
-    for (const std::uint64_t cast : rays) wall.raysCast += cast;
-    const float least = *std::min_element(thinnest.begin(), thinnest.end());
+    for (const std::uint64_t a : asked) wall.pairsMeasured += a;
+    const double least = *std::min_element(thinnest.begin(), thinnest.end());
     if (least < limit) {
         wall.found = true;
         wall.thickness = least;

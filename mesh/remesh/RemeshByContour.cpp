@@ -7,9 +7,10 @@
 // them, the vertices are moved onto a copy whose flat fans are merged
 // without moving the surface (ExactCoarsening.cpp).
 // A part of several pieces first has the wall or gap between them measured
-// (one ray each way along every face's normal): one thinner than two cells
-// can fall between grid nodes, and the contour would lose the wall or join
-// the pieces, so it sets a cell of half its thickness.
+// (ShellWalls.h): one thinner than two cells can fall between grid nodes,
+// and the contour would lose the wall or join the pieces, so it sets a cell
+// of half its thickness. Pieces that cross, touch or lie closer than a print
+// keeps apart set no cell: the contour joins them, as a print does.
 //
 // The caller's mesh is replaced only once everything that can fail or be
 // stopped has run, so every early return leaves it exactly as it was.
@@ -451,6 +452,7 @@ float CellForShellWalls(const TriangleMesh& input, const RemeshSettings& setting
                         RemeshReport& report) {
     tree.Build(input, TreeBoxes::kFitted);
     const ShellWall wall = MeasureThinnestShellWall(input, tree, cell * kCellsAcrossShellWall);
+    report.piecesJoined = wall.piecesJoined;
     if (!wall.found) return cell;
     report.shellWallMillimetres = static_cast<float>(wall.thickness);
     RemeshSettings finer = settings;

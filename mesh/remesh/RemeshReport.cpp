@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "mesh/ParallelChunks.h"
+#include "mesh/ShellWalls.h"
 #include "text/Format.h"
 
 namespace ridgeforge::mesh {
@@ -312,6 +313,10 @@ std::string FormatRemeshReport(const RemeshReport& r) {
             if (r.shellWallMillimetres > 0.0f) {
                 out << " (finer than asked, to keep a wall of " << r.shellWallMillimetres
                     << " mm between the part's shells)";
+            }
+            if (r.piecesJoined != 0) {
+                out << ", " << r.piecesJoined << " pieces joined where they cross, touch or lie under "
+                    << FormatMillimetres(static_cast<float>(kThinnestPrintableGap)) << " mm apart";
             }
             if (r.strayBodiesRemoved != 0) {
                 out << ", " << r.strayBodiesRemoved

@@ -54,6 +54,9 @@ struct RemeshReport {
     // The thinnest wall or gap between the part's shells that made the cell
     // finer than asked (0 when none did).
     float shellWallMillimetres = 0.0f;
+    // Pieces of the part that cross, touch or lie closer than a print keeps
+    // apart, which the contour joins (0 when none).
+    std::uint64_t piecesJoined = 0;
     std::uint64_t bodiesBefore = 0;
     std::uint64_t strayBodiesRemoved = 0;
     std::uint64_t strayBodyTriangles = 0;

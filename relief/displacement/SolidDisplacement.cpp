@@ -114,6 +114,7 @@ double FieldCell(const TriangleMesh& part, const AabbTree& tree, const SolidDisp
     const double asked = std::max(0.001, static_cast<double>(options.cellSize));
     report.askedCell = report.cell = asked;
     const ShellWall wall = MeasureThinnestShellWall(part, tree, asked * kCellsAcrossShellWall);
+    report.piecesJoined = wall.piecesJoined;
     if (!wall.found) return asked;
     report.shellWall = wall.thickness;
     const double cell = std::max(0.001, wall.thickness / kCellsAcrossShellWall);

@@ -88,6 +88,9 @@ struct SolidDisplacementReport {
     // of the cell asked for (0 when none), and the cell the field was built
     // with: finer than asked where such a wall would fall between voxels.
     double shellWall = 0.0;
+    // Pieces of the part that cross, touch or lie closer than a print keeps
+    // apart, which the field joins (0 when none).
+    std::uint64_t piecesJoined = 0;
     double askedCell = 0.0;
     double cell = 0.0;
     // Set when the run failed for a reason that is neither a refusal nor a

@@ -306,7 +306,9 @@ TEST(HollowAndOpenParts, ProcessRemeshKeepsTheCavityOfAThinWalledPart) {
                 EXPECT_EQ(remesh.shellWallMillimetres, 0.0f);
             } else {
                 EXPECT_LE(remesh.shellWallMillimetres, c.wall + 1e-4f);
-                EXPECT_GE(remesh.shellWallMillimetres, c.wall - 0.05f);
+                // 1 km out each corner rounds by up to 0.054 mm, and the
+                // two sides of the wall may round towards each other.
+                EXPECT_GE(remesh.shellWallMillimetres, c.wall - (at == 0.0f ? 0.05f : 0.11f));
                 EXPECT_FLOAT_EQ(remesh.cellMillimetres, remesh.shellWallMillimetres / 2.0f);
             }
             ExpectWholeWithin(before, Take(d.doc.ShownMesh(), about), 0.95, 1.10);
@@ -314,11 +316,12 @@ TEST(HollowAndOpenParts, ProcessRemeshKeepsTheCavityOfAThinWalledPart) {
     }
 }
 
-// A wall of 0.01 mm would need a cell of 0.005 mm and tens of millions of
-// triangles: Process refuses it before any contouring, says why in the log
-// and the pane, and shows the part as it was.
+// A printable wall of 0.12 mm around a cavity 60 mm across would need a
+// cell of 0.06 mm and over ten million triangles: Process refuses it before
+// any contouring, says why in the log and the pane, and shows the part as it
+// was.
 TEST(HollowAndOpenParts, ProcessRefusesAWallTooThinForTheRemesh) {
-    const TriangleMesh part = HollowBox({0, 0, 0}, {16, 12, 8}, 0.01f);
+    const TriangleMesh part = HollowBox({0, 0, 0}, {60, 50, 40}, 0.12f);
     test::ToolDocument d;
     test::AdoptPart(d.doc, part, L"/parts/part.stl");
     d.doc.remeshEnabled = true;
@@ -329,8 +332,8 @@ TEST(HollowAndOpenParts, ProcessRefusesAWallTooThinForTheRemesh) {
     d.doc.OnSettingsChanged();
     d.doc.Process();
     test::PollUntilApplied(d.doc);
-    const CString words = L"the part has a wall or gap between its shells only 0.0100 mm thick; keeping it needs a "
-                          L"contour cell of 0.0050 mm, and about ";
+    const CString words = L"the part has a wall or gap between its shells only 0.1200 mm thick; keeping it needs a "
+                          L"contour cell of 0.0600 mm, and about ";
     bool logged = false;
     for (const auto& line : d.host.log) logged = logged || line.text.find(words) != CString::npos;
     bool shown = false;

@@ -7,6 +7,7 @@
 #include "testing/ReliefStressParts.h"
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
+#include "testing/TouchingBodies.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -41,7 +42,6 @@ TEST(MeasureThinnestShellWall, FindsTheThinnestWallAroundACavityWithinReach) {
         const ShellWall wall = Measure(part, 1.0);
         ASSERT_TRUE(wall.found);
         EXPECT_NEAR(wall.thickness, at == 0.0f ? 0.35 : 0.375, 1e-4);
-        EXPECT_EQ(wall.raysCast, 2 * part.TriangleCount());
         EXPECT_TRUE(Measure(part, 0.4).found);
         EXPECT_FALSE(Measure(part, 0.3).found);
     }
@@ -82,27 +82,109 @@ TEST(MeasureThinnestShellWall, FindsTheGapBetweenACavityAndAShellInsideIt) {
 }
 
 // What is not a wall between pieces: a thin sheet (its two sides are the same
-// piece), alone or beside a block, two boxes that pass through each other (their
-// faces cut across, and where they lie parallel they are 12 mm apart or face
-// the same way), nested shells all wound outwards 0.02 mm apart (each
-// faces the next the same way), and two blocks 2 mm apart beyond a reach of
-// 1.5 mm. A part of one piece casts no rays.
+// piece), alone or beside a block, two boxes that pass through each other
+// (joined, so their faces 12 mm apart are no wall), nested shells all wound
+// outwards 0.02 mm apart (joined), and two blocks 2 mm apart beyond a reach
+// of 1.5 mm. A part of one piece asks nothing.
 TEST(MeasureThinnestShellWall, FindsNoWallWithinOnePieceOrBetweenPiecesThatDoNotFaceBack) {
     const ShellWall sheet = Measure(test::MakeThinSheet(), 1.0);
     EXPECT_FALSE(sheet.found);
-    EXPECT_EQ(sheet.raysCast, 0u);
+    EXPECT_EQ(sheet.pairsMeasured, 0u);
     const TriangleMesh beside =
         test::stress::Joined(test::MakeThinSheet(), test::MakeGridBox({0, 25, 0}, {30, 30, 5}, 2));
     const ShellWall besideWall = Measure(beside, 1.0);
     EXPECT_FALSE(besideWall.found);
-    EXPECT_EQ(besideWall.raysCast, 2 * beside.TriangleCount());
+    EXPECT_EQ(besideWall.piecesJoined, 0u);
     EXPECT_FALSE(Measure(test::MakeOverlappingBoxes(), 5.0).found);
-    EXPECT_NEAR(Measure(test::MakeOverlappingBoxes(), 20.0).thickness, 12.0, 1e-3);
-    EXPECT_FALSE(Measure(test::MakeNestedShells(4, 0.02f), 1.0).found);
+    const ShellWall crossing = Measure(test::MakeOverlappingBoxes(), 20.0);
+    EXPECT_FALSE(crossing.found);
+    EXPECT_EQ(crossing.piecesJoined, 2u);
+    const ShellWall nested = Measure(test::MakeNestedShells(4, 0.02f), 1.0);
+    EXPECT_FALSE(nested.found);
+    EXPECT_EQ(nested.piecesJoined, 4u);
     const TriangleMesh apart =
         test::stress::Joined(test::MakeGridBox({0, 0, 0}, {4, 4, 4}, 2), test::MakeGridBox({6, 0, 0}, {10, 4, 4}, 2));
     EXPECT_FALSE(Measure(apart, 1.5).found);
     EXPECT_NEAR(Measure(apart, 2.5).thickness, 2.0, 1e-4);
+}
+
+// Bodies a print makes one are joined and set no wall: boxes stacked with no
+// gap (touching along a face), 0.004, 0.02 or 0.09 mm apart, rods that all
+// cross near one point, and two spheres that overlap. Boxes 0.11 or 0.5 mm
+// apart are kept apart by a wall of that gap; 1 km out, where floats lie
+// 0.0625 mm apart, 0.004 rounds to nothing and 0.5 stays. Between joined
+// bodies nothing counts, but a box 0.5 mm beyond the rods' farthest corner
+// is a gap from all of them.
+TEST(MeasureThinnestShellWall, JoinsBodiesThatCrossTouchOrLieCloserThanAPrintKeepsApart) {
+    for (const float at : {0.0f, 1e6f}) {
+        for (const float gap : {0.0f, 0.004f, 0.02f, 0.09f, 0.11f, 0.5f}) {
+            if (at != 0.0f && gap != 0.004f && gap != 0.5f) continue;
+            SCOPED_TRACE(std::to_string(at) + " mm out, " + std::to_string(gap) + " mm apart");
+            const ShellWall wall = Measure(test::Moved(test::MakeStackedBoxes(gap), {at, at, at}), 2.0);
+            const bool apart = gap > 0.1f;
+            EXPECT_EQ(wall.piecesJoined, apart ? 0u : 2u);
+            ASSERT_EQ(wall.found, apart);
+            if (apart) {
+                EXPECT_NEAR(wall.thickness, gap, 1e-4);
+            }
+        }
+    }
+    const TriangleMesh rods = test::MakeCrossingRods(20, 7);
+    const ShellWall crossing = Measure(rods, 2.0);
+    EXPECT_EQ(crossing.piecesJoined, 20u);
+    EXPECT_FALSE(crossing.found);
+    const ShellWall spheres =
+        Measure(test::stress::Joined(test::MakeRingSphere(10.0f, 16), test::Moved(test::MakeRingSphere(6.0f, 12), {12, 1, 0})), 2.0);
+    EXPECT_EQ(spheres.piecesJoined, 2u);
+    EXPECT_FALSE(spheres.found);
+    const float far = rods.boundsMax.x + 0.5f;
+    const ShellWall beside = Measure(test::stress::Joined(rods, test::MakeGridBox({far, -20, -20}, {far + 5, 20, 20}, 2)), 2.0);
+    EXPECT_EQ(beside.piecesJoined, 20u);
+    ASSERT_TRUE(beside.found);
+    EXPECT_NEAR(beside.thickness, 0.5, 1e-4);
+}
+
+// A cube cavity 8 mm across whose nearest edge or corner lies 0.3 mm from
+// the block's face, turned so that the faces around that edge or corner
+// meet the wall at 0, 20, 45 or 70 degrees, or a corner first: each wall
+// measures 0.3 mm, the distance from that edge or corner to the face.
+TEST(MeasureThinnestShellWall, FindsAWallWhicheverWayItRuns) {
+    for (const auto& [degrees, tilt] : {std::pair{0.0, 0.0}, {20.0, 0.0}, {45.0, 0.0}, {70.0, 0.0}, {45.0, 35.26}}) {
+        SCOPED_TRACE(std::to_string(degrees) + " degrees, tilted " + std::to_string(tilt));
+        const ShellWall wall = Measure(test::MakeTurnedCavityBlock(degrees, tilt, 0.3f), 2.4);
+        EXPECT_EQ(wall.piecesJoined, 0u);
+        ASSERT_TRUE(wall.found);
+        EXPECT_NEAR(wall.thickness, 0.3, 1e-4);
+    }
+}
+
+// The work stays within a few dozen pairs of triangles measured a triangle
+// where every piece lies near another: two spheres of 8,000 triangles each 0.02 mm apart
+// (joined), a hollow sphere with a 0.02 mm wall, and a block with 1,000
+// cavities 0.5 mm across, 0.5 mm apart, which measures 0.5 mm.
+TEST(MeasureThinnestShellWall, MeasuresAFewPairsATriangleWhereEveryPieceLiesNearAnother) {
+    const TriangleMesh spheres = test::MakeNestedSpheres(2, 64, 0.02f);
+    const ShellWall nested = Measure(spheres, 2.0);
+    EXPECT_EQ(nested.piecesJoined, 2u);
+    EXPECT_LE(nested.pairsMeasured, 40 * spheres.TriangleCount());
+    const TriangleMesh hollow = test::MakeHollowSphere(10.0f, 0.02f, 64);
+    const ShellWall thin = Measure(hollow, 2.0);
+    EXPECT_EQ(thin.piecesJoined, 2u);
+    EXPECT_LE(thin.pairsMeasured, 40 * hollow.TriangleCount());
+    TriangleMesh block = test::MakeGridBox({0, 0, 0}, {16, 16, 16}, 4);
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j) {
+            for (int k = 0; k < 10; ++k) {
+                const mesh::Vec3f low{1.0f + i * 1.0f + 0.25f, 1.0f + j * 1.0f + 0.25f, 1.0f + k * 1.0f + 0.25f};
+                block = test::stress::Joined(block, Inward(test::MakeGridBox(low, low + mesh::Vec3f{0.5f, 0.5f, 0.5f}, 1)));
+            }
+        }
+    }
+    const ShellWall cavities = Measure(block, 2.0);
+    EXPECT_EQ(cavities.piecesJoined, 0u);
+    ASSERT_TRUE(cavities.found);
+    EXPECT_NEAR(cavities.thickness, 0.5, 1e-4);
+    EXPECT_LE(cavities.pairsMeasured, 40 * block.TriangleCount());
 }
 
 }  // namespace

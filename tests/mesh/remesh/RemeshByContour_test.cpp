@@ -236,18 +236,18 @@ TEST(RemeshByContour, AWallBetweenShellsThinnerThanTwoCellsSetsAFinerCell) {
         << FormatRemeshReport(report);
 }
 
-// A wall that would need more triangles than a remesh may make, or a cell
-// finer than 4,088 along the part's longest side, is refused before any
-// contouring, and so is a stop while the wall is measured: the part stays as
-// it was, bit for bit.
+// A printable wall that would need more triangles than a remesh may make,
+// or a cell finer than 4,088 along the part's longest side, is refused
+// before any contouring, and so is a stop while the wall is measured: the
+// part stays as it was, bit for bit.
 TEST(RemeshByContour, AWallTooThinToKeepIsRefusedAndTheStopIsHeard) {
-    TriangleMesh foil = HollowBox({0, 0, 0}, {16, 12, 8}, 0.01f);
+    TriangleMesh foil = HollowBox({0, 0, 0}, {60, 50, 40}, 0.12f);
     const TriangleMesh foilBefore = foil;
     RemeshReport report = RemeshByContour(foil, CellOf(1.0f), {});
     EXPECT_TRUE(SameBytes(foil, foilBefore));
     EXPECT_FALSE(report.cancelled);
-    EXPECT_EQ(report.failure.rfind("the part has a wall or gap between its shells only 0.0100 mm thick; keeping it "
-                                   "needs a contour cell of 0.0050 mm, and about ",
+    EXPECT_EQ(report.failure.rfind("the part has a wall or gap between its shells only 0.1200 mm thick; keeping it "
+                                   "needs a contour cell of 0.0600 mm, and about ",
                                    0),
               0u)
         << report.failure;
@@ -255,13 +255,13 @@ TEST(RemeshByContour, AWallTooThinToKeepIsRefusedAndTheStopIsHeard) {
     EXPECT_TRUE(report.failure.ends_with(tail)) << report.failure;
     EXPECT_TRUE(report.stages.empty() || report.stages.front().name == "Reading the surface");
 
-    TriangleMesh bar = HollowBox({0, 0, 0}, {400, 4, 4}, 0.05f);
+    TriangleMesh bar = HollowBox({0, 0, 0}, {400, 4, 4}, 0.12f);
     const TriangleMesh barBefore = bar;
     report = RemeshByContour(bar, CellOf(1.0f), {});
     EXPECT_TRUE(SameBytes(bar, barBefore));
     EXPECT_EQ(report.failure,
-              "the part has a wall or gap between its shells only 0.0500 mm thick; keeping it needs a contour cell of "
-              "0.0250 mm, finer than this part's size allows (4,088 cells along its longest side); thicken the wall "
+              "the part has a wall or gap between its shells only 0.1200 mm thick; keeping it needs a contour cell of "
+              "0.0600 mm, finer than this part's size allows (4,088 cells along its longest side); thicken the wall "
               "or remesh the part isotropically");
 
     TriangleMesh hollow = HollowBox({0, 0, 0}, {16, 12, 8}, 0.4f);

@@ -379,9 +379,9 @@ TEST(DisplaceSolid, AWallBetweenShellsThinnerThanTwoCellsSetsAFinerCell) {
 // wall, the cell and the triangles, with the output untouched. Once by the
 // triangle limit (the hollow box's 5,097 square mm seen along the axes make
 // 2.16 triangles a square cell, about 122,300 at 0.3 mm; at the 1 mm asked
-// for about 11,000, under the limit of 20,000), once by the work a run
-// may take whatever the limit (walls of 0.002 mm would need a cell of 0.001 mm
-// and billions of triangles).
+// for about 11,000, under the limit of 20,000), once by a limit of a
+// million (walls of 0.12 mm, a printable gap, need a cell of 0.06 mm: about
+// 5,340 square mm at 2.16 triangles a square cell, 3.2 million).
 TEST(DisplaceSolid, AWallThatWouldNeedTooFineACellIsRefused) {
     struct Case {
         TriangleMesh part;
@@ -390,15 +390,15 @@ TEST(DisplaceSolid, AWallThatWouldNeedTooFineACellIsRefused) {
     };
     TriangleMesh thin =
         test::stress::Joined(test::MakeGridBox({0, 0, 0}, {30, 20, 15}, 3),
-                             test::MakeGridBox({0.002f, 0.002f, 0.002f}, {29.998f, 19.998f, 14.998f}, 3));
+                             test::MakeGridBox({0.12f, 0.12f, 0.12f}, {29.88f, 19.88f, 14.88f}, 3));
     for (std::size_t t = 108; t < thin.indices.size(); t += 3) std::swap(thin.indices[t + 1], thin.indices[t + 2]);
     const std::vector<Case> cases = {
         {test::MakeHollowBox(), 20'000,
          "Solid displacement refused: the part has a wall or gap between its shells only 0.600 mm thick. Keeping "
          "it needs a field cell of 0.3000 mm and about 122,3"},
-        {thin, ~std::uint64_t{0},
-         "Solid displacement refused: the part has a wall or gap between its shells only 0.002 mm thick. Keeping "
-         "it needs a field cell of 0.0010 mm and about "},
+        {thin, 1'000'000,
+         "Solid displacement refused: the part has a wall or gap between its shells only 0.120 mm thick. Keeping "
+         "it needs a field cell of 0.0600 mm and about "},
     };
     for (const Case& c : cases) {
         SolidDisplacementOptions options;

@@ -1,0 +1,81 @@
+// The wall measure between a part's pieces on parts of 20,000 to 320,000
+// triangles where every piece lies near another: two spheres 0.02 mm apart
+// (joined), a hollow sphere with a 0.4 mm wall, a block holding cube
+// cavities 0.5 mm apart, and rods that all cross at one place (1,000 to
+// 16,000 triangles); beside them
+// two spheres of as many triangles 5 mm apart, where nothing is near.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "mesh/ShellWalls.h"
+#include "testing/Shapes.h"
+#include "testing/StressParts.h"
+#include "testing/TouchingBodies.h"
+
+using namespace ridgeforge;
+using mesh::TriangleMesh;
+
+namespace {
+
+enum Part : int { kApartSpheres, kNestedSpheres, kHollowSphere, kCavities, kCrossingRods };
+
+TriangleMesh Inward(TriangleMesh m) {
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) std::swap(m.indices[t + 1], m.indices[t + 2]);
+    return m;
+}
+
+// About `triangles` triangles of the part.
+TriangleMesh Make(int part, std::int64_t triangles) {
+    const auto rings = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(triangles) / 8.0));
+    switch (part) {
+    case kApartSpheres:
+        return test::stress::Joined(test::MakeRingSphere(10.0f, rings), test::Moved(test::MakeRingSphere(10.0f, rings), {25, 0, 0}));
+    case kNestedSpheres:
+        return test::MakeNestedSpheres(2, rings, 0.02f);
+    case kHollowSphere:
+        return test::MakeHollowSphere(10.0f, 0.4f, rings);
+    case kCavities: {
+        // 12 triangles a cavity.
+        const auto side = static_cast<int>(std::cbrt(static_cast<double>(triangles) / 12.0));
+        TriangleMesh block = test::MakeBox({0, 0, 0}, {side + 2.0f, side + 2.0f, side + 2.0f});
+        for (int i = 0; i < side; ++i) {
+            for (int j = 0; j < side; ++j) {
+                for (int k = 0; k < side; ++k) {
+                    const mesh::Vec3f low{1.25f + i, 1.25f + j, 1.25f + k};
+                    test::AppendMesh(block, Inward(test::MakeBox(low, low + mesh::Vec3f{0.5f, 0.5f, 0.5f})));
+                }
+            }
+        }
+        block.RecomputeBounds();
+        return block;
+    }
+    default:
+        return test::MakeCrossingRods(static_cast<std::uint32_t>(triangles / 32), 3);
+    }
+}
+
+void BM_MeasureThinnestShellWall(benchmark::State& state) {
+    const TriangleMesh part = Make(static_cast<int>(state.range(0)), state.range(1));
+    mesh::AabbTree tree;
+    tree.Build(part, mesh::TreeBoxes::kFitted);
+    mesh::ShellWall wall;
+    for (auto _ : state) {
+        wall = mesh::MeasureThinnestShellWall(part, tree, 2.0);
+        benchmark::DoNotOptimize(wall.thickness);
+    }
+    state.counters["triangles"] = static_cast<double>(part.TriangleCount());
+    state.counters["pairs"] = static_cast<double>(wall.pairsMeasured);
+}
+BENCHMARK(BM_MeasureThinnestShellWall)
+    ->ArgsProduct({{kApartSpheres, kNestedSpheres, kHollowSphere, kCavities}, {20'000, 80'000, 320'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Every rod crosses every other at one place, so the pairs within the gap
+// grow as the square of the rods: smaller sizes.
+BENCHMARK(BM_MeasureThinnestShellWall)
+    ->ArgsProduct({{kCrossingRods}, {1'000, 4'000, 16'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Parts made of closed bodies that touch, cross or nearly touch, as
+// assemblies are exported, and a block whose cavity is turned so that its
+// nearest wall runs across the axes: what a wall measure between pieces
+// must tell apart.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include "testing/Shapes.h"
+#include "testing/StressParts.h"
+
+namespace ridgeforge::test {
+
+// A box 20 x 14 x 6 mm with a smaller box 12 x 10 x 4 mm standing on it,
+// `gap` mm above its top, off its middle: two bodies apart, or touching
+// along a face for no gap.
+inline mesh::TriangleMesh MakeStackedBoxes(float gap) {
+    return stress::Joined(MakeGridBox({0, 0, 0}, {20, 14, 6}, 3), MakeGridBox({3, 2, 6 + gap}, {15, 12, 10 + gap}, 2));
+}
+
+// `count` rods 2 mm thick and 30 mm long, of 8 sides, each its own closed
+// body, in random directions through points within 0.2 mm of the origin:
+// every two cross.
+inline mesh::TriangleMesh MakeCrossingRods(std::uint32_t count, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    mesh::TriangleMesh all;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        mesh::Vec3f axis{unit(random), unit(random), unit(random)};
+        if (mesh::Length(axis) < 0.1f) axis = {0.3f, 0.5f, 1.0f};
+        axis = mesh::Normalize(axis);
+        const mesh::Vec3f through{0.1f * unit(random), 0.1f * unit(random), 0.1f * unit(random)};
+        const mesh::TriangleMesh rod = MakeFanCappedRod(1.0f, 30.0f, 8, axis);
+        all = all.vertices.empty() ? Moved(rod, through - axis * 15.0f)
+                                   : stress::Joined(all, Moved(rod, through - axis * 15.0f));
+    }
+    return all;
+}
+
+// A block 20 mm on each side around a cube cavity 8 mm on each side (wound
+// inwards), turned `degrees` about z and then `tilt` degrees about y, whose
+// corner or edge nearest the block's +x face lies `wall` mm from it.
+inline mesh::TriangleMesh MakeTurnedCavityBlock(double degrees, double tilt, float wall) {
+    mesh::TriangleMesh cavity = MakeGridBox({-4, -4, -4}, {4, 4, 4}, 2);
+    for (std::size_t t = 0; t < cavity.indices.size(); t += 3) std::swap(cavity.indices[t + 1], cavity.indices[t + 2]);
+    const double a = degrees * 3.14159265358979323846 / 180.0, b = tilt * 3.14159265358979323846 / 180.0;
+    double reach = 0.0;
+    for (mesh::Vertex& v : cavity.vertices) {
+        const double x = std::cos(a) * v.position.x - std::sin(a) * v.position.y;
+        const double y = std::sin(a) * v.position.x + std::cos(a) * v.position.y;
+        const double z = v.position.z;
+        const double xt = std::cos(b) * x + std::sin(b) * z;
+        v.position = {static_cast<float>(xt), static_cast<float>(y), static_cast<float>(-std::sin(b) * x + std::cos(b) * z)};
+        reach = std::max(reach, xt);
+    }
+    const float centre = 20.0f - wall - static_cast<float>(reach);
+    return stress::Joined(MakeGridBox({0, 0, 0}, {20, 20, 20}, 3), Moved(cavity, {centre, 10.0f, 10.0f}));
+}
+
+}  // namespace ridgeforge::test

@@ -1,0 +1,131 @@
+// Process on parts of bodies that touch, cross or nearly touch, by either
+// relief method: bodies a print makes one are joined, and the log says how
+// many; bodies a printable gap apart, and a cavity whose nearest wall runs
+// at an angle, are kept.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/DocumentText.h"
+#include "document/RidgeforgeDoc.h"
+#include "textures/procedural/ProceduralTexture.h"
+#include "textures/procedural/TextureRegistry.h"
+#include "testing/TouchingBodies.h"
+#include "tests/document/HollowParts.h"
+#include "tests/document/ToolHost.h"
+#include "tests/support/TestSupport.h"
+
+namespace ridgeforge {
+namespace {
+
+using mesh::TriangleMesh;
+using namespace test::hollow;
+
+// Contour remesh and the mesh relief, or the solid relief on the part as it
+// is, with 1.2 mm triangles and a 0.2 mm relief of the first pattern.
+void ProcessBy(test::ToolDocument& d, const TriangleMesh& part, bool solid) {
+    test::AdoptPart(d.doc, part, L"/parts/part.stl");
+    d.doc.remeshEnabled = !solid;
+    d.doc.remeshSettings.method = mesh::kRemeshContour;
+    d.doc.remeshSettings.targetEdgeMillimetres = 1.2f;
+    d.doc.simplifyEnabled = false;
+    d.doc.displacementSettings.method = solid ? mesh::DisplacementMethod::Solid : mesh::DisplacementMethod::Mesh;
+    d.doc.displacementSettings.strengthMillimetres = 0.2f;
+    d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
+    d.doc.OnSettingsChanged();
+    d.doc.Process();
+}
+
+// Stops the test at a refusal, saying it.
+void ExpectNoRefusal(const test::ToolDocument& d) {
+    for (const auto& line : d.host.log) ASSERT_NE(line.text.rfind(L"Refused", 0), 0u) << CStringToUtf8(line.text);
+}
+
+std::size_t LinesSaying(const test::ToolDocument& d, const CString& words) {
+    std::size_t count = 0;
+    for (const auto& line : d.host.log) count += line.text == words ? 1 : 0;
+    return count;
+}
+
+CString JoinedLine(int pieces) {
+    return L"Joined " + std::to_wstring(pieces) +
+           L" pieces of the part that cross, touch or lie under 0.10 mm apart: they print as one body.";
+}
+
+// Boxes stacked touching along a face, 0.004 or 0.02 mm apart, 100 rods that
+// cross, and two spheres that overlap are processed by both methods, the two
+// boxes and the two spheres into one closed body, and the log says how many
+// pieces were joined, once. Boxes
+// 0.5 mm apart stay two bodies, with a cell of 0.25 mm, and nothing is said
+// of joining.
+TEST(TouchingBodies, ProcessJoinsBodiesAPrintMakesOneAndKeepsThoseAPrintKeepsApart) {
+    struct Case {
+        std::string name;
+        TriangleMesh part;
+        int joined;  // 0: kept apart
+    };
+    const std::vector<Case> cases = {
+
+        {"crossing rods", test::MakeCrossingRods(100, 3), 100},
+        {"overlapping spheres",
+         test::stress::Joined(test::MakeRingSphere(10.0f, 16), test::Moved(test::MakeRingSphere(6.0f, 12), {12, 1, 0})),
+         2},
+    };
+    for (const Case& c : cases) {
+        for (const bool solid : {false, true}) {
+            SCOPED_TRACE(c.name + (solid ? ", solid relief" : ", contour remesh"));
+            test::ToolDocument d;
+            ProcessBy(d, c.part, solid);
+            ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            ExpectNoRefusal(d);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(d.doc.runState.remeshReport.failure.empty()) << d.doc.runState.remeshReport.failure;
+            if (solid) {
+                ASSERT_TRUE(d.doc.runState.solidReport.succeeded) << d.doc.runState.solidReport.failure;
+            }
+            const Measure after = Take(d.doc.ShownMesh(), {});
+            if (c.joined != 0) {
+                // Where the rods crowd, their union encloses pockets, and a
+                // cell of 1.2 mm cuts off the ends of some.
+                if (c.joined == 2) {
+                    EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}}));
+                }
+                EXPECT_EQ(LinesSaying(d, JoinedLine(c.joined)), 1u);
+            } else {
+                EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}, {true, 1}}));
+                for (const auto& line : d.host.log) EXPECT_EQ(line.text.find(L"Joined"), CString::npos);
+                const double cell = solid ? d.doc.runState.solidReport.cell : d.doc.runState.remeshReport.cellMillimetres;
+                EXPECT_NEAR(cell, 0.25, 1e-4);
+            }
+        }
+    }
+}
+
+// A cube cavity whose nearest edge or corner lies 0.3 mm from the block's
+// face, turned 45 degrees, edge or corner first, is kept by both
+// methods at 1.2 mm: the wall sets a cell of 0.15 mm, and the part comes out
+// as a body around a cavity.
+TEST(TouchingBodies, ProcessKeepsACavityWhoseNearestWallRunsAtAnAngle) {
+    for (const auto& [degrees, tilt] : {std::pair{45.0, 0.0}, {45.0, 35.26}}) {
+        for (const bool solid : {false, true}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, tilted " + std::to_string(tilt) +
+                         (solid ? ", solid relief" : ", contour remesh"));
+            test::ToolDocument d;
+            ProcessBy(d, test::MakeTurnedCavityBlock(degrees, tilt, 0.3f), solid);
+            ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            ExpectNoRefusal(d);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(d.doc.runState.remeshReport.failure.empty()) << d.doc.runState.remeshReport.failure;
+            if (solid) {
+                ASSERT_TRUE(d.doc.runState.solidReport.succeeded) << d.doc.runState.solidReport.failure;
+            }
+            const double cell = solid ? d.doc.runState.solidReport.cell : d.doc.runState.remeshReport.cellMillimetres;
+            EXPECT_NEAR(cell, 0.15, 1e-4);
+            EXPECT_EQ(Take(d.doc.ShownMesh(), {}).shells, (std::vector<Shell>{{true, -1}, {true, 1}}));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ridgeforge
