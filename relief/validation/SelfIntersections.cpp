@@ -767,23 +767,35 @@ constexpr std::size_t kFewestTreeSlivers = 64;
 // stay in the grid, whose crowded cells part a fan's pairs by direction.
 constexpr std::uint32_t kHubTriangles = 16;
 
+// Whether a triangle's box is about as thin as the triangle: a sliver along
+// an axis, or along the frame the boxes were turned into, which the grid
+// already parts from its neighbours.
+bool ThinInItsBox(const TriangleRecord& r) {
+    const Vec3f extent = r.boxMax - r.boxMin;
+    double sides[3] = {extent.x, extent.y, extent.z};
+    std::sort(sides, sides + 3);
+    const Vec3d a = ToDouble(r.corners[0]);
+    const double doubleArea = Length(Cross(ToDouble(r.corners[1]) - a, ToDouble(r.corners[2]) - a));
+    // At least the triangle's height on its longest side.
+    const double height = doubleArea / sides[2];
+    return sides[1] <= 8.0 * height;
+}
+
 // Long slivers lying across each other's boxes (rods strung like string art,
 // a twisted prism's sides) go into a tree of boxes turned along them and
-// leave the grid, whose cells would pair each with every other. Without a
-// mask every triangle is looked up in the tree; with one, the marked
-// triangles stay in the grid and are the only ones looked up.
+// leave the grid, whose cells would pair each with every other.
 void PlaceSlivers(Search& s) {
     const std::size_t n = s.records.size();
     std::vector<std::uint32_t> uses(s.mesh.vertices.size(), 0);
     for (std::uint32_t v : s.mesh.indices) ++uses[v];
     std::vector<std::uint32_t> held;
     for (std::size_t t = 0; t < n; ++t) {
-        if (s.active[t] == 0 || (s.mask != nullptr && s.mask[t] != 0)) continue;
+        if (s.active[t] == 0) continue;
         const std::uint32_t* corner = &s.mesh.indices[3 * t];
         if (uses[corner[0]] > kHubTriangles || uses[corner[1]] > kHubTriangles || uses[corner[2]] > kHubTriangles) {
             continue;
         }
-        if (IsSliver(s.records[t])) held.push_back(static_cast<std::uint32_t>(t));
+        if (IsSliver(s.records[t]) && !ThinInItsBox(s.records[t])) held.push_back(static_cast<std::uint32_t>(t));
     }
     if (held.size() < kFewestTreeSlivers) return;
     s.inTree.assign(n, 0);
@@ -811,14 +823,15 @@ void TestTreePair(Search& s, std::uint32_t a, std::uint32_t b, std::vector<std::
     if (TrianglesIntersect(ra, rb)) local.insert(local.end(), {a, b});
 }
 
-// Every pair with a sliver of the tree, once: a triangle of the grid meets
-// every sliver it may touch, a sliver only those after it.
+// Every pair with a sliver of the tree, once: each triangle of the grid
+// looks up every sliver it may touch; a sliver (under a mask, a marked one)
+// the slivers after it, and under a mask the unmarked ones too.
 void TestTreePairs(Search& s) {
     if (s.slivers.Empty()) return;
+    const auto marked = [&](std::uint32_t t) { return s.mask == nullptr || s.mask[t] != 0; };
     std::vector<std::uint32_t> asking;
-    for (std::size_t t = 0; t < s.records.size(); ++t) {
-        const bool grid = s.active[t] != 0 && (s.mask == nullptr || s.mask[t] != 0);
-        if (grid || s.inTree[t] != 0) asking.push_back(static_cast<std::uint32_t>(t));
+    for (std::uint32_t t = 0; t < s.records.size(); ++t) {
+        if (s.inTree[t] != 0 ? marked(t) : s.active[t] != 0) asking.push_back(t);
     }
     std::atomic<std::uint64_t> boxes{0};
     ForEachChunk(asking.size(), 256, [&](std::size_t begin, std::size_t end) {
@@ -830,7 +843,7 @@ void TestTreePairs(Search& s) {
             found.clear();
             tested += s.slivers.Query(TriangleTurnedBox(s.records[t]), found);
             for (std::uint32_t u : found) {
-                if (s.inTree[t] == 0 || u > t) TestTreePair(s, t, u, local);
+                if (s.inTree[t] == 0 || u > t || !marked(u)) TestTreePair(s, t, u, local);
             }
         }
         boxes.fetch_add(tested);
