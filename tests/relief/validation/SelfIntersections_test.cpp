@@ -684,11 +684,19 @@ TEST(SelfIntersections, LongSliversAcrossEachOthersBoxesCostWhatTheyTouch) {
                 continue;
             }
             std::set<std::uint32_t> crossed;
+            std::vector<std::uint8_t> mask(m.TriangleCount(), 0);
             for (const auto& [a, b] : AsPairs(hits)) {
                 EXPECT_EQ(a / 24, b / 24) << a << " " << b;
                 crossed.insert(a / 24);
+                mask[a] = mask[b] = 1;
             }
             EXPECT_EQ(crossed.size(), triangles / 24);
+            // Marking every crossing triangle, as Save STL's fixes do, costs
+            // no more and finds the same pairs.
+            std::vector<std::uint32_t> marked;
+            FindSelfIntersections(m, &mask, 16 * m.TriangleCount(), marked, stopped);
+            EXPECT_FALSE(stopped);
+            EXPECT_EQ(AsPairs(marked), AsPairs(hits));
         }
     }
     TriangleMesh few = MakeCrossingRods(40);
