@@ -25,13 +25,15 @@ constexpr float kNone = std::numeric_limits<float>::infinity();
 constexpr int kLooksThrough = 4;
 
 // The part moved so that the middle of its box is the origin: differences of
-// nearby floats are exact, and floats near the origin are fine.
-TriangleMesh AboutItsMiddle(const TriangleMesh& mesh) {
+// nearby floats are exact, and floats near the origin are fine. `largest`:
+// the largest coordinate where the part was.
+TriangleMesh AboutItsMiddle(const TriangleMesh& mesh, float& largest) {
     Vec3f low = mesh.vertices.front().position, high = low;
     for (const Vertex& v : mesh.vertices) {
         low = Min(low, v.position);
         high = Max(high, v.position);
     }
+    largest = LargestAbsoluteCoordinate(low, high);
     const Vec3d middle = (ToDouble(low) + ToDouble(high)) * 0.5;
     TriangleMesh moved;
     moved.indices = mesh.indices;
@@ -42,16 +44,24 @@ TriangleMesh AboutItsMiddle(const TriangleMesh& mesh) {
     return moved;
 }
 
-// By position, so that a part not yet welded is looked at as welded.
-bool SharesACorner(const TriangleMesh& mesh, std::size_t a, std::size_t b) {
+// By position, so that a part not yet welded is looked at as welded. Far
+// from the origin the copies of one corner can lie a float step apart (each
+// written rounded on its own), and such copies are one corner, as the weld
+// makes them: within `split` of each other. A wall there can be as thin as a
+// step, and its other side has corners that near too: a face met no further
+// from the centre than `split` (`at`) is never taken as a neighbour by
+// nearness alone.
+bool SharesACorner(const TriangleMesh& mesh, std::size_t a, std::size_t b, float split, float at) {
+    bool near = false;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            if (mesh.vertices[mesh.indices[3 * a + i]].position == mesh.vertices[mesh.indices[3 * b + j]].position) {
-                return true;
-            }
+            const Vec3f& p = mesh.vertices[mesh.indices[3 * a + i]].position;
+            const Vec3f& q = mesh.vertices[mesh.indices[3 * b + j]].position;
+            if (p == q) return true;
+            near = near || LengthSquared(p - q) <= split * split;
         }
     }
-    return false;
+    return near && at > split;
 }
 
 // The trees the casts go through. The one fitted to the centres answers
@@ -62,6 +72,7 @@ bool SharesACorner(const TriangleMesh& mesh, std::size_t a, std::size_t b) {
 // only then.
 struct GapTrees {
     const TriangleMesh& mesh;
+    float split;  // the distance within which corners are one (SharesACorner)
     AabbTree centres;
     AabbTree plain;
     std::once_flag plainBuilt;
@@ -82,8 +93,9 @@ struct NearestCast {
     bool mixedTie = false;
 };
 
+// `travelled`: how far the ray's origin lies from the centre.
 NearestCast CastNearest(const AabbTree& tree, const TriangleMesh& mesh, std::size_t t, const Ray& ray,
-                        float maxDistance) {
+                        float maxDistance, float split, float travelled) {
     NearestCast result;
     float best = maxDistance < 3.4e38f ? maxDistance : 3.4e38f;  // as the tree's own cast limits it
     bool sharing = false, other = false;  // the kinds met at distance best
@@ -110,7 +122,7 @@ NearestCast CastNearest(const AabbTree& tree, const TriangleMesh& mesh, std::siz
                                                     mesh.vertices[mesh.indices[base + 1]].position,
                                                     mesh.vertices[mesh.indices[base + 2]].position);
             if (!hit.hit || hit.distance > best || (hit.distance == best && !result.hit.hit)) continue;
-            const bool shares = SharesACorner(mesh, t, u);
+            const bool shares = SharesACorner(mesh, t, u, split, travelled + hit.distance);
             if (hit.distance < best) {
                 best = hit.distance;
                 result.hit = RayHit{hit.hit, hit.distance, hit.point, hit.normal, static_cast<std::int32_t>(u),
@@ -133,14 +145,14 @@ float GapAlong(GapTrees& trees, std::size_t t, const Vec3f& centre, const Vec3f&
     Vec3f from = centre;
     for (int look = 0; look <= kLooksThrough && travelled < reach; ++look) {
         const Ray ray{from, direction};
-        NearestCast cast = CastNearest(trees.centres, mesh, t, ray, reach - travelled);
+        NearestCast cast = CastNearest(trees.centres, mesh, t, ray, reach - travelled, trees.split, travelled);
         trees.casts.fetch_add(1, std::memory_order_relaxed);
         trees.boxes.fetch_add(cast.hit.boxesVisited, std::memory_order_relaxed);
         if (cast.mixedTie) cast.hit = trees.Plain().Raycast(ray, mesh, reach - travelled);
         const RayHit& hit = cast.hit;
         if (!hit.hit) return kNone;
         travelled += hit.distance;
-        if (!SharesACorner(mesh, t, static_cast<std::size_t>(hit.triangle))) {
+        if (!SharesACorner(mesh, t, static_cast<std::size_t>(hit.triangle), trees.split, travelled)) {
             return travelled > touching && travelled < reach ? travelled : kNone;
         }
         from = centre + direction * (travelled + touching);
@@ -154,8 +166,12 @@ float NarrowestNormalGap(const TriangleMesh& mesh, float reach, const std::vecto
                          NormalGapWork* work) {
     if (!(reach > 0.0f) || mesh.indices.size() < 3 || mesh.vertices.empty() || !IsValidMesh(mesh)) return kNone;
     const bool some = from != nullptr && from->size() == mesh.TriangleCount();
-    const TriangleMesh moved = AboutItsMiddle(mesh);
-    GapTrees trees{moved, {}, {}, {}, {}, {}};
+    float largest = 0.0f;
+    const TriangleMesh moved = AboutItsMiddle(mesh, largest);
+    // One spacing in each of the three coordinates is sqrt(3) spacings: the
+    // split that rounding makes of one corner, as the weld takes it.
+    const float split = 1.75f * FloatSpacing(largest);
+    GapTrees trees{moved, std::isfinite(split) ? split : 0.0f, {}, {}, {}, {}, {}};
     // Fitted boxes, so that a ray beside a fan of slivers does not fall into all of them.
     trees.centres.Build(moved, TreeBoxes::kFittedToCentres);
     // What rounding in the cast itself can make of a face lying on the centre.

@@ -33,6 +33,7 @@
 #include "relief/validation/internal/CrowdedBucket.h"
 #include "relief/validation/internal/MainDirection.h"
 #include "relief/validation/internal/NestedSheets.h"
+#include "relief/validation/internal/SliverTree.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -152,6 +153,10 @@ struct Search {
     // pairs two or more links apart are left out.
     std::span<const SheetLayer> layers;
     GridLevel grid[kLevels];
+    // Slivers searched through their own tree rather than the grid
+    // (PlaceSlivers): one flag per triangle, and the tree.
+    std::vector<std::uint8_t> inTree;
+    SliverTree slivers;
 
     std::atomic<std::uint64_t> pairTests{0};
     std::uint64_t limit = 0;
@@ -162,6 +167,7 @@ struct Search {
     // does, and is told apart from it by `cancelled`.
     CancelContext* cancel = nullptr;
     std::atomic<bool> cancelled{false};
+    std::uint64_t treeBoxes = 0;
 
     bool Stopped() const { return stop.load(std::memory_order_relaxed) != 0; }
     // Asks the caller; true (and every worker stops) when it wants a stop.
@@ -754,7 +760,100 @@ void TestCoarserLevelPairs(Search& s, std::uint32_t t, std::vector<std::uint32_t
     }
 }
 
+// Fewer slivers than this stay in the grid: the tree would cost more than
+// it spares.
+constexpr std::size_t kFewestTreeSlivers = 64;
+// A corner shared by more triangles than this is a fan's hub: its slivers
+// stay in the grid, whose crowded cells part a fan's pairs by direction.
+constexpr std::uint32_t kHubTriangles = 16;
+
+// Whether a triangle's box is about as thin as the triangle: a sliver along
+// an axis, or along the frame the boxes were turned into, which the grid
+// already parts from its neighbours.
+bool ThinInItsBox(const TriangleRecord& r) {
+    const Vec3f extent = r.boxMax - r.boxMin;
+    double sides[3] = {extent.x, extent.y, extent.z};
+    std::sort(sides, sides + 3);
+    const Vec3d a = ToDouble(r.corners[0]);
+    const double doubleArea = Length(Cross(ToDouble(r.corners[1]) - a, ToDouble(r.corners[2]) - a));
+    // At least the triangle's height on its longest side.
+    const double height = doubleArea / sides[2];
+    return sides[1] <= 8.0 * height;
+}
+
+// Long slivers lying across each other's boxes (rods strung like string art,
+// a twisted prism's sides) go into a tree of boxes turned along them and
+// leave the grid, whose cells would pair each with every other.
+void PlaceSlivers(Search& s) {
+    const std::size_t n = s.records.size();
+    std::vector<std::uint32_t> uses(s.mesh.vertices.size(), 0);
+    for (std::uint32_t v : s.mesh.indices) ++uses[v];
+    std::vector<std::uint32_t> held;
+    for (std::size_t t = 0; t < n; ++t) {
+        if (s.active[t] == 0) continue;
+        const std::uint32_t* corner = &s.mesh.indices[3 * t];
+        if (uses[corner[0]] > kHubTriangles || uses[corner[1]] > kHubTriangles || uses[corner[2]] > kHubTriangles) {
+            continue;
+        }
+        if (IsSliver(s.records[t]) && !ThinInItsBox(s.records[t])) held.push_back(static_cast<std::uint32_t>(t));
+    }
+    if (held.size() < kFewestTreeSlivers) return;
+    s.inTree.assign(n, 0);
+    for (std::uint32_t t : held) {
+        s.inTree[t] = 1;
+        s.active[t] = 0;
+    }
+    s.slivers.Build(s.records, std::move(held));
+}
+
+// One pair from the tree: as a grid pair, without the cell that owns it.
+void TestTreePair(Search& s, std::uint32_t a, std::uint32_t b, std::vector<std::uint32_t>& local) {
+    if (a == b) return;
+    if (s.mask != nullptr && s.mask[a] == 0 && s.mask[b] == 0) return;
+    const TriangleRecord& ra = s.records[a];
+    const TriangleRecord& rb = s.records[b];
+    if (!BoxesOverlap(ra, rb)) return;
+    bool neighbours = false;
+    if (NeighboursCross(s, a, b, neighbours)) local.insert(local.end(), {a, b});
+    if (neighbours) return;
+    if (s.limit != std::numeric_limits<std::uint64_t>::max() && s.pairTests.fetch_add(1) >= s.limit) {
+        s.stop.exchange(1);
+        return;
+    }
+    if (TrianglesIntersect(ra, rb)) local.insert(local.end(), {a, b});
+}
+
+// Every pair with a sliver of the tree, once: each triangle of the grid
+// looks up every sliver it may touch; a sliver (under a mask, a marked one)
+// the slivers after it, and under a mask the unmarked ones too.
+void TestTreePairs(Search& s) {
+    if (s.slivers.Empty()) return;
+    const auto marked = [&](std::uint32_t t) { return s.mask == nullptr || s.mask[t] != 0; };
+    std::vector<std::uint32_t> asking;
+    for (std::uint32_t t = 0; t < s.records.size(); ++t) {
+        if (s.inTree[t] != 0 ? marked(t) : s.active[t] != 0) asking.push_back(t);
+    }
+    std::atomic<std::uint64_t> boxes{0};
+    ForEachChunk(asking.size(), 256, [&](std::size_t begin, std::size_t end) {
+        std::vector<std::uint32_t> local, found;
+        std::uint64_t tested = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            if ((i - begin) % 16 == 0 ? s.PollStop() : s.Stopped()) break;
+            const std::uint32_t t = asking[i];
+            found.clear();
+            tested += s.slivers.Query(TriangleTurnedBox(s.records[t]), found);
+            for (std::uint32_t u : found) {
+                if (s.inTree[t] == 0 || u > t || !marked(u)) TestTreePair(s, t, u, local);
+            }
+        }
+        boxes.fetch_add(tested);
+        s.Merge(local);
+    });
+    s.treeBoxes += boxes.load();
+}
+
 void RunPhases(Search& s) {
+    TestTreePairs(s);
     // Room for every bucket at once: growing the list of a part of millions
     // of buckets copied it over and over, between two looks at the stop.
     std::size_t buckets = 0;
@@ -841,6 +940,7 @@ void FindSelfIntersections(const TriangleMesh& mesh, const std::vector<std::uint
     SheetChains chains = FindSheetChains(mesh, s.mask, cancel);
     if (chains.Any()) s.layers = chains.layerOfTriangle;
     ThrowIfStopped(cancel);
+    PlaceSlivers(s);
     BuildGrid(s);
     ThrowIfStopped(cancel);
     RunPhases(s);

@@ -14,7 +14,9 @@
 // in the cell holding the larger of the two box minima, pairs across levels
 // from the finer triangle's side. The exact test then decides. Closed sheets
 // that lie each inside the one before, meeting it nowhere, are tested only
-// against the sheets next to them in that chain.
+// against the sheets next to them in that chain. Long slivers away from any
+// fan's hub, when there are many, leave the grid for a tree of boxes turned
+// along them (SliverTree.h), which every other triangle is looked up in.
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,8 @@
 #include "mesh/TestShapes.h"
 #include "relief/validation/KnownCrossings.h"
 #include "testing/Shapes.h"
+#include "testing/StressParts.h"
+#include "tests/support/StlFiles.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/TestSupport.h"
@@ -162,6 +164,51 @@ TEST(FarFromOrigin, At10KmTheRunAndTheSaveSaySoAndTheFileKeepsWhatIsShown) {
     EXPECT_GE(file.mesh.TriangleCount(), shown - shown / 100);
     // The result's verdict names it too, never "Good".
     EXPECT_EQ(std::count(d.doc.reliefCautions.begin(), d.doc.reliefCautions.end(), kTooFar), 1);
+}
+
+// A fine thread (its fanned ends come to the axis) 100 m out on either side,
+// written as an exporter that rounds each facet on its own writes it: every
+// other triangle's corners a float step (1/128 mm there) further out along x
+// than their copies in the rest. The import welds the copies into one corner
+// each, as it does the same file at the origin, and Save STL's check reads
+// the part as there: closed, nothing to weld or fix, the same verdict.
+TEST(FarFromOrigin, CornerCopiesAFloatStepApartAreWeldedAndSavedAsAtTheOrigin) {
+    const mesh::TriangleMesh thread = test::MakeThread(2.0f, 0.35f, 0.6f, 12.0f, 48, 161);
+    std::optional<bool> nearVerdict;
+    std::uint64_t nearTriangles = 0;
+    for (const float at : {0.0f, 100'000.0f, -100'000.0f}) {
+        SCOPED_TRACE(at);
+        const mesh::TriangleMesh part = test::Moved(thread, mesh::Vec3f{at, 0, 0});
+        std::vector<test::Facet> facets = test::FacetsOf(part);
+        for (std::size_t f = 1; f < facets.size(); f += 2) {
+            for (mesh::Vec3f& p : facets[f]) p.x = std::nextafter(p.x, std::numeric_limits<float>::infinity());
+        }
+        const mesh::StlImportResult read = mesh::ParseStl(test::BinaryStl(facets), "thread.stl", {});
+        ASSERT_TRUE(read.ok) << read.error;
+        EXPECT_EQ(read.report.verticesAfterWelding, part.vertices.size());
+        EXPECT_EQ(read.report.openBoundaryEdges, 0u);
+        EXPECT_EQ(read.report.nonManifoldEdges, 0u);
+        EXPECT_EQ(read.mesh.TriangleCount(), part.TriangleCount());
+
+        ToolDocument d;
+        test::AdoptPart(d.doc, read.mesh, L"/parts/thread.stl");
+        d.doc.remeshEnabled = d.doc.displacementEnabled = d.doc.simplifyEnabled = false;
+        d.doc.OnSettingsChanged();
+        CRidgeforgeDoc::ExportPlan plan;
+        d.doc.PrepareExport(plan);
+        ASSERT_EQ(d.host.exportChecks.size(), 1u);
+        const ExportCheckResult& check = d.host.exportChecks[0];
+        EXPECT_EQ(check.cleanup.verticesMerged, 0u);
+        EXPECT_EQ(check.mesh.TriangleCount(), part.TriangleCount());
+        EXPECT_EQ(mesh::EdgeStatistics(check.mesh).openBoundaryEdges, 0u);
+        if (!nearVerdict) {
+            nearVerdict = check.checksPassed;
+            nearTriangles = check.mesh.TriangleCount();
+        }
+        EXPECT_EQ(check.checksPassed, *nearVerdict);
+        EXPECT_EQ(check.mesh.TriangleCount(), nearTriangles);
+    }
+    EXPECT_TRUE(nearVerdict.value_or(false));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include "relief/validation/SlicedPreview.h"
 #include "testing/StressParts.h"
 #include "tests/support/TestSupport.h"
 
@@ -828,5 +829,79 @@ TEST(Printability, NestedSpheresAndTheHubBoxFindWhatTheyAlwaysFound) {
         EXPECT_TRUE(hub.featuresInAir.empty() && hub.laidInAir.empty() && hub.farReaches.empty() &&
                     hub.shortBridges.empty());
         EXPECT_EQ(ReportDigest(hub).value, highlights ? 0x53ca92df513bbdbbull : 0x8b4fae7e682b6d97ull);
+    }
+}
+
+// A part 1 km out on the negative side of one axis or of all three reads as
+// the very same part at the origin: the print check finds the same features,
+// reaches and bridges at the same places (told where the part lies), and the
+// sliced preview cuts the same outlines and beads and draws where the part
+// lies. A bridge, a T whose arms reach past the limit and a sphere, every
+// corner on a 1/16 mm grid, which floats hold exactly 1 km out.
+TEST(Printability, APartFarOutOnTheNegativeSideReadsAsAtTheOrigin) {
+    TriangleMesh part = Bridge(3.0f);
+    TriangleMesh t = TShape(8.0f);
+    for (Vertex& v : t.vertices) v.position += Vec3f{40, 0, 0};
+    ridgeforge::test::AppendMesh(part, t);
+    TriangleMesh sphere = ridgeforge::test::MakeRingSphere(6.0f, 24);
+    for (Vertex& v : sphere.vertices) {
+        v.position += Vec3f{20, 30, 8};
+        for (int a = 0; a < 3; ++a) v.position[a] = std::round(v.position[a] * 16.0f) / 16.0f;
+    }
+    ridgeforge::test::AppendMesh(part, sphere);
+    part.RecomputeBounds();
+    part.RecomputeNormals();
+    const SlicedPreviewSettings slicing{0.2f, 0.42f, 2, 0.03f, 800'000, true};
+    const float km = 1'000'000.0f;
+    for (const Vec3f offset : {Vec3f{-km, 0, 0}, Vec3f{0, -km, 0}, Vec3f{0, 0, -km}, Vec3f{-km, -km, -km}}) {
+        SCOPED_TRACE(std::to_string(offset.x) + " " + std::to_string(offset.y) + " " + std::to_string(offset.z));
+        // At the origin on the part's far side, as a part on the negative
+        // side lies when moved next to it: below zero on the axes it is moved
+        // along.
+        TriangleMesh near = part;
+        for (Vertex& v : near.vertices) {
+            for (int a = 0; a < 3; ++a) v.position[a] -= offset[a] < 0 ? part.boundsMax[a] : 0.0f;
+        }
+        near.RecomputeBounds();
+        near.RecomputeNormals();
+        const PrintabilityReport here = CheckPrintability(near, PrintabilitySettings{});
+        const SlicedPreview drawn = BuildSlicedPreview(near, slicing);
+        ASSERT_TRUE(here.checked);
+        ASSERT_EQ(here.shortBridges.size(), 1u);
+        ASSERT_EQ(here.farReaches.size(), 1u);
+        ASSERT_GT(drawn.outlines, 0u);
+        TriangleMesh far = near;
+        for (Vertex& v : far.vertices) v.position += offset;
+        far.RecomputeBounds();
+        far.RecomputeNormals();
+        const PrintabilityReport there = CheckPrintability(far, PrintabilitySettings{});
+        ASSERT_TRUE(there.checked);
+        EXPECT_EQ(there.layers, here.layers);
+        EXPECT_EQ(there.cellsPerLayer, here.cellsPerLayer);
+        EXPECT_EQ(there.featuresInAir.size(), here.featuresInAir.size());
+        EXPECT_EQ(there.laidInAir.size(), here.laidInAir.size());
+        EXPECT_EQ(PrintabilitySummary(there), PrintabilitySummary(here));
+        const auto samePlaces = [&](const std::vector<PrintabilityIssue>& a, const std::vector<PrintabilityIssue>& b) {
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].x, b[i].x + offset.x);
+                EXPECT_EQ(a[i].y, b[i].y + offset.y);
+                EXPECT_EQ(a[i].z, b[i].z + offset.z);
+                EXPECT_EQ(a[i].reachMillimetres, b[i].reachMillimetres);
+            }
+        };
+        samePlaces(there.shortBridges, here.shortBridges);
+        samePlaces(there.farReaches, here.farReaches);
+        const SlicedPreview farDrawn = BuildSlicedPreview(far, slicing);
+        EXPECT_EQ(farDrawn.layers, drawn.layers);
+        EXPECT_EQ(farDrawn.outlines, drawn.outlines);
+        EXPECT_EQ(farDrawn.openChains, 0u);
+        EXPECT_EQ(farDrawn.beadSegments, drawn.beadSegments);
+        EXPECT_EQ(farDrawn.cutsBeforeSimplifying, drawn.cutsBeforeSimplifying);
+        ASSERT_TRUE(farDrawn.mesh.boundsValid);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(farDrawn.mesh.boundsMin[a], drawn.mesh.boundsMin[a] + offset[a], 0.5f);
+            EXPECT_NEAR(farDrawn.mesh.boundsMax[a], drawn.mesh.boundsMax[a] + offset[a], 0.5f);
+        }
     }
 }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "mesh/TestShapes.h"
+#include "testing/OverlappingSlivers.h"
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
 #include "tests/support/SelfIntersections.h"
@@ -653,6 +654,64 @@ TEST(SelfIntersections, PairsTestedOnPartsTouchingFewFollowTheTriangles) {
             EXPECT_FALSE(stopped) << name << " of " << triangles;
         }
     }
+}
+
+// Long slivers whose boxes overlap by the hundred but which come near only a
+// few others: rods strung like string art, the same rods crossed in pairs, a
+// rod of needles holding a row of cavities and a twisted prism, at 6,000 and
+// 24,000 triangles. The exact tests stay within 16 per triangle (a sphere
+// takes 1), and the
+// crossings are those built: none, or in the rods crossed in pairs, only
+// triangles of one pair of rods (24 triangles a pair), every pair crossing.
+// On a few hundred rods, the pairs (all and under a mask) are those that
+// testing every pair finds.
+TEST(SelfIntersections, LongSliversAcrossEachOthersBoxesCostWhatTheyTouch) {
+    using namespace ridgeforge::test;
+    for (const std::uint32_t triangles : {6000u, 24000u}) {
+        const std::pair<const char*, TriangleMesh> parts[] = {
+            {"skew rods", MakeSkewRods(triangles / 12)},
+            {"crossing rods", MakeCrossingRods(triangles / 24)},
+            {"sliver rod", MakeSliverRodWithCavities(triangles / 24)},
+            {"twisted prism", MakeTwistedPrism(triangles / 4)}};
+        for (const auto& [name, m] : parts) {
+            SCOPED_TRACE(std::string(name) + " of " + std::to_string(triangles));
+            std::vector<std::uint32_t> hits;
+            bool stopped = true;
+            FindSelfIntersections(m, nullptr, 16 * m.TriangleCount(), hits, stopped);
+            EXPECT_FALSE(stopped);
+            if (std::string(name) != "crossing rods") {
+                EXPECT_TRUE(hits.empty());
+                continue;
+            }
+            std::set<std::uint32_t> crossed;
+            std::vector<std::uint8_t> mask(m.TriangleCount(), 0);
+            for (const auto& [a, b] : AsPairs(hits)) {
+                EXPECT_EQ(a / 24, b / 24) << a << " " << b;
+                crossed.insert(a / 24);
+                mask[a] = mask[b] = 1;
+            }
+            EXPECT_EQ(crossed.size(), triangles / 24);
+            // Marking every crossing triangle, as Save STL's fixes do, costs
+            // no more and finds the same pairs.
+            std::vector<std::uint32_t> marked;
+            FindSelfIntersections(m, &mask, 16 * m.TriangleCount(), marked, stopped);
+            EXPECT_FALSE(stopped);
+            EXPECT_EQ(AsPairs(marked), AsPairs(hits));
+        }
+    }
+    TriangleMesh few = MakeCrossingRods(40);
+    AppendMesh(few, MakeSkewRods(30));
+    few.RecomputeBounds();
+    const PairSet every = AllCrossingPairs(few);
+    EXPECT_EQ(AsPairs(SelfIntersectingTriangles(few, nullptr)), every);
+    std::vector<std::uint8_t> mask(few.TriangleCount(), 0);
+    for (std::size_t t = 0; t < mask.size(); t += 5) mask[t] = 1;
+    PairSet marked;
+    for (const auto& [a, b] : every) {
+        if (mask[a] != 0 || mask[b] != 0) marked.insert({a, b});
+    }
+    EXPECT_FALSE(marked.empty());
+    EXPECT_EQ(AsPairs(SelfIntersectingTriangles(few, &mask)), marked);
 }
 
 // A part large enough that the grid's entries are sorted by both counting
