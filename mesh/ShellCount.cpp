@@ -61,8 +61,9 @@ ShellCount CountShells(const TriangleMesh& mesh) {
     return count;
 }
 
-bool ShellsLost(const ShellCount& part, const ShellCount& result) {
-    return result.cavities < part.cavities || result.closedShells < part.closedShells;
+bool ShellsLost(const ShellCount& part, const ShellCount& result, std::uint64_t piecesJoined) {
+    const std::uint64_t joins = piecesJoined > 1 ? piecesJoined - 1 : 0;
+    return result.cavities + joins < part.cavities || result.closedShells + joins < part.closedShells;
 }
 
 std::string FormatShellChange(const ShellCount& part, const ShellCount& result) {

@@ -5,6 +5,7 @@
 // settings changed.
 #include "document/pipeline/PipelineStages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -178,7 +179,8 @@ bool StageRun::Finish(const bool (&dirtyAtStart)[kPipelineStageCount]) {
         state.validated = true;
         state.partShells = CountShells(cache_.sourceMesh);
         state.resultShells = CountShells(cache_.finalMesh);
-        state.shellsLost = ShellsLost(state.partShells, state.resultShells);
+        const std::uint64_t joined = std::max(state.remeshReport.piecesJoined, state.solidReport.piecesJoined);
+        state.shellsLost = ShellsLost(state.partShells, state.resultShells, joined);
         state.checkMilliseconds = MillisecondsSince(start);
     } else if (state.unchangedPart) {
         state.shellsLost = false;

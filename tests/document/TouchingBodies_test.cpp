@@ -66,7 +66,10 @@ TEST(TouchingBodies, ProcessJoinsBodiesAPrintMakesOneAndKeepsThoseAPrintKeepsApa
         int joined;  // 0: kept apart
     };
     const std::vector<Case> cases = {
-
+        {"boxes touching", test::MakeStackedBoxes(0.0f), 2},
+        {"boxes 0.004 mm apart", test::MakeStackedBoxes(0.004f), 2},
+        {"boxes 0.02 mm apart", test::MakeStackedBoxes(0.02f), 2},
+        {"boxes 0.5 mm apart", test::MakeStackedBoxes(0.5f), 0},
         {"crossing rods", test::MakeCrossingRods(100, 3), 100},
         {"overlapping spheres",
          test::stress::Joined(test::MakeRingSphere(10.0f, 16), test::Moved(test::MakeRingSphere(6.0f, 12), {12, 1, 0})),
@@ -92,6 +95,12 @@ TEST(TouchingBodies, ProcessJoinsBodiesAPrintMakesOneAndKeepsThoseAPrintKeepsApa
                     EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}}));
                 }
                 EXPECT_EQ(LinesSaying(d, JoinedLine(c.joined)), 1u);
+                // The join is the one body a slicer prints, said once: no
+                // loss of shells is told for it.
+                for (const auto& line : d.host.log) {
+                    EXPECT_EQ(line.text.find(L"did not keep the part's closed shells"), CString::npos)
+                        << CStringToUtf8(line.text);
+                }
             } else {
                 EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}, {true, 1}}));
                 for (const auto& line : d.host.log) EXPECT_EQ(line.text.find(L"Joined"), CString::npos);
