@@ -587,17 +587,9 @@ void BuildGrid(Search& s) {
     SplitIntoLevels(s, sorted);
 }
 
-// aMin and bMin: the cells of the two box minima at the pair's level.
-void TestCandidatePair(Search& s, std::uint32_t a, std::uint32_t b, const Cell& cell, const Cell& aMin,
-                       const Cell& bMin, std::vector<std::uint32_t>& local) {
-    if (a == b) return;
-    if (s.mask != nullptr && s.mask[a] == 0 && s.mask[b] == 0) return;
-    if (!s.layers.empty() && LayersApart(s.layers[a], s.layers[b])) return;
-    const TriangleRecord& ra = s.records[a];
-    const TriangleRecord& rb = s.records[b];
-    if (!BoxesOverlap(ra, rb)) return;
-    const Cell owner = OwningCell(aMin, bMin);
-    if (owner.x != cell.x || owner.y != cell.y || owner.z != cell.z) return;
+// A pair whose boxes overlap, found once: neighbours by their shared
+// corners, any other pair by the exact test within the budget.
+void TestOverlappingPair(Search& s, std::uint32_t a, std::uint32_t b, std::vector<std::uint32_t>& local) {
     // Neighbours reach here about as often as there are triangles, whatever
     // the shape (a crowded cell hands on only those that may meet), so they
     // are tested outside the budget that bounds the search of the rest.
@@ -610,7 +602,21 @@ void TestCandidatePair(Search& s, std::uint32_t a, std::uint32_t b, const Cell& 
         s.stop.exchange(1);
         return;
     }
-    if (TrianglesIntersect(ra, rb)) local.insert(local.end(), {a, b});
+    if (TrianglesIntersect(s.records[a], s.records[b])) local.insert(local.end(), {a, b});
+}
+
+// aMin and bMin: the cells of the two box minima at the pair's level.
+void TestCandidatePair(Search& s, std::uint32_t a, std::uint32_t b, const Cell& cell, const Cell& aMin,
+                       const Cell& bMin, std::vector<std::uint32_t>& local) {
+    if (a == b) return;
+    if (s.mask != nullptr && s.mask[a] == 0 && s.mask[b] == 0) return;
+    if (!s.layers.empty() && LayersApart(s.layers[a], s.layers[b])) return;
+    const TriangleRecord& ra = s.records[a];
+    const TriangleRecord& rb = s.records[b];
+    if (!BoxesOverlap(ra, rb)) return;
+    const Cell owner = OwningCell(aMin, bMin);
+    if (owner.x != cell.x || owner.y != cell.y || owner.z != cell.z) return;
+    TestOverlappingPair(s, a, b, local);
 }
 
 struct WorkItem {
@@ -810,17 +816,8 @@ void PlaceSlivers(Search& s) {
 void TestTreePair(Search& s, std::uint32_t a, std::uint32_t b, std::vector<std::uint32_t>& local) {
     if (a == b) return;
     if (s.mask != nullptr && s.mask[a] == 0 && s.mask[b] == 0) return;
-    const TriangleRecord& ra = s.records[a];
-    const TriangleRecord& rb = s.records[b];
-    if (!BoxesOverlap(ra, rb)) return;
-    bool neighbours = false;
-    if (NeighboursCross(s, a, b, neighbours)) local.insert(local.end(), {a, b});
-    if (neighbours) return;
-    if (s.limit != std::numeric_limits<std::uint64_t>::max() && s.pairTests.fetch_add(1) >= s.limit) {
-        s.stop.exchange(1);
-        return;
-    }
-    if (TrianglesIntersect(ra, rb)) local.insert(local.end(), {a, b});
+    if (!BoxesOverlap(s.records[a], s.records[b])) return;
+    TestOverlappingPair(s, a, b, local);
 }
 
 // Every pair with a sliver of the tree, once: each triangle of the grid
