@@ -10,6 +10,8 @@
 // do not enclose each other. The count does not depend on how many sheets
 // there are or where they lie.
 // With a cancellation context, the passes poll it and a stop throws `Stopped`.
+// With `work`, it is given the rays cast and the triangles they were tested
+// against, and the boxes tested while asking whether two sheets meet.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,14 @@
 
 namespace ridgeforge::mesh {
 
+struct NestingWork {
+    std::uint64_t rays = 0;
+    std::uint64_t trianglesTested = 0;
+    std::uint64_t boxesTested = 0;
+};
+
 std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::vector<std::uint32_t>& sheetOfTriangle,
-                                         const std::vector<std::uint8_t>& enclosing, CancelContext* cancel);
+                                         const std::vector<std::uint8_t>& enclosing, CancelContext* cancel,
+                                         NestingWork* work = nullptr);
 
 }  // namespace ridgeforge::mesh
