@@ -5,21 +5,23 @@
 // sheet that a ray decides lies inside it, and one does, told by the parity
 // of a ray's crossings with the candidate's triangles: a sheet that crosses
 // another has corners on both sides and is enclosed by it nowhere, whichever
-// corner is asked first. A sheet whose surface meets none of the candidate's
-// lies wholly on one side of it, so once one corner is decided inside, the
-// others are asked only when some of its triangles' boxes meet the
-// candidate's. A ray is tested against the triangles whose boxes, turned
-// along them, meet a thin box along the ray (a tree of such boxes when they
-// are many): boxes along the axes of long slivers lying across the axes hold
-// nearly the whole part, and every ray would enter them all. A ray that
-// meets an edge, grazes a plane or starts on the surface decides nothing,
-// and another direction is tried. Candidates are tried smallest box first
+// corner is asked first. A candidate of which a quarter or more are
+// slivers is searched through boxes turned along its triangles (boxes along
+// the axes of long slivers lying across the axes hold nearly the whole part,
+// and every ray would enter them all): a ray is tested against the
+// triangles whose boxes meet a thin box along it, and rays run across the
+// slivers' main direction first. A sheet whose surface meets none of such a
+// candidate's lies wholly on one side of it, so once one corner is decided
+// inside, the others are asked only when some of its triangles' boxes meet
+// the candidate's. A ray that meets an edge, grazes a plane or starts on
+// the surface decides nothing, and another direction is tried. Candidates are tried smallest box first
 // up to the first that encloses: the innermost, one level up. No candidate
 // is passed over, so the depth does not depend on how many sheets there are
 // or in what order they come.
 #include "relief/validation/internal/ShellNesting.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -32,6 +34,7 @@
 #include "mesh/SortUnique.h"
 #include "relief/validation/TriangleCrossing.h"
 #include "relief/validation/internal/BoxesHolding.h"
+#include "relief/validation/internal/MainDirection.h"
 #include "relief/validation/internal/SliverTree.h"
 
 namespace ridgeforge::mesh {
@@ -110,6 +113,8 @@ struct Sheet : SheetBounds {
     SliverTree tree;
     std::unique_ptr<TriangleMesh> own;
     std::unique_ptr<AabbTree> boxes;
+    // The directions in the order rays are cast against this sheet.
+    std::array<std::uint8_t, 3> order{0, 1, 2};
 };
 
 TriangleRecord Record(const TriangleMesh& mesh, std::uint32_t t) {
@@ -130,6 +135,15 @@ void BuildTree(const TriangleMesh& mesh, Sheet& sheet) {
         std::vector<std::uint32_t> held(sheet.records.size());
         std::iota(held.begin(), held.end(), 0u);
         sheet.tree.Build(sheet.records, std::move(held));
+        // A ray along the slivers runs beside many of them and through the
+        // corner of every sliver of a fan it meets; one across them meets few.
+        MainDirection main;
+        for (const TriangleRecord& r : sheet.records) main.AddLongestEdge(r.corners);
+        Vec3d axes[3];
+        main.Frame(axes);
+        std::stable_sort(sheet.order.begin(), sheet.order.end(), [&axes](std::uint8_t a, std::uint8_t b) {
+            return std::fabs(Dot(kDirections[a], axes[0])) < std::fabs(Dot(kDirections[b], axes[0]));
+        });
         return;
     }
     sheet.own = std::make_unique<TriangleMesh>();
@@ -244,8 +258,8 @@ long Crossings(const TriangleMesh& mesh, const Sheet& sheet, const Vec3d& origin
 
 // 1 inside, 0 outside, -1 when no direction decides.
 int Inside(const TriangleMesh& mesh, const Sheet& sheet, const Vec3d& point, double start, Counters& work) {
-    for (const Vec3d& direction : kDirections) {
-        const long count = Crossings(mesh, sheet, point, direction, start, work);
+    for (const std::uint8_t d : sheet.order) {
+        const long count = Crossings(mesh, sheet, point, kDirections[d], start, work);
         if (count >= 0) return static_cast<int>(count % 2);
     }
     return -1;

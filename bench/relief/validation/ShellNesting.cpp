@@ -74,7 +74,7 @@ BENCHMARK(BM_OrientShells)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_OrientShells)
-    ->ArgsProduct({{kSliverRod, kSphere}, {6000, 24000, 96000}})
+    ->ArgsProduct({{kSliverRod, kSphere}, {6000, 24000, 96000, 384000}})
     ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -35,10 +35,10 @@ Nesting Nest(const TriangleMesh& m) {
 TEST(ShellNestingWork, FollowsThePartsSize) {
     // The rod's triangles come first, 12 a segment (T / 24 segments), then
     // T / 216 rows of nine 0.2 mm cavities, 12 triangles each, all inside.
-    // Each cavity is one ray from one corner (three at most, when a ray is
-    // unclear), each tested against a small share of the rod's slivers;
-    // asking all eight corners against all slivers is 8 rays a cavity and
-    // half the rod a ray.
+    // Each cavity is one ray from one corner (a few more when a ray is
+    // unclear), tested against the few slivers it passes near, whatever the
+    // rod's size; asking all eight corners against all slivers is 8 rays a
+    // cavity and half the rod a ray.
     for (const std::uint64_t triangles : {6000u, 24000u}) {
         SCOPED_TRACE(triangles);
         const TriangleMesh rod = ridgeforge::test::MakeSliverRodWithCavities(triangles);
@@ -50,6 +50,7 @@ TEST(ShellNestingWork, FollowsThePartsSize) {
         }
         EXPECT_GE(n.work.rays, cavities);
         EXPECT_LE(n.work.rays, 3 * cavities / 2);
-        EXPECT_LE(n.work.trianglesTested, n.work.rays * rodTriangles / 16);
+        EXPECT_LE(n.work.trianglesTested, 64 * n.work.rays);
+        EXPECT_LE(n.work.boxesTested, 512 * cavities);
     }
 }
