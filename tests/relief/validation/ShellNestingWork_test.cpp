@@ -5,6 +5,7 @@
 // holds it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -39,18 +40,42 @@ TEST(ShellNestingWork, FollowsThePartsSize) {
     // unclear), tested against the few slivers it passes near, whatever the
     // rod's size; asking all eight corners against all slivers is 8 rays a
     // cavity and half the rod a ray.
+    // The smaller is also tried a kilometre out, where the same holds.
     for (const std::uint64_t triangles : {6000u, 24000u}) {
-        SCOPED_TRACE(triangles);
-        const TriangleMesh rod = ridgeforge::test::MakeSliverRodWithCavities(triangles);
-        const std::size_t rodTriangles = triangles / 24 * 12, cavities = triangles / 216 * 9;
-        ASSERT_EQ(rod.TriangleCount(), rodTriangles + 12 * cavities);
-        const Nesting n = Nest(rod);
-        for (std::size_t t = 0; t < rod.TriangleCount(); ++t) {
-            ASSERT_EQ(n.depthOfTriangle[t], t < rodTriangles ? 0u : 1u) << t;
+        for (const float out : {0.0f, 1000.0f}) {
+            if (out > 0.0f && triangles > 6000u) continue;
+            SCOPED_TRACE(testing::Message() << triangles << " out " << out);
+            TriangleMesh rod = ridgeforge::test::MakeSliverRodWithCavities(triangles);
+            for (Vertex& v : rod.vertices) v.position = v.position + Vec3f{out, -out, out};
+            rod.RecomputeBounds();
+            const std::size_t rodTriangles = triangles / 24 * 12, cavities = triangles / 216 * 9;
+            ASSERT_EQ(rod.TriangleCount(), rodTriangles + 12 * cavities);
+            const Nesting n = Nest(rod);
+            for (std::size_t t = 0; t < rod.TriangleCount(); ++t) {
+                ASSERT_EQ(n.depthOfTriangle[t], t < rodTriangles ? 0u : 1u) << t;
+            }
+            EXPECT_GE(n.work.rays, cavities);
+            EXPECT_LE(n.work.rays, 3 * cavities / 2);
+            EXPECT_LE(n.work.trianglesTested, 64 * n.work.rays);
+            EXPECT_LE(n.work.boxesTested, 512 * cavities);
         }
-        EXPECT_GE(n.work.rays, cavities);
-        EXPECT_LE(n.work.rays, 3 * cavities / 2);
-        EXPECT_LE(n.work.trianglesTested, 64 * n.work.rays);
-        EXPECT_LE(n.work.boxesTested, 512 * cavities);
+    }
+}
+
+TEST(ShellNestingWork, ABodyCrossingTheRodEnclosesAndIsEnclosedByNothing) {
+    // An 8 mm cube about the rod's axis at 30 mm along it: its lowest corner
+    // lies on the axis inside the rod, but corners such as (4, -4, 0) from
+    // its centre lie 5.7 mm from the axis, beyond the rod's 3.5 mm corners.
+    // Its box lies within the rod's; the cavities stay one deep.
+    TriangleMesh part = ridgeforge::test::MakeSliverRodWithCavities(6000);
+    const std::size_t rodTriangles = part.TriangleCount() - 12 * (6000 / 216 * 9);
+    const std::size_t before = part.TriangleCount();
+    const float centre = 30.0f / std::sqrt(3.0f);
+    ridgeforge::test::sliver::AddCube(part, {centre, centre, centre}, 8.0f, false);
+    part = ridgeforge::test::sliver::Done(part);
+    const Nesting n = Nest(part);
+    for (std::size_t t = 0; t < part.TriangleCount(); ++t) {
+        const bool cavity = t >= rodTriangles && t < before;
+        ASSERT_EQ(n.depthOfTriangle[t], cavity ? 1u : 0u) << t;
     }
 }
