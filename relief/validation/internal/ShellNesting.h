@@ -10,8 +10,9 @@
 // do not enclose each other. The count does not depend on how many sheets
 // there are or where they lie.
 // With a cancellation context, the passes poll it and a stop throws `Stopped`.
-// With `work`, it is given the rays cast and the triangles they were tested
-// against, and the boxes tested while asking whether two sheets meet.
+// With `work`, the rays cast, the triangles they were tested against, and
+// the tree boxes visited for rays and for whether two sheets meet are added
+// to it.
 #pragma once
 
 #include <cstdint>
