@@ -3,17 +3,25 @@
 // whose boxes hold its own (BoxesHolding finds them all, however many boxes
 // lie side by side). A candidate encloses the sheet when each corner of the
 // sheet that a ray decides lies inside it, and one does, told by the parity
-// of a ray's crossings with the candidate's triangles (a tree over them when
-// there are many): a sheet that crosses another has corners on both sides
-// and is enclosed by it nowhere, whichever corner is asked first. A ray that
-// meets an edge, grazes a plane or starts on the surface decides nothing,
-// and another direction is tried. Candidates are tried smallest box first
+// of a ray's crossings with the candidate's triangles: a sheet that crosses
+// another has corners on both sides and is enclosed by it nowhere, whichever
+// corner is asked first. A candidate of which a quarter or more are
+// slivers is searched through boxes turned along its triangles (boxes along
+// the axes of long slivers lying across the axes hold nearly the whole part,
+// and every ray would enter them all): a ray is tested against the
+// triangles whose boxes meet a thin box along it, and rays run across the
+// slivers' main direction first. A sheet whose surface meets none of such a
+// candidate's lies wholly on one side of it, so once one corner is decided
+// inside, the others are asked only when some of its triangles' boxes meet
+// the candidate's. A ray that meets an edge, grazes a plane or starts on
+// the surface decides nothing, and another direction is tried. Candidates are tried smallest box first
 // up to the first that encloses: the innermost, one level up. No candidate
 // is passed over, so the depth does not depend on how many sheets there are
 // or in what order they come.
 #include "relief/validation/internal/ShellNesting.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -24,13 +32,15 @@
 #include "mesh/AabbTree.h"
 #include "mesh/ParallelChunks.h"
 #include "mesh/SortUnique.h"
+#include "relief/validation/TriangleCrossing.h"
 #include "relief/validation/internal/BoxesHolding.h"
+#include "relief/validation/internal/MainDirection.h"
+#include "relief/validation/internal/SliverTree.h"
 
 namespace ridgeforge::mesh {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-constexpr double kFar = std::numeric_limits<double>::infinity();
 
 // Barycentric share of a hit from a triangle's edge, the cosine between a
 // ray and a plane, and the share of the part's size from the start, within
@@ -40,6 +50,10 @@ constexpr double kGrazing = 1e-6;
 constexpr double kStartShare = 1e-9;
 // A sheet of more triangles than this is searched through a tree.
 constexpr std::size_t kTreeTriangles = 64;
+// A sheet of which at least this share are slivers is searched through
+// boxes turned along its triangles, others through boxes along the axes.
+constexpr double kSliverShare = 0.25;
+constexpr double kFar = std::numeric_limits<double>::infinity();
 // Sheets handed to one worker at a time, and corners cast between polls.
 constexpr std::size_t kSheetsPerChunk = 64;
 constexpr std::size_t kPollEvery = 256;
@@ -84,27 +98,64 @@ int Crossing(const Vec3d& origin, const Vec3d& direction, const Corners& k, doub
     return 1;
 }
 
+// The work done, added to from every worker.
+struct Counters {
+    std::atomic<std::uint64_t> rays{0}, triangles{0}, boxes{0};
+};
+
 // One closed sheet: its box, its triangles, its corners, and a tree over its
 // triangles when they are many and it may enclose another (built before the
 // parallel search, which only reads it).
 struct Sheet : SheetBounds {
     std::vector<std::uint32_t> triangles;
     std::vector<std::uint32_t> corners;
+    std::vector<TriangleRecord> records;
+    SliverTree tree;
     std::unique_ptr<TriangleMesh> own;
-    std::unique_ptr<AabbTree> tree;
+    std::unique_ptr<AabbTree> boxes;
+    // The directions in the order rays are cast against this sheet.
+    std::array<std::uint8_t, 3> order{0, 1, 2};
 };
 
+TriangleRecord Record(const TriangleMesh& mesh, std::uint32_t t) {
+    const std::size_t base = 3 * std::size_t{t};
+    return MakeTriangleRecord(mesh.vertices[mesh.indices[base]].position,
+                              mesh.vertices[mesh.indices[base + 1]].position,
+                              mesh.vertices[mesh.indices[base + 2]].position);
+}
+
 void BuildTree(const TriangleMesh& mesh, Sheet& sheet) {
-    sheet.own = std::make_unique<TriangleMesh>();
+    sheet.records.reserve(sheet.triangles.size());
+    std::size_t slivers = 0;
     for (const std::uint32_t t : sheet.triangles) {
-        for (std::size_t k = 0; k < 3; ++k) {
+        sheet.records.push_back(Record(mesh, t));
+        slivers += IsSliver(sheet.records.back()) ? 1 : 0;
+    }
+    if (static_cast<double>(slivers) >= kSliverShare * static_cast<double>(sheet.triangles.size())) {
+        std::vector<std::uint32_t> held(sheet.records.size());
+        std::iota(held.begin(), held.end(), 0u);
+        sheet.tree.Build(sheet.records, std::move(held));
+        // A ray along the slivers runs beside many of them and through the
+        // corner of every sliver of a fan it meets; one across them meets few.
+        MainDirection main;
+        for (const TriangleRecord& r : sheet.records) main.AddLongestEdge(r.corners);
+        Vec3d axes[3];
+        main.Frame(axes);
+        std::stable_sort(sheet.order.begin(), sheet.order.end(), [&axes](std::uint8_t a, std::uint8_t b) {
+            return std::fabs(Dot(kDirections[a], axes[0])) < std::fabs(Dot(kDirections[b], axes[0]));
+        });
+        return;
+    }
+    sheet.own = std::make_unique<TriangleMesh>();
+    for (const TriangleRecord& r : sheet.records) {
+        for (const Vec3f& corner : r.corners) {
             sheet.own->indices.push_back(static_cast<std::uint32_t>(sheet.own->vertices.size()));
-            sheet.own->vertices.push_back({mesh.vertices[mesh.indices[3 * std::size_t{t} + k]].position, {}});
+            sheet.own->vertices.push_back({corner, {}});
         }
     }
     sheet.own->RecomputeBounds();
-    sheet.tree = std::make_unique<AabbTree>();
-    sheet.tree->Build(*sheet.own, TreeBoxes::kWhole);
+    sheet.boxes = std::make_unique<AabbTree>();
+    sheet.boxes->Build(*sheet.own, TreeBoxes::kWhole);
 }
 
 // Whether the ray enters the node's box (widened by pad) at all.
@@ -122,27 +173,16 @@ bool Enters(const AabbNode& node, const Vec3d& origin, const Vec3d& direction, d
     return true;
 }
 
-// The crossings of the ray with the sheet; -1 when one is unclear.
-long Crossings(const TriangleMesh& mesh, const Sheet& sheet, const Vec3d& origin, const Vec3d& direction,
-               double start) {
-    long count = 0;
-    const auto take = [&count](int crossing) {
-        if (crossing == 2) return false;
-        count += crossing;
-        return true;
-    };
-    if (sheet.triangles.size() <= kTreeTriangles) {
-        for (const std::uint32_t t : sheet.triangles) {
-            if (!take(Crossing(origin, direction, Read(mesh, t), start))) return -1;
-        }
-        return count;
-    }
-    if (!sheet.tree || sheet.tree->nodes.empty()) return -1;
+// The triangles (indices into the sheet's records) whose boxes along the
+// axes the ray enters.
+void NearAlongAxes(const Sheet& sheet, const Vec3d& origin, const Vec3d& direction, double start,
+                   std::vector<std::uint32_t>& near, std::uint64_t& boxes) {
     std::vector<std::uint32_t> stack{0};
     while (!stack.empty()) {
         const std::uint32_t index = stack.back();
         stack.pop_back();
-        const AabbNode& node = sheet.tree->nodes[index];
+        const AabbNode& node = sheet.boxes->nodes[index];
+        ++boxes;
         if (!Enters(node, origin, direction, start)) continue;
         if (node.triangleCount == 0) {
             stack.push_back(index + 1);
@@ -150,36 +190,128 @@ long Crossings(const TriangleMesh& mesh, const Sheet& sheet, const Vec3d& origin
             continue;
         }
         for (std::uint32_t i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i) {
-            if (!take(Crossing(origin, direction, Read(*sheet.own, sheet.tree->triangleOrder[i]), start))) return -1;
+            near.push_back(sheet.boxes->triangleOrder[i]);
         }
+    }
+}
+
+// A box from `pad` behind the ray's start to beyond the far side of
+// `bounds`, `pad` wide about it: every triangle within `bounds` that the ray
+// may cross meets it.
+TurnedBox RayBox(const Vec3d& origin, const Vec3d& direction, const SheetBounds& bounds, double pad) {
+    TurnedBox box;
+    box.axes[0] = direction;
+    const Vec3d helper = std::fabs(direction.x) < 0.9 ? Vec3d{1, 0, 0} : Vec3d{0, 1, 0};
+    const Vec3d across = Cross(direction, helper);
+    box.axes[1] = across * (1.0 / Length(across));
+    box.axes[2] = Cross(direction, box.axes[1]);
+    const double reach = Length(origin - (bounds.low + bounds.high) * 0.5) + 0.5 * Length(bounds.high - bounds.low);
+    for (int axis = 0; axis < 3; ++axis) {
+        const double at = Dot(origin, box.axes[axis]);
+        box.low[axis] = at - pad;
+        box.high[axis] = at + pad;
+    }
+    box.high[0] += reach;
+    return box;
+}
+
+Corners Read(const TriangleRecord& r) {
+    return {ToDouble(r.corners[0]), ToDouble(r.corners[1]), ToDouble(r.corners[2])};
+}
+
+// The crossings of the ray with the sheet; -1 when one is unclear.
+long Crossings(const TriangleMesh& mesh, const Sheet& sheet, const Vec3d& origin, const Vec3d& direction, double start,
+               Counters& work) {
+    long count = 0;
+    const auto take = [&count](int crossing) {
+        if (crossing == 2) return false;
+        count += crossing;
+        return true;
+    };
+    work.rays.fetch_add(1, std::memory_order_relaxed);
+    if (sheet.triangles.size() <= kTreeTriangles) {
+        work.triangles.fetch_add(sheet.triangles.size(), std::memory_order_relaxed);
+        for (const std::uint32_t t : sheet.triangles) {
+            if (!take(Crossing(origin, direction, Read(mesh, t), start))) return -1;
+        }
+        return count;
+    }
+    std::vector<std::uint32_t> near;
+    std::uint64_t boxes = 0;
+    if (sheet.boxes && !sheet.boxes->nodes.empty()) {
+        NearAlongAxes(sheet, origin, direction, start, near, boxes);
+    } else if (!sheet.tree.Empty()) {
+        // The edges are widened by a share of the triangle's size and the
+        // start by a share of the part's, so twice the start holds every
+        // crossing.
+        boxes = sheet.tree.Query(RayBox(origin, direction, sheet, 2.0 * start), near);
+    } else {
+        return -1;
+    }
+    work.boxes.fetch_add(boxes, std::memory_order_relaxed);
+    work.triangles.fetch_add(near.size(), std::memory_order_relaxed);
+    for (const std::uint32_t i : near) {
+        if (!take(Crossing(origin, direction, Read(sheet.records[i]), start))) return -1;
     }
     return count;
 }
 
 // 1 inside, 0 outside, -1 when no direction decides.
-int Inside(const TriangleMesh& mesh, const Sheet& sheet, const Vec3d& point, double start) {
-    for (const Vec3d& direction : kDirections) {
-        const long count = Crossings(mesh, sheet, point, direction, start);
+int Inside(const TriangleMesh& mesh, const Sheet& sheet, const Vec3d& point, double start, Counters& work) {
+    for (const std::uint8_t d : sheet.order) {
+        const long count = Crossings(mesh, sheet, point, kDirections[d], start, work);
         if (count >= 0) return static_cast<int>(count % 2);
     }
     return -1;
 }
 
+// Whether a triangle of `inner` may meet one of `outer`: false only when no
+// turned box of the one meets a turned box of the other. A candidate
+// without a tree of turned boxes may always meet.
+bool MayMeet(const TriangleMesh& mesh, const Sheet& outer, const Sheet& inner, Counters& work, CancelContext* cancel) {
+    if (outer.tree.Empty()) return true;
+    std::vector<std::uint32_t> near;
+    const TurnedBox whole{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, inner.low, inner.high};
+    work.boxes.fetch_add(outer.tree.Query(whole, near), std::memory_order_relaxed);
+    if (near.empty()) return false;
+    std::atomic<bool> meets{false};
+    ForEachChunk(inner.triangles.size(), kCornersPerChunk, [&](std::size_t begin, std::size_t end) {
+        std::vector<std::uint32_t> found;
+        std::uint64_t boxes = 0;
+        for (std::size_t i = begin; i < end && !meets.load(std::memory_order_relaxed); ++i) {
+            if (i % kPollEvery == kPollEvery - 1) ThrowIfStopped(cancel);
+            boxes += outer.tree.Query(TriangleTurnedBox(Record(mesh, inner.triangles[i])), found);
+            if (!found.empty()) meets = true;
+        }
+        work.boxes.fetch_add(boxes, std::memory_order_relaxed);
+    });
+    return meets;
+}
+
 // Whether the candidate holds every corner of the sheet that a ray decides,
 // and one: struck at the first corner outside it.
-bool Encloses(const TriangleMesh& mesh, const Sheet& outer, const Sheet& inner, double start, CancelContext* cancel) {
-    // A large sheet's corners are asked in chunks side by side; a corner
-    // outside stops the chunks not yet begun.
-    std::atomic<bool> outside{false}, decided{false};
-    ForEachChunk(inner.corners.size(), kCornersPerChunk, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t c = begin; c < end && !outside.load(std::memory_order_relaxed); ++c) {
+bool Encloses(const TriangleMesh& mesh, const Sheet& outer, const Sheet& inner, double start, Counters& work,
+              CancelContext* cancel) {
+    std::size_t first = 0;
+    int inside = -1;
+    for (; first < inner.corners.size() && inside < 0; ++first) {
+        if (first % kPollEvery == kPollEvery - 1) ThrowIfStopped(cancel);
+        inside = Inside(mesh, outer, ToDouble(mesh.vertices[inner.corners[first]].position), start, work);
+    }
+    if (inside != 1) return false;
+    if (!MayMeet(mesh, outer, inner, work, cancel)) return true;
+    // A large sheet's other corners are asked in chunks side by side; a
+    // corner outside stops the chunks not yet begun.
+    std::atomic<bool> outside{false};
+    ForEachChunk(inner.corners.size() - first, kCornersPerChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = first + begin; c < first + end && !outside.load(std::memory_order_relaxed); ++c) {
             if (c % kPollEvery == kPollEvery - 1) ThrowIfStopped(cancel);
-            const int inside = Inside(mesh, outer, ToDouble(mesh.vertices[inner.corners[c]].position), start);
-            if (inside == 0) outside = true;
-            if (inside == 1) decided.store(true, std::memory_order_relaxed);
+            if (Inside(mesh, outer, ToDouble(mesh.vertices[inner.corners[c]].position), start, work) == 0) {
+                outside = true;
+            }
         }
     });
-    return !outside && decided;
+    return !outside;
 }
 
 double BoxVolume(const SheetBounds& s) {
@@ -190,7 +322,8 @@ double BoxVolume(const SheetBounds& s) {
 }  // namespace
 
 std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::vector<std::uint32_t>& sheetOfTriangle,
-                                         const std::vector<std::uint8_t>& enclosing, CancelContext* cancel) {
+                                         const std::vector<std::uint8_t>& enclosing, CancelContext* cancel,
+                                         NestingWork* work) {
     const std::size_t sheetCount = enclosing.size();
     std::vector<std::uint32_t> depth(sheetCount, 0);
     if (std::count(enclosing.begin(), enclosing.end(), std::uint8_t{1}) < 2) return depth;
@@ -242,6 +375,7 @@ std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::ve
     std::vector<std::uint32_t> rank(sheetCount);
     for (std::uint32_t i = 0; i < sheetCount; ++i) rank[order[i]] = i;
     std::vector<std::uint32_t> parent(sheetCount, kNone);
+    Counters counters;
     ForEachChunk(sheetCount, kSheetsPerChunk, [&](std::size_t begin, std::size_t end) {
         ThrowIfStopped(cancel);
         for (std::size_t s = begin; s < end; ++s) {
@@ -252,7 +386,7 @@ std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::ve
             SortUnique(sheets[s].corners);
             for (const std::uint32_t outer : nearest) {
                 if (rank[outer] > rank[s]) continue;
-                if (Encloses(mesh, sheets[outer], sheets[s], start, cancel)) {
+                if (Encloses(mesh, sheets[outer], sheets[s], start, counters, cancel)) {
                     parent[s] = outer;
                     break;
                 }
@@ -261,6 +395,11 @@ std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::ve
     });
     for (const std::uint32_t s : order) {
         if (parent[s] != kNone) depth[s] = depth[parent[s]] + 1;
+    }
+    if (work) {
+        work->rays += counters.rays;
+        work->trianglesTested += counters.triangles;
+        work->boxesTested += counters.boxes;
     }
     return depth;
 }

@@ -1,20 +1,22 @@
 // Which way each shell faces (the sheet orientation, whose nesting of closed
 // shells is the part that grows with their count) on parts of many shells:
 // hollow 1 mm cubes side by side, a block with small voids, a hollow sphere
-// whose cavity holds half its triangles, each beside a sphere of as many
-// triangles. Sizes grow 4x a step.
+// whose cavity holds half its triangles, a rod of long slivers holding rows
+// of small cavities, each beside a sphere of as many triangles. Sizes grow
+// 4x a step.
 #include <benchmark/benchmark.h>
 
 #include "mesh/TestShapes.h"
 #include "relief/validation/SheetOrientation.h"
 #include "testing/Shapes.h"
+#include "testing/SliverParts.h"
 #include "testing/StressParts.h"
 
 namespace {
 
 using namespace ridgeforge;
 
-enum Part : int { kHollowCubes, kVoids, kHollowSphere, kSphere };
+enum Part : int { kHollowCubes, kVoids, kHollowSphere, kSphere, kSliverRod };
 
 mesh::TriangleMesh Inward(mesh::TriangleMesh m) {
     for (std::size_t t = 0; t < m.TriangleCount(); ++t) std::swap(m.indices[3 * t + 1], m.indices[3 * t + 2]);
@@ -46,6 +48,8 @@ mesh::TriangleMesh MakePart(int part, std::size_t triangles) {
     } else if (part == kHollowSphere) {
         m = test::MakeRingSphereOf(triangles / 2, 20.0f);
         test::AppendMesh(m, Inward(test::MakeRingSphereOf(triangles / 2, 18.0f)));
+    } else if (part == kSliverRod) {
+        m = test::MakeSliverRodWithCavities(triangles);
     } else {
         m = test::MakeRingSphereOf(triangles, 20.0f);
     }
@@ -66,6 +70,11 @@ void BM_OrientShells(benchmark::State& state) {
 }
 BENCHMARK(BM_OrientShells)
     ->ArgsProduct({{kHollowCubes, kVoids, kHollowSphere, kSphere}, {24000, 96000, 384000, 1536000}})
+    ->ArgNames({"part", "triangles"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_OrientShells)
+    ->ArgsProduct({{kSliverRod, kSphere}, {6000, 24000, 96000, 384000}})
     ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

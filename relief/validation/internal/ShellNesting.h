@@ -10,6 +10,9 @@
 // do not enclose each other. The count does not depend on how many sheets
 // there are or where they lie.
 // With a cancellation context, the passes poll it and a stop throws `Stopped`.
+// With `work`, the rays cast, the triangles they were tested against, and
+// the tree boxes visited for rays and for whether two sheets meet are added
+// to it.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +23,14 @@
 
 namespace ridgeforge::mesh {
 
+struct NestingWork {
+    std::uint64_t rays = 0;
+    std::uint64_t trianglesTested = 0;
+    std::uint64_t boxesTested = 0;
+};
+
 std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::vector<std::uint32_t>& sheetOfTriangle,
-                                         const std::vector<std::uint8_t>& enclosing, CancelContext* cancel);
+                                         const std::vector<std::uint8_t>& enclosing, CancelContext* cancel,
+                                         NestingWork* work = nullptr);
 
 }  // namespace ridgeforge::mesh
