@@ -114,6 +114,19 @@ bool IsSolidKeyword(std::string_view token, std::string_view keyword) {
     return true;
 }
 
+// A word of the file as a message quotes it. Numbers written in full from a
+// double run to a few dozen characters; a longer word (a file holding one
+// "number" of millions of digits) is cut at a character's start after 80
+// bytes, so the message stays a line the user can read and the window can
+// show.
+std::string QuotedWord(std::string_view token) {
+    constexpr std::size_t kLongestWord = 80;
+    if (token.size() <= kLongestWord) return std::string(token);
+    std::size_t cut = kLongestWord;
+    while (cut > 0 && (static_cast<unsigned char>(token[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(token.substr(0, cut)) + "...";
+}
+
 // The whole token as a float; a leading '+', trailing characters or a value
 // past the float range fail. One too small for a float (1e-50, written from
 // a double) is that float's zero, as the project reader takes it.
@@ -415,7 +428,7 @@ bool ParseAsciiStl(std::span<const std::uint8_t> bytes, std::vector<Vec3f>& corn
                 return false;
             }
             if (!ParseCoordinate(token, corner[axis])) {
-                error = "A vertex coordinate could not be read as a number: '" + std::string(token) + "'.";
+                error = "A vertex coordinate could not be read as a number: '" + QuotedWord(token) + "'.";
                 return false;
             }
         }

@@ -167,7 +167,17 @@ Vec3f TriangleMesh::FaceNormal(std::uint64_t t) const {
     const std::size_t n = vertices.size();
     if (ia >= n || ib >= n || ic >= n) return {};
     const Vec3f& a = vertices[ia].position;
-    return Normalize(Cross(vertices[ib].position - a, vertices[ic].position - a));
+    const Vec3f cross = Cross(vertices[ib].position - a, vertices[ic].position - a);
+    if (IsFinite(cross)) return Normalize(cross);
+    // Edges past about 1.8e19 mm give products past the float range, and
+    // edges between corners at both ends of it are past it themselves: in
+    // double the triangle still has its direction. Corners that are not
+    // finite give none.
+    const Vec3d da = ToDouble(a);
+    const Vec3d wide = Cross(ToDouble(vertices[ib].position) - da, ToDouble(vertices[ic].position) - da);
+    const double length = Length(wide);
+    if (!std::isfinite(length) || !(length > 0.0)) return {};
+    return ToFloat({wide.x / length, wide.y / length, wide.z / length});
 }
 
 double TriangleMesh::SurfaceArea() const {

@@ -24,12 +24,21 @@ std::uint64_t CountNonManifoldEdges(const TriangleMesh& mesh);
 // are; triangles wound the same way always stay. Returns the pairs removed.
 std::uint64_t RemoveDoubleSkinnedPairs(TriangleMesh& mesh);
 
+// What a split read: the triangles its look-ups in the sorted edge list
+// handed back, and the fan triangles it visited to count how often an edge
+// is used after a split. Both grow with the fans of the corners split,
+// however many triangles share one edge.
+struct NonManifoldSplitWork {
+    std::uint64_t edgeUsersRead = 0;
+    std::uint64_t fanVisits = 0;
+};
+
 // Gives every fan of surface at a corner of a non-manifold edge its own copy
 // of the corner, nudged at most 0.002 mm (or 10 x the weld tolerance, up to
 // 0.01 mm) into its own fan, and far from the origin by the one float step
 // that keeps it apart from the corner. A split that would leave an edge over-shared or newly open is
 // undone exactly. Returns the number of vertex copies made.
-std::uint64_t SplitNonManifoldEdges(TriangleMesh& mesh);
+std::uint64_t SplitNonManifoldEdges(TriangleMesh& mesh, NonManifoldSplitWork* work = nullptr);
 
 // Cuts the triangles at non-manifold edges out of a copy, separates the fans
 // at the cut corners, fills the holes (up to 5 mm across) and keeps the copy

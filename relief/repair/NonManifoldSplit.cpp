@@ -111,6 +111,13 @@ struct StartState {
     std::vector<std::uint32_t> indices;
     std::vector<SortedEdge> edges;
     VertexAdjacency adjacency;
+    mutable NonManifoldSplitWork work;
+
+    std::vector<std::uint32_t> Users(std::uint64_t key) const {
+        std::vector<std::uint32_t> users = TrianglesOfEdge(edges, key);
+        work.edgeUsersRead += users.size();
+        return users;
+    }
 };
 
 // The triangles at v, ascending, each once.
@@ -141,18 +148,25 @@ std::vector<std::uint32_t> GroupFanAtVertex(const StartState& s, std::uint32_t v
                                             int mode, const PairingMap* pairings) {
     std::vector<std::uint32_t> parent(fan.size());
     for (std::size_t i = 0; i < fan.size(); ++i) parent[i] = static_cast<std::uint32_t>(i);
+    // Each edge from v once: ten thousand triangles on one edge would
+    // otherwise read that edge's users and pairs once per triangle. The
+    // roots do not depend on the order of the joins.
+    std::vector<std::uint32_t> others;
     for (const std::uint32_t t : fan) {
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t w = s.indices[3 * std::size_t{t} + k];
-            if (w == v) continue;
-            const std::vector<std::uint32_t> users = TrianglesOfEdge(s.edges, EdgeKey(v, w));
-            if (users.size() == 2) {
-                Join(parent, fan, users[0], users[1]);
-            } else if (users.size() >= 3 && mode == 0 && pairings != nullptr) {
-                const auto found = pairings->find(EdgeKey(v, w));
-                if (found == pairings->end()) continue;
-                for (const auto& [x, y] : found->second) Join(parent, fan, x, y);
-            }
+            if (w != v) others.push_back(w);
+        }
+    }
+    SortUnique(others);
+    for (const std::uint32_t w : others) {
+        const std::vector<std::uint32_t> users = s.Users(EdgeKey(v, w));
+        if (users.size() == 2) {
+            Join(parent, fan, users[0], users[1]);
+        } else if (users.size() >= 3 && mode == 0 && pairings != nullptr) {
+            const auto found = pairings->find(EdgeKey(v, w));
+            if (found == pairings->end()) continue;
+            for (const auto& [x, y] : found->second) Join(parent, fan, x, y);
         }
     }
     for (std::size_t i = 0; i < fan.size(); ++i) parent[i] = FindRoot(parent, static_cast<std::uint32_t>(i));
@@ -207,27 +221,46 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> GiveGroupsOwnVertex(Triangl
     return copies;
 }
 
-bool HasCorners(const TriangleMesh& mesh, std::uint32_t t, std::uint32_t x, std::uint32_t y) {
-    const std::uint32_t* c = &mesh.indices[3 * std::size_t{t}];
-    const auto has = [c](std::uint32_t v) { return c[0] == v || c[1] == v || c[2] == v; };
-    return has(x) && has(y);
+// The fan triangles that hold both x and y (for x = y: that hold x), for
+// every pair of corners, under the current indices: the keys of each
+// triangle's pairs and single corners, each once however often it repeats a
+// corner, sorted, so that a count is two binary searches and not a pass over
+// the fan.
+std::vector<std::uint64_t> FanPairKeys(const TriangleMesh& mesh, const std::vector<std::uint32_t>& fan) {
+    constexpr std::pair<int, int> kPairs[6] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {1, 2}, {0, 2}};
+    std::vector<std::uint64_t> keys;
+    keys.reserve(6 * fan.size());
+    for (const std::uint32_t t : fan) {
+        const std::uint32_t* c = &mesh.indices[3 * std::size_t{t}];
+        std::uint64_t own[6];
+        int count = 0;
+        for (const auto& [i, j] : kPairs) {
+            const std::uint64_t key = EdgeKey(c[i], c[j]);
+            if (std::find(own, own + count, key) == own + count) own[count++] = key;
+        }
+        keys.insert(keys.end(), own, own + count);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 // Every edge from v's place in a fan triangle must end up used twice, or
 // once where it was open to begin with.
 bool IsFanSplitSound(const TriangleMesh& mesh, const StartState& s, std::uint32_t v,
                      const std::vector<std::uint32_t>& fan) {
+    const std::vector<std::uint64_t> pairs = FanPairKeys(mesh, fan);
+    s.work.fanVisits += fan.size();
     for (const std::uint32_t t : fan) {
         for (int j = 0; j < 3; ++j) {
             if (s.indices[3 * std::size_t{t} + j] != v) continue;
             const std::uint32_t x = mesh.indices[3 * std::size_t{t} + j];
             for (const int other : {(j + 1) % 3, (j + 2) % 3}) {
                 const std::uint32_t y = mesh.indices[3 * std::size_t{t} + other];
-                std::size_t count = 0;
-                for (const std::uint32_t f : fan) count += HasCorners(mesh, f, x, y);
+                const auto [first, last] = std::equal_range(pairs.begin(), pairs.end(), EdgeKey(x, y));
+                const auto count = static_cast<std::size_t>(last - first);
                 if (count == 2) continue;
                 const std::uint32_t startCorner = s.indices[3 * std::size_t{t} + other];
-                if (count == 1 && TrianglesOfEdge(s.edges, EdgeKey(v, startCorner)).size() == 1) continue;
+                if (count == 1 && s.Users(EdgeKey(v, startCorner)).size() == 1) continue;
                 return false;
             }
         }
@@ -249,14 +282,15 @@ double OneFloatStep(const Vec3d& p, const Vec3d& along) {
 }
 
 // Moves a copy a little towards the starting corners of its group.
-void NudgeCopy(TriangleMesh& mesh, const StartState& s, std::uint32_t v, std::uint32_t copy, std::uint32_t root,
-               const std::vector<std::uint32_t>& fan, const std::vector<std::uint32_t>& roots, float tolerance) {
+// `members` are the fan positions of the copy's group, ascending.
+void NudgeCopy(TriangleMesh& mesh, const StartState& s, std::uint32_t v, std::uint32_t copy,
+               const std::vector<std::uint32_t>& fan, const std::vector<std::uint32_t>& members, float tolerance) {
     const Vec3d p = Position(mesh, v);
     Vec3d sum;
     std::size_t count = 0;
     double nearest = std::numeric_limits<float>::max();
-    for (std::size_t i = 0; i < fan.size(); ++i) {
-        if (roots[i] != root) continue;
+    for (const std::uint32_t i : members) {
+        s.work.fanVisits += 1;
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t w = s.indices[3 * std::size_t{fan[i]} + k];
             if (w == v) continue;
@@ -287,7 +321,11 @@ std::uint64_t SplitCorner(TriangleMesh& mesh, const StartState& s, std::uint32_t
         if (GroupCount(roots) < 2) continue;
         const auto copies = GiveGroupsOwnVertex(mesh, v, fan, roots);
         if (IsFanSplitSound(mesh, s, v, fan)) {
-            for (const auto& [copy, root] : copies) NudgeCopy(mesh, s, v, copy, root, fan, roots, tolerance);
+            // Each copy reads its own group's triangles: a pass over the whole
+            // fan per copy costs the square of a fan of thousands of groups.
+            std::vector<std::vector<std::uint32_t>> members(fan.size());
+            for (std::size_t i = 0; i < fan.size(); ++i) members[roots[i]].push_back(static_cast<std::uint32_t>(i));
+            for (const auto& [copy, root] : copies) NudgeCopy(mesh, s, v, copy, fan, members[root], tolerance);
             return copies.size();
         }
         for (std::size_t i = 0; i < fan.size(); ++i) {
@@ -300,7 +338,7 @@ std::uint64_t SplitCorner(TriangleMesh& mesh, const StartState& s, std::uint32_t
 
 }  // namespace
 
-std::uint64_t SplitNonManifoldEdges(TriangleMesh& mesh) {
+std::uint64_t SplitNonManifoldEdges(TriangleMesh& mesh, NonManifoldSplitWork* work) {
     if (!IsValidMesh(mesh) || mesh.indices.empty()) return 0;
     // The nudges outreach the weld that follows, and stop short of a thin
     // wall's other side far out, as that weld does. They reach no further
@@ -347,6 +385,7 @@ std::uint64_t SplitNonManifoldEdges(TriangleMesh& mesh) {
 
     std::uint64_t copies = 0;
     for (const std::uint32_t v : toSplit) copies += SplitCorner(mesh, s, v, pairings, tolerance);
+    if (work != nullptr) *work = s.work;
     return copies;
 }
 

@@ -112,20 +112,24 @@ TEST(FarFlungParts, RemeshInputMeshRefusesACubeOf3e38ByEitherMethod) {
 }
 
 // A box 10,000 km across: each side's cross product squares past the float
-// range, yet its triangles have area. The check finds none without area,
-// and the export keeps all twelve.
+// range, yet its triangles have area; the cube of 3e38 mm, whose products
+// themselves pass it. The check finds none without area, so Repair has
+// none to remove, and the export keeps all twelve.
 TEST(FarFlungParts, ABoxTenThousandKilometresAcrossKeepsItsTriangles) {
-    ToolDocument d;
-    AdoptPart(d.doc, test::MakeBox({0, 0, 0}, {1e10f, 1e10f, 1e10f}));
-    d.doc.remeshEnabled = d.doc.displacementEnabled = d.doc.simplifyEnabled = false;
-    d.doc.OnSettingsChanged();
-    d.doc.OnValidate();
-    EXPECT_EQ(d.doc.partValidation.degenerateTriangles, 0u);
-    CRidgeforgeDoc::ExportPlan plan;
-    ASSERT_TRUE(d.doc.PrepareExport(plan));
-    EXPECT_EQ(plan.mesh.TriangleCount(), 12u);
-    EXPECT_TRUE(d.host.Logged(L"  ok      0 triangles with no area"));
-    EXPECT_FALSE(d.host.Logged(L"  PROBLEM "));
+    for (const bool widest : {false, true}) {
+        ToolDocument d;
+        AdoptPart(d.doc, widest ? CubeOf3e38() : test::MakeBox({0, 0, 0}, {1e10f, 1e10f, 1e10f}));
+        d.doc.remeshEnabled = d.doc.displacementEnabled = d.doc.simplifyEnabled = false;
+        d.doc.OnSettingsChanged();
+        d.doc.OnValidate();
+        EXPECT_EQ(d.doc.partValidation.degenerateTriangles, 0u) << widest;
+        EXPECT_FALSE(d.host.Logged(L"triangles enclose no area.")) << widest;
+        CRidgeforgeDoc::ExportPlan plan;
+        ASSERT_TRUE(d.doc.PrepareExport(plan));
+        EXPECT_EQ(plan.mesh.TriangleCount(), 12u) << widest;
+        EXPECT_TRUE(d.host.Logged(L"  ok      0 triangles with no area")) << widest;
+        EXPECT_FALSE(d.host.Logged(L"  PROBLEM ")) << widest;
+    }
 }
 
 // A box 3.4e38 across, turned 45 degrees about the vertical: its corners

@@ -102,14 +102,18 @@ TEST(FarFromOrigin, TheWarningSaysWhereFloatsCannotHoldATenthOfATriangle) {
 const std::string kTooFar = "The part lies too far from the origin for the relief's detail.";
 
 TEST(FarFromOrigin, TheSavedFileKeepsTheReliefUpTo1Km) {
+    for (const mesh::DisplacementMethod method : {mesh::DisplacementMethod::Solid, mesh::DisplacementMethod::Mesh})
     for (int shape = 0; shape < 2; ++shape) {
         std::uint64_t atOrigin = 0;
         double volumeAtOrigin = 0.0;
         for (const float offset : {0.0f, 1e4f, 3e5f, 1e6f}) {
-            SCOPED_TRACE(testing::Message() << "shape " << shape << " at " << offset << " mm");
+            SCOPED_TRACE(testing::Message() << "method " << static_cast<int>(method) << " shape " << shape << " at "
+                                            << offset << " mm");
             ToolDocument d;
             test::TempDir dir("far-save");
             LoadTextured(d.doc, Part(shape, offset));
+            d.doc.displacementSettings.method = method;
+            d.doc.OnSettingsChanged();
             const Saved saved = ProcessAndSave(d, dir / "part.stl");
             const mesh::TriangleMesh& file = saved.file.mesh;
             const double volume = std::fabs(static_cast<double>(file.SignedVolume()));

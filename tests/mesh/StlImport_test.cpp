@@ -151,6 +151,24 @@ TEST(StlImport, AsciiParserErrors) {
               "The file contains no triangles.");
 }
 
+// A word of millions of digits where a number goes is quoted by its first
+// 80 bytes, cut before a character that does not fit whole: the message
+// stays a line a window can show.
+TEST(StlImport, ALongWordIsQuotedByItsStart) {
+    const std::string head = "solid x\nfacet normal 0 0 1\nouter loop\n";
+    const std::string said = "A vertex coordinate could not be read as a number: '";
+    std::string digits(1'000'000, '7');
+    digits.back() = 'x';
+    EXPECT_EQ(Parse(head + "vertex 0 " + digits + " 0\n").error, said + digits.substr(0, 80) + "...'.");
+    std::string accent(78, '1');
+    accent.append("\xc3\xa9");
+    EXPECT_EQ(Parse(head + "vertex 0 " + accent + " 0\n").error, said + accent + "'.");
+    std::string past(79, '1');
+    past.append("\xc3\xa9");
+    past.append(100, '2');
+    EXPECT_EQ(Parse(head + "vertex 0 " + past + " 0\n").error, said + past.substr(0, 79) + "...'.");
+}
+
 // Numbers below the smallest float, as a program working in double writes
 // a coordinate that should be 0, read as that float's zero with their sign;
 // one at the bottom of the float range keeps its value.

@@ -268,6 +268,23 @@ TEST(TriangleMesh, NormalsOfHugeTrianglesKeepTheirDirection) {
         EXPECT_EQ(along[axis][0], 2) << axis;
         EXPECT_EQ(along[axis][1], 2) << axis;
     }
+    // Sides 3e38 mm long, and a triangle whose corners lie at both ends of
+    // the float range: their products, and that triangle's edges, pass it.
+    TriangleMesh widest = MakeBox({-1.5e38f, -1.5e38f, -1.5e38f}, {1.5e38f, 1.5e38f, 1.5e38f});
+    widest.vertices.push_back({{-3e38f, 0.0f, 0.0f}, {}});
+    widest.vertices.push_back({{3e38f, 0.0f, 0.0f}, {}});
+    widest.vertices.push_back({{0.0f, 3e38f, 0.0f}, {}});
+    widest.vertices.push_back({{std::nanf(""), 3e38f, 0.0f}, {}});
+    const std::uint32_t last = static_cast<std::uint32_t>(widest.vertices.size());
+    widest.indices.insert(widest.indices.end(), {last - 4, last - 3, last - 2, last - 4, last - 3, last - 1});
+    for (std::size_t t = 0; t < 12; ++t) {
+        const Vec3f n = widest.FaceNormal(t);
+        EXPECT_FLOAT_EQ(std::fabs(n.x) + std::fabs(n.y) + std::fabs(n.z), 1.0f) << t;
+        EXPECT_EQ(n, box.FaceNormal(t)) << t;
+    }
+    EXPECT_EQ(widest.FaceNormal(12), (Vec3f{0, 0, 1}));
+    EXPECT_EQ(widest.FaceNormal(13), (Vec3f{0, 0, 0}));
+
     for (const Vertex& v : box.vertices) {
         EXPECT_NEAR(Length(v.normal), 1.0f, 1e-5f);
         for (int axis = 0; axis < 3; ++axis) {

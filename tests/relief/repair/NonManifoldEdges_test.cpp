@@ -210,3 +210,45 @@ TEST(NonManifoldEdges, ThickCubesFarOutAreNudgedAsLittleAsFloatsAllow) {
         EXPECT_GE(volume, 16000.0 - 2.0 * 231.0 * reach);
     }
 }
+
+// Thousands of triangles on one edge: ten thousand copies of one triangle,
+// and a book of pages about one spine, each page a triangle whose far corner
+// lies on a circle about the spine, wound alternately. The split reads each
+// edge's triangles once per corner and mode, and counts the edges after a
+// split in one pass over the fan, not one pass per edge of it: its work stays
+// a few times the triangles around the corners split, at both sizes.
+TEST(NonManifoldEdges, ManyTrianglesOnOneEdgeCostWorkInProportion) {
+    for (const std::uint32_t pages : {1000u, 4000u}) {
+        TriangleMesh copies;
+        copies.vertices = {{{0, 0, 0}, {}}, {{5, 1, 0.5f}, {}}, {{1.5f, 5, 3}, {}}};
+        for (std::uint32_t i = 0; i < pages; ++i) copies.indices.insert(copies.indices.end(), {0, 1, 2});
+        NonManifoldSplitWork work;
+        SplitNonManifoldEdges(copies, &work);
+        // Three corners, each with a fan of every triangle.
+        EXPECT_LE(work.edgeUsersRead, 40u * pages) << pages;
+        EXPECT_LE(work.fanVisits, 12u * pages) << pages;
+
+        TriangleMesh book;
+        book.vertices = {{{0, 0, 0}, {}}, {{0, 0, 10}, {}}};
+        for (std::uint32_t i = 0; i < pages; ++i) {
+            const double angle = 6.283185307179586 * i / pages;
+            book.vertices.push_back({{static_cast<float>(5 * std::cos(angle)), static_cast<float>(5 * std::sin(angle)),
+                                      static_cast<float>(i % 7)},
+                                     {}});
+            const std::uint32_t far = 2 + i;
+            if (i % 2 == 0) {
+                book.indices.insert(book.indices.end(), {0, 1, far});
+            } else {
+                book.indices.insert(book.indices.end(), {1, 0, far});
+            }
+        }
+        const std::uint64_t made = SplitNonManifoldEdges(book, &work);
+        EXPECT_LE(work.edgeUsersRead, 40u * pages) << pages;
+        EXPECT_LE(work.fanVisits, 12u * pages) << pages;
+        // Neighbouring pages wound against each other bound a wedge: pages / 2
+        // wedges, each spine corner kept by one and copied for every other.
+        EXPECT_EQ(made, 2u * (pages / 2 - 1)) << pages;
+        EXPECT_EQ(book.vertices.size(), 2u + pages + made) << pages;
+        EXPECT_EQ(CountNonManifoldEdges(book), 0u) << pages;
+    }
+}
