@@ -109,8 +109,9 @@ double NeedleSidePieces(double length, double splitLimit) {
     // Pieces of at most the wanted edge length (three quarters of the split
     // limit): pieces at the limit itself leave the collapses no room, as
     // every collapse along the strip makes an edge a little longer than one
-    // piece.
-    return std::ceil(length / (splitLimit * 0.75));
+    // piece. Never more than the halving's, whose pieces may lie between
+    // the two.
+    return std::min(std::ceil(length / (splitLimit * 0.75)), EdgePieces(length, splitLimit));
 }
 
 double SplitPieces(const Vec3f& a, const Vec3f& b, const Vec3f& c, double splitLimit) {

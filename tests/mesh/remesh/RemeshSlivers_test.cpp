@@ -150,14 +150,15 @@ TEST(RemeshSlivers, TheNeedleCutAndItsTreeAnswerAStop) {
 TEST(RemeshSlivers, CreasesCloserThanTheEdgeAreRefusedBeforeTheWorkWhenTheyWouldHoldTooMany) {
     const float featureCosine = std::cos(40.0f * 3.1415927f / 180.0f);
     // A cone whose rim zigzags by 0.015 mm: every side needle meets its
-    // neighbours at a crease, and each 27.95 mm crease is cut into 140
-    // pieces at 0.2 mm (27.95 / 0.2 = 139.75), each kept with a triangle on
+    // neighbours at a crease, and each 27.95 mm crease is cut into 128
+    // pieces at 0.2 mm (27.95 / 0.2667 = 104.8 halves to 128 pieces of
+    // 0.218 mm, fewer than the 140 of 0.2 mm), each kept with a triangle on
     // each side, and every 0.026 mm rim edge is a crease of one piece:
-    // 2 x 140 + 2 = 282 triangles a rim point. 3,000 points hold 846,000,
-    // 12,500 hold 3,525,000; the surface holds 177,710.
+    // 2 x 128 + 2 = 258 triangles a rim point. 3,000 points hold 774,000,
+    // 12,500 hold 3,225,000; the surface holds 177,710.
     TriangleMesh small = test::MakeZigzagRimCone(6000);
     const SplitGrowth some = MeasureSplitGrowth(small, 0.2f, featureCosine);
-    EXPECT_NEAR(some.kept, 3000.0 * 282.0, 3000.0 * 2.0);
+    EXPECT_NEAR(some.kept, 3000.0 * 258.0, 3000.0 * 2.0);
     const RemeshReport made = Remesh(small, Isotropic(), {});
     EXPECT_TRUE(made.failure.empty()) << made.failure;
     EXPECT_GE(static_cast<double>(made.trianglesAfter), 0.9 * some.kept);
@@ -168,7 +169,7 @@ TEST(RemeshSlivers, CreasesCloserThanTheEdgeAreRefusedBeforeTheWorkWhenTheyWould
     EXPECT_NE(refused.failure.find("creases or open borders closer together than this edge length"),
               std::string::npos)
         << refused.failure;
-    EXPECT_NE(refused.failure.find("about 3,525,000 triangles, 19 times the 177,7"), std::string::npos)
+    EXPECT_NE(refused.failure.find("about 3,225,000 triangles, 18 times the 177,7"), std::string::npos)
         << refused.failure;
     EXPECT_EQ(refused.splits, 0u);
     EXPECT_EQ(large.indices, part.indices);
