@@ -6,12 +6,14 @@
 #include "mesh/remesh/Remesh.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <execution>
 #include <numeric>
 #include <string>
 
 #include "mesh/AabbTree.h"
+#include "mesh/CancellableLoop.h"
 #include "mesh/EditableMesh.h"
 #include "mesh/remesh/internal/IsotropicRemesh.h"
 #include "mesh/remesh/RemeshByContour.h"
@@ -145,6 +147,7 @@ Preparation Prepare(const TriangleMesh& mesh, const RemeshSettings& settings, Re
     original = merging.ToTriangleMesh();
     growth = MeasureSplitGrowth(original, length, featureCosine);
     if (growth.TooFar()) {
+        growth.advisedEdge = LargerEdgeThatPasses(original, length, featureCosine, growth.kept);
         report.failure = growth.Refusal();
         timer.Begin("");
         return Preparation::kRefused;
@@ -184,14 +187,35 @@ RemeshReport Remesh(TriangleMesh& mesh, const RemeshSettings& settings, const Pr
     // that copy: the same surface, whose strips' boxes are small where a
     // long needle's box holds much of the part. A stop at the first question
     // still leaves the part's own triangles.
-    timer.Begin("Building the search tree");
+    // The cut and the tree over it grow with the strips, millions of
+    // triangles from a few thousand needles, so both look at the stop; they
+    // ask only once some milliseconds have gone, so a small part is built
+    // without a question.
+    static const std::string kTree = "Building the search tree";
+    timer.Begin(kTree);
     EditableMesh editable(original);
     const float target = settings.targetEdgeMillimetres;
-    const std::uint64_t cuts = SplitNeedles(original, MakeIsotropicLimits(target >= 0.0001f ? target : 0.0001f).split);
+    ProgressPoll cutting(progress, kTree);
+    const std::uint64_t cuts =
+        SplitNeedles(original, MakeIsotropicLimits(target >= 0.0001f ? target : 0.0001f).split, &cutting);
     AabbTree tree;
-    tree.Build(original);
-
-    report.cancelled = !RunRounds(editable, settings, original, cuts, tree, timer, report, progress);
+    bool stopped = cutting.Stopped();
+    if (!stopped) {
+        CancelContext cancel;
+        cancel.callback = &progress;
+        cancel.stageName = kTree.c_str();
+        cancel.askedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+        try {
+            tree.Build(original, TreeBoxes::kWhole, &cancel);
+        } catch (const Stopped&) {
+            stopped = true;
+        }
+    }
+    // Stopped before the rounds, the result is the part's own triangles, and
+    // the empty tree measures no deviation, as there is none.
+    report.cancelled = stopped || !RunRounds(editable, settings, original, cuts, tree, timer, report, progress);
 
     timer.Begin("Rebuilding");
     ReportProgress(progress, "Rebuilding", 1.0f);

@@ -33,6 +33,14 @@ constexpr double kMostGrowth = 16.0;
 // A remesh that makes fewer pieces than this ends in seconds, however much
 // it grows: small parts are not refused.
 constexpr double kFewestRefused = 100000.0;
+// Creases kept closer than the edge length hold two triangles a piece of
+// their length whatever the area between, and every pass works on them: a
+// rod thinner than the edge can have no coarser mesh at that edge. Past this
+// many kept triangles and a few times the area, the run takes as long as a
+// part of that many, tens of seconds to minutes, for a part whose surface
+// holds far fewer.
+constexpr double kMostKeptGrowth = 4.0;
+constexpr double kMostKept = 2000000.0;
 
 double EdgePieces(double length, double splitLimit) {
     // Written so that an edge that is not a number counts as one piece.
@@ -45,8 +53,26 @@ Vec3f FaceUnitNormal(const TriangleMesh& mesh, std::uint32_t t) {
                            mesh.vertices[mesh.indices[3 * t + 2]].position - a));
 }
 
+double SideLength(const TriangleMesh& mesh, std::uint32_t side) {
+    const std::uint32_t t = side / 3, k = side % 3;
+    return static_cast<double>(Length(mesh.vertices[mesh.indices[3 * t + (k + 1) % 3]].position -
+                                      mesh.vertices[mesh.indices[3 * t + k]].position));
+}
+
+// Whether the side is a long one of a needle: one side of its triangle
+// within the split limit, the two others beyond it.
+bool NeedleLongSide(const TriangleMesh& mesh, std::uint32_t side, double splitLimit) {
+    const std::uint32_t first = side - side % 3;
+    int whole = 0;
+    for (std::uint32_t k = 0; k < 3; ++k) whole += !(SideLength(mesh, first + k) > splitLimit);
+    return whole == 1 && SideLength(mesh, side) > splitLimit;
+}
+
 // The triangles along the edges whose corners stay: each piece of such an
-// edge with one triangle on each of its sides.
+// edge with one triangle on each of its sides. A crease or border whose
+// every side is a needle's long side is cut into NeedleSidePieces, as the
+// needle cut before the split passes does; a crease or border of any other
+// triangle ends in the halving's power of two.
 double KeptTriangles(const TriangleMesh& mesh, double splitLimit, float featureCosine) {
     const VertexRows<EdgeSide> rows = BuildEdgeSides(TriangleCorners(mesh));
     double kept = 0.0;
@@ -63,8 +89,12 @@ double KeptTriangles(const TriangleMesh& mesh, double splitLimit, float featureC
                 stays = !(n0 == Vec3f{}) && !(n1 == Vec3f{}) && Dot(n0, n1) < featureCosine;
             }
             if (stays) {
-                const Vec3f d = mesh.vertices[rows.entries[i].larger].position - mesh.vertices[v].position;
-                kept += EdgePieces(static_cast<double>(Length(d)), splitLimit) * static_cast<double>(sides);
+                const double length = SideLength(mesh, rows.entries[i].side);
+                bool needles = sides <= 2;
+                for (std::uint32_t k = i; k < j && needles; ++k)
+                    needles = NeedleLongSide(mesh, rows.entries[k].side, splitLimit);
+                const double pieces = needles ? NeedleSidePieces(length, splitLimit) : EdgePieces(length, splitLimit);
+                kept += pieces * static_cast<double>(sides);
             }
             i = j;
         }
@@ -73,6 +103,16 @@ double KeptTriangles(const TriangleMesh& mesh, double splitLimit, float featureC
 }
 
 }  // namespace
+
+double NeedleSidePieces(double length, double splitLimit) {
+    if (!(length > splitLimit)) return 1.0;
+    // Pieces of at most the wanted edge length (three quarters of the split
+    // limit): pieces at the limit itself leave the collapses no room, as
+    // every collapse along the strip makes an edge a little longer than one
+    // piece. Never more than the halving's, whose pieces may lie between
+    // the two.
+    return std::min(std::ceil(length / (splitLimit * 0.75)), EdgePieces(length, splitLimit));
+}
 
 double SplitPieces(const Vec3f& a, const Vec3f& b, const Vec3f& c, double splitLimit) {
     return EdgePieces(static_cast<double>(std::max({Length(b - a), Length(c - b), Length(a - c)})), splitLimit);
@@ -95,9 +135,28 @@ SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength, float
     return growth;
 }
 
+float LargerEdgeThatPasses(const TriangleMesh& mesh, float edgeLength, float featureCosine, double kept) {
+    // The kept pieces fall about as the edge grows, and a tenth more than
+    // that share brings them under the count; but the fans' pieces fall
+    // slower than the area, so that edge may be refused for them instead,
+    // and thin rods pass only at a few millimetres. Up to eight sizes, each
+    // half as large again, are measured, each a pass over the part.
+    if (!(kept > kMostKept)) return 0.0f;
+    double larger = std::ceil(static_cast<double>(edgeLength) * kept / kMostKept * 1.1 * 20.0) / 20.0;
+    for (int attempt = 0; attempt < 8; ++attempt, larger = std::ceil(larger * 1.5 * 20.0) / 20.0) {
+        if (!MeasureSplitGrowth(mesh, static_cast<float>(larger), featureCosine).TooFar())
+            return static_cast<float>(larger);
+    }
+    return 0.0f;
+}
+
 bool SplitGrowth::TooFar() const {
-    const double most = std::max(pieces, kept);
-    return most > kFewestRefused && most > kMostGrowth * areaHolds;
+    // The kept triangles are judged by their count alone, not by how far
+    // they pass the area: they fall with the edge length, but the area's
+    // count falls faster, so a growth rule would refuse a thin rod at a
+    // larger edge that it let through at a smaller one.
+    return (pieces > kFewestRefused && pieces > kMostGrowth * areaHolds) ||
+           (kept > kMostKept && kept > kMostKeptGrowth * areaHolds);
 }
 
 std::string SplitGrowth::Refusal() const {
@@ -105,11 +164,15 @@ std::string SplitGrowth::Refusal() const {
     // The fans' growth first: it comes first in the work, and a soup's
     // triangles are all borders as well.
     if (!(pieces > kFewestRefused && pieces > kMostGrowth * areaHolds)) {
+        // The contour method is no help to the thinnest rods: a grid cell
+        // wider than the rod makes of it lumps that cross.
+        const std::string advice = advisedEdge > 0.0f
+                                       ? "choose a triangle size of " + FormatMillimetres(advisedEdge) + " mm"
+                                       : "choose the contour method";
         return "the part has creases or open borders closer together than this edge length, which the isotropic "
                "remesh keeps: its result would hold about " +
                whole(kept) + " triangles, " + whole(kept / areaHolds) + " times the " + whole(areaHolds) +
-               " its surface holds at this edge length, and that would take minutes and gigabytes; choose a larger "
-               "triangle size, or the contour method";
+               " its surface holds at this edge length, and that would take minutes and gigabytes; " + advice;
     }
     return "the part has fans of long thin triangles that the isotropic remesh would first cut into at least " +
            whole(pieces) + " triangles, " + whole(pieces / areaHolds) + " times the " + whole(areaHolds) +

@@ -6,9 +6,11 @@
 // long sides end in n pieces so becomes n^1.58 triangles rather than the 2n
 // of a strip, and the collapses then spend as long taking them back: rods of
 // 75 mm needles ran minutes and gigabytes. Here every long side of a needle
-// is cut at once into the pieces the split passes would cut it into, and the
-// needle becomes the strip between its two long sides, zipped from the tip
-// down to its short side. Only needles whose long sides are shared with
+// is cut at once into as few equal pieces as keep each within the split
+// limit (halving would cut it into the next power of two, up to twice as
+// many, and a crease keeps every one of them to the end), and the needle
+// becomes the strip between its two long sides, zipped from the tip down to
+// its short side. Only needles whose long sides are shared with
 // needles alone (or lie on an open border) are cut, so every cut side is cut
 // alike on both of its triangles and no other triangle gets new corners.
 // The new corners lie on the sides: the surface does not move.
@@ -57,7 +59,7 @@ Table BuildTable(const TriangleMesh& mesh, double limit) {
                 edge.high = side.larger;
                 const double length =
                     static_cast<double>(Length(mesh.vertices[side.larger].position - mesh.vertices[v].position));
-                const double pieces = length > limit ? std::exp2(std::ceil(std::log2(length / limit))) : 1.0;
+                const double pieces = NeedleSidePieces(length, limit);
                 edge.pieces = pieces <= kMostPieces ? static_cast<std::uint32_t>(pieces) : 0;  // 0: too many
                 table.edges.push_back(edge);
             }
@@ -174,7 +176,7 @@ void Zip(const TriangleMesh& mesh, const Edge& left, const Edge& right, std::uin
 
 }  // namespace
 
-std::uint64_t SplitNeedles(TriangleMesh& mesh, float splitLimit) {
+std::uint64_t SplitNeedles(TriangleMesh& mesh, float splitLimit, ProgressPoll* poll) {
     const std::size_t triangleCount = mesh.indices.size() / 3;
     Table table = BuildTable(mesh, static_cast<double>(splitLimit));
     std::vector<int> shortSide;
@@ -194,8 +196,17 @@ std::uint64_t SplitNeedles(TriangleMesh& mesh, float splitLimit) {
     // Indices are 32-bit: a cut that would take the counts past that range is left to the split passes.
     if (mesh.vertices.size() + points >= kMaxMeshElements || 3 * (triangleCount + added) > kMaxMeshElements) return 0;
 
+    // The part's own triangles are few, but their strips may be millions:
+    // the clock is read at every side and needle.
+    const std::size_t vertexCount = mesh.vertices.size();
+    const auto stopped = [&] {
+        if (poll == nullptr || poll->Check()) return false;
+        mesh.vertices.resize(vertexCount);
+        return true;
+    };
     for (Edge& edge : table.edges) {
         if (!edge.cut) continue;
+        if (stopped()) return 0;
         edge.firstPoint = static_cast<std::uint32_t>(mesh.vertices.size());
         const Vec3f a = mesh.vertices[edge.low].position, b = mesh.vertices[edge.high].position;
         for (std::uint32_t i = 1; i < edge.pieces; ++i) {
@@ -206,6 +217,7 @@ std::uint64_t SplitNeedles(TriangleMesh& mesh, float splitLimit) {
     std::vector<std::uint32_t> indices;
     indices.reserve(3 * (triangleCount + added));
     for (std::size_t t = 0; t < triangleCount; ++t) {
+        if (stopped()) return 0;
         const std::uint32_t* c = &mesh.indices[3 * t];
         if (!chosen[t]) {
             indices.insert(indices.end(), c, c + 3);

@@ -37,17 +37,23 @@ IsotropicLimits MakeIsotropicLimits(float edgeLength);
 // (or the triangles it has, where those are more); and the about `kept`
 // triangles along its creases (at the feature cosine), open borders and
 // non-manifold edges, whose split corners stay to the end, each piece with a
-// triangle on each side. Too far, the remesh is refused before the work with
-// the reason.
+// triangle on each side. Too far (pieces past 16 times the area and 100,000,
+// or kept triangles past 4 times the area and 2,000,000), the remesh is
+// refused before the work with the reason.
 struct SplitGrowth {
     double pieces = 0.0;
     double areaHolds = 0.0;
     double kept = 0.0;
+    float advisedEdge = 0.0f;  // a larger edge length that is not refused, or 0
     bool TooFar() const;
     std::string Refusal() const;
 };
 
 SplitGrowth MeasureSplitGrowth(const TriangleMesh& mesh, float edgeLength, float featureCosine = -2.0f);
+
+// A larger edge length at which the part would not be refused, where one a
+// little past what brings the kept triangles under the count is; else 0.
+float LargerEdgeThatPasses(const TriangleMesh& mesh, float edgeLength, float featureCosine, double kept);
 
 // The pieces the split passes cut a triangle into at least: as many as its
 // longest edge ends in at this split limit (one for an edge that is not a number).
@@ -62,14 +68,19 @@ double SplitPieces(const Vec3f& a, const Vec3f& b, const Vec3f& c, double splitL
 // Returns: the number of vertices removed.
 std::uint64_t CoarsenExactly(EditableMesh& mesh, float splitLimit, ProgressPoll* poll = nullptr);
 
+// The equal pieces a needle's long side of this length is cut into before
+// the split passes: as few as keep each within the split limit.
+double NeedleSidePieces(double length, double splitLimit);
+
 // Cuts, before the split passes, every needle (one side within the split
 // limit, two beyond it) whose long sides it shares with needles alone or
 // with an open border into the strip between its long sides, each cut into
-// as many pieces as the split passes would cut it into; the split passes
-// would cut it into about n^1.58 triangles for n pieces. Nothing moves; a
-// cut that would take the counts past 32-bit indices is not made.
+// NeedleSidePieces; the split passes would cut it into about n^1.58
+// triangles for n pieces. Nothing moves; a cut that would take the counts
+// past 32-bit indices is not made. A poll that says stop leaves the mesh as
+// it was (the caller sees the stop in the poll).
 // Returns: the number of new corners, each one split side.
-std::uint64_t SplitNeedles(TriangleMesh& mesh, float splitLimit);
+std::uint64_t SplitNeedles(TriangleMesh& mesh, float splitLimit, ProgressPoll* poll = nullptr);
 
 // Sum of kEdgeFeature, kEdgeBoundary and kEdgeNonManifold for the edge.
 std::uint32_t ClassifyEdge(const EditableMesh& mesh, const EditableEdge& edge, float featureCosine);

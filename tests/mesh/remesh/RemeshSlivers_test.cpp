@@ -5,9 +5,11 @@
 // added.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mesh/remesh/internal/IsotropicRemesh.h"
@@ -24,27 +26,43 @@ RemeshSettings Isotropic() {
     return settings;
 }
 
-TEST(RemeshSlivers, ARodOfNeedlesBecomesStripsOfItsPieces) {
-    // Two rods, each three sides of one 75 mm x 0.03 mm pair. At 0.2 mm the
-    // split limit is 0.2667 mm, and 75 / 0.2667 = 281 ends in 512 pieces: the
-    // three long edges and three diagonals of a rod each take 511 corners,
-    // and each of its six needles becomes a strip of 512 + 512 - 1 = 1,023
-    // triangles. The long edges are creases, which stay; the 3 x 511 corners
-    // on the diagonals go, leaving each side a strip of 1,024 triangles, and
-    // each end one: 3,074 a rod.
-    const TriangleMesh part = test::MakeSkewRods(16);
-    ASSERT_EQ(part.TriangleCount(), 16u);
-    TriangleMesh rods = part;
-    const RemeshReport report = Remesh(rods, Isotropic(), {});
-    ASSERT_TRUE(report.failure.empty()) << report.failure;
-    EXPECT_EQ(report.splits, 2u * 6u * 511u);
-    EXPECT_LE(report.collapses, 2u * 3u * 511u);
-    EXPECT_GE(report.trianglesAfter, 2u * 3074u);
-    EXPECT_LE(report.trianglesAfter, 2u * 3074u + 100u);
-    const test::SelfIntersectionCount c = test::CountSelfIntersections(rods);
-    EXPECT_EQ(c.intersectingPairs, 0u);
-    EXPECT_EQ(c.foldedEdges, 0u);
+TEST(RemeshSlivers, ARodOfNeedlesBecomesStripsOfPiecesOfTheEdgeLength) {
+    // Rods, each three sides of one 75 mm x 0.03 mm pair. At 0.21 mm (split
+    // limit 0.28) each long side is cut into pieces of at most 0.21 mm: 75 /
+    // 0.21 = 357.1, so the three creases and the three diagonals (75.000006
+    // mm) into 358 pieces, 357 corners each; halving would have cut all six
+    // into 512 (75 / 0.28 = 267.9). The creases stay and the corners on the
+    // diagonals go, leaving each side a strip of 358 + 358 = 716 triangles,
+    // and each end one: 2,150 a rod.
+    RemeshSettings settings = Isotropic();
+    settings.targetEdgeMillimetres = 0.21f;
+    for (const std::uint64_t rods : {2u, 8u}) {
+        SCOPED_TRACE(rods);
+        TriangleMesh part = test::MakeSkewRods(8 * rods);
+        ASSERT_EQ(part.TriangleCount(), 8 * rods);
+        TriangleMesh mesh = part;
+        const RemeshReport report = Remesh(mesh, settings, {});
+        ASSERT_TRUE(report.failure.empty()) << report.failure;
+        EXPECT_EQ(report.splits, rods * 6u * 357u);
+        EXPECT_LE(report.collapses, rods * 3u * 357u);
+        EXPECT_GE(report.trianglesAfter, rods * 2150u);
+        EXPECT_LE(report.trianglesAfter, rods * 2150u + 50u);
+        const test::SelfIntersectionCount c = test::CountSelfIntersections(mesh);
+        EXPECT_EQ(c.intersectingPairs, 0u);
+        EXPECT_EQ(c.foldedEdges, 0u);
 
+        // 1 km away the rods are cut alike; their 0.03 mm sides are there
+        // held to steps of 0.00006 mm, and a collapse at a rod's end may go
+        // the other way.
+        const Vec3f far{1000.0f, -1000.0f, 1000.0f};
+        for (Vertex& v : part.vertices) v.position = v.position + far;
+        part.RecomputeBounds();
+        const RemeshReport moved = Remesh(part, settings, {});
+        EXPECT_EQ(moved.splits, report.splits);
+        EXPECT_NEAR(static_cast<double>(moved.trianglesAfter), static_cast<double>(report.trianglesAfter),
+                    static_cast<double>(rods));
+    }
+    const TriangleMesh part = test::MakeSkewRods(16);
     // A stop at the first question still leaves the rods' own triangles.
     TriangleMesh stopped = part;
     const RemeshReport halted = Remesh(stopped, Isotropic(), [](const std::string&, float) { return false; });
@@ -91,16 +109,56 @@ TEST(RemeshSlivers, PartsOfSliversTakeTheWorkOfTheirPiecesAndAddNoCrossing) {
     }
 }
 
+TEST(RemeshSlivers, TheNeedleCutAndItsTreeAnswerAStop) {
+    // The cut alone: a poll already due asks at every side and needle, and
+    // the third answer, a stop, leaves the part as it was.
+    const TriangleMesh part = test::MakeSkewRods(400);
+    int asked = 0;
+    const ProgressCallback third = [&asked](const std::string&, float) {
+        std::this_thread::sleep_for(ProgressPoll::kPeriod + std::chrono::milliseconds(5));
+        return ++asked < 3;
+    };
+    ProgressPoll poll(third, "Building the search tree");
+    std::this_thread::sleep_for(ProgressPoll::kPeriod + std::chrono::milliseconds(5));
+    TriangleMesh cut = part;
+    EXPECT_EQ(SplitNeedles(cut, MakeIsotropicLimits(0.2f).split, &poll), 0u);
+    EXPECT_TRUE(poll.Stopped());
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(cut.indices, part.indices);
+    EXPECT_EQ(cut.vertices.size(), part.vertices.size());
+
+    // The whole remesh: 1,500 rods' strips, over a million triangles, take
+    // the cut and the tree more than the few milliseconds before they ask.
+    // A stop there ends the run before any split, on the part's own
+    // triangles.
+    const TriangleMesh rods = test::MakeSkewRods(1500);
+    TriangleMesh mesh = rods;
+    int treeAsks = 0;
+    const RemeshReport report = Remesh(mesh, Isotropic(), [&treeAsks](const std::string& stage, float) {
+        if (stage != "Building the search tree") return true;
+        ++treeAsks;
+        return false;
+    });
+    EXPECT_GE(treeAsks, 1);
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_TRUE(report.failure.empty());
+    EXPECT_EQ(report.splits, 0u);
+    EXPECT_EQ(mesh.indices, rods.indices);
+    EXPECT_EQ(report.deviationMillimetres, 0.0f);
+}
 
 TEST(RemeshSlivers, CreasesCloserThanTheEdgeAreRefusedBeforeTheWorkWhenTheyWouldHoldTooMany) {
+    const float featureCosine = std::cos(40.0f * 3.1415927f / 180.0f);
     // A cone whose rim zigzags by 0.015 mm: every side needle meets its
-    // neighbours at a crease, and each 27.95 mm crease splits into 128
-    // pieces at 0.2 mm (27.95 / 0.2667 = 104.8), each kept with a triangle on
-    // each side. 2 x 128 = 256 triangles a crease: 3,000 creases hold
-    // 768,000, 12,500 hold 3,200,000; the surface holds about 100,000.
+    // neighbours at a crease, and each 27.95 mm crease is cut into 128
+    // pieces at 0.2 mm (27.95 / 0.2667 = 104.8 halves to 128 pieces of
+    // 0.218 mm, fewer than the 140 of 0.2 mm), each kept with a triangle on
+    // each side, and every 0.026 mm rim edge is a crease of one piece:
+    // 2 x 128 + 2 = 258 triangles a rim point. 3,000 points hold 774,000,
+    // 12,500 hold 3,225,000; the surface holds 177,710.
     TriangleMesh small = test::MakeZigzagRimCone(6000);
-    const SplitGrowth some = MeasureSplitGrowth(small, 0.2f, std::cos(40.0f * 3.1415927f / 180.0f));
-    EXPECT_NEAR(some.kept, 3000.0 * 256.0, 3000.0 * 4.0);
+    const SplitGrowth some = MeasureSplitGrowth(small, 0.2f, featureCosine);
+    EXPECT_NEAR(some.kept, 3000.0 * 258.0, 3000.0 * 2.0);
     const RemeshReport made = Remesh(small, Isotropic(), {});
     EXPECT_TRUE(made.failure.empty()) << made.failure;
     EXPECT_GE(static_cast<double>(made.trianglesAfter), 0.9 * some.kept);
@@ -111,12 +169,39 @@ TEST(RemeshSlivers, CreasesCloserThanTheEdgeAreRefusedBeforeTheWorkWhenTheyWould
     EXPECT_NE(refused.failure.find("creases or open borders closer together than this edge length"),
               std::string::npos)
         << refused.failure;
-    EXPECT_NE(refused.failure.find("about 3,2"), std::string::npos) << refused.failure;
+    EXPECT_NE(refused.failure.find("about 3,225,000 triangles, 18 times the 177,7"), std::string::npos)
+        << refused.failure;
     EXPECT_EQ(refused.splits, 0u);
     EXPECT_EQ(large.indices, part.indices);
     // Without creases the same count of slivers is no refusal: at a feature
     // angle of 180 degrees no edge is a crease.
     EXPECT_FALSE(MeasureSplitGrowth(part, 0.2f, std::cos(180.0f * 3.1415927f / 180.0f)).kept > 100000.0);
+
+    // Skew rods 0.03 mm thick hold two triangles a piece of each of their
+    // three 75 mm creases, 375 pieces at 0.2 mm (376 where rounding leaves
+    // a crease a step longer), and one a side of their 0.03 mm end edges:
+    // 3 x 750 + 12 = 2,262 a rod, 5.8 times the 389.7 a rod's 6.75 mm^2
+    // hold. 750 rods, 1,696,500, are made; 3,125 rods,
+    // 7,068,750, would take a minute, and are refused at once with a size
+    // that is not refused.
+    const SplitGrowth rods = MeasureSplitGrowth(test::MakeSkewRods(6000), 0.2f, featureCosine);
+    EXPECT_NEAR(rods.kept, 750.0 * 2262.0, 750.0 * 6.0);
+    EXPECT_FALSE(rods.TooFar());
+    const TriangleMesh many = test::MakeSkewRods(25000);
+    const SplitGrowth manyGrowth = MeasureSplitGrowth(many, 0.2f, featureCosine);
+    EXPECT_NEAR(manyGrowth.kept, 3125.0 * 2262.0, 3125.0 * 6.0);
+    EXPECT_NEAR(manyGrowth.areaHolds, 3125.0 * 389.7, 3125.0);
+    TriangleMesh manyRods = many;
+    const RemeshReport rodsRefused = Remesh(manyRods, Isotropic(), {});
+    EXPECT_NE(rodsRefused.failure.find("about 7,0"), std::string::npos)
+        << rodsRefused.failure;
+    EXPECT_NE(rodsRefused.failure.find(" triangles, 5 times the 1,21"), std::string::npos) << rodsRefused.failure;
+    EXPECT_EQ(manyRods.indices, many.indices);
+    const std::size_t at = rodsRefused.failure.find("choose a triangle size of ");
+    ASSERT_NE(at, std::string::npos) << rodsRefused.failure;
+    const float advised = std::stof(rodsRefused.failure.substr(at + 26));
+    EXPECT_GT(advised, 0.2f);
+    EXPECT_FALSE(MeasureSplitGrowth(many, advised, featureCosine).TooFar()) << advised;
 }
 
 }  // namespace

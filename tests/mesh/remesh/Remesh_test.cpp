@@ -182,8 +182,10 @@ TEST(Remesh, ClosedShapeStaysClosedOnItsSurfaceWithFeaturesKept) {
     // A coarse torus made finer, then a box whose twelve edges are features.
     TriangleMesh torus = MakeTorus(10, 3, 24, 12);
     std::vector<float> progress;
+    // A pass that runs past a tenth of a second (on a loaded machine) asks
+    // with no fraction, -1; the fractions given only rise.
     RemeshReport r = Remesh(torus, Isotropic(0.8f, 2, 0.5f), [&](const std::string&, float f) {
-        progress.push_back(f);
+        if (f >= 0.0f) progress.push_back(f);
         return true;
     });
     EXPECT_FALSE(r.cancelled);
