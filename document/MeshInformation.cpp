@@ -13,6 +13,7 @@
 #include "mesh/MeshMeasures.h"
 #include "relief/mapping/CageFrame.h"
 #include "relief/mapping/WholeTiles.h"
+#include "relief/validation/RepeatedFaces.h"
 #include "text/Format.h"
 #include "text/NumberText.h"
 #include "textures/procedural/ProceduralTexture.h"
@@ -144,8 +145,11 @@ CString CRidgeforgeDoc::MeshInformationReport() {
         // About the middle of the part's box rather than the origin: a closed
         // part reads the same either way, but an open one's cones to the
         // origin changed with every move, and far out the products of large
-        // coordinates lost the volume in their rounding.
-        cache.absoluteVolume = std::fabs(mesh::MeshVolume(shown));
+        // coordinates lost the volume in their rounding. A body written twice
+        // over itself encloses its volume once; its faces, used more than
+        // twice along their edges, are then each taken once.
+        const bool closed = cache.edges.openBoundaryEdges == 0 && cache.edges.nonManifoldEdges == 0;
+        cache.absoluteVolume = std::fabs(closed ? mesh::MeshVolume(shown) : mesh::VolumeOfFacesOnce(shown));
         cache.surfaceArea = shown.SurfaceArea();
         // Counted on the mesh shown: the file's own count goes stale with a
         // Repair or a result that joins or drops bodies.

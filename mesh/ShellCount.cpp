@@ -3,17 +3,248 @@
 // enclosed volume follows from the divergence theorem over its triangles, with
 // corners taken relative to the box's centre in double so that a part far from
 // the origin counts as it does near it. The sign says which way it faces: a
-// cavity's wall faces inwards and encloses a negative volume.
+// cavity's wall faces inwards and encloses a negative volume, but so does a
+// body wound inside out. A shell wound inwards is a cavity only inside
+// another: one of its corners lies inside a closed shell whose box holds its
+// own, told by the parity of a ray's crossings with that shell's triangles,
+// found through a tree of boxes of the shells that may hold one.
 #include "mesh/ShellCount.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 #include <vector>
 
+#include "mesh/AabbTree.h"
 #include "mesh/Connectivity.h"
+#include "mesh/SortUnique.h"
 #include "text/Format.h"
 
 namespace ridgeforge::mesh {
 namespace {
+
+struct Box {
+    Vec3d low{INFINITY, INFINITY, INFINITY};
+    Vec3d high{-INFINITY, -INFINITY, -INFINITY};
+    void Add(const Vec3d& p) {
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+    bool Holds(const Box& b) const {
+        return low.x <= b.low.x && low.y <= b.low.y && low.z <= b.low.z && high.x >= b.high.x &&
+               high.y >= b.high.y && high.z >= b.high.z;
+    }
+};
+
+// Three directions far from the axes and from one another.
+constexpr Vec3d kDirections[] = {{0.5773502691896258, 0.5773502691896258, 0.5773502691896258},
+                                 {-0.26726124191242440, 0.5345224838248488, 0.8017837257372732},
+                                 {0.8164965809277261, -0.4082482904638631, 0.4082482904638631}};
+// Barycentric share from an edge, and cosine between ray and plane, within
+// which a crossing is unclear and another direction is tried.
+constexpr double kEdgeShare = 1e-9;
+constexpr double kGrazing = 1e-6;
+
+// 0: missed, 1: crossed, 2: unclear (through an edge, along the plane, or
+// starting on the triangle).
+int Crossing(const Vec3d& origin, const Vec3d& direction, const Vec3d& a, const Vec3d& b, const Vec3d& c,
+             double start) {
+    const Vec3d e1 = b - a, e2 = c - a;
+    const Vec3d p = Cross(direction, e2);
+    const double det = Dot(e1, p);
+    const double twiceArea = Length(Cross(e1, e2));
+    if (!(std::abs(det) > kGrazing * twiceArea)) {
+        return std::abs(Dot(origin - a, Cross(e1, e2))) <= start * twiceArea ? 2 : 0;
+    }
+    const Vec3d s = origin - a;
+    const Vec3d q = Cross(s, e1);
+    const double u = Dot(s, p) / det, v = Dot(direction, q) / det, w = 1.0 - u - v;
+    if (u < -kEdgeShare || v < -kEdgeShare || w < -kEdgeShare) return 0;
+    const double distance = Dot(e2, q) / det;
+    if (distance < -start) return 0;
+    if (distance <= start || std::min({u, v, w}) < kEdgeShare) return 2;
+    return 1;
+}
+
+// The closed shells that may hold a shell wound inwards, moved about the
+// middle of the part's box so that a far part's floats are fine, and a tree
+// over their triangles.
+struct Holders {
+    TriangleMesh mesh;
+    std::vector<std::uint32_t> shellOf;  // per triangle of `mesh`
+    AabbTree tree;
+    double start = 0.0;  // a share of the part's size
+    // The directions rays are cast in: across the holders' longest extent,
+    // since a ray along a rod runs beside every triangle of its length.
+    std::array<Vec3d, 3> directions{kDirections[0], kDirections[1], kDirections[2]};
+};
+
+// The axis along which the holders' triangle centres spread most (by a
+// few steps of the power method on their covariance), and the directions
+// turned across it.
+void TurnDirections(Holders& h) {
+    const std::size_t n = h.shellOf.size();
+    const auto centre = [&h](std::size_t t) {
+        Vec3d sum{};
+        for (std::size_t k = 0; k < 3; ++k) sum = sum + ToDouble(h.mesh.vertices[h.mesh.indices[3 * t + k]].position);
+        return sum * (1.0 / 3.0);
+    };
+    Vec3d mean{};
+    for (std::size_t t = 0; t < n; ++t) mean = mean + centre(t);
+    mean = mean * (1.0 / static_cast<double>(n));
+    double c[3][3] = {};
+    for (std::size_t t = 0; t < n; ++t) {
+        const Vec3d d = centre(t) - mean;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) c[i][j] += d[i] * d[j];
+        }
+    }
+    Vec3d axis = kDirections[0];
+    for (int step = 0; step < 32; ++step) {
+        const Vec3d next{c[0][0] * axis.x + c[0][1] * axis.y + c[0][2] * axis.z,
+                         c[1][0] * axis.x + c[1][1] * axis.y + c[1][2] * axis.z,
+                         c[2][0] * axis.x + c[2][1] * axis.y + c[2][2] * axis.z};
+        const double length = Length(next);
+        if (!(length > 0.0) || !std::isfinite(length)) return;
+        axis = next * (1.0 / length);
+    }
+    const Vec3d helpers[] = {kDirections[0], kDirections[1], kDirections[2], {1, 0, 0}, {0, 1, 0}};
+    std::size_t made = 0;
+    for (const Vec3d& helper : helpers) {
+        const Vec3d across = Cross(axis, helper);
+        const double length = Length(across);
+        if (made < 3 && length > 0.3) h.directions[made++] = across * (1.0 / length);
+    }
+}
+
+// Whether the ray's box, widened by `pad`, meets the node's.
+bool Enters(const AabbNode& node, const Vec3d& origin, const Vec3d& direction, double pad) {
+    double low = 0.0, high = std::numeric_limits<double>::infinity();
+    for (int axis = 0; axis < 3; ++axis) {
+        const double lo = static_cast<double>(node.min[axis]) - pad, hi = static_cast<double>(node.max[axis]) + pad;
+        double t1 = (lo - origin[axis]) / direction[axis], t2 = (hi - origin[axis]) / direction[axis];
+        if (t1 > t2) std::swap(t1, t2);
+        low = std::max(low, t1);
+        high = std::min(high, t2);
+        if (low > high) return false;
+    }
+    return true;
+}
+
+// The triangles of the holders a ray from `origin` may cross: all of them
+// without a tree.
+std::vector<std::uint32_t> AlongRay(const Holders& h, const Vec3d& origin, const Vec3d& direction) {
+    std::vector<std::uint32_t> found;
+    if (h.tree.nodes.empty()) {
+        found.resize(h.shellOf.size());
+        for (std::uint32_t t = 0; t < found.size(); ++t) found[t] = t;
+        return found;
+    }
+    const Vec3f o = h.tree.InFrame(ToFloat(origin)), d = h.tree.InFrame(ToFloat(direction));
+    const Vec3d from = ToDouble(o), way = ToDouble(d);
+    std::vector<std::uint32_t> stack{0};
+    while (!stack.empty()) {
+        const std::uint32_t index = stack.back();
+        stack.pop_back();
+        const AabbNode& node = h.tree.nodes[index];
+        if (!Enters(node, from, way, 4.0 * h.start)) continue;
+        if (node.triangleCount == 0) {
+            stack.push_back(index + 1);
+            stack.push_back(node.secondChild);
+            continue;
+        }
+        for (std::uint32_t i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i) {
+            found.push_back(h.tree.triangleOrder[i]);
+        }
+    }
+    SortUnique(found);
+    return found;
+}
+
+// 1 when the point lies inside one of `shells` (ascending; not shell `self`),
+// 0 when inside none, -1 when no direction decides.
+int InsideAny(const Holders& h, const Vec3d& point, std::uint32_t self, const std::vector<std::uint32_t>& shells) {
+    for (const Vec3d& direction : h.directions) {
+        std::vector<std::uint32_t> crossed;
+        bool unclear = false;
+        for (const std::uint32_t t : AlongRay(h, point, direction)) {
+            const std::uint32_t shell = h.shellOf[t];
+            if (shell == self || !std::binary_search(shells.begin(), shells.end(), shell)) continue;
+            const auto corner = [&h, t](std::size_t k) {
+                return ToDouble(h.mesh.vertices[h.mesh.indices[3 * std::size_t{t} + k]].position);
+            };
+            const int crossing = Crossing(point, direction, corner(0), corner(1), corner(2), h.start);
+            if (crossing == 2) {
+                unclear = true;
+                break;
+            }
+            if (crossing == 1) crossed.push_back(shell);
+        }
+        if (unclear) continue;
+        std::sort(crossed.begin(), crossed.end());
+        for (std::size_t i = 0; i < crossed.size();) {
+            std::size_t j = i;
+            while (j < crossed.size() && crossed[j] == crossed[i]) ++j;
+            if ((j - i) % 2 == 1) return 1;
+            i = j;
+        }
+        return 0;
+    }
+    return -1;
+}
+
+// Per shell of `asked`, the other shells of `among` whose boxes hold its
+// own, ascending, through a tree of the boxes (each entered as a triangle
+// from its low corner to its high one): a box that holds another holds its
+// middle, so the search goes down only into nodes that hold that.
+std::vector<std::vector<std::uint32_t>> BoxesHolding(const std::vector<Box>& boxes,
+                                                     const std::vector<std::uint32_t>& among,
+                                                     const std::vector<std::uint32_t>& asked) {
+    std::vector<std::vector<std::uint32_t>> holding(boxes.size());
+    TriangleMesh corners;
+    for (const std::uint32_t q : among) {
+        const auto first = static_cast<std::uint32_t>(corners.vertices.size());
+        corners.vertices.push_back({ToFloat(boxes[q].low), {}});
+        corners.vertices.push_back({ToFloat(boxes[q].high), {}});
+        corners.indices.insert(corners.indices.end(), {first, first + 1, first});
+    }
+    AabbTree tree;
+    tree.Build(corners, TreeBoxes::kWhole);
+    if (tree.nodes.empty()) return holding;
+    std::vector<std::uint32_t> stack;
+    for (const std::uint32_t p : asked) {
+        const Vec3d middle = (boxes[p].low + boxes[p].high) * 0.5;
+        // Float boxes round a coordinate by a part in ten million at most.
+        const double pad = 1e-6 * (Length(middle) + Length(boxes[p].high - boxes[p].low));
+        stack.assign(1, 0);
+        while (!stack.empty()) {
+            const AabbNode& node = tree.nodes[stack.back()];
+            const std::uint32_t index = stack.back();
+            stack.pop_back();
+            bool inside = true;
+            for (int axis = 0; axis < 3; ++axis) {
+                inside = inside && static_cast<double>(node.min[axis]) - pad <= middle[axis] &&
+                         static_cast<double>(node.max[axis]) + pad >= middle[axis];
+            }
+            if (!inside) continue;
+            if (node.triangleCount == 0) {
+                stack.push_back(index + 1);
+                stack.push_back(node.secondChild);
+                continue;
+            }
+            for (std::uint32_t i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i) {
+                const std::uint32_t q = among[tree.triangleOrder[i]];
+                if (q != p && boxes[q].Holds(boxes[p])) holding[p].push_back(q);
+            }
+        }
+        std::sort(holding[p].begin(), holding[p].end());
+    }
+    return holding;
+}
+// Rays against every holder triangle cost no more than this many times the
+// part's triangles before a tree is built for them.
+constexpr std::size_t kPlainRayShare = 4;
 
 Vec3d Corner(const TriangleMesh& mesh, std::size_t i, const Vec3d& about) {
     return ToDouble(mesh.vertices[mesh.indices[i]].position) - about;
@@ -49,14 +280,61 @@ ShellCount CountShells(const TriangleMesh& mesh) {
     }
     const Vec3d about = (low + high) * 0.5;
     std::vector<double> volume(pieces.Count(), 0.0);
+    std::vector<Box> boxes(pieces.Count());
     for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) {
         volume[pieces.ofTriangle[t]] +=
             Dot(Corner(mesh, 3 * t, about), Cross(Corner(mesh, 3 * t + 1, about), Corner(mesh, 3 * t + 2, about)));
+        for (std::size_t k = 0; k < 3; ++k) boxes[pieces.ofTriangle[t]].Add(Corner(mesh, 3 * t + k, about));
     }
-    for (std::size_t p = 0; p < pieces.Count(); ++p) {
+    std::vector<std::uint32_t> closed, inward;
+    for (std::uint32_t p = 0; p < pieces.Count(); ++p) {
         if (open[p]) continue;
-        ++count.closedShells;
-        if (volume[p] < 0.0) ++count.cavities;
+        closed.push_back(p);
+        if (volume[p] < 0.0) inward.push_back(p);
+    }
+    count.closedShells = closed.size();
+    if (inward.empty() || closed.size() < 2) return count;
+    // Per shell wound inwards, the closed shells that may hold it.
+    const std::vector<std::vector<std::uint32_t>> holders = BoxesHolding(boxes, closed, inward);
+    std::vector<std::uint8_t> holds(pieces.Count(), 0);
+    for (const std::uint32_t p : inward) {
+        for (const std::uint32_t q : holders[p]) holds[q] = 1;
+    }
+    Holders h;
+    std::vector<std::size_t> trianglesOf(pieces.Count(), 0);
+    for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) {
+        const std::uint32_t shell = pieces.ofTriangle[t];
+        ++trianglesOf[shell];
+        if (!holds[shell]) continue;
+        h.mesh.indices.insert(h.mesh.indices.end(), mesh.indices.begin() + static_cast<std::ptrdiff_t>(3 * t),
+                              mesh.indices.begin() + static_cast<std::ptrdiff_t>(3 * t + 3));
+        h.shellOf.push_back(shell);
+    }
+    if (h.shellOf.empty()) return count;
+    h.mesh.vertices.resize(mesh.vertices.size());
+    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
+        h.mesh.vertices[v].position = ToFloat(ToDouble(mesh.vertices[v].position) - about);
+    }
+    h.start = 1e-9 * Length(high - low);
+    // A ray a corner (three where one is unclear) against every triangle of
+    // its holders, or through a tree of them when that is cheaper.
+    std::size_t plainWork = 0;
+    for (const std::uint32_t p : inward) {
+        for (const std::uint32_t q : holders[p]) plainWork += trianglesOf[q];
+    }
+    if (plainWork > kPlainRayShare * mesh.TriangleCount()) h.tree.Build(h.mesh, TreeBoxes::kFitted);
+    TurnDirections(h);
+    for (const std::uint32_t p : inward) {
+        if (holders[p].empty()) continue;
+        // A corner on another shell decides nothing; one undecided at each
+        // corner of a triangle stays a cavity, as its winding says.
+        const std::size_t first = pieces.root[p];  // a triangle of the shell
+        int inside = -1;
+        for (std::size_t k = 0; k < 3 && inside < 0; ++k) {
+            const Vec3d corner = ToDouble(h.mesh.vertices[mesh.indices[3 * first + k]].position);
+            inside = InsideAny(h, corner, p, holders[p]);
+        }
+        if (inside != 0) ++count.cavities;
     }
     return count;
 }

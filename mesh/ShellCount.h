@@ -17,8 +17,10 @@ struct ShellCount {
     // Pieces joined through edges in which every edge is used by exactly two
     // of the piece's triangles.
     std::uint64_t closedShells = 0;
-    // Closed shells that enclose a negative volume: wound inwards, the wall
-    // of a cavity.
+    // Closed shells that enclose a negative volume and lie inside another
+    // closed shell: wound inwards, the wall of a cavity. One wound inwards
+    // that no shell holds is a body wound inside out, and counts as a shell
+    // only.
     std::uint64_t cavities = 0;
 };
 

@@ -6,6 +6,7 @@
 // words (and float coordinates such as 20.0 have all-zero low bits).
 #include "mesh/Weld.h"
 
+#include "mesh/Connectivity.h"
 #include "mesh/FloatSpacing.h"
 #include "mesh/NormalGaps.h"
 
@@ -118,15 +119,53 @@ std::uint64_t WeldExactVertices(TriangleMesh& mesh) {
 
 namespace {
 
-// What WeldVerticesWithinTolerance would do; an empty plan where it would
-// change nothing.
-WeldPlan PlanWeld(const TriangleMesh& mesh, float tolerance) {
+// Whether two positions can be one corner written twice and rounded apart:
+// no coordinate more than one float step apart, the step of the larger of
+// the two values. Far out a step of the largest coordinate spans several
+// corners of a fine rim, which differ in a coordinate nearer zero, where
+// floats are fine: those are corners, however near.
+bool RoundedApart(const Vec3f& a, const Vec3f& b) {
+    for (int axis = 0; axis < 3; ++axis) {
+        const float step = FloatSpacing(std::max(std::fabs(a[axis]), std::fabs(b[axis])));
+        if (!(std::fabs(a[axis] - b[axis]) <= step)) return false;
+    }
+    return true;
+}
+
+// Which vertices a weld may join: any within its reach, or only copies of
+// one corner rounded apart, both on a seam.
+enum class Joins { kWithinReach, kRoundedCopies };
+
+// Per vertex, 1 when it ends an edge that is not used by exactly two
+// triangles. A corner written apart splits the triangles round it, so both
+// copies end open edges; a corner inside a closed surface needs no weld,
+// though far out rounding may bring a neighbour within a step of it.
+std::vector<std::uint8_t> SeamVertices(const TriangleMesh& mesh) {
+    std::vector<std::uint8_t> seam(mesh.vertices.size(), 0);
+    const std::vector<SortedEdge> edges = BuildSortedEdgeKeys(mesh);
+    for (std::size_t e = 0; e < edges.size();) {
+        std::size_t next = e + 1;
+        while (next < edges.size() && edges[next].first == edges[e].first) ++next;
+        if (next - e != 2) {
+            seam[edges[e].first >> 32] = 1;
+            seam[edges[e].first & 0xFFFFFFFFu] = 1;
+        }
+        e = next;
+    }
+    return seam;
+}
+
+// What WeldVerticesWithinTolerance would do (or, joining rounded copies only,
+// the import's weld far out); an empty plan where it would change nothing.
+WeldPlan PlanWeld(const TriangleMesh& mesh, float tolerance, Joins joins = Joins::kWithinReach) {
     WeldPlan plan;
     if (!(std::isfinite(tolerance) && tolerance > 0.0f)) return plan;
     if (!IsValidMesh(mesh) || mesh.vertices.empty()) return plan;
     const std::size_t n = mesh.vertices.size();
     const double t = tolerance;
     const float t2 = tolerance * tolerance;
+    const std::vector<std::uint8_t> seam =
+        joins == Joins::kRoundedCopies ? SeamVertices(mesh) : std::vector<std::uint8_t>{};
 
     // The table maps a cell to its entry in `cells`, which holds the first
     // and last kept vertex of the cell; `next` chains the kept vertices of a
@@ -164,9 +203,10 @@ WeldPlan PlanWeld(const TriangleMesh& mesh, float tolerance) {
 
     for (std::size_t v = 0; v < n; ++v) {
         const Vec3f p = mesh.vertices[v].position;
-        // A coordinate that is not finite has no cell and no distance: such a
-        // vertex stays on its own.
-        if (!IsFinite(p)) {
+        // A coordinate that is not finite has no cell and no distance, and a
+        // vertex off every seam has no copy to join: such a vertex stays on
+        // its own.
+        if (!IsFinite(p) || (!seam.empty() && seam[v] == 0)) {
             keep(v);
             continue;
         }
@@ -178,7 +218,8 @@ WeldPlan PlanWeld(const TriangleMesh& mesh, float tolerance) {
                     const std::uint32_t c = table[findSlot({home.i + di, home.j + dj, home.k + dk})];
                     if (c == kEmpty) continue;
                     for (std::uint32_t id = cells[c].head; id != kEmpty; id = next[id]) {
-                        if (LengthSquared(kept[id] - p) <= t2) {
+                        if (LengthSquared(kept[id] - p) <= t2 &&
+                            (joins == Joins::kWithinReach || RoundedApart(kept[id], p))) {
                             match = id;
                             break;
                         }
@@ -275,11 +316,10 @@ float WeldVerticesKeepingGaps(TriangleMesh& mesh, float tolerance) {
     const WeldPlan plan = PlanWeld(mesh, tolerance);
     if (plan.Merged() == 0) return tolerance;
     const float limit = GapLimitOfWeld(mesh, plan, tolerance);
-    if (limit < tolerance) {
-        WeldVerticesWithinTolerance(mesh, limit);
-    } else {
-        ApplyWeld(mesh, plan);
-    }
+    // Beyond the micrometre the reach is what rounding splits where the part
+    // lies, which can span corners of the part; only the copies rounding made
+    // are joined.
+    ApplyWeld(mesh, PlanWeld(mesh, limit, Joins::kRoundedCopies));
     return limit;
 }
 

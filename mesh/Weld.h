@@ -111,6 +111,10 @@ float NormalGapWeldLimit(const TriangleMesh& mesh, float tolerance);
 float AutomaticWeldToleranceKeepingGaps(const TriangleMesh& mesh);
 // WeldVerticesWithinTolerance no further than NormalGapWeldLimit allows,
 // welding once where no gap bounds it; returns the tolerance it welded at.
+// Beyond a micrometre (a part far from the origin) it joins only copies of
+// one corner that rounding wrote apart: vertices that both end an edge not
+// used by exactly two triangles, no coordinate of which lies more than one
+// float step (of its own value) from the other's.
 float WeldVerticesKeepingGaps(TriangleMesh& mesh, float tolerance);
 
 // The exactly welded mesh of a triangle soup of `count` corners, built

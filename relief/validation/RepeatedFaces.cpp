@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "mesh/MeshMeasures.h"
 #include "mesh/Weld.h"
 
 namespace ridgeforge::mesh {
@@ -72,6 +73,12 @@ TriangleMesh FacesOnly(const TriangleMesh& mesh, const RepeatedFaces& faces) {
     only.boundsMax = mesh.boundsMax;
     only.boundsValid = mesh.boundsValid;
     return only;
+}
+
+double VolumeOfFacesOnce(const TriangleMesh& mesh) {
+    if (!IsValidMesh(mesh)) return 0.0;
+    const RepeatedFaces faces = FindRepeatedFaces(mesh);
+    return MeshVolume(faces.anyRepeated ? FacesOnly(mesh, faces) : mesh);
 }
 
 bool SameWinding(const TriangleMesh& mesh, std::uint32_t a, std::uint32_t b) {

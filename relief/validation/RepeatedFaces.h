@@ -31,6 +31,11 @@ RepeatedFaces FindRepeatedFaces(const TriangleMesh& mesh);
 
 TriangleMesh FacesOnly(const TriangleMesh& mesh, const RepeatedFaces& faces);
 
+// The part's signed volume with each face written more than once taken
+// once (FacesOnly), about the middle of its box as MeshVolume takes it: a
+// body written twice over itself encloses its volume once, not twice.
+double VolumeOfFacesOnce(const TriangleMesh& mesh);
+
 // Whether triangle a runs its corners the same way round as triangle b,
 // which lies on the same corners.
 bool SameWinding(const TriangleMesh& mesh, std::uint32_t a, std::uint32_t b);

@@ -10,10 +10,11 @@
 // the axes of long slivers lying across the axes hold nearly the whole part,
 // and every ray would enter them all): a ray is tested against the
 // triangles whose boxes meet a thin box along it, and rays run across the
-// slivers' main direction first. A sheet whose surface meets none of such a
+// slivers' main direction first. A sheet whose surface meets none of a
 // candidate's lies wholly on one side of it, so once one corner is decided
 // inside, the others are asked only when some of its triangles' boxes meet
-// the candidate's. A ray that meets an edge, grazes a plane or starts on
+// those of the candidate's tree (a cavity's every corner would otherwise
+// cast a ray through the body round it). A ray that meets an edge, grazes a plane or starts on
 // the surface decides nothing, and another direction is tried. Candidates are tried smallest box first
 // up to the first that encloses: the innermost, one level up. No candidate
 // is passed over, so the depth does not depend on how many sheets there are
@@ -265,23 +266,74 @@ int Inside(const TriangleMesh& mesh, const Sheet& sheet, const Vec3d& point, dou
     return -1;
 }
 
+// The box along the axes of triangle t of the mesh.
+void TriangleBox(const TriangleMesh& mesh, std::uint32_t t, Vec3f& low, Vec3f& high) {
+    const std::size_t base = 3 * std::size_t{t};
+    low = high = mesh.vertices[mesh.indices[base]].position;
+    for (std::size_t k = 1; k < 3; ++k) {
+        low = Min(low, mesh.vertices[mesh.indices[base + k]].position);
+        high = Max(high, mesh.vertices[mesh.indices[base + k]].position);
+    }
+}
+
+bool BoxesMeet(const Vec3f& lowA, const Vec3f& highA, const Vec3f& lowB, const Vec3f& highB) {
+    return lowA.x <= highB.x && lowB.x <= highA.x && lowA.y <= highB.y && lowB.y <= highA.y && lowA.z <= highB.z &&
+           lowB.z <= highA.z;
+}
+
+// Whether the box [low, high] meets the box along the axes of a triangle of
+// the sheet's tree along the axes.
+bool MeetsAxisTree(const Sheet& sheet, const Vec3f& low, const Vec3f& high, std::uint64_t& boxes) {
+    const AabbTree& tree = *sheet.boxes;
+    std::array<std::uint32_t, 128> stack;
+    std::size_t size = 0;
+    stack[size++] = 0;
+    while (size > 0) {
+        const std::uint32_t index = stack[--size];
+        const AabbNode& node = tree.nodes[index];
+        ++boxes;
+        if (!BoxesMeet(node.min, node.max, low, high)) continue;
+        if (node.triangleCount == 0) {
+            // The tree is at most 64 levels deep, so the stack never fills.
+            stack[size++] = index + 1;
+            stack[size++] = node.secondChild;
+            continue;
+        }
+        for (std::uint32_t i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i) {
+            const TriangleRecord& r = sheet.records[tree.triangleOrder[i]];
+            if (BoxesMeet(r.boxMin, r.boxMax, low, high)) return true;
+        }
+    }
+    return false;
+}
+
 // Whether a triangle of `inner` may meet one of `outer`: false only when no
-// turned box of the one meets a turned box of the other. A candidate
-// without a tree of turned boxes may always meet.
+// box of the one (turned along it, or along the axes where the candidate's
+// tree is) meets a box of the other. A candidate without a tree may always
+// meet.
 bool MayMeet(const TriangleMesh& mesh, const Sheet& outer, const Sheet& inner, Counters& work, CancelContext* cancel) {
-    if (outer.tree.Empty()) return true;
-    std::vector<std::uint32_t> near;
-    const TurnedBox whole{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, inner.low, inner.high};
-    work.boxes.fetch_add(outer.tree.Query(whole, near), std::memory_order_relaxed);
-    if (near.empty()) return false;
+    const bool alongAxes = outer.boxes && !outer.boxes->nodes.empty();
+    if (outer.tree.Empty() && !alongAxes) return true;
+    if (!alongAxes) {
+        std::vector<std::uint32_t> near;
+        const TurnedBox whole{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, inner.low, inner.high};
+        work.boxes.fetch_add(outer.tree.Query(whole, near), std::memory_order_relaxed);
+        if (near.empty()) return false;
+    }
     std::atomic<bool> meets{false};
     ForEachChunk(inner.triangles.size(), kCornersPerChunk, [&](std::size_t begin, std::size_t end) {
         std::vector<std::uint32_t> found;
         std::uint64_t boxes = 0;
         for (std::size_t i = begin; i < end && !meets.load(std::memory_order_relaxed); ++i) {
             if (i % kPollEvery == kPollEvery - 1) ThrowIfStopped(cancel);
-            boxes += outer.tree.Query(TriangleTurnedBox(Record(mesh, inner.triangles[i])), found);
-            if (!found.empty()) meets = true;
+            if (alongAxes) {
+                Vec3f low, high;
+                TriangleBox(mesh, inner.triangles[i], low, high);
+                if (MeetsAxisTree(outer, low, high, boxes)) meets = true;
+            } else {
+                boxes += outer.tree.Query(TriangleTurnedBox(Record(mesh, inner.triangles[i])), found);
+                if (!found.empty()) meets = true;
+            }
         }
         work.boxes.fetch_add(boxes, std::memory_order_relaxed);
     });
@@ -330,6 +382,9 @@ std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::ve
 
     std::vector<Sheet> sheets(sheetCount);
     SheetBounds all;
+    // A corner is listed once for each run of its sheet's triangles, not
+    // once for each of its six or so: the lists are sorted later.
+    std::vector<std::uint32_t> listedFor(mesh.vertices.size(), kNone);
     for (std::uint32_t t = 0; t < sheetOfTriangle.size(); ++t) {
         const std::uint32_t s = sheetOfTriangle[t];
         if (!enclosing[s]) continue;
@@ -337,6 +392,8 @@ std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::ve
         sheet.triangles.push_back(t);
         for (std::size_t k = 0; k < 3; ++k) {
             const std::uint32_t v = mesh.indices[3 * std::size_t{t} + k];
+            if (listedFor[v] == s) continue;
+            listedFor[v] = s;
             sheet.corners.push_back(v);
             sheet.Add(ToDouble(mesh.vertices[v].position));
         }

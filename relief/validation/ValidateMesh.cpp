@@ -238,8 +238,9 @@ ValidationReport ValidateMesh(const TriangleMesh& mesh, const ValidationOptions&
     report.closed = report.edges.openBoundaryEdges == 0 && report.edges.nonManifoldEdges == 0;
     // About the box's centre, as the Information pane measures it, so that
     // an open part's figure is the one the pane shows and does not change
-    // when the part only moves.
-    report.signedVolume = static_cast<float>(MeshVolume(mesh));
+    // when the part only moves; a face written twice encloses its volume once.
+    report.signedVolume =
+        static_cast<float>(report.duplicateTriangles > 0 ? VolumeOfFacesOnce(mesh) : MeshVolume(mesh));
     report.insideOut =
         report.closed && report.orientable && report.windingConflictEdges == 0 && report.signedVolume < 0.0f;
     if (options.checkSelfIntersections) CheckSelfIntersections(mesh, options, report, cancel);

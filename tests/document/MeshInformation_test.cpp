@@ -409,3 +409,36 @@ TEST(MeshInformation, APartThatOnlyMovesReadsTheSameVolume) {
 
 }  // namespace
 }  // namespace ridgeforge
+
+namespace ridgeforge {
+namespace {
+
+// A box of 10 x 20 x 30 mm written twice over itself reads its 6,000 mm³
+// once, and a 20 mm box round a 10 mm cavity written twice 7,000 mm³, as
+// each reads written once.
+TEST(MeshInformation, APartWrittenTwiceReadsItsVolumeOnce) {
+    const auto twice = [](mesh::TriangleMesh m) {
+        const std::vector<std::uint32_t> once = m.indices;
+        m.indices.insert(m.indices.end(), once.begin(), once.end());
+        return m;
+    };
+    mesh::TriangleMesh hollow = test::MakeBox({0, 0, 0}, {20, 20, 20});
+    mesh::TriangleMesh cavity = test::MakeBox({5, 5, 5}, {15, 15, 15});
+    for (std::size_t i = 0; i < cavity.indices.size(); i += 3) std::swap(cavity.indices[i + 1], cavity.indices[i + 2]);
+    test::AppendMesh(hollow, cavity);
+    hollow.RecomputeBounds();
+    hollow.RecomputeNormals();
+    const std::pair<mesh::TriangleMesh, const wchar_t*> parts[] = {
+        {test::MakeBox({0, 0, 0}, {10, 20, 30}), L"  Volume: 6000.000 mm³\r\n"}, {hollow, L"  Volume: 7000.000 mm³\r\n"}};
+    for (const auto& [part, volume] : parts) {
+        HostedDocument d;
+        d.doc.LoadTestShape(part, L"Part", L"Part", L"Part.");
+        EXPECT_NE(Section(d.doc.MeshInformationReport(), L"Measurements").find(volume), CString::npos);
+        d.doc.LoadTestShape(twice(part), L"Twice", L"Twice", L"Twice.");
+        const CString measured = Section(d.doc.MeshInformationReport(), L"Measurements");
+        EXPECT_NE(measured.find(volume), CString::npos) << CStringToUtf8(measured);
+    }
+}
+
+}  // namespace
+}  // namespace ridgeforge

@@ -11,7 +11,9 @@
 
 #include "relief/validation/SheetOrientation.h"
 #include "relief/validation/internal/ShellNesting.h"
+#include "testing/Shapes.h"
 #include "testing/SliverParts.h"
+#include "testing/StressParts.h"
 
 using namespace ridgeforge::mesh;
 
@@ -77,5 +79,42 @@ TEST(ShellNestingWork, ABodyCrossingTheRodEnclosesAndIsEnclosedByNothing) {
     for (std::size_t t = 0; t < part.TriangleCount(); ++t) {
         const bool cavity = t >= rodTriangles && t < before;
         ASSERT_EQ(n.depthOfTriangle[t], cavity ? 1u : 0u) << t;
+    }
+}
+
+TEST(ShellNestingWork, ACavityClearOfItsBodyIsDecidedByOneRay) {
+    // A sphere of 20 mm holding one of 18 mm, each of 4 x 50 x 49 = 9,800
+    // triangles: the cavity's first corner is inside, and no box of its
+    // triangles meets one of the body's, so no other corner is asked. Asking
+    // every corner casts a ray from each of its 4,902.
+    const TriangleMesh hollow = ridgeforge::test::MakeHollowSphere(20.0f, 2.0f, 50);
+    ASSERT_EQ(hollow.TriangleCount(), 2u * 9800u);
+    const Nesting n = Nest(hollow);
+    for (std::size_t t = 0; t < hollow.TriangleCount(); ++t) ASSERT_EQ(n.depthOfTriangle[t], t < 9800 ? 0u : 1u) << t;
+    EXPECT_GE(n.work.rays, 1u);
+    EXPECT_LE(n.work.rays, 3u);
+    EXPECT_LE(n.work.boxesTested, 32u * 9800u);
+
+    // A box from inside the sphere of 10 mm out past its surface, its first
+    // corner (-1, -1, -1) inside, its box within the sphere's: it crosses the
+    // sphere, so its far corner (9, 9, 9), 15.6 mm from the centre, is asked
+    // and found outside. A box whose corners lie 9.5 mm out is inside,
+    // though the boxes of its triangles meet the sphere's.
+    for (const float reach : {9.0f, 5.5f}) {
+        SCOPED_TRACE(reach);
+        const bool crosses = reach > 6.0f;
+        TriangleMesh part = ridgeforge::test::MakeRingSphere(10.0f, 12);
+        const std::size_t sphere = part.TriangleCount();
+        ASSERT_GT(sphere, 64u);  // searched through a tree
+        const float from = crosses ? -1.0f : -reach;
+        TriangleMesh box = ridgeforge::test::MakeBox({from, from, from}, {reach, reach, reach});
+        for (std::size_t t = 0; t < box.TriangleCount(); ++t) std::swap(box.indices[3 * t + 1], box.indices[3 * t + 2]);
+        ridgeforge::test::AppendMesh(part, box);
+        part.RecomputeBounds();
+        const Nesting m = Nest(part);
+        for (std::size_t t = 0; t < part.TriangleCount(); ++t) {
+            ASSERT_EQ(m.depthOfTriangle[t], t >= sphere && !crosses ? 1u : 0u) << t;
+        }
+        EXPECT_GE(m.work.rays, crosses ? 2u : 8u);
     }
 }

@@ -495,3 +495,48 @@ TEST(ValidateMesh, TheSignedVolumeIsTheSameWhereverThePartLies) {
         EXPECT_NE(FormatValidationReport(r).find("Signed volume: 6666.66"), std::string::npos);
     }
 }
+
+// A body written twice over itself encloses its volume once: a 10 x 20 x 30
+// box 6,000 mm³, a 20 mm box round a 10 mm cavity 8,000 - 1,000 mm³, whether
+// the whole part or only its cavity is written twice; inside out, -6,000.
+// A face written once each way lies on its own reverse and encloses nothing.
+TEST(ValidateMesh, APartWrittenTwiceHasTheVolumeOfItsFacesOnce) {
+    const auto twice = [](TriangleMesh m) {
+        const std::vector<std::uint32_t> once = m.indices;
+        m.indices.insert(m.indices.end(), once.begin(), once.end());
+        return m;
+    };
+    const auto inward = [](TriangleMesh m) {
+        for (std::size_t t = 0; t < m.TriangleCount(); ++t) TurnOver(m, t);
+        return m;
+    };
+    const auto joined = [](TriangleMesh a, const TriangleMesh& b) {
+        AppendMesh(a, b);
+        a.RecomputeBounds();
+        return a;
+    };
+    const TriangleMesh box = MakeBox({0, 0, 0}, {10, 20, 30});
+    const TriangleMesh outer = MakeBox({0, 0, 0}, {20, 20, 20});
+    const TriangleMesh cavity = inward(MakeBox({5, 5, 5}, {15, 15, 15}));
+    struct Case {
+        const char* name;
+        TriangleMesh part;
+        float volume;
+    } cases[] = {{"box", twice(box), 6000.0f},
+                 {"hollow box", twice(joined(outer, cavity)), 7000.0f},
+                 {"hollow box, its cavity twice", joined(outer, twice(cavity)), 7000.0f},
+                 {"box inside out", twice(inward(box)), -6000.0f},
+                 {"box and its reverse", [&] {
+                      TriangleMesh m = box;
+                      const std::vector<std::uint32_t> reverse = inward(box).indices;
+                      m.indices.insert(m.indices.end(), reverse.begin(), reverse.end());
+                      return m;
+                  }(),
+                  0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ValidationReport r = ValidateMesh(c.part, kImport);
+        EXPECT_GT(r.duplicateTriangles, 0u);
+        EXPECT_NEAR(r.signedVolume, c.volume, 0.01f);
+    }
+}
