@@ -77,11 +77,11 @@ constexpr double kSurfaceWork = 64.0;              // per triangle of either mes
 // surface of `to`.
 struct OneWay {
     const TriangleMesh& from;
-    const std::vector<std::uint8_t>& inPlace;     // per vertex of from: a corner of both, at no distance
-    std::vector<std::int32_t>& nearest;           // per vertex of from: a triangle of `to` that near, or -1
-    const std::vector<std::uint8_t>& onSurface;   // per triangle of from: a triangle of `to` too
-    std::vector<float>& distances;                // per vertex of from
-    double farthest = 0.0;                        // over the whole surface of from
+    const std::vector<std::uint8_t>& inPlace;    // per vertex of from: a corner of both, at no distance
+    std::vector<std::int32_t>& nearest;          // per vertex of from: a triangle of `to` that near, or -1
+    const std::vector<std::uint8_t>& onSurface;  // per triangle of from: a triangle of `to` too
+    std::vector<float>& distances;               // per vertex of from
+    double farthest = 0.0;                       // over the whole surface of from
 };
 
 // Fills the corners' distances from a tree with `boxes`, then looks over the
@@ -202,7 +202,8 @@ bool MeasureMovement(const TriangleMesh& input, const TriangleMesh& result, Simp
     // A corner in place lies on every triangle of either mesh that meets it.
     std::vector<std::int32_t> inputNearest(input.vertices.size(), -1), resultNearest(result.vertices.size(), -1);
     std::vector<std::int32_t> inputTriangleAt(input.vertices.size(), -1);
-    for (std::size_t i = 0; i < input.indices.size(); ++i) inputTriangleAt[input.indices[i]] = static_cast<std::int32_t>(i / 3);
+    for (std::size_t i = 0; i < input.indices.size(); ++i)
+        inputTriangleAt[input.indices[i]] = static_cast<std::int32_t>(i / 3);
     for (std::size_t i = 0; i < result.indices.size(); ++i) {
         const std::uint32_t v = result.indices[i];
         if (!resultInPlace[v]) continue;
@@ -216,8 +217,8 @@ bool MeasureMovement(const TriangleMesh& input, const TriangleMesh& result, Simp
         for (int k = 0; k < 3 && same; ++k) {
             const std::uint32_t v = result.indices[3 * t + static_cast<std::size_t>(k)];
             const std::uint32_t u = report.sourceVertex[v];
-            same = resultInPlace[v] && (input.indices[3 * s] == u || input.indices[3 * s + 1] == u ||
-                                        input.indices[3 * s + 2] == u);
+            same = resultInPlace[v] &&
+                   (input.indices[3 * s] == u || input.indices[3 * s + 1] == u || input.indices[3 * s + 2] == u);
         }
         resultKept[t] = same ? 1 : 0;
         if (same) inputKept[s] = 1;
