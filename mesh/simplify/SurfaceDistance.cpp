@@ -108,7 +108,7 @@ struct QueryCost {
 // Returns the farthest found.
 double RefineTriangle(const SideMeasure& measure, Piece root, double floor, double least, double budget,
                       QueryCost& queryCost, std::vector<Piece>& heap, std::uint64_t& queries, std::uint64_t& work,
-                      bool& cutShort) {
+                      bool& cutShort, WorkPoll& poll) {
     double farthest = std::max({root.corner[0].distance, root.corner[1].distance, root.corner[2].distance});
     const auto open = [&](const Piece& p) {
         const double level = std::max(floor, farthest);
@@ -142,6 +142,9 @@ double RefineTriangle(const SideMeasure& measure, Piece root, double floor, doub
         const std::uint64_t before = work;
         const Point middle =
             measure.Measure((a.at + b.at) * 0.5, piece, level + SurfaceDistanceTolerance(level, least), work, asked);
+        // One large triangle over a million small ones may take many
+        // queries: a stop is looked for between them.
+        if (poll.Add(1 + (work - before) / 16)) break;
         // A distance taken from the corners' triangles alone is one the
         // point is at most: it bounds the halves but is no measure.
         if (asked) {
@@ -202,11 +205,10 @@ bool FarthestOverSurface(const SurfaceSide& side, const AabbTree& tree, const Tr
                 root.corner[k] = {ToDouble(from.vertices[v].position), side.cornerDistance[v], side.cornerNearest[v]};
             }
             bool cutShort = false;
-            const std::uint64_t before = done;
             farthestOf[t] = RefineTriangle(measure, root, floor, least, even + byArea * area(t), cost, heap, queries,
-                                           done, cutShort);
+                                           done, cutShort, poll);
             shortCount += cutShort ? 1 : 0;
-            if (poll.Add(1 + (done - before) / 16)) break;
+            if (poll.Add(1) || StopSeen(&cancel)) break;
         }
         work.queries.fetch_add(queries, std::memory_order_relaxed);
         work.work.fetch_add(done, std::memory_order_relaxed);
