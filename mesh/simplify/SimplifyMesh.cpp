@@ -14,6 +14,7 @@
 #include "mesh/AabbTree.h"
 #include "mesh/CancellableLoop.h"
 #include "mesh/RayTests.h"
+#include "mesh/simplify/SurfaceDistance.h"
 #include "mesh/simplify/internal/MeshSimplifier.h"
 #include "text/Format.h"
 
@@ -70,23 +71,37 @@ float NearestFrom(const AabbTree& tree, const TriangleMesh& surface, const Vec3f
 // from one tree; the fitted tree's boxes are widened by the rounding margin,
 // so no box it passes over holds a nearer triangle.
 constexpr std::uint64_t kWorkBeforeFitting = 128;  // per point measured and per triangle
+constexpr double kSurfaceWork = 64.0;              // per triangle of either mesh, inside the triangles
 
-// Fills `distances` from a tree with `boxes`; false when the work passed
-// `budget` (the distances then partly filled) or the callback said stop.
-bool DistancesIn(TreeBoxes boxes, const std::vector<Vertex>& points, const std::vector<std::uint8_t>& inPlace,
-                 const TriangleMesh& surface, std::vector<float>& distances, std::atomic<std::uint64_t>& work,
-                 std::uint64_t budget, CancelContext& cancel) {
+// One way of the measure: from the corners and the surface of `from` to the
+// surface of `to`.
+struct OneWay {
+    const TriangleMesh& from;
+    const std::vector<std::uint8_t>& inPlace;    // per vertex of from: a corner of both, at no distance
+    std::vector<std::int32_t>& nearest;          // per vertex of from: a triangle of `to` that near, or -1
+    const std::vector<std::uint8_t>& onSurface;  // per triangle of from: a triangle of `to` too
+    std::vector<float>& distances;               // per vertex of from
+    double farthest = 0.0;                       // over the whole surface of from
+};
+
+// Fills the corners' distances from a tree with `boxes`, then looks over the
+// triangles for points farther still; false when the work passed `budget`
+// (the distances then partly filled) or the callback said stop.
+bool MeasureWayIn(TreeBoxes boxes, OneWay& way, const TriangleMesh& surface, double floor, double least,
+                  std::atomic<std::uint64_t>& work, std::uint64_t budget, CancelContext& cancel) {
     AabbTree tree;
     tree.Build(surface, boxes, &cancel);
     std::atomic<std::uint64_t> spent{0};
     std::atomic<bool> over{false};
+    const std::vector<Vertex>& points = way.from.vertices;
     ForEachChunk(points.size(), 4096, [&](std::size_t begin, std::size_t end) {
         WorkPoll poll(&cancel);
         std::uint64_t done = 0;
         std::int32_t previous = -1;
         for (std::size_t i = begin; i < end && !poll.Add(16) && !over.load(std::memory_order_relaxed); ++i) {
-            if (inPlace[i]) continue;
-            distances[i] = NearestFrom(tree, surface, points[i].position, previous, done);
+            if (way.inPlace[i]) continue;
+            way.distances[i] = NearestFrom(tree, surface, points[i].position, previous, done);
+            way.nearest[i] = previous;
             if (done >= 65536) {
                 if (spent.fetch_add(done, std::memory_order_relaxed) + done > budget) over = true;
                 done = 0;
@@ -95,38 +110,84 @@ bool DistancesIn(TreeBoxes boxes, const std::vector<Vertex>& points, const std::
         if (spent.fetch_add(done, std::memory_order_relaxed) + done > budget) over = true;
     });
     work.fetch_add(spent.load(), std::memory_order_relaxed);
-    return !over.load() && !StopSeen(&cancel);
+    if (over.load() || StopSeen(&cancel)) return false;
+    for (const float d : way.distances) floor = std::max(floor, static_cast<double>(d));
+    // Inside the triangles it may spend as much again as the corners took,
+    // and a little for each triangle: on a fan of needles a query costs
+    // thousands of boxes, and the triangles then take fewer points.
+    const auto measured =
+        static_cast<std::uint64_t>(std::count(way.inPlace.begin(), way.inPlace.end(), std::uint8_t{0}));
+    const double triangles = static_cast<double>(way.from.TriangleCount() + surface.TriangleCount());
+    SurfaceBudget inside;
+    inside.work = kSurfaceWork * triangles + static_cast<double>(spent.load());
+    inside.queryCost = std::max(2.0 * std::log2(static_cast<double>(surface.TriangleCount()) + 2.0),
+                                measured > 0 ? static_cast<double>(spent.load()) / static_cast<double>(measured) : 0.0);
+    SurfaceDistanceWork sampling;
+    const bool whole = FarthestOverSurface({way.from, way.distances, way.nearest, way.onSurface}, tree, surface, floor,
+                                           least, inside, sampling, cancel, way.farthest);
+    work.fetch_add(sampling.work.load(), std::memory_order_relaxed);
+    return whole && !StopSeen(&cancel);
 }
 
-bool DistancesTo(const std::vector<Vertex>& points, const std::vector<std::uint8_t>& inPlace,
-                 const TriangleMesh& surface, std::vector<float>& distances, std::atomic<std::uint64_t>& work,
-                 const ProgressCallback& progress) {
-    distances.assign(points.size(), 0.0f);
-    const auto measured = static_cast<std::uint64_t>(std::count(inPlace.begin(), inPlace.end(), std::uint8_t{0}));
-    if (measured == 0) return true;
+bool MeasureWay(OneWay& way, const TriangleMesh& surface, double floor, double least, std::atomic<std::uint64_t>& work,
+                const ProgressCallback& progress) {
+    way.distances.assign(way.from.vertices.size(), 0.0f);
+    way.farthest = 0.0;
     CancelContext cancel;
     cancel.callback = &progress;
     cancel.stageName = kMeasuring;
     cancel.fraction = 1.0f;
     try {
+        const auto measured =
+            static_cast<std::uint64_t>(std::count(way.inPlace.begin(), way.inPlace.end(), std::uint8_t{0}));
         const std::uint64_t budget = kWorkBeforeFitting * (measured + surface.TriangleCount());
-        if (DistancesIn(TreeBoxes::kWhole, points, inPlace, surface, distances, work, budget, cancel)) return true;
+        if (MeasureWayIn(TreeBoxes::kWhole, way, surface, floor, least, work, budget, cancel)) return true;
         if (StopSeen(&cancel)) return false;
-        return DistancesIn(TreeBoxes::kFittedToEnds, points, inPlace, surface, distances, work,
-                           std::numeric_limits<std::uint64_t>::max(), cancel);
+        return MeasureWayIn(TreeBoxes::kFittedToEnds, way, surface, floor, least, work,
+                            std::numeric_limits<std::uint64_t>::max(), cancel);
     } catch (const Stopped&) {
         return false;
     }
 }
 
-// How far the surface moved, both ways: from every input position to the
-// simplified surface, and from every result position back to the input's,
-// so that a part folded into a smaller one (whose corners all lie on the
-// input) and one pushed out (whose input corners all lie on the result) both
-// show. False when the callback said stop. A vertex that kept its place is a
-// corner of both, at no distance, and is not looked up: around a corner
-// shared by thousands of slivers, whose boxes all reach over it, one lookup
-// can visit them all. The mean is that of the input's distances.
+// Where the measure takes both meshes: moved by a shift along each axis that
+// every coordinate takes off exactly (each lies within a factor of two of
+// it), so far out the points inside the triangles keep their places when
+// they are rounded to floats for the tree.
+Vec3f ExactShiftTowardsOrigin(const TriangleMesh& a, const TriangleMesh& b) {
+    Vec3f low{3.4e38f, 3.4e38f, 3.4e38f}, high{-3.4e38f, -3.4e38f, -3.4e38f};
+    for (const TriangleMesh* m : {&a, &b}) {
+        for (const Vertex& v : m->vertices) {
+            low = Min(low, v.position);
+            high = Max(high, v.position);
+        }
+    }
+    Vec3f shift;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (low[axis] > 0.0f && high[axis] <= 2.0f * low[axis]) shift[axis] = low[axis];
+        if (high[axis] < 0.0f && low[axis] >= 2.0f * high[axis]) shift[axis] = high[axis];
+    }
+    return shift;
+}
+
+TriangleMesh Shifted(const TriangleMesh& mesh, const Vec3f& shift) {
+    TriangleMesh moved;
+    moved.vertices = mesh.vertices;
+    moved.indices = mesh.indices;
+    for (Vertex& v : moved.vertices) v.position = v.position - shift;
+    return moved;
+}
+
+// How far the surface moved, both ways: from every point of the input to the
+// simplified surface, and from every point of the result back to the
+// input's, so that a part folded into a smaller one (whose corners all lie on
+// the input) and one pushed out (whose input corners all lie on the result)
+// both show, and so does the middle of a triangle that cuts across a curve
+// whose corners all stay on it. False when the callback said stop. A vertex
+// that kept its place is a corner of both, at no distance, and is not looked
+// up: around a corner shared by thousands of slivers, whose boxes all reach
+// over it, one lookup can visit them all; a triangle that kept its corners
+// is a triangle of both. The mean is that of the input's corners.
 bool MeasureMovement(const TriangleMesh& input, const TriangleMesh& result, SimplifyReport& report,
                      const ProgressCallback& progress) {
     std::vector<std::uint8_t> inputInPlace(input.vertices.size(), 0), resultInPlace(result.vertices.size(), 0);
@@ -138,21 +199,52 @@ bool MeasureMovement(const TriangleMesh& input, const TriangleMesh& result, Simp
         inputInPlace[source] = same;
         resultInPlace[v] = same;
     }
+    // A corner in place lies on every triangle of either mesh that meets it.
+    std::vector<std::int32_t> inputNearest(input.vertices.size(), -1), resultNearest(result.vertices.size(), -1);
+    std::vector<std::int32_t> inputTriangleAt(input.vertices.size(), -1);
+    for (std::size_t i = 0; i < input.indices.size(); ++i)
+        inputTriangleAt[input.indices[i]] = static_cast<std::int32_t>(i / 3);
+    for (std::size_t i = 0; i < result.indices.size(); ++i) {
+        const std::uint32_t v = result.indices[i];
+        if (!resultInPlace[v]) continue;
+        resultNearest[v] = inputTriangleAt[report.sourceVertex[v]];
+        inputNearest[report.sourceVertex[v]] = static_cast<std::int32_t>(i / 3);
+    }
+    std::vector<std::uint8_t> inputKept(input.TriangleCount(), 0), resultKept(result.TriangleCount(), 0);
+    for (std::size_t t = 0; t < result.TriangleCount() && t < report.sourceTriangle.size(); ++t) {
+        const std::size_t s = report.sourceTriangle[t];
+        bool same = true;
+        for (int k = 0; k < 3 && same; ++k) {
+            const std::uint32_t v = result.indices[3 * t + static_cast<std::size_t>(k)];
+            const std::uint32_t u = report.sourceVertex[v];
+            same = resultInPlace[v] &&
+                   (input.indices[3 * s] == u || input.indices[3 * s + 1] == u || input.indices[3 * s + 2] == u);
+        }
+        resultKept[t] = same ? 1 : 0;
+        if (same) inputKept[s] = 1;
+    }
+
+    const Vec3f shift = ExactShiftTowardsOrigin(input, result);
+    const bool far = !(shift == Vec3f{});
+    const TriangleMesh movedInput = far ? Shifted(input, shift) : TriangleMesh{};
+    const TriangleMesh movedResult = far ? Shifted(result, shift) : TriangleMesh{};
+    const TriangleMesh& from = far ? movedInput : input;
+    const TriangleMesh& to = far ? movedResult : result;
+
     std::vector<float> distances, back;
+    OneWay out{from, inputInPlace, inputNearest, inputKept, distances};
+    OneWay in{to, resultInPlace, resultNearest, resultKept, back};
     std::atomic<std::uint64_t> work{0};
-    if (!DistancesTo(input.vertices, inputInPlace, result, distances, work, progress) ||
-        !DistancesTo(result.vertices, resultInPlace, input, back, work, progress)) {
+    // The figure is set against the root of the level and printed to a
+    // thousandth of a millimetre: a hundredth of that root is close enough.
+    const double least = 0.01 * std::sqrt(static_cast<double>(report.detailLevel));
+    if (!MeasureWay(in, from, 0.0, least, work, progress) || !MeasureWay(out, to, in.farthest, least, work, progress)) {
         return false;
     }
     report.measureWork = work.load();
     double sum = 0.0;
-    float largest = 0.0f;
-    for (const float d : distances) {
-        sum += d;
-        largest = std::max(largest, d);
-    }
-    for (const float d : back) largest = std::max(largest, d);
-    report.maxMovedMillimetres = largest;
+    for (const float d : distances) sum += d;
+    report.maxMovedMillimetres = static_cast<float>(std::max(out.farthest, in.farthest));
     report.meanMovedMillimetres =
         distances.empty() ? 0.0f : static_cast<float>(sum / static_cast<double>(distances.size()));
     report.measured = true;

@@ -48,7 +48,13 @@ struct SimplifyReport {
     float largestCollapseCost = 0.0f;
     float detailLevel = 0.0f;
     bool measured = false;
-    float maxMovedMillimetres = 0.0f;   // both ways: input corners to the result, result corners to the input
+    // The largest distance between the two surfaces, both ways (input to
+    // result and back), over the triangles and not at their corners alone:
+    // never below the farthest corner, and short of the true largest by at
+    // most a hundredth of the root of the detail level (or a thousandth of
+    // itself, when more) where the work allowed for it sufficed.
+    float maxMovedMillimetres = 0.0f;
+    // Of the input's corners to the result.
     float meanMovedMillimetres = 0.0f;
     double seconds = 0.0;
     // The work of the collapse loop: one for each trial, each triangle a
@@ -56,7 +62,8 @@ struct SimplifyReport {
     // grows with the mesh, not with the triangles around one corner.
     std::uint64_t collapseWork = 0;
     // The work of measuring how far the surface moved: tree nodes visited
-    // and triangles measured, over every query both ways.
+    // and triangles measured, over every query both ways, at the corners and
+    // inside the triangles.
     std::uint64_t measureWork = 0;
     std::vector<std::uint32_t> sourceVertex;    // per result vertex: its input index
     std::vector<std::uint32_t> sourceTriangle;  // per result triangle: its input index

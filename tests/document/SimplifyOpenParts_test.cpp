@@ -1,7 +1,8 @@
 // Simplify Input Mesh on open parts (a tray, cups of few and many sides): the
 // border stays where it is and the surface moves no further than the detail
 // level allows, measured here from scratch in double both ways between the
-// part and the result; a result that moved further is not applied.
+// part and the result, over their surfaces; a result that moved further is
+// not applied.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +69,27 @@ double LargestDistance(const mesh::TriangleMesh& from, const mesh::TriangleMesh&
                                                          At(to, to.indices[t + 2])));
         }
         largest = std::max(largest, nearest);
+    }
+    return largest;
+}
+
+// The largest distance from a point of `from` to the surface of `to`, over
+// a grid of `steps` steps along each edge of every triangle.
+double LargestSurfaceDistance(const mesh::TriangleMesh& from, const mesh::TriangleMesh& to, int steps) {
+    double largest = 0.0;
+    for (std::size_t f = 0; f < from.indices.size(); f += 3) {
+        const P a = At(from, from.indices[f]), b = At(from, from.indices[f + 1]), c = At(from, from.indices[f + 2]);
+        for (int i = 0; i <= steps; ++i) {
+            for (int j = 0; i + j <= steps; ++j) {
+                const P p = a + (b - a) * (static_cast<double>(i) / steps) + (c - a) * (static_cast<double>(j) / steps);
+                double nearest = 1e300;
+                for (std::size_t t = 0; t < to.indices.size(); t += 3) {
+                    nearest = std::min(nearest, TriangleDistance(p, At(to, to.indices[t]), At(to, to.indices[t + 1]),
+                                                                 At(to, to.indices[t + 2])));
+                }
+                largest = std::max(largest, nearest);
+            }
+        }
     }
     return largest;
 }
@@ -192,9 +214,16 @@ TEST(SimplifyOpenParts, TheBorderAndTheSurfaceStayWithinTheDetailLevel) {
             const double bound = std::sqrt(static_cast<double>(level));
             const double out = LargestDistance(part.mesh, result), back = LargestDistance(result, part.mesh);
             const double moved = LoggedMovement(d.host);
+            // Over the surfaces, not at the corners alone: the middle of a
+            // coarse triangle across the cup's curve lies off it. The figure
+            // is measured to a hundredth of the bound.
+            const double surfaces =
+                std::max(LargestSurfaceDistance(part.mesh, result, 4), LargestSurfaceDistance(result, part.mesh, 16));
+            const double tolerance = 0.0006 + 0.01 * bound;
             if (result.TriangleCount() != part.mesh.TriangleCount()) {
                 // The log tells the move the result made, both ways.
-                EXPECT_NEAR(moved, std::max(out, back), 0.0006);
+                EXPECT_NEAR(moved, surfaces, tolerance) << "corners " << std::max(out, back);
+                EXPECT_LE(surfaces, bound + tolerance);
             } else if (moved > bound) {
                 // Refused: the log says so with the figures.
                 EXPECT_TRUE(d.host.Logged(L"so it was not applied. The part is as it was."));

@@ -8,7 +8,10 @@
 // closed slab whose top is two fans meeting along its diagonal, a square
 // prism of needles closed by fans and a triangular one 100 mm long, standing
 // on an end and lying on a side, beside spheres of 6,000 to 400,000
-// triangles.
+// triangles. Where the surface moved is measured (the command's default and
+// the tenth of the torus with argument 1), it is measured over the
+// triangles both ways, and measureWork counts the boxes and triangles that
+// took.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -206,6 +209,7 @@ void BM_SimplifyInputStress(benchmark::State& state) {
     state.counters["collapses"] = static_cast<double>(report.collapses);
     state.counters["work"] = static_cast<double>(report.collapseWork);
     state.counters["measureWork"] = static_cast<double>(report.measureWork);
+    state.counters["maxMoved_mm"] = report.maxMovedMillimetres;
 }
 BENCHMARK(BM_SimplifyInputStress)
     ->ArgNames({"shape", "size"})

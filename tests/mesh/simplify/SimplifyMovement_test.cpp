@@ -19,18 +19,36 @@ namespace {
 // As the Simplify Input Mesh command passes them.
 const MeshSimplifyOptions kInputMesh{0.01f, 0, 2, 78.0f, true, nullptr, 0.0f};
 
-// The largest distance from a corner of `from` to the surface of `to`, each
-// worked out against every triangle.
-float FarthestCorner(const TriangleMesh& from, const TriangleMesh& to) {
-    float farthest = 0.0f;
-    for (const Vertex& v : from.vertices) {
-        const Vec3d p = ToDouble(v.position);
-        double nearest = 1e300;
-        for (std::size_t t = 0; t < to.TriangleCount(); ++t) {
-            const auto corner = [&](int k) { return ToDouble(to.vertices[to.indices[3 * t + k]].position); };
-            nearest = std::min(nearest, LengthSquared(ClosestPointOnTriangle(p, corner(0), corner(1), corner(2)) - p));
+// The distance from p to the surface of `to`, against every triangle.
+double Nearest(const Vec3d& p, const TriangleMesh& to) {
+    double nearest = 1e300;
+    for (std::size_t t = 0; t < to.TriangleCount(); ++t) {
+        const auto corner = [&](std::size_t k) { return ToDouble(to.vertices[to.indices[3 * t + k]].position); };
+        nearest = std::min(nearest, LengthSquared(ClosestPointOnTriangle(p, corner(0), corner(1), corner(2)) - p));
+    }
+    return std::sqrt(nearest);
+}
+
+// The largest distance from a corner of `from` to the surface of `to`.
+double FarthestCorner(const TriangleMesh& from, const TriangleMesh& to) {
+    double farthest = 0.0;
+    for (const Vertex& v : from.vertices) farthest = std::max(farthest, Nearest(ToDouble(v.position), to));
+    return farthest;
+}
+
+// The largest distance from a point of `from` to the surface of `to`, over
+// a grid of `steps` steps along each edge of every triangle, in double.
+double FarthestPoint(const TriangleMesh& from, const TriangleMesh& to, int steps) {
+    double farthest = 0.0;
+    for (std::size_t t = 0; t < from.TriangleCount(); ++t) {
+        const auto corner = [&](std::size_t k) { return ToDouble(from.vertices[from.indices[3 * t + k]].position); };
+        const Vec3d a = corner(0), b = corner(1), c = corner(2);
+        for (int i = 0; i <= steps; ++i) {
+            for (int j = 0; i + j <= steps; ++j) {
+                const double u = static_cast<double>(i) / steps, w = static_cast<double>(j) / steps;
+                farthest = std::max(farthest, Nearest(a + (b - a) * u + (c - a) * w, to));
+            }
         }
-        farthest = std::max(farthest, static_cast<float>(std::sqrt(nearest)));
     }
     return farthest;
 }
@@ -41,33 +59,62 @@ TriangleMesh Moved(TriangleMesh m, const Vec3f& by) {
     return m;
 }
 
+// An open height field over 40 x 30 mm, lopsided, of 2 x 40 x 30 triangles.
+TriangleMesh Terrain() {
+    TriangleMesh m;
+    const int nx = 40, ny = 30;
+    for (int j = 0; j <= ny; ++j) {
+        for (int i = 0; i <= nx; ++i) {
+            const float x = static_cast<float>(i), y = static_cast<float>(j);
+            const float z = 2.0f + 0.8f * std::sin(0.23f * x) * std::cos(0.17f * y) + 0.05f * x + 0.002f * x * y;
+            m.vertices.push_back({{x, y, z}, {}});
+        }
+    }
+    const auto at = [&](int i, int j) { return static_cast<std::uint32_t>(j * (nx + 1) + i); };
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            m.indices.insert(m.indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            m.indices.insert(m.indices.end(), {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    }
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
 }  // namespace
 
-TEST(SimplifyMovement, LargestMoveIsTheNearestDistanceBothWaysNearTheOriginAndFarOut) {
+// The figure is the largest distance between the surfaces both ways, over
+// the triangles: a coarse triangle across a curve has its corners on the
+// curve and its middle off it. Worked out here over a fine grid on every
+// triangle in double, which is never more than the truth; the figure may
+// miss the truth by the tolerance it is measured to, a thousandth of a
+// millimetre at these levels.
+TEST(SimplifyMovement, LargestMoveIsTheDistanceBetweenTheSurfacesBothWaysNearTheOriginAndFarOut) {
     const struct {
         const char* name;
         TriangleMesh part;
+        float level;
     } parts[] = {
-        {"standing needle prism", ridgeforge::test::MakeNeedleTrianglePrism(100.0f, 10.0f, 60, {0, 0, 1})},
-        {"lying needle prism", ridgeforge::test::MakeNeedleTrianglePrism(100.0f, 10.0f, 60, {1, 0, 0})},
-        {"open cup", ridgeforge::test::MakeOpenCup(48, 6, 10.0f, 15.0f)},
-        {"sphere", ridgeforge::test::MakeRingSphereOf(1500, 10.0f)},
+        {"open terrain", Terrain(), 0.01f},
+        {"open cup", ridgeforge::test::MakeOpenCup(48, 6, 10.0f, 15.0f), 10.0f},
+        {"closed sphere", ridgeforge::test::MakeRingSphereOf(1500, 10.0f), 0.1f},
+        {"standing needle prism", ridgeforge::test::MakeNeedleTrianglePrism(100.0f, 10.0f, 60, {0, 0, 1}), 0.01f},
     };
     for (const auto& c : parts) {
         for (const Vec3f& at : {Vec3f{0, 0, 0}, Vec3f{1e6f, -1e6f, 0}}) {
             SCOPED_TRACE(std::string(c.name) + (at.x == 0.0f ? " at the origin" : " 1 km out"));
             const TriangleMesh input = Moved(c.part, at);
             TriangleMesh result = input;
-            const SimplifyReport report = SimplifyMesh(result, kInputMesh, {});
+            MeshSimplifyOptions options = kInputMesh;
+            options.detailLevel = c.level;
+            const SimplifyReport report = SimplifyMesh(result, options, {});
             ASSERT_TRUE(report.measured);
             ASSERT_LT(report.trianglesAfter, report.trianglesBefore);
-            const float expected = std::max(FarthestCorner(input, result), FarthestCorner(result, input));
-            // Far out, the cup's corners lie on a coarse float grid, and the
-            // collapses of its floor leave every corner where it was.
-            if (at.x == 0.0f) {
-                EXPECT_GT(expected, 0.0f);
-            }
-            EXPECT_EQ(report.maxMovedMillimetres, expected);
+            const double corners = std::max(FarthestCorner(input, result), FarthestCorner(result, input));
+            const double surfaces = std::max(FarthestPoint(input, result, 6), FarthestPoint(result, input, 24));
+            EXPECT_GE(report.maxMovedMillimetres, static_cast<float>(corners));
+            EXPECT_NEAR(report.maxMovedMillimetres, surfaces, 0.001) << "corners " << corners;
         }
     }
 }
