@@ -15,7 +15,7 @@
 #include "relief/mapping/WholeTiles.h"
 #include "relief/displacement/AppliedRelief.h"
 #include "relief/displacement/DisplacementSampling.h"
-#include "relief/displacement/FacesOutside.h"
+#include "mesh/remesh/OuterSurface.h"
 #include "relief/displacement/MeshDisplacement.h"
 #include "relief/displacement/SolidDisplacement.h"
 #include "relief/displacement/SolidReliefEstimate.h"
@@ -164,8 +164,11 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         state.message = state.remeshReport.failure;
         return StageOutcome::Failed;
     }
-    state.remeshSize = JudgeRemeshSize(MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts),
-                                       MeasureSurfaceFigures(cache.remeshedMesh));
+    SurfaceFigures part = MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts);
+    if (state.remeshReport.piecesJoined != 0) {
+        part.outsideAreaSquareMillimetres = part.areaSquareMillimetres * OutsideAreaShare(cache.sourceMesh);
+    }
+    state.remeshSize = JudgeRemeshSize(part, MeasureSurfaceFigures(cache.remeshedMesh));
     return StageOutcome::Done;
 }
 

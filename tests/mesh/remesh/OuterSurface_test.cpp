@@ -1,4 +1,4 @@
-#include "relief/displacement/FacesOutside.h"
+#include "mesh/remesh/OuterSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,10 @@ TriangleMesh Inward(TriangleMesh m) {
     return m;
 }
 
-// A box, a box around a cavity and two boxes apart have every face outside,
-// near the origin and 1 km out; two boxes that touch face to face, a box
+// A box, a box around a cavity and two boxes 0.11 mm or more apart have
+// every face outside, near the origin and 1 km out (where floats lie
+// 0.0625 mm apart, so 0.11 rounds to 0.125 and 0.004 to 0); two boxes that
+// touch face to face or lie 0.004 mm apart, a box
 // inside another, rods that cross and a box turned inside out do not. Lines
 // 1 mm apart meet every face of these parts.
 TEST(FacesAllOutside, TellsFacesInsideTheSolidFromTheOutside) {
@@ -30,6 +32,8 @@ TEST(FacesAllOutside, TellsFacesInsideTheSolidFromTheOutside) {
         EXPECT_TRUE(FacesAllOutside(test::Moved(hollow, far), 1.0));
         EXPECT_TRUE(FacesAllOutside(test::Moved(test::MakeStackedBoxes(0.5f), far), 1.0));
         EXPECT_FALSE(FacesAllOutside(test::Moved(test::MakeStackedBoxes(0.0f), far), 1.0));
+        EXPECT_FALSE(FacesAllOutside(test::Moved(test::MakeStackedBoxes(0.004f), far), 1.0));
+        EXPECT_TRUE(FacesAllOutside(test::Moved(test::MakeStackedBoxes(0.11f), far), 1.0));
     }
     const TriangleMesh nested = test::stress::Joined(box, test::MakeGridBox({2, 2, 2}, {18, 12, 4}, 2));
     EXPECT_FALSE(FacesAllOutside(nested, 1.0));
@@ -39,6 +43,18 @@ TEST(FacesAllOutside, TellsFacesInsideTheSolidFromTheOutside) {
     const TriangleMesh small = test::stress::Joined(box, test::MakeGridBox({5, 5, 2}, {5.4f, 5.4f, 2.4f}, 1));
     EXPECT_FALSE(FacesAllOutside(small, 0.1));
     EXPECT_TRUE(FacesAllOutside(small, 30.0));
+}
+
+// Boxes 20 x 14 x 6 and 12 x 10 x 4 mm, 1,384 square mm: stacked touching,
+// the 120 square mm the top one stands on and as much of the lower one's top
+// lie inside, 1,144 square mm outside; the lines see it within their
+// spacing, a 256th of the 20 mm side, along the 44 mm of those faces' edges.
+// A box alone is all outside.
+TEST(OutsideAreaShare, IsTheShareOfTheAreaLeftWhenBodiesThatTouchAreJoined) {
+    EXPECT_NEAR(OutsideAreaShare(test::MakeStackedBoxes(0.0f)), 1144.0 / 1384.0, 44.0 * 20.0 / 256.0 / 1384.0);
+    EXPECT_NEAR(OutsideAreaShare(test::MakeStackedBoxes(0.004f)), 1144.0 / 1384.0, 44.0 * 20.0 / 256.0 / 1384.0);
+    EXPECT_DOUBLE_EQ(OutsideAreaShare(test::MakeStackedBoxes(0.5f)), 1.0);
+    EXPECT_DOUBLE_EQ(OutsideAreaShare(test::MakeBox({0, 0, 0}, {3, 5, 7})), 1.0);
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // holds (a point-in-triangle test in that plane), the crossings are sorted
 // along each line, entering before leaving at one place, so that two faces
 // that touch back to back read as inside, and the count of bodies the line
-// is in is followed from one crossing to the next. The lines sit at odd
+// is in is followed from one crossing to the next; a way out followed by a
+// way in closer than the printable gap is inside too. The lines sit at odd
 // fractions of the spacing, off a part's round-numbered edges and corners.
-#include "relief/displacement/FacesOutside.h"
+#include "mesh/remesh/OuterSurface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "mesh/CancellableLoop.h"
+#include "mesh/ShellWalls.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -82,7 +84,7 @@ void CrossTriangle(const TriangleMesh& part, std::uint64_t t, const LineGrid& g,
     }
 }
 
-bool LinesSeeOnlyOutside(const TriangleMesh& part, const LineGrid& grid) {
+void CountAlongLines(const TriangleMesh& part, const LineGrid& grid, OuterCrossings& count) {
     constexpr std::uint64_t kChunk = 4096;
     const std::uint64_t triangles = part.TriangleCount();
     std::vector<std::vector<Crossing>> found((triangles + kChunk - 1) / kChunk);
@@ -97,24 +99,54 @@ bool LinesSeeOnlyOutside(const TriangleMesh& part, const LineGrid& grid) {
     std::sort(all.begin(), all.end(), [](const Crossing& a, const Crossing& b) {
         return std::tie(a.line, a.at, b.inward) < std::tie(b.line, b.at, a.inward);
     });
+    count.crossings += all.size();
     int inside = 0;
+    bool leftOutside = false;  // the crossing before was a way out
     for (std::size_t k = 0; k < all.size(); ++k) {
-        if (k > 0 && all[k].line != all[k - 1].line && inside != 0) return false;
+        if (k > 0 && all[k].line != all[k - 1].line) {
+            count.inOrder = count.inOrder && inside == 0;
+            inside = 0;
+            leftOutside = false;
+        }
         const int next = inside + all[k].inward;
-        if (!((inside == 0 && next == 1) || (inside == 1 && next == 0))) return false;
+        if (next < 0) count.inOrder = false;
+        const bool out = (inside == 0 && next == 1) || (inside == 1 && next == 0);
+        if (inside == 0 && next == 1 && leftOutside && all[k].at - all[k - 1].at < kThinnestPrintableGap) {
+            --count.outside;  // the way out before, and this way in, lie inside
+        } else if (out) {
+            ++count.outside;
+        }
+        leftOutside = inside == 1 && next == 0;
         inside = next;
     }
-    return inside == 0;
+    count.inOrder = count.inOrder && inside == 0;
 }
 
 }  // namespace
 
+OuterCrossings CountOuterCrossings(const TriangleMesh& part, double spacing) {
+    OuterCrossings count;
+    if (!IsValidMesh(part) || part.indices.empty() || !(spacing > 0.0)) return count;
+    for (int axis = 0; axis < 3; ++axis) CountAlongLines(part, PlaceLines(part, axis, spacing), count);
+    return count;
+}
+
 bool FacesAllOutside(const TriangleMesh& part, double spacing) {
-    if (!IsValidMesh(part) || part.indices.empty() || !(spacing > 0.0)) return false;
-    for (int axis = 0; axis < 3; ++axis) {
-        if (!LinesSeeOnlyOutside(part, PlaceLines(part, axis, spacing))) return false;
+    if (!IsValidMesh(part) || part.indices.empty()) return false;
+    const OuterCrossings count = CountOuterCrossings(part, spacing);
+    return count.inOrder && count.outside == count.crossings;
+}
+
+double OutsideAreaShare(const TriangleMesh& part) {
+    if (!IsValidMesh(part) || part.indices.empty()) return 1.0;
+    Vec3d low{3e38, 3e38, 3e38}, high{-3e38, -3e38, -3e38};
+    for (const Vertex& vertex : part.vertices) {
+        low = Min(low, ToDouble(vertex.position));
+        high = Max(high, ToDouble(vertex.position));
     }
-    return true;
+    const double longest = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+    const OuterCrossings count = CountOuterCrossings(part, longest / 256.0);
+    return count.crossings == 0 ? 1.0 : static_cast<double>(count.outside) / static_cast<double>(count.crossings);
 }
 
 }  // namespace ridgeforge::mesh
