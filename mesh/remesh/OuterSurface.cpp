@@ -3,7 +3,7 @@
 // along each line, entering before leaving at one place, so that two faces
 // that touch back to back read as inside, and the count of bodies the line
 // is in is followed from one crossing to the next; a way out followed by a
-// way in closer than the printable gap is inside too. The lines sit at odd
+// way in closer than the gap is inside too. The lines sit at odd
 // fractions of the spacing, off a part's round-numbered edges and corners.
 #include "mesh/remesh/OuterSurface.h"
 
@@ -84,7 +84,7 @@ void CrossTriangle(const TriangleMesh& part, std::uint64_t t, const LineGrid& g,
     }
 }
 
-void CountAlongLines(const TriangleMesh& part, const LineGrid& grid, OuterCrossings& count) {
+void CountAlongLines(const TriangleMesh& part, const LineGrid& grid, double gap, OuterCrossings& count) {
     constexpr std::uint64_t kChunk = 4096;
     const std::uint64_t triangles = part.TriangleCount();
     std::vector<std::vector<Crossing>> found((triangles + kChunk - 1) / kChunk);
@@ -111,7 +111,7 @@ void CountAlongLines(const TriangleMesh& part, const LineGrid& grid, OuterCrossi
         const int next = inside + all[k].inward;
         if (next < 0) count.inOrder = false;
         const bool out = (inside == 0 && next == 1) || (inside == 1 && next == 0);
-        if (inside == 0 && next == 1 && leftOutside && all[k].at - all[k - 1].at < kThinnestPrintableGap) {
+        if (inside == 0 && next == 1 && leftOutside && all[k].at - all[k - 1].at < gap) {
             --count.outside;  // the way out before, and this way in, lie inside
         } else if (out) {
             ++count.outside;
@@ -124,16 +124,16 @@ void CountAlongLines(const TriangleMesh& part, const LineGrid& grid, OuterCrossi
 
 }  // namespace
 
-OuterCrossings CountOuterCrossings(const TriangleMesh& part, double spacing) {
+OuterCrossings CountOuterCrossings(const TriangleMesh& part, double spacing, double gap) {
     OuterCrossings count;
     if (!IsValidMesh(part) || part.indices.empty() || !(spacing > 0.0)) return count;
-    for (int axis = 0; axis < 3; ++axis) CountAlongLines(part, PlaceLines(part, axis, spacing), count);
+    for (int axis = 0; axis < 3; ++axis) CountAlongLines(part, PlaceLines(part, axis, spacing), gap, count);
     return count;
 }
 
 bool FacesAllOutside(const TriangleMesh& part, double spacing) {
     if (!IsValidMesh(part) || part.indices.empty()) return false;
-    const OuterCrossings count = CountOuterCrossings(part, spacing);
+    const OuterCrossings count = CountOuterCrossings(part, spacing, 0.0);
     return count.inOrder && count.outside == count.crossings;
 }
 
@@ -145,7 +145,7 @@ double OutsideAreaShare(const TriangleMesh& part) {
         high = Max(high, ToDouble(vertex.position));
     }
     const double longest = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
-    const OuterCrossings count = CountOuterCrossings(part, longest / 256.0);
+    const OuterCrossings count = CountOuterCrossings(part, longest / 256.0, kThinnestPrintableGap);
     return count.crossings == 0 ? 1.0 : static_cast<double>(count.outside) / static_cast<double>(count.crossings);
 }
 

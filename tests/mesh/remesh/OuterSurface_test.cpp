@@ -16,10 +16,8 @@ TriangleMesh Inward(TriangleMesh m) {
     return m;
 }
 
-// A box, a box around a cavity and two boxes 0.11 mm or more apart have
-// every face outside, near the origin and 1 km out (where floats lie
-// 0.0625 mm apart, so 0.11 rounds to 0.125 and 0.004 to 0); two boxes that
-// touch face to face or lie 0.004 mm apart, a box
+// A box, a box around a cavity and two boxes apart have every face outside,
+// near the origin and 1 km out; two boxes that touch face to face, a box
 // inside another, rods that cross and a box turned inside out do not. Lines
 // 1 mm apart meet every face of these parts.
 TEST(FacesAllOutside, TellsFacesInsideTheSolidFromTheOutside) {
@@ -32,8 +30,6 @@ TEST(FacesAllOutside, TellsFacesInsideTheSolidFromTheOutside) {
         EXPECT_TRUE(FacesAllOutside(test::Moved(hollow, far), 1.0));
         EXPECT_TRUE(FacesAllOutside(test::Moved(test::MakeStackedBoxes(0.5f), far), 1.0));
         EXPECT_FALSE(FacesAllOutside(test::Moved(test::MakeStackedBoxes(0.0f), far), 1.0));
-        EXPECT_FALSE(FacesAllOutside(test::Moved(test::MakeStackedBoxes(0.004f), far), 1.0));
-        EXPECT_TRUE(FacesAllOutside(test::Moved(test::MakeStackedBoxes(0.11f), far), 1.0));
     }
     const TriangleMesh nested = test::stress::Joined(box, test::MakeGridBox({2, 2, 2}, {18, 12, 4}, 2));
     EXPECT_FALSE(FacesAllOutside(nested, 1.0));
@@ -49,10 +45,16 @@ TEST(FacesAllOutside, TellsFacesInsideTheSolidFromTheOutside) {
 // the 120 square mm the top one stands on and as much of the lower one's top
 // lie inside, 1,144 square mm outside; the lines see it within their
 // spacing, a 256th of the 20 mm side, along the 44 mm of those faces' edges.
-// A box alone is all outside.
+// So are the boxes 0.004 mm apart, which a print joins, near the origin and
+// 1 km out; 0.11 mm apart, or a box alone, all is outside.
 TEST(OutsideAreaShare, IsTheShareOfTheAreaLeftWhenBodiesThatTouchAreJoined) {
+    for (const float at : {0.0f, 1e6f}) {
+        SCOPED_TRACE(at);
+        EXPECT_NEAR(OutsideAreaShare(test::Moved(test::MakeStackedBoxes(0.004f), {at, at, at})), 1144.0 / 1384.0,
+                    44.0 * 20.0 / 256.0 / 1384.0);
+    }
+    EXPECT_DOUBLE_EQ(OutsideAreaShare(test::MakeStackedBoxes(0.11f)), 1.0);
     EXPECT_NEAR(OutsideAreaShare(test::MakeStackedBoxes(0.0f)), 1144.0 / 1384.0, 44.0 * 20.0 / 256.0 / 1384.0);
-    EXPECT_NEAR(OutsideAreaShare(test::MakeStackedBoxes(0.004f)), 1144.0 / 1384.0, 44.0 * 20.0 / 256.0 / 1384.0);
     EXPECT_DOUBLE_EQ(OutsideAreaShare(test::MakeStackedBoxes(0.5f)), 1.0);
     EXPECT_DOUBLE_EQ(OutsideAreaShare(test::MakeBox({0, 0, 0}, {3, 5, 7})), 1.0);
 }
