@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -174,23 +175,61 @@ void ForEachNear(const Surface& s, const Triangle& t, const std::uint32_t* exclu
     s.tree.ClosestPoint(s.part, ToFloat(middle), excluded, count, visit, static_cast<float>(radius + reach + s.slack));
 }
 
+// The groups found so far, shared by the threads, so that a pair of faces
+// whose pieces are already one group needs no distance. A root is linked
+// under a smaller one by compare-and-swap, after Anderson and Woll,
+// "Wait-free parallel algorithms for the union-find problem" (1991): the
+// root of a group is its least piece, whatever the threads' order.
+class SharedGroups {
+public:
+    explicit SharedGroups(std::uint32_t count) : parent_(count) {
+        for (std::uint32_t p = 0; p < count; ++p) parent_[p].store(p, std::memory_order_relaxed);
+    }
+
+    std::uint32_t Find(std::uint32_t x) {
+        for (;;) {
+            std::uint32_t up = parent_[x].load(std::memory_order_acquire);
+            if (up == x) return x;
+            const std::uint32_t next = parent_[up].load(std::memory_order_acquire);
+            if (next != up) parent_[x].compare_exchange_weak(up, next, std::memory_order_acq_rel);
+            x = up;
+        }
+    }
+
+    // False when a and b were one group already.
+    bool Join(std::uint32_t a, std::uint32_t b) {
+        for (;;) {
+            a = Find(a);
+            b = Find(b);
+            if (a == b) return false;
+            if (a < b) std::swap(a, b);
+            std::uint32_t expected = a;
+            if (parent_[a].compare_exchange_strong(expected, b, std::memory_order_acq_rel)) return true;
+        }
+    }
+
+private:
+    std::vector<std::atomic<std::uint32_t>> parent_;
+};
+
 // The pieces' groups: pieces within the printable gap of each other, at any
 // remove, are one; `joined` receives how many pieces lie in a group of two
-// or more, `measured` the pairs of triangles measured.
+// or more, `measured` the pairs of triangles measured. Pairs of one group
+// are passed over, and once all pieces are one group no face is looked at,
+// so pieces that all cross cost about a pair for each piece joined.
 std::vector<std::uint32_t> JoinNearPieces(const Surface& s, std::uint32_t pieceCount, std::uint64_t& joined,
                                           std::uint64_t& measured) {
     const std::uint64_t triangles = s.part.TriangleCount();
-    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> found((triangles + kChunk - 1) / kChunk);
-    std::vector<std::uint64_t> asked(found.size(), 0);
+    SharedGroups groups(pieceCount);
+    std::atomic<std::uint32_t> joins{0};
+    std::vector<std::uint64_t> asked((triangles + kChunk - 1) / kChunk, 0);
     ParallelForChunks<kChunk>(triangles, [&](std::uint64_t begin, std::uint64_t end, std::uint64_t chunk) {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs = found[chunk];
-        // joinedTo[x] == a: pieces a and x are known to lie within the gap.
-        std::vector<std::uint32_t> joinedTo(pieceCount, kNone);
         // The face's piece and the first pieces found joined to it, whose
         // parts of the tree the next faces of the piece pass over.
         std::vector<std::uint32_t> excluded;
         excluded.reserve(kExcludedPieces);
         for (std::uint64_t i = begin; i < end; ++i) {
+            if (joins.load(std::memory_order_relaxed) + 1 >= pieceCount) break;
             const auto face = static_cast<std::uint32_t>(i);
             const std::uint32_t own = s.label[face];
             if (excluded.empty() || excluded.front() != own) excluded.assign(1, own);
@@ -199,25 +238,18 @@ std::vector<std::uint32_t> JoinNearPieces(const Surface& s, std::uint32_t pieceC
             // meanwhile fit in the space reserved.
             ForEachNear(s, t, excluded.data(), excluded.size(), kThinnestPrintableGap, [&](std::uint32_t u) {
                 const std::uint32_t piece = s.label[u];
-                if (piece == own || joinedTo[piece] == own) return;
+                if (piece == own || groups.Find(piece) == groups.Find(own)) return;
                 const Triangle other = CornersOf(s.part, u);
                 if (BoxGap(t, other) >= kThinnestPrintableGap) return;
                 ++asked[chunk];
-                if (TriangleTriangle(t, other).distance < kThinnestPrintableGap) {
-                    joinedTo[piece] = own;
-                    pairs.emplace_back(own, piece);
+                if (TriangleTriangle(t, other).distance < kThinnestPrintableGap && groups.Join(own, piece)) {
+                    joins.fetch_add(1, std::memory_order_relaxed);
                     if (excluded.size() < kExcludedPieces) excluded.push_back(piece);
                 }
             });
         }
-        std::sort(pairs.begin(), pairs.end());
-        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     });
-    UnionFind groups(pieceCount);
-    for (std::size_t c = 0; c < found.size(); ++c) {
-        measured += asked[c];
-        for (const auto& [a, b] : found[c]) groups.Join(a, b);
-    }
+    for (const std::uint64_t a : asked) measured += a;
     std::vector<std::uint32_t> group(pieceCount);
     std::vector<std::uint64_t> size(pieceCount, 0);
     for (std::uint32_t p = 0; p < pieceCount; ++p) ++size[group[p] = groups.Find(p)];

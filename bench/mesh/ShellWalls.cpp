@@ -2,8 +2,8 @@
 // triangles where every piece lies near another: two spheres 0.02 mm apart
 // (joined), a hollow sphere with a 0.4 mm wall, a block holding cube
 // cavities 0.5 mm apart, and rods that all cross at one place (1,000 to
-// 16,000 triangles); beside them
-// two spheres of as many triangles 5 mm apart, where nothing is near.
+// 64,000 triangles); beside each two spheres of as many triangles 5 mm
+// apart, where nothing is near.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -71,10 +71,10 @@ BENCHMARK(BM_MeasureThinnestShellWall)
     ->ArgsProduct({{kApartSpheres, kNestedSpheres, kHollowSphere, kCavities}, {20'000, 80'000, 320'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-// Every rod crosses every other at one place, so the pairs within the gap
-// grow as the square of the rods: smaller sizes.
+// Every rod crosses every other at one place: the pairs within the gap grow
+// as the square of the rods, the pairs measured as the rods.
 BENCHMARK(BM_MeasureThinnestShellWall)
-    ->ArgsProduct({{kCrossingRods}, {1'000, 4'000, 16'000}})
+    ->ArgsProduct({{kApartSpheres, kCrossingRods}, {1'000, 4'000, 16'000, 64'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -9,11 +9,13 @@
 
 #include "mesh/AabbTree.h"
 #include "mesh/CancellableLoop.h"
+#include "mesh/Connectivity.h"
 #include "relief/mapping/OutwardFaces.h"
 #include "relief/mapping/TextureWeights.h"
 #include "relief/mapping/WholeTiles.h"
 #include "relief/displacement/AppliedRelief.h"
 #include "relief/displacement/DisplacementSampling.h"
+#include "mesh/remesh/OuterSurface.h"
 #include "relief/displacement/MeshDisplacement.h"
 #include "relief/displacement/SolidDisplacement.h"
 #include "relief/displacement/SolidReliefEstimate.h"
@@ -54,14 +56,34 @@ float LargestHeightBound(const PipelineStageCache& cache, double cell) {
 }
 
 // How far over the limit the relief's field must be, judged on the part
-// before the remesh, to be refused there: the remesh drops detail finer than
-// its cell, and a bed plate of ribs and letters stored a fifth fewer bricks
+// before the remesh, to be refused there. A part of one closed piece whose
+// faces all lie on its outside is the surface the remesh gives back, bar
+// detail finer than its cell: bed plates stored the same bricks after it
+// within a fifth of a percent, so a hundredth is margin enough. Faces inside
+// the solid, where bodies touch or cross, go in the remesh, and with them
+// bricks: a bed plate of two slabs, one on the other, stored a fifth fewer
 // after it than its own triangles gave. Nearer the limit the relief itself
 // judges the remeshed part, still before its own work.
+constexpr double kWholeSurfaceMargin = 1.01;
 constexpr double kBeforeRemeshMargin = 1.5;
 
+bool OverBy(const SolidReliefEstimate& e, double margin) {
+    return e.latticeBytes > margin * kSparseGridByteLimit || e.fieldBytes > margin * e.limitBytes;
+}
+
+bool RemeshGivesBackTheSurface(const PipelineStageCache& cache, double cell) {
+    const TriangleMesh& part = cache.sourceMesh;
+    const KnownCounts& known = cache.sourceCounts;
+    const bool onePiece = known.edgesKnown && known.pieces != 0
+                              ? known.openEdges == 0 && known.pieces == 1
+                              : EdgeStatistics(part).openBoundaryEdges == 0 &&
+                                    FindComponents(part, JoinThrough::SharedVertices).Count() == 1;
+    // Lines a brick apart meet every face that holds a brick of its own.
+    return onePiece && FacesAllOutside(part, 8.0 * cell);
+}
+
 // The solid relief that follows the remesh, judged on the part before it at
-// the cell the remesh will give it: a field far past what is safe is refused
+// the cell the remesh will give it: a field over what is safe is refused
 // before the remesh's minutes of work. Without a tree the bricks near the
 // triangles are counted, an upper bound; only when that bound is over is the
 // part's tree built to count them as the field build will.
@@ -71,18 +93,15 @@ bool SolidReliefFits(PipelineStageCache& cache, const RemeshSettings& settings) 
     const double cell = ContourCellSize(MeshBounds(part), settings);
     const float largest = LargestHeightBound(cache, cell);
     const float cut = cache.settings.displacement.base.enabled ? part.boundsMin.z : part.boundsMin.z - 1000000.0f;
-    const auto farOver = [](const SolidReliefEstimate& e) {
-        return e.latticeBytes > kBeforeRemeshMargin * kSparseGridByteLimit ||
-               e.fieldBytes > kBeforeRemeshMargin * e.limitBytes;
-    };
     SolidReliefEstimate estimate = EstimateSolidRelief(part, nullptr, cell, largest, cut, 1);
-    if (!farOver(estimate)) return true;
+    if (!OverBy(estimate, kWholeSurfaceMargin)) return true;
     if (estimate.latticeBytes <= kSparseGridByteLimit) {
         AabbTree tree;
         tree.Build(part);
         estimate = EstimateSolidRelief(part, &tree, cell, largest, cut, 1);
-        if (!farOver(estimate)) return true;
+        if (!OverBy(estimate, kWholeSurfaceMargin)) return true;
     }
+    if (!OverBy(estimate, kBeforeRemeshMargin) && !RemeshGivesBackTheSurface(cache, cell)) return true;
     SolidDisplacementReport& report = cache.runState.solidReport;
     report.fieldTooLarge = true;
     report.askedCell = report.cell = cell;
@@ -145,8 +164,11 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         state.message = state.remeshReport.failure;
         return StageOutcome::Failed;
     }
-    state.remeshSize = JudgeRemeshSize(MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts),
-                                       MeasureSurfaceFigures(cache.remeshedMesh));
+    SurfaceFigures part = MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts);
+    if (state.remeshReport.piecesJoined != 0) {
+        part.outsideAreaSquareMillimetres = part.areaSquareMillimetres * OutsideAreaShare(cache.sourceMesh);
+    }
+    state.remeshSize = JudgeRemeshSize(part, MeasureSurfaceFigures(cache.remeshedMesh));
     return StageOutcome::Done;
 }
 

@@ -100,7 +100,10 @@ SurfaceFigures MeasureSurfaceFigures(const TriangleMesh& mesh, const KnownCounts
 RemeshSizeChange JudgeRemeshSize(const SurfaceFigures& part, const SurfaceFigures& result) {
     RemeshSizeChange change{part, result, RemeshSizeVerdict::kKept};
     if (!(part.areaSquareMillimetres > 0.0)) return change;
-    const double area = result.areaSquareMillimetres / part.areaSquareMillimetres;
+    // The faces where bodies touch or cross are no surface of the joined part.
+    const double kept = part.outsideAreaSquareMillimetres > 0.0 ? part.outsideAreaSquareMillimetres
+                                                                : part.areaSquareMillimetres;
+    const double area = result.areaSquareMillimetres / kept;
     bool refused = !(area >= 1.0 / kRefusedRatio && area <= kRefusedRatio);
     bool changed = std::fabs(area - 1.0) > kChangedShare || (!part.closed && result.closed);
     if (VolumeJudged(change)) {

@@ -20,6 +20,9 @@ struct SurfaceFigures {
     // (no edge used by one triangle alone); 0 otherwise.
     double volumeCubicMillimetres = 0.0;
     bool closed = false;
+    // Where pieces were joined, the area left on the outside of the bodies
+    // joined, which a remesh keeps (OuterSurface.h); 0 when not measured.
+    double outsideAreaSquareMillimetres = 0.0;
 };
 
 // Measured in double about the centre of the mesh's box, so that the same
@@ -28,7 +31,7 @@ struct SurfaceFigures {
 SurfaceFigures MeasureSurfaceFigures(const TriangleMesh& mesh, const KnownCounts* known = nullptr);
 
 enum class RemeshSizeVerdict {
-    kKept,     // area and volume within a tenth of the part's
+    kKept,     // area (on the outside, where measured) and volume within a tenth of the part's
     kChanged,  // more than a tenth off, or an open part closed by the remesh
     kRefused,  // under half or over twice the part's area or volume
 };

@@ -10,6 +10,8 @@
 // named by RIDGEFORGE_REAL_PARTS (every *.stl in it, case aside), and
 // RIDGEFORGE_REAL_PARTS_CROSSINGS=1 also counts the result's crossing pairs
 // and folded edges exactly (slow on large results).
+// RIDGEFORGE_REAL_PARTS_SIZE sets the triangle size in mm instead of the
+// default, and RIDGEFORGE_REAL_PARTS_METHOD=mesh or solid runs one method.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,7 +68,7 @@ bool Refused(const test::ToolHost& host) {
     return false;
 }
 
-std::string RunOne(const fs::path& part, mesh::DisplacementMethod method, bool crossings) {
+std::string RunOne(const fs::path& part, mesh::DisplacementMethod method, bool crossings, float size) {
     test::ToolDocument d;
     char head[512];
     const bool solid = method == mesh::DisplacementMethod::Solid;
@@ -74,6 +76,7 @@ std::string RunOne(const fs::path& part, mesh::DisplacementMethod method, bool c
     if (!d.doc.ImportPart(WideFromPath(part))) return std::string(head) + "\tnot opened\t" + FirstTrouble(d.host);
     const std::size_t inTriangles = d.doc.partAsLoaded.TriangleCount();
     d.doc.displacementSettings.method = method;
+    if (size > 0.0f) d.doc.remeshSettings.targetEdgeMillimetres = size;
     d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
     d.doc.OnSettingsChanged();
     d.host.log.clear();
@@ -111,12 +114,17 @@ TEST(RealParts, EachPartProcessesByBothMethods) {
     if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "RIDGEFORGE_REAL_PARTS names no folder of STL files";
     const char* out = std::getenv("RIDGEFORGE_REAL_PARTS_OUT");
     const char* crossings = std::getenv("RIDGEFORGE_REAL_PARTS_CROSSINGS");
+    const char* size = std::getenv("RIDGEFORGE_REAL_PARTS_SIZE");
+    const float triangle = size != nullptr ? std::strtof(size, nullptr) : 0.0f;
+    const char* only = std::getenv("RIDGEFORGE_REAL_PARTS_METHOD");
+    const std::string method = only != nullptr ? only : "";
     std::ofstream file;
     if (out != nullptr) file.open(out);
     std::ostream& table = out != nullptr ? static_cast<std::ostream&>(file) : std::cout;
     for (const fs::path& part : PartsIn(folder)) {
-        for (mesh::DisplacementMethod method : {mesh::DisplacementMethod::Mesh, mesh::DisplacementMethod::Solid}) {
-            table << RunOne(part, method, crossings != nullptr && std::string(crossings) == "1") << std::endl;
+        for (mesh::DisplacementMethod m : {mesh::DisplacementMethod::Mesh, mesh::DisplacementMethod::Solid}) {
+            if (method == (m == mesh::DisplacementMethod::Mesh ? "solid" : "mesh")) continue;
+            table << RunOne(part, m, crossings != nullptr && std::string(crossings) == "1", triangle) << std::endl;
         }
     }
 }

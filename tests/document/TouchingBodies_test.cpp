@@ -42,6 +42,12 @@ void ExpectNoRefusal(const test::ToolDocument& d) {
     for (const auto& line : d.host.log) ASSERT_NE(line.text.rfind(L"Refused", 0), 0u) << CStringToUtf8(line.text);
 }
 
+std::size_t LinesHolding(const test::ToolDocument& d, const CString& words) {
+    std::size_t count = 0;
+    for (const auto& line : d.host.log) count += line.text.find(words) != CString::npos ? 1 : 0;
+    return count;
+}
+
 std::size_t LinesSaying(const test::ToolDocument& d, const CString& words) {
     std::size_t count = 0;
     for (const auto& line : d.host.log) count += line.text == words ? 1 : 0;
@@ -88,6 +94,11 @@ TEST(TouchingBodies, ProcessJoinsBodiesAPrintMakesOneAndKeepsThoseAPrintKeepsApa
                 ASSERT_TRUE(d.doc.runState.solidReport.succeeded) << d.doc.runState.solidReport.failure;
             }
             const Measure after = Take(d.doc.ShownMesh(), {});
+            // The faces where the bodies touched are gone by design: the
+            // join alone changes no size.
+            if (c.joined == 2 || c.joined == 0) {
+                EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 0u);
+            }
             if (c.joined != 0) {
                 // Where the rods crowd, their union encloses pockets, and a
                 // cell of 1.2 mm cuts off the ends of some.
@@ -109,6 +120,21 @@ TEST(TouchingBodies, ProcessJoinsBodiesAPrintMakesOneAndKeepsThoseAPrintKeepsApa
             }
         }
     }
+}
+
+// The boxes touching with a fin 0.05 mm thick, 12 x 12 mm, standing on the
+// top one: the contour at 1.2 mm joins the three and loses the fin, some 290
+// of the 1,430 square mm left outside, and Process says the part's size
+// changed.
+TEST(TouchingBodies, ProcessSaysASizeChangedWhereTheJoinedPartLosesAFin) {
+    const TriangleMesh part = test::stress::Joined(test::MakeStackedBoxes(0.0f),
+                                                   test::MakeGridBox({4, 6.9f, 10}, {16, 6.95f, 22}, 1));
+    test::ToolDocument d;
+    ProcessBy(d, part, false);
+    ASSERT_TRUE(test::PollUntilApplied(d.doc));
+    ExpectNoRefusal(d);
+    EXPECT_EQ(d.doc.runState.remeshReport.piecesJoined, 3u);
+    EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 1u);
 }
 
 // A cube cavity whose nearest edge or corner lies 0.3 mm from the block's

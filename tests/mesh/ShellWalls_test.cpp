@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "testing/ReliefStressParts.h"
@@ -185,6 +187,26 @@ TEST(MeasureThinnestShellWall, MeasuresAFewPairsATriangleWhereEveryPieceLiesNear
     ASSERT_TRUE(cavities.found);
     EXPECT_NEAR(cavities.thickness, 0.5, 1e-4);
     EXPECT_LE(cavities.pairsMeasured, 40 * block.TriangleCount());
+}
+
+// Rods that all cross each other, each its own body, of 4,000 and 16,000
+// triangles (125 and 500 rods of 32): once two rods are one group no more of
+// their pairs is measured, and once all are one group no face is looked at,
+// so the pairs measured grow with the rods, a few a rod, with some more for
+// threads that measure a pair at the same time. Measuring every pair near
+// the crossing took 40,000 and 620,000.
+TEST(MeasureThinnestShellWall, MeasuresAFewPairsARodWhereAllRodsCross) {
+    const std::uint64_t threads = std::max(1u, std::thread::hardware_concurrency());
+    for (const std::uint32_t rods : {125u, 500u}) {
+        SCOPED_TRACE(rods);
+        const TriangleMesh part = test::MakeCrossingRods(rods, 3);
+        ASSERT_EQ(part.TriangleCount(), 32u * rods);
+        const ShellWall wall = Measure(part, 2.0);
+        EXPECT_EQ(wall.piecesJoined, rods);
+        EXPECT_FALSE(wall.found);
+        EXPECT_GE(wall.pairsMeasured, rods - 1);
+        EXPECT_LE(wall.pairsMeasured, (8 + threads) * rods);
+    }
 }
 
 }  // namespace

@@ -389,6 +389,50 @@ TEST(PipelineStages, ASolidReliefTooLargeForMemoryIsRefusedBeforeTheRemesh) {
     }
 }
 
+// A plate of one closed piece 300 x 300 x 4 mm at 0.2 mm for a relief 2 mm
+// strong: its field, some 188 x 188 brick columns five deep at 10,752 bytes
+// a brick, is about 1.9 GB, a quarter over the 1.5 GB that is safe, and the
+// remesh gives the same plate back, so it is refused before the remesh takes
+// a step. At 0.3 mm the field (about 125 x 125 columns four deep) is some
+// 0.7 GB and the remesh starts. So does the plate at 0.2 mm with a sheet of
+// two faces inside it, corner to corner, which the remesh drops: the relief
+// judges what the remesh gives.
+TEST(PipelineStages, APlateOfOnePieceJustOverTheMemoryLimitIsRefusedBeforeTheRemesh) {
+    const TriangleMesh plate = ridgeforge::test::MakeBox({0, 0, 0}, {300, 300, 4});
+    TriangleMesh sheeted = plate;
+    const auto corner = [&plate](float x, float y, float z) {
+        for (std::uint32_t v = 0; v < plate.vertices.size(); ++v) {
+            if (plate.vertices[v].position == Vec3f{x, y, z}) return v;
+        }
+        return std::uint32_t{0};
+    };
+    const std::uint32_t a = corner(0, 0, 0), b = corner(300, 300, 0), c = corner(300, 300, 4), d = corner(0, 0, 4);
+    sheeted.indices.insert(sheeted.indices.end(), {a, b, c, a, c, d, a, c, b, a, d, c});
+    for (const auto& [part, size] : {std::pair{&plate, 0.2f}, std::pair{&plate, 0.3f}, std::pair{static_cast<const TriangleMesh*>(&sheeted), 0.2f}}) {
+        const bool refused = part == &plate && size == 0.2f;
+        SCOPED_TRACE(std::to_string(size) + (part == &plate ? " plate" : " sheeted"));
+        PipelineSettings s = test::ReliefSettings(*part, DisplacementMethod::Solid);
+        s.remeshEnabled = true;
+        s.remesh.targetEdgeMillimetres = size;
+        s.displacement.strengthMillimetres = 2.0f;
+        CachedRun run(*part, s);
+        ProgressRecorder recorder("Reading the surface");
+        EXPECT_FALSE(RunStages(run.cache, recorder.Callback()));
+        const PipelineRunState& state = run.cache.runState;
+        EXPECT_EQ(run.cache.finalMesh.indices, part->indices);
+        if (!refused) {
+            EXPECT_TRUE(recorder.Stopped());
+            EXPECT_TRUE(state.message.empty()) << state.message;
+            continue;
+        }
+        EXPECT_TRUE(recorder.Texts().empty());
+        EXPECT_FALSE(state.remeshed || state.stopped || state.refused);
+        EXPECT_EQ(state.message, kReliefMemoryMessage);
+        EXPECT_GT(state.solidReport.storedBytesEstimate, 1.01 * state.solidReport.storedBytesLimit);
+        EXPECT_LT(state.solidReport.storedBytesEstimate, 1.5 * state.solidReport.storedBytesLimit);
+    }
+}
+
 TEST(PipelineStages, RemeshOverTheLimitIsRefused) {
     const TriangleMesh cube = MakeTestCube(10.0f);
     PipelineSettings s;

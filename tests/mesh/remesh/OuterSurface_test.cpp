@@ -1,0 +1,63 @@
+#include "mesh/remesh/OuterSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "testing/Shapes.h"
+#include "testing/StressParts.h"
+#include "testing/TouchingBodies.h"
+
+namespace ridgeforge::mesh {
+namespace {
+
+TriangleMesh Inward(TriangleMesh m) {
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) std::swap(m.indices[t + 1], m.indices[t + 2]);
+    return m;
+}
+
+// A box, a box around a cavity and two boxes apart have every face outside,
+// near the origin and 1 km out; two boxes that touch face to face, a box
+// inside another, rods that cross and a box turned inside out do not. Lines
+// 1 mm apart meet every face of these parts.
+TEST(FacesAllOutside, TellsFacesInsideTheSolidFromTheOutside) {
+    const TriangleMesh box = test::MakeGridBox({0, 0, 0}, {20, 14, 6}, 3);
+    const TriangleMesh hollow = test::stress::Joined(box, Inward(test::MakeGridBox({2, 2, 2}, {18, 12, 4}, 2)));
+    for (const float at : {0.0f, 1e6f}) {
+        SCOPED_TRACE(at);
+        const Vec3f far{at, at, at};
+        EXPECT_TRUE(FacesAllOutside(test::Moved(box, far), 1.0));
+        EXPECT_TRUE(FacesAllOutside(test::Moved(hollow, far), 1.0));
+        EXPECT_TRUE(FacesAllOutside(test::Moved(test::MakeStackedBoxes(0.5f), far), 1.0));
+        EXPECT_FALSE(FacesAllOutside(test::Moved(test::MakeStackedBoxes(0.0f), far), 1.0));
+    }
+    const TriangleMesh nested = test::stress::Joined(box, test::MakeGridBox({2, 2, 2}, {18, 12, 4}, 2));
+    EXPECT_FALSE(FacesAllOutside(nested, 1.0));
+    EXPECT_FALSE(FacesAllOutside(test::MakeCrossingRods(4, 3), 1.0));
+    EXPECT_FALSE(FacesAllOutside(Inward(box), 1.0));
+    // Lines farther apart than the inner box is wide pass it by.
+    const TriangleMesh small = test::stress::Joined(box, test::MakeGridBox({5, 5, 2}, {5.4f, 5.4f, 2.4f}, 1));
+    EXPECT_FALSE(FacesAllOutside(small, 0.1));
+    EXPECT_TRUE(FacesAllOutside(small, 30.0));
+}
+
+// Boxes 20 x 14 x 6 and 12 x 10 x 4 mm, 1,384 square mm: stacked touching,
+// the 120 square mm the top one stands on and as much of the lower one's top
+// lie inside, 1,144 square mm outside; the lines see it within their
+// spacing, a 256th of the 20 mm side, along the 44 mm of those faces' edges.
+// So are the boxes 0.004 mm apart, which a print joins, near the origin and
+// 1 km out; 0.11 mm apart, or a box alone, all is outside.
+TEST(OutsideAreaShare, IsTheShareOfTheAreaLeftWhenBodiesThatTouchAreJoined) {
+    for (const float at : {0.0f, 1e6f}) {
+        SCOPED_TRACE(at);
+        EXPECT_NEAR(OutsideAreaShare(test::Moved(test::MakeStackedBoxes(0.004f), {at, at, at})), 1144.0 / 1384.0,
+                    44.0 * 20.0 / 256.0 / 1384.0);
+    }
+    EXPECT_DOUBLE_EQ(OutsideAreaShare(test::MakeStackedBoxes(0.11f)), 1.0);
+    EXPECT_NEAR(OutsideAreaShare(test::MakeStackedBoxes(0.0f)), 1144.0 / 1384.0, 44.0 * 20.0 / 256.0 / 1384.0);
+    EXPECT_DOUBLE_EQ(OutsideAreaShare(test::MakeStackedBoxes(0.5f)), 1.0);
+    EXPECT_DOUBLE_EQ(OutsideAreaShare(test::MakeBox({0, 0, 0}, {3, 5, 7})), 1.0);
+}
+
+}  // namespace
+}  // namespace ridgeforge::mesh
