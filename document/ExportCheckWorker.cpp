@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "mesh/CancellableLoop.h"
 #include "relief/repair/Repair.h"
 #include "relief/validation/KnownCrossings.h"
 #include "text/Format.h"
@@ -81,6 +82,12 @@ ExportCheckResult RunExportCheck(mesh::TriangleMesh mesh, const ExportCheckInput
     const bool fixesOn = AnyFix(inputs.fixes);
     std::uint64_t previousCrossing = std::numeric_limits<std::uint64_t>::max();
     const mesh::FixStageCallback fixStage = [&](const char* name) { Say(stage, WideFromUtf8(name) + L"..."); };
+    // A round of the fixes takes seconds on millions of triangles; they and
+    // their searches ask this context, which answers from the stop flag.
+    const mesh::ProgressCallback goOn = [&stop](const std::string&, float) { return !stop.load(); };
+    mesh::CancelContext cancel;
+    cancel.callback = &goOn;
+    cancel.stageName = "Fixing the mesh";
     std::wstring& report = result.report;
 
     for (int round = 1; round <= kExportCheckRounds; ++round) {
@@ -100,9 +107,13 @@ ExportCheckResult RunExportCheck(mesh::TriangleMesh mesh, const ExportCheckInput
         bool crossingRan = false;
         std::uint64_t crossingLeft = 0;
         if (fixesOn) {
-            mesh::ExportFixReport fixes = steps.fixes
-                                              ? steps.fixes(mesh, inputs.fixes, fixStage, inputs.bodyCount)
-                                              : mesh::FixMeshForExport(mesh, inputs.fixes, fixStage, inputs.bodyCount);
+            mesh::ExportFixReport fixes;
+            try {
+                fixes = steps.fixes ? steps.fixes(mesh, inputs.fixes, fixStage, inputs.bodyCount)
+                                    : mesh::FixMeshForExport(mesh, inputs.fixes, fixStage, inputs.bodyCount, &cancel);
+            } catch (mesh::Stopped&) {
+                return Stopped();
+            }
             crossingRan = fixes.selfIntersectionsRan;
             crossingLeft = fixes.selfIntersectingLeft;
             if (round == 1) {
@@ -111,6 +122,7 @@ ExportCheckResult RunExportCheck(mesh::TriangleMesh mesh, const ExportCheckInput
             }
         }
 
+        if (stop.load()) return Stopped();
         Say(stage, L"Reading the file back as a slicer will...");
         const mesh::SlicerReadBackReport readBack =
             steps.readBack ? steps.readBack(mesh) : mesh::CheckSlicerReadBack(mesh);

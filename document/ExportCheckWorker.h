@@ -10,8 +10,9 @@
 // read-back and the check function's text, every line ending in "\r\n".
 //
 // Runs on the caller's thread (the dialog runs it on a worker thread). The
-// stop flag is read at the start of each round and before the check; a
-// stopped run hands back nothing but the flag.
+// stop flag is read at the start of each round, before the read-back and the
+// check, and by the fixes between and within their stages; a stopped run
+// hands back nothing but the flag.
 #pragma once
 
 #include <atomic>

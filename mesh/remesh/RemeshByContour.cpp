@@ -404,6 +404,8 @@ JoinedEdges CountJoinedEdges(const TriangleMesh& mesh, RemeshReport& report) {
     return joined;
 }
 
+}  // namespace
+
 // Why a part whose triangles mostly share no edge is not contoured, or empty.
 // Corners are compared by position. Through every gap between such triangles
 // grid lines pass unseen, so inside and outside flip from line to line and the
@@ -436,6 +438,8 @@ std::string UnjoinedRefusal(const TriangleMesh& mesh, const KnownCounts* known, 
            " edges are open): their corners are too far apart to weld, and contouring would read a surface through "
            "every gap between them; mend the part in the modelling tool";
 }
+
+namespace {
 
 std::string ShellWallRefusal(double wall, float cell, const std::string& why) {
     return "the part has a wall or gap between its shells only " + CellText(static_cast<float>(wall)) +

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "mesh/Progress.h"
 #include "mesh/Crumbs.h"  // CountComponents and DropCrumbs, which the contouring uses
@@ -26,5 +27,10 @@ namespace ridgeforge::mesh {
 
 RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress,
                              const KnownCounts* known = nullptr);
+
+// Why a part whose triangles mostly share no edge (corners compared by
+// position) cannot be contoured, or empty when most edges are shared. Adds
+// the corners it welded and the sides it counted to `report`.
+std::string UnjoinedRefusal(const TriangleMesh& mesh, const KnownCounts* known, RemeshReport& report);
 
 }  // namespace ridgeforge::mesh

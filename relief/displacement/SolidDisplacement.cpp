@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "mesh/CancellableLoop.h"
+#include "mesh/remesh/RemeshByContour.h"
 #include "mesh/remesh/RemeshSettings.h"
 #include "relief/displacement/ContourDistanceGrid.h"
 #include "relief/displacement/HeightHold.h"
@@ -271,6 +272,15 @@ bool DisplaceSolid(const TriangleMesh& part, std::vector<float> heights, const S
     if (part.vertices.empty() || part.indices.size() < 3 || heights.size() != part.vertices.size() ||
         !IsValidMesh(part)) {
         report.failure = kInputFailure;
+        return false;
+    }
+    // The field tells inside from outside by the surfaces a line crosses, so
+    // through the gaps of a soup it flips at random, as the contour remesh's
+    // does: such a part is refused before seconds of work end in a wrong cause.
+    RemeshReport unjoinedCounts;
+    const std::string unjoined = UnjoinedRefusal(part, nullptr, unjoinedCounts);
+    if (!unjoined.empty()) {
+        report.failure = "Solid displacement refused: " + unjoined + ". Nothing was changed.";
         return false;
     }
     report.triangleEstimate = static_cast<std::uint64_t>(static_cast<double>(part.TriangleCount()) * 1.12);

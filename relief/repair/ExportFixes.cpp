@@ -40,9 +40,10 @@ void Say(const FixStageCallback& stage, const char* text) {
     if (stage) stage(text);
 }
 
-std::vector<std::uint32_t> Crossings(const TriangleMesh& mesh, const std::vector<std::uint8_t>* mask) {
-    if (mask == nullptr) return CrossingTriangles(mesh);
-    std::vector<std::uint32_t> hits = SelfIntersectingTriangles(mesh, mask);
+std::vector<std::uint32_t> Crossings(const TriangleMesh& mesh, const std::vector<std::uint8_t>* mask,
+                                     CancelContext* cancel) {
+    if (mask == nullptr) return CrossingTriangles(mesh, nullptr, cancel);
+    std::vector<std::uint32_t> hits = SelfIntersectingTriangles(mesh, mask, nullptr, cancel);
     SortUnique(hits);
     return hits;
 }
@@ -54,14 +55,14 @@ std::vector<std::uint32_t> Crossings(const TriangleMesh& mesh, const std::vector
 // finds exactly what a search of everything would. The answer is remembered
 // as the whole mesh's for a later search of this very mesh.
 std::vector<std::uint32_t> CrossingsAfterMoves(const TriangleMesh& mesh, const std::vector<std::uint8_t>& moved,
-                                               const std::vector<std::uint32_t>& before) {
+                                               const std::vector<std::uint32_t>& before, CancelContext* cancel) {
     std::vector<std::uint8_t> mask(mesh.TriangleCount(), 0);
     for (const std::uint32_t t : before) mask[t] = 1;
     for (std::size_t t = 0; t < mask.size(); ++t) {
         const std::uint32_t* corner = &mesh.indices[3 * t];
         if (moved[corner[0]] || moved[corner[1]] || moved[corner[2]]) mask[t] = 1;
     }
-    std::vector<std::uint32_t> after = Crossings(mesh, &mask);
+    std::vector<std::uint32_t> after = Crossings(mesh, &mask, cancel);
     RememberCrossings(mesh, after);
     return after;
 }
@@ -74,6 +75,7 @@ struct Relaxing {
     std::vector<std::uint8_t> pinned;
     float maximumMove = 0.0f;
     int rounds = 1;
+    CancelContext* cancel = nullptr;  // asked before every round
 
     // Relaxes the region of `rings` rings around the triangles; returns the triangles it touched.
     std::vector<std::uint32_t> Step(TriangleMesh& mesh, const std::vector<std::uint32_t>& triangles, int rings) {
@@ -147,6 +149,7 @@ void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossin
     report.foldedFound = folds.size();
     FoldJudge judge(mesh.vertices.size());
     while (!folds.empty() && report.foldRounds < r.rounds) {
+        ThrowIfStopped(r.cancel);
         ++report.foldRounds;
         const std::vector<std::uint32_t> touched = r.Step(mesh, folds, report.foldRounds / 10 + 1);
         folds.clear();
@@ -156,7 +159,7 @@ void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossin
     }
     report.foldedLeft = folds.size();
     if (report.foldRounds == 0) return;
-    std::vector<std::uint32_t> after = CrossingsAfterMoves(mesh, r.moved, crossings);
+    std::vector<std::uint32_t> after = CrossingsAfterMoves(mesh, r.moved, crossings, r.cancel);
     if (after.size() <= crossings.size()) {
         crossings = std::move(after);
         return;
@@ -185,11 +188,12 @@ void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossi
     }
     int stall = 0;
     while (!crossings.empty() && report.resolveRounds < r.rounds && stall < kStallRounds) {
+        ThrowIfStopped(r.cancel);
         ++report.resolveRounds;
         const std::vector<std::uint32_t> touched = r.Step(mesh, crossings, report.resolveRounds / 10 + 1);
         std::vector<std::uint8_t> mask(mesh.TriangleCount(), 0);
         for (const std::uint32_t t : touched) mask[t] = 1;
-        crossings = Crossings(mesh, &mask);
+        crossings = Crossings(mesh, &mask, r.cancel);
         if (crossings.size() < bestList.size()) {
             bestList = crossings;
             bestPositions = SnapshotPositions(mesh);
@@ -260,11 +264,12 @@ void TakeCopy(TriangleMesh& mesh, TriangleMesh& copy) {
 }
 
 void CollapseCrossings(TriangleMesh& mesh, std::vector<std::uint32_t>& crossings, const FixStageCallback& stage,
-                       ExportFixReport& report) {
+                       CancelContext* cancel, ExportFixReport& report) {
     Say(stage, "Collapsing what relaxing left");
     const std::uint64_t before = mesh.TriangleCount();
     const float edgeLength = MedianLongestEdge(mesh);
     for (int attempt = 1; attempt <= 3 && !crossings.empty(); ++attempt) {
+        ThrowIfStopped(cancel);
         const std::vector<std::uint32_t> region = RegionTriangles(mesh, crossings, attempt);
         if (region.empty()) break;
         const std::uint64_t k = region.size();
@@ -276,7 +281,8 @@ void CollapseCrossings(TriangleMesh& mesh, std::vector<std::uint32_t>& crossings
         if (c.simplify.sourceTriangle.size() == mask.size()) {
             for (std::size_t t = 0; t < mask.size(); ++t) mask[t] = c.held[c.simplify.sourceTriangle[t]] ? 0 : 1;
         }
-        std::vector<std::uint32_t> after = Crossings(c.copy, &mask);
+        ThrowIfStopped(cancel);
+        std::vector<std::uint32_t> after = Crossings(c.copy, &mask, cancel);
         if (after.size() >= crossings.size()) break;
         TakeCopy(mesh, c.copy);
         crossings = std::move(after);
@@ -285,7 +291,8 @@ void CollapseCrossings(TriangleMesh& mesh, std::vector<std::uint32_t>& crossings
     report.selfIntersectingLeft = crossings.size();
 }
 
-void CollapseNoArea(TriangleMesh& mesh, const FixStageCallback& stage, ExportFixReport& report) {
+void CollapseNoArea(TriangleMesh& mesh, const FixStageCallback& stage, CancelContext* cancel,
+                    ExportFixReport& report) {
     std::vector<std::uint32_t> noArea = ListZeroAreaTriangles(mesh);
     if (noArea.size() > report.noAreaLeft) report.noAreaFound += noArea.size() - report.noAreaLeft;
     if (!noArea.empty()) {
@@ -297,6 +304,7 @@ void CollapseNoArea(TriangleMesh& mesh, const FixStageCallback& stage, ExportFix
     }
     const std::uint64_t before = mesh.TriangleCount();
     for (int attempt = 1; attempt <= 3 && !noArea.empty(); ++attempt) {
+        ThrowIfStopped(cancel);
         Say(stage, "Removing triangles with no area");
         const std::vector<std::uint32_t> region = RegionTriangles(mesh, noArea, attempt - 1);
         LocalCollapse c = CollapseRegion(mesh, region, 2 * std::uint64_t{noArea.size()}, -1, MedianLongestEdge(mesh));
@@ -324,15 +332,21 @@ std::uint64_t CollapseTarget(std::uint64_t current, std::uint64_t remove) {
 }  // namespace fixes
 
 ExportFixReport FixMeshForExport(TriangleMesh& mesh, const ExportFixOptions& options, const FixStageCallback& stage,
-                                 std::uint64_t bodyCount) {
+                                 std::uint64_t bodyCount, CancelContext* cancel) {
     const auto started = std::chrono::steady_clock::now();
     ExportFixReport report;
     if (mesh.indices.size() < 3 || !IsValidMesh(mesh)) return report;
 
+    // Each stage takes up to a second on millions of triangles, so the stop
+    // is asked between them as well as within the searches.
+    ThrowIfStopped(cancel);
     if (options.splitNonManifoldEdges) FixNonManifoldEdges(mesh, stage, report);
+    ThrowIfStopped(cancel);
     RemoveStrayBodies(mesh, options, stage, bodyCount, report);
+    ThrowIfStopped(cancel);
     if (report.nonManifoldFound > 0) report.nonManifoldLeft = CountNonManifoldEdges(mesh);
     TurnAwayNoArea(mesh, stage, report);
+    ThrowIfStopped(cancel);
 
     if (options.unfoldTriangles || options.resolveSelfIntersections) {
         Relaxing r;
@@ -342,10 +356,13 @@ ExportFixReport FixMeshForExport(TriangleMesh& mesh, const ExportFixOptions& opt
         r.rounds = std::max(1, options.maximumRounds);
         r.pinned = LongEdgeVertices(mesh);
         r.maximumMove = std::max(0.0f, options.maximumMoveMillimetres);
+        r.cancel = cancel;
 
+        ThrowIfStopped(cancel);
         Say(stage, "Looking for self-intersections");
-        std::vector<std::uint32_t> crossings = Crossings(mesh, nullptr);
+        std::vector<std::uint32_t> crossings = Crossings(mesh, nullptr, cancel);
         if (options.unfoldTriangles) Unfold(mesh, r, crossings, stage, report);
+        ThrowIfStopped(cancel);
         if (options.resolveSelfIntersections) {
             Resolve(mesh, r, crossings, stage, report);
             // Each round searched every triangle that moved, and the rest kept
@@ -354,8 +371,11 @@ ExportFixReport FixMeshForExport(TriangleMesh& mesh, const ExportFixOptions& opt
             RememberCrossings(mesh, crossings);
         }
         RecordMovement(mesh, r, report);
-        if (options.resolveSelfIntersections && !crossings.empty()) CollapseCrossings(mesh, crossings, stage, report);
-        CollapseNoArea(mesh, stage, report);
+        if (options.resolveSelfIntersections && !crossings.empty()) {
+            CollapseCrossings(mesh, crossings, stage, cancel, report);
+        }
+        ThrowIfStopped(cancel);
+        CollapseNoArea(mesh, stage, cancel, report);
         if (report.verticesMoved > 0 || report.trianglesCollapsed > 0) {
             mesh.RecomputeBounds();
             mesh.RecomputeNormals();

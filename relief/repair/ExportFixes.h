@@ -6,14 +6,17 @@
 //
 // Needs: a mesh; one that breaks the validity rule (or has no triangle) is
 // left alone and gets the all-zero report. Changes the mesh in place; a caller
-// that may need the old mesh keeps a copy. Nothing here can be stopped; the
-// stage callback only hears the stage text.
+// that may need the old mesh keeps a copy. The stage callback only hears the
+// stage text. With a cancellation context every stage and every relaxing
+// round asks it and the self-intersection searches poll it; a stop throws
+// `Stopped` (CancellableLoop.h) with the mesh part-way fixed.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "mesh/CancellableLoop.h"
 #include "mesh/Json.h"
 #include "mesh/TriangleMesh.h"
 
@@ -68,7 +71,7 @@ using FixStageCallback = std::function<void(const char*)>;
 // small bodies go, by rank or as crumbs: under 1 % of the largest body's
 // triangles and under 2 mm along every axis.
 ExportFixReport FixMeshForExport(TriangleMesh& mesh, const ExportFixOptions& options, const FixStageCallback& stage,
-                                 std::uint64_t bodyCount);
+                                 std::uint64_t bodyCount, CancelContext* cancel = nullptr);
 
 // Lines ending in "\n".
 std::string FormatExportFixReport(const ExportFixReport& report);

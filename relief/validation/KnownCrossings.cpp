@@ -54,7 +54,7 @@ KnownCrossingsScope::KnownCrossingsScope() : outer_(innermost) { innermost = thi
 
 KnownCrossingsScope::~KnownCrossingsScope() { innermost = outer_; }
 
-std::vector<std::uint32_t> CrossingTriangles(const TriangleMesh& mesh, bool* stoppedEarly) {
+std::vector<std::uint32_t> CrossingTriangles(const TriangleMesh& mesh, bool* stoppedEarly, CancelContext* cancel) {
     KnownCrossingsScope* scope = innermost;
     if (scope != nullptr && scope->memory_ && SameToTheSearch(*scope->memory_, mesh)) {
         ++scope->recalled_;
@@ -62,7 +62,7 @@ std::vector<std::uint32_t> CrossingTriangles(const TriangleMesh& mesh, bool* sto
         return scope->memory_->crossings;
     }
     bool stopped = false;
-    std::vector<std::uint32_t> crossings = SelfIntersectingTriangles(mesh, nullptr, &stopped);
+    std::vector<std::uint32_t> crossings = SelfIntersectingTriangles(mesh, nullptr, &stopped, cancel);
     SortUnique(crossings);
     if (!stopped) RememberCrossings(mesh, crossings);
     if (stoppedEarly != nullptr) *stoppedEarly = stopped;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "mesh/CancellableLoop.h"
 #include "mesh/TriangleMesh.h"
 
 namespace ridgeforge::mesh {
@@ -35,7 +36,7 @@ public:
     struct Memory;
 
 private:
-    friend std::vector<std::uint32_t> CrossingTriangles(const TriangleMesh&, bool*);
+    friend std::vector<std::uint32_t> CrossingTriangles(const TriangleMesh&, bool*, CancelContext*);
     friend void RememberCrossings(const TriangleMesh&, const std::vector<std::uint32_t>&);
 
     std::unique_ptr<Memory> memory_;
@@ -45,7 +46,9 @@ private:
 
 // The triangles of the whole mesh that pass through others, ascending, each
 // once: SelfIntersectingTriangles without a mask, sorted and made unique.
-std::vector<std::uint32_t> CrossingTriangles(const TriangleMesh& mesh, bool* stoppedEarly = nullptr);
+// A stop through `cancel` throws `Stopped` and remembers nothing.
+std::vector<std::uint32_t> CrossingTriangles(const TriangleMesh& mesh, bool* stoppedEarly = nullptr,
+                                             CancelContext* cancel = nullptr);
 
 // Tells the thread's scope, if there is one, that `crossings` is what
 // CrossingTriangles would answer for the mesh as it is now. For callers that

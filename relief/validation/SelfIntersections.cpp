@@ -957,10 +957,10 @@ void FindSelfIntersections(const TriangleMesh& mesh, const std::vector<std::uint
 
 std::vector<std::uint32_t> SelfIntersectingTriangles(const TriangleMesh& mesh,
                                                      const std::vector<std::uint8_t>* triangleMask,
-                                                     bool* stoppedEarly) {
+                                                     bool* stoppedEarly, CancelContext* cancel) {
     std::vector<std::uint32_t> hits;
     bool stopped = false;
-    FindSelfIntersections(mesh, triangleMask, std::numeric_limits<std::uint64_t>::max(), hits, stopped);
+    FindSelfIntersections(mesh, triangleMask, std::numeric_limits<std::uint64_t>::max(), hits, stopped, cancel);
     if (stoppedEarly != nullptr) *stoppedEarly = stopped;
     return hits;
 }

@@ -50,8 +50,9 @@ void FindSelfIntersections(const TriangleMesh& mesh, const std::vector<std::uint
                            CancelContext* cancel = nullptr);
 
 // The search without a budget, for the export check: the raw hit list.
+// With a cancellation context a stop throws `Stopped`, as above.
 std::vector<std::uint32_t> SelfIntersectingTriangles(const TriangleMesh& mesh,
                                                      const std::vector<std::uint8_t>* triangleMask,
-                                                     bool* stoppedEarly = nullptr);
+                                                     bool* stoppedEarly = nullptr, CancelContext* cancel = nullptr);
 
 }  // namespace ridgeforge::mesh

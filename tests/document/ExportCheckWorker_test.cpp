@@ -502,6 +502,25 @@ TEST(ExportCheckWorker, StopEndsAtTheNextRoundOrBeforeTheCheck) {
     EXPECT_TRUE(early.mesh.vertices.empty());
 }
 
+// A stop during the fixes ends them where it is seen: no later stage of the
+// round is announced, no read-back runs and nothing is handed back.
+TEST(ExportCheckWorker, AStopInTheFixesEndsTheRoundThere) {
+    mesh::TriangleMesh boxes = test::MakeGridBox({0, 0, 0}, {10, 10, 10}, 5);
+    test::AppendMesh(boxes, test::MakeGridBox({7, 2, 2}, {17, 8, 8}, 5));
+    boxes.RecomputeBounds();
+    ExportCheckInputs inputs;
+    inputs.bodyCount = 2;
+    for (const std::string at : {"Looking for self-intersections...", "Unfolding folded-over triangles...",
+                                 "Resolving self-intersections...", "Collapsing what relaxing left..."}) {
+        const CheckRun run = RunCheck(boxes, inputs, true, true, at);
+        EXPECT_TRUE(run.result.stopped) << at;
+        EXPECT_EQ(run.checks, 0) << at;
+        EXPECT_TRUE(run.result.mesh.indices.empty()) << at;
+        ASSERT_FALSE(run.stages.empty());
+        EXPECT_EQ(run.stages.back(), at);
+    }
+}
+
 TEST(ExportCheckWorker, TheCheckReportOnTheResultOfARelief) {
     // A torus relief with a ripple, standing on its flat side at z = -5.
     mesh::TriangleMesh torus = test::MakeTorus(20.0f, 5.0f, 96, 48);

@@ -571,5 +571,40 @@ TEST(SolidDisplacement, TheRemovedPiecesSentenceAgreesWithItsCount) {
               "mm line).");
 }
 
+// A soup's field would flip inside and outside through every gap; it is
+// refused before any field is built, with the reason, while a welded part
+// with a hole of a few open edges still goes on to its field.
+TEST(DisplaceSolid, RefusesASoupBeforeTheFieldAndKeepsAWeldedPartWithAHole) {
+    const TriangleMesh sphere = test::MakeRingSphere(5.0f, 16);
+    const TriangleMesh soup = test::MakeShrunkSoup(sphere, 0.2f);
+    SolidDisplacementOptions options;
+    options.cellSize = 0.25f;
+    bool asked = false;
+    const ProgressCallback progress = [&](const std::string&, float) {
+        asked = true;
+        return true;
+    };
+    TriangleMesh out;
+    SolidDisplacementReport report;
+    EXPECT_FALSE(DisplaceSolid(soup, std::vector<float>(soup.vertices.size(), 0.3f), options, progress, out, report));
+    EXPECT_EQ(report.failure,
+              "Solid displacement refused: the part's triangles share few of their edges (2,880 of its 2,880 edges "
+              "are open): their corners are too far apart to weld, and contouring would read a surface through every "
+              "gap between them; mend the part in the modelling tool. Nothing was changed.");
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(report.blocksStored, 0u);
+    EXPECT_EQ(report.pointsMeasured, 0u);
+    EXPECT_EQ(report.heightsHeld, 0u);
+    EXPECT_TRUE(out.indices.empty());
+
+    TriangleMesh holed = sphere;
+    holed.indices.resize(holed.indices.size() - 3);  // one triangle gone: three open edges of 2,880
+    SolidDisplacementReport kept;
+    DisplaceSolid(holed, std::vector<float>(holed.vertices.size(), 0.3f), options, progress, out, kept);
+    EXPECT_EQ(kept.failure.find("share few"), std::string::npos) << kept.failure;
+    EXPECT_GT(kept.blocksStored, 0u);
+    EXPECT_GT(kept.pointsMeasured, 0u);
+}
+
 }  // namespace
 }  // namespace ridgeforge::mesh

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mesh/CancellableLoop.h"
 #include "mesh/TestShapes.h"
 #include "mesh/Weld.h"
 #include "relief/repair/FixBuildingBlocks.h"
@@ -73,6 +74,48 @@ TriangleMesh InterpenetratingBoxes() {
 }
 
 }  // namespace
+
+// Every ask of the stop is held to: a stop answered at any ask ends the fixes
+// there with `Stopped`, asking nothing more, and the stages and every
+// relaxing and collapsing round ask at least once, so no stretch of work
+// between two asks grows with the rounds.
+TEST(ExportFixes, AStopAtAnyAskEndsTheFixesThere) {
+    const TriangleMesh boxes = InterpenetratingBoxes();
+    const auto run = [&boxes](std::uint64_t stopAt, std::uint64_t& asks, ExportFixReport* report) {
+        TriangleMesh m = boxes;
+        asks = 0;
+        const ProgressCallback callback = [&](const std::string&, float) { return ++asks != stopAt; };
+        CancelContext context;
+        context.callback = &callback;
+        try {
+            const ExportFixReport r = FixMeshForExport(m, Options(true, true, true, true), nullptr, 2, &context);
+            if (report != nullptr) *report = r;
+        } catch (Stopped&) {
+            return true;
+        }
+        return false;
+    };
+    std::uint64_t asks = 0;
+    ExportFixReport report;
+    ASSERT_FALSE(run(0, asks, &report));
+    ASSERT_GT(report.resolveRounds, 0);
+    // Seven stage boundaries on this path, one ask a round.
+    const auto rounds = static_cast<std::uint64_t>(report.foldRounds + report.resolveRounds + report.collapseAttempts);
+    EXPECT_GE(asks, 7 + rounds);
+
+    // A few asks of the search go by the clock, so a later run may ask fewer
+    // times; stops at asks spread over the whole run.
+    const std::uint64_t all = asks;
+    std::uint64_t stops = 0;
+    std::uint64_t tried = 0;
+    for (std::uint64_t n = 1; n <= all; n += 1 + n / 8, ++tried) {
+        const bool threw = run(n, asks, nullptr);
+        if (threw) ++stops;
+        EXPECT_EQ(asks, threw ? n : std::min(asks, n - 1)) << "stop at ask " << n;
+    }
+    EXPECT_GE(stops, std::min<std::uint64_t>(tried, 7 + rounds));
+    EXPECT_GE(stops, tried / 2);
+}
 
 TEST(ExportFixes, WithEverySwitchOffOnlyTheNoAreaTurningRuns) {
     // A needle between two triangles above and one below.
