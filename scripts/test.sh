@@ -52,7 +52,8 @@ display_count=$(( (jobs + 1) / 2 ))
 [ "$display_count" -gt 4 ] && display_count=4
 display_numbers=()
 xvfb_pids=()
-trap 'for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
+stop_displays() { for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+trap stop_displays EXIT
 display_number=$((90 + RANDOM % 400))
 for _ in $(seq "$display_count"); do
   while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
