@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the include order of the layers, builds
 # every test with AddressSanitizer and UndefinedBehaviorSanitizer (warnings as
-# errors), runs them (window tests on a private Xvfb), runs the pipeline tests under ThreadSanitizer,
+# errors), runs them (window tests on private Xvfb displays), runs the pipeline tests under ThreadSanitizer,
 # checks that the benchmarks build, and runs the memory-limit test without sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,26 +21,9 @@ python3 scripts/check_wide_paths.py
 python3 scripts/check_wide_paths_test.py
 
 jobs=$(nproc)
-# The layers are shared libraries here: linked statically, every test
-# executable holds an instrumented copy of the layers it uses, and the build
-# outgrows the free disk of a small machine.
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON \
-  -DRIDGEFORGE_SANITIZE=ON -DRIDGEFORGE_TESTS=ON -DRIDGEFORGE_BENCH=OFF -DRIDGEFORGE_WERROR=ON >/dev/null
-cmake --build build/test -j "$jobs"
 
-# Window and renderer tests draw on a display of their own: Xvfb at 96 DPI
-# with Mesa's software OpenGL, ended by its process id when this script ends.
-# Its second screen is large enough for every window at 192 DPI, where the
-# layout test at each desktop scale draws.
-display_number=$((90 + RANDOM % 400))
-while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
-Xvfb ":${display_number}" -screen 0 1280x800x24 -screen 1 2600x1800x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-export DISPLAY=":${display_number}"
-export LIBGL_ALWAYS_SOFTWARE=1
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display_number}" ] && break; sleep 0.1; done
-
+# The build lists each test program's tests as it links it, so the
+# sanitizers' options hold from here on.
 # GCC 12's sanitizer runtime takes a dynamic TLS block whose address ends in
 # 0x010 within its page for a pre-2.25 glibc block with a header, and the leak
 # check at exit then reads a wild length and dies in its tracer ("Tracer caught
@@ -51,7 +34,51 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
 # GTK, fontconfig and Mesa keep process-long caches that are not ours.
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build/test && ctest -j "$jobs" --output-on-failure --timeout 600)
+
+# The layers are shared libraries here: linked statically, every test
+# executable holds an instrumented copy of the layers it uses, and the build
+# outgrows the free disk of a small machine.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=ON \
+  -DRIDGEFORGE_SANITIZE=ON -DRIDGEFORGE_TESTS=ON -DRIDGEFORGE_BENCH=OFF -DRIDGEFORGE_WERROR=ON >/dev/null
+cmake --build build/test -j "$jobs"
+
+# Window and renderer tests draw on displays of their own: Xvfb at 96 DPI
+# with Mesa's software OpenGL, ended by their process ids when this script
+# ends. Each test has a display to itself while it runs (it reads the screen
+# back); ctest hands them out as resources, so that several window tests run
+# at once. Each display's second screen is large enough for every window at
+# 192 DPI, where the layout test at each desktop scale draws.
+display_count=$(( (jobs + 1) / 2 ))
+[ "$display_count" -gt 4 ] && display_count=4
+display_numbers=()
+xvfb_pids=()
+stop_displays() { for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+trap stop_displays EXIT
+display_number=$((90 + RANDOM % 400))
+for _ in $(seq "$display_count"); do
+  while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
+  Xvfb ":${display_number}" -screen 0 1280x800x24 -screen 1 2600x1800x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pids+=($!)
+  display_numbers+=("$display_number")
+  display_number=$((display_number + 1))
+done
+for number in "${display_numbers[@]}"; do
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${number}" ] && break; sleep 0.1; done
+done
+resource_spec="$PWD/build/test/displays.json"
+{
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": ['
+  separator=""
+  for number in "${display_numbers[@]}"; do
+    printf '%s{"id": "%s", "slots": 1}' "$separator" "$number"
+    separator=", "
+  done
+  printf ']}]}\n'
+} >"$resource_spec"
+export DISPLAY=":${display_numbers[0]}"
+export LIBGL_ALWAYS_SOFTWARE=1
+
+(cd build/test && ctest -j "$jobs" --output-on-failure --timeout 600 --resource-spec-file "$resource_spec")
 
 # The pipeline's worker thread under ThreadSanitizer: its own build of only
 # the pipeline tests. The system's TBB, on which the parallel algorithms run,
@@ -65,9 +92,38 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 tsan_tests=$(cd tests/document/pipeline && ls *_test.cpp | sed 's/^/document_pipeline_/; s/\.cpp$//')
 # shellcheck disable=SC2086
 cmake --build build/tsan -j "$jobs" --target $tsan_tests
+# Each test program runs in shards (gtest's own), each shard alone on a CPU
+# of its own: every process still sees one CPU, and the shards run side by
+# side. Their output is shown in order once all have ended.
+tsan_logs=build/tsan/logs
+rm -rf "$tsan_logs" && mkdir -p "$tsan_logs"
+read -r -a cpus <<<"$(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)))')"
+shards=${#cpus[@]}
+tsan_items=()
 for t in $tsan_tests; do
-  TSAN_OPTIONS=halt_on_error=1 taskset -c 0 "build/tsan/tests/$t"
+  for shard in $(seq 0 $((shards - 1))); do tsan_items+=("$t $shard"); done
 done
+tsan_slots=()
+for slot in $(seq 0 $((shards - 1))); do
+  (
+    for ((i = slot; i < ${#tsan_items[@]}; i += shards)); do
+      read -r t shard <<<"${tsan_items[$i]}"
+      TSAN_OPTIONS=halt_on_error=1 GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
+        taskset -c "${cpus[$slot]}" "build/tsan/tests/$t" >"$tsan_logs/$t.$shard.log" 2>&1 ||
+        echo "$t shard $shard of $shards failed" >>"$tsan_logs/failed"
+    done
+  ) &
+  tsan_slots+=($!)
+done
+wait "${tsan_slots[@]}"
+for item in "${tsan_items[@]}"; do
+  read -r t shard <<<"$item"
+  cat "$tsan_logs/$t.$shard.log"
+done
+if [ -e "$tsan_logs/failed" ]; then
+  cat "$tsan_logs/failed"
+  exit 1
+fi
 
 # Benchmarks are built (in Release) so that they keep compiling, but not run here.
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -377,14 +377,20 @@ private:
     Inputs savedInputs_;
 };
 
-TEST(ClaimsRandom, SequencesOfCommandsOverStressParts) {
-    for (const std::uint32_t start : {11u, 23u, 37u, 41u, 53u, 67u}) {
-        SCOPED_TRACE("random start " + std::to_string(start));
-        Battery battery(start);
-        battery.Run(80);
-        if (HasFatalFailure()) return;
-    }
+// One test for each start of the random numbers, so that the sequences run
+// side by side.
+class ClaimsRandom : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(ClaimsRandom, SequencesOfCommandsOverStressParts) {
+    SCOPED_TRACE("random start " + std::to_string(GetParam()));
+    Battery battery(GetParam());
+    battery.Run(80);
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, ClaimsRandom, ::testing::Values(11u, 23u, 37u, 41u, 53u, 67u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& param) {
+                             return "Start" + std::to_string(param.param);
+                         });
 
 }  // namespace
 }  // namespace ridgeforge

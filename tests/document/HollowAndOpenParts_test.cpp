@@ -103,47 +103,54 @@ void ExpectWholeWithin(const Measure& before, const Measure& after, double least
 // it is no longer the same part, and is left out there. The plates sharing
 // an edge are one non-manifold piece until Repair or the export's fixes give
 // each plate its own corners: two closed shells facing out.
-TEST(HollowAndOpenParts, TheInputToolsKeepEveryShellBorderAndSide) {
-    for (const Shape& shape : Shapes()) {
-        for (const float at : kPlaces) {
-            if (shape.name == "hollow sphere" && at == 5e6f) continue;
-            const TriangleMesh part = test::Moved(shape.make(), {at, at, at});
-            const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
-            const Measure before = Take(part, about);
-            for (const Tool tool :
-                 {Tool::Repair, Tool::Simplify, Tool::RemeshIsotropic, Tool::RemeshContour, Tool::SaveStl}) {
-                const bool remesh = tool == Tool::RemeshIsotropic || tool == Tool::RemeshContour;
-                if (remesh && at == 5e6f) continue;
-                // The contour closes open parts by design; the pipeline test below holds what it says of that.
-                if (tool == Tool::RemeshContour && !before.shells.front().closed) continue;
-                // In place 1 km out the contour of the thin walls is a known fault, said in the pane as damage;
-                // there the float step is a third of its 0.2 mm cell, and the torus comes out 2.6 %
-                // larger in area for that roughness.
-                if (tool == Tool::RemeshContour && at != 0.0f &&
-                    (shape.name.rfind("hollow sphere", 0) == 0 || shape.name == "torus")) {
-                    continue;
-                }
-                SCOPED_TRACE(shape.name + " at " + std::to_string(at) + ", " + ToolName(tool));
-                test::ToolDocument d;
-                test::AdoptPart(d.doc, part, L"/parts/part.stl");
-                const bool changed = RunTool(d, tool);
-                const Measure after = Take(d.doc.workingPart, about);
-                if (!changed) {
-                    EXPECT_TRUE(test::SameBytes(d.doc.workingPart, part));
-                    continue;
-                }
-                if (shape.name == "plates sharing an edge" && (tool == Tool::Repair || tool == Tool::SaveStl)) {
-                    EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}, {true, 1}}));
-                    // One float step at each of the two split corners, 0.5 mm 5 km out.
-                    EXPECT_NEAR(after.volume, before.volume, 0.015 * before.volume);
-                    EXPECT_EQ(after.crossings, 0u);
-                    continue;
-                }
-                ExpectKept(before, after, 0.02);
+class HollowAndOpenPartsOf : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(HollowAndOpenPartsOf, TheInputToolsKeepEveryShellBorderAndSide) {
+    const Shape& shape = Shapes()[GetParam()];
+    for (const float at : kPlaces) {
+        if (shape.name == "hollow sphere" && at == 5e6f) continue;
+        const TriangleMesh part = test::Moved(shape.make(), {at, at, at});
+        const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
+        const Measure before = Take(part, about);
+        for (const Tool tool :
+             {Tool::Repair, Tool::Simplify, Tool::RemeshIsotropic, Tool::RemeshContour, Tool::SaveStl}) {
+            const bool remesh = tool == Tool::RemeshIsotropic || tool == Tool::RemeshContour;
+            if (remesh && at == 5e6f) continue;
+            // The contour closes open parts by design; the pipeline test below holds what it says of that.
+            if (tool == Tool::RemeshContour && !before.shells.front().closed) continue;
+            // In place 1 km out the contour of the thin walls is a known fault, said in the pane as damage;
+            // there the float step is a third of its 0.2 mm cell, and the torus comes out 2.6 %
+            // larger in area for that roughness.
+            if (tool == Tool::RemeshContour && at != 0.0f &&
+                (shape.name.rfind("hollow sphere", 0) == 0 || shape.name == "torus")) {
+                continue;
             }
+            SCOPED_TRACE(shape.name + " at " + std::to_string(at) + ", " + ToolName(tool));
+            test::ToolDocument d;
+            test::AdoptPart(d.doc, part, L"/parts/part.stl");
+            const bool changed = RunTool(d, tool);
+            const Measure after = Take(d.doc.workingPart, about);
+            if (!changed) {
+                EXPECT_TRUE(test::SameBytes(d.doc.workingPart, part));
+                continue;
+            }
+            if (shape.name == "plates sharing an edge" && (tool == Tool::Repair || tool == Tool::SaveStl)) {
+                EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}, {true, 1}}));
+                // One float step at each of the two split corners, 0.5 mm 5 km out.
+                EXPECT_NEAR(after.volume, before.volume, 0.015 * before.volume);
+                EXPECT_EQ(after.crossings, 0u);
+                continue;
+            }
+            ExpectKept(before, after, 0.02);
         }
     }
 }
+
+// One test for each shape, so that the shapes run side by side.
+INSTANTIATE_TEST_SUITE_P(HollowAndOpenParts, HollowAndOpenPartsOf, ::testing::Range<std::size_t>(0, Shapes().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
+                             return TestNameOf(Shapes()[param.param].name);
+                         });
 
 // Process remeshes by contour by default, which closes an open part: the
 // tray 20 x 30 x 15 mm becomes a block of 9,000 cubic mm. The run says so

@@ -161,27 +161,42 @@ void ExpectUndoRedoAcrossTheRun(test::ToolDocument& d) {
 }
 
 // Every shape by both methods and all four mappings near the origin, the
-// mask on the box and cylinder mappings and off on the plane and sphere.
-TEST(HollowAndOpenRoad, ProcessKeepsEveryShellBorderAndSideOrSaysWhatItLost) {
-    for (const Shape& shape : Shapes()) {
-        if (shape.name == "hollow sphere") continue;  // the 1 mm wall stands for it; 0.4 mm is below a cell
-        const TriangleMesh part = shape.make();
-        const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
-        const Measure before = Take(part, about);
-        for (const auto method : {mesh::DisplacementMethod::Mesh, mesh::DisplacementMethod::Solid}) {
-            for (int mapping = 0; mapping < 4; ++mapping) {
-                const Road road{method, static_cast<mesh::ProjectionType>(mapping), mapping % 2 == 0};
-                SCOPED_TRACE(RoadName(shape.name, 0.0f, road));
-                test::ToolDocument d;
-                ASSERT_TRUE(ProcessPart(d, part, road));
-                const Measure after = Take(d.doc.ShownMesh(), about);
-                ExpectKeptOrSaid(d, shape.name, road, before, after);
-                CheckPrintingOf(d, shape.name, road, after);
-                ExpectUndoRedoAcrossTheRun(d);
-            }
+// mask on the box and cylinder mappings and off on the plane and sphere. One
+// test for each shape, so that the shapes run side by side; the hollow
+// sphere is left out: the 1 mm wall stands for it, 0.4 mm is below a cell.
+class HollowAndOpenRoadOf : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(HollowAndOpenRoadOf, ProcessKeepsEveryShellBorderAndSideOrSaysWhatItLost) {
+    const Shape& shape = Shapes()[GetParam()];
+    const TriangleMesh part = shape.make();
+    const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
+    const Measure before = Take(part, about);
+    for (const auto method : {mesh::DisplacementMethod::Mesh, mesh::DisplacementMethod::Solid}) {
+        for (int mapping = 0; mapping < 4; ++mapping) {
+            const Road road{method, static_cast<mesh::ProjectionType>(mapping), mapping % 2 == 0};
+            SCOPED_TRACE(RoadName(shape.name, 0.0f, road));
+            test::ToolDocument d;
+            ASSERT_TRUE(ProcessPart(d, part, road));
+            const Measure after = Take(d.doc.ShownMesh(), about);
+            ExpectKeptOrSaid(d, shape.name, road, before, after);
+            CheckPrintingOf(d, shape.name, road, after);
+            ExpectUndoRedoAcrossTheRun(d);
         }
     }
 }
+
+std::vector<std::size_t> RoadShapes() {
+    std::vector<std::size_t> picked;
+    for (std::size_t i = 0; i < Shapes().size(); ++i) {
+        if (Shapes()[i].name != "hollow sphere") picked.push_back(i);
+    }
+    return picked;
+}
+
+INSTANTIATE_TEST_SUITE_P(HollowAndOpenRoad, HollowAndOpenRoadOf, ::testing::ValuesIn(RoadShapes()),
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
+                             return TestNameOf(Shapes()[param.param].name);
+                         });
 
 struct ChecksRead {
     std::size_t inAir = 0, laidInAir = 0, farReaches = 0, shortBridges = 0;

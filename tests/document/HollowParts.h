@@ -108,6 +108,23 @@ inline const std::vector<Shape>& Shapes() {
     return shapes;
 }
 
+// A shape's name as a test's name: its words run together, each capitalised
+// ("hollow sphere, 1 mm wall" is "HollowSphere1MmWall").
+inline std::string TestNameOf(const std::string& name) {
+    std::string out;
+    bool start = true;
+    for (const char c : name) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letter) {
+            start = true;
+            continue;
+        }
+        out += start && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        start = false;
+    }
+    return out;
+}
+
 inline constexpr float kPlaces[] = {0.0f, 1e6f, 5e6f};
 
 // Whether a tool's result keeps what the part was: the same shells facing

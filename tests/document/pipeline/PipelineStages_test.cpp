@@ -746,57 +746,66 @@ TEST(PipelineStages, AStopOrAnErrorInTheChecksLeavesThemDue) {
 // once. Each check asks the callback from within, not only as it starts: a
 // stop answered at its third ask ends the run as a stop in a check does
 // (stopped, no message, the checks due again, nothing asked after it); the
-// unstopped run that follows finds what the checks find on their own.
-TEST(PipelineStages, AStopWithinEitherCheckOfALargePartIsAnsweredAtOnce) {
+// unstopped run that follows finds what the checks find on their own. One
+// test for each check, so that the two run side by side.
+class PipelineStagesStopWithin : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PipelineStagesStopWithin, AStopWithinEitherCheckOfALargePartIsAnsweredAtOnce) {
     const TriangleMesh sphere = ridgeforge::test::MakeRingSphereOf(1'200'000, 30.0f);
     PipelineSettings s;
     s.simplifyEnabled = true;
     s.simplify.flatAreas = false;
     s.simplify.wholeMesh = false;
-    for (const std::string check : {"Checking the mesh", "Checking that it prints"}) {
-        CachedRun run(sphere, s);
-        int calls = 0;
-        bool stopping = false;
-        const ProgressCallback stopWithin = [&](const std::string& text, float) {
-            if (text != check) return !stopping;
-            // The first call enters the check; later ones come from within it.
-            stopping = stopping || ++calls >= 3;
-            return !stopping;
-        };
-        EXPECT_FALSE(RunStages(run.cache, stopWithin)) << check;
-        ASSERT_TRUE(stopping) << check;
-        EXPECT_EQ(calls, 3) << check;
-        EXPECT_TRUE(run.cache.runState.stopped) << check;
-        EXPECT_TRUE(run.cache.runState.message.empty()) << check;
-        EXPECT_TRUE(run.cache.runUnfinished) << check;
-        EXPECT_TRUE(run.cache.stageDirty[kSimplify]) << check;
-        EXPECT_EQ(run.cache.runState.validated, check != "Checking the mesh") << check;
-        EXPECT_FALSE(run.cache.printCheckDone) << check;
-        EXPECT_FALSE(run.cache.runState.printability.checked) << check;
+    const std::string check = GetParam();
+    CachedRun run(sphere, s);
+    int calls = 0;
+    bool stopping = false;
+    const ProgressCallback stopWithin = [&](const std::string& text, float) {
+        if (text != check) return !stopping;
+        // The first call enters the check; later ones come from within it.
+        stopping = stopping || ++calls >= 3;
+        return !stopping;
+    };
+    EXPECT_FALSE(RunStages(run.cache, stopWithin)) << check;
+    ASSERT_TRUE(stopping) << check;
+    EXPECT_EQ(calls, 3) << check;
+    EXPECT_TRUE(run.cache.runState.stopped) << check;
+    EXPECT_TRUE(run.cache.runState.message.empty()) << check;
+    EXPECT_TRUE(run.cache.runUnfinished) << check;
+    EXPECT_TRUE(run.cache.stageDirty[kSimplify]) << check;
+    EXPECT_EQ(run.cache.runState.validated, check != "Checking the mesh") << check;
+    EXPECT_FALSE(run.cache.printCheckDone) << check;
+    EXPECT_FALSE(run.cache.runState.printability.checked) << check;
 
-        ProgressRecorder again;
-        ASSERT_TRUE(run.Again(s, again)) << check;
-        EXPECT_TRUE(again.Saw("Checking the mesh")) << check;
-        EXPECT_FALSE(run.cache.runUnfinished) << check;
-        EXPECT_FALSE(run.cache.runState.stopped) << check;
-        const PipelineRunState& state = run.cache.runState;
-        ASSERT_TRUE(state.validated) << check;
-        ASSERT_EQ(run.cache.finalMesh.TriangleCount(), sphere.TriangleCount()) << check;
-        const ValidationReport alone =
-            ValidateMesh(run.cache.finalMesh, ValidationOptions{0.001f, false, true, 40'000'000});
-        EXPECT_EQ(state.validation.verdict, alone.verdict) << check;
-        EXPECT_EQ(state.validation.edges.openBoundaryEdges, 0u) << check;
-        EXPECT_EQ(state.validation.componentCount, 1u) << check;
-        EXPECT_EQ(state.validation.sliverTriangles, alone.sliverTriangles) << check;
-        EXPECT_EQ(state.validation.reversedTriangles, alone.reversedTriangles) << check;
-        const PrintabilityReport printed = CheckPrintability(run.cache.finalMesh, s.printability);
-        ASSERT_TRUE(state.printability.checked) << check;
-        EXPECT_EQ(state.printability.layers, 300u) << check;
-        EXPECT_EQ(state.printability.needsSupportKeys, printed.needsSupportKeys) << check;
-        EXPECT_EQ(state.printability.featuresInAir.size(), printed.featuresInAir.size()) << check;
-        EXPECT_EQ(state.printability.totalAreaSquareMillimetres, printed.totalAreaSquareMillimetres) << check;
-    }
+    ProgressRecorder again;
+    ASSERT_TRUE(run.Again(s, again)) << check;
+    EXPECT_TRUE(again.Saw("Checking the mesh")) << check;
+    EXPECT_FALSE(run.cache.runUnfinished) << check;
+    EXPECT_FALSE(run.cache.runState.stopped) << check;
+    const PipelineRunState& state = run.cache.runState;
+    ASSERT_TRUE(state.validated) << check;
+    ASSERT_EQ(run.cache.finalMesh.TriangleCount(), sphere.TriangleCount()) << check;
+    const ValidationReport alone =
+        ValidateMesh(run.cache.finalMesh, ValidationOptions{0.001f, false, true, 40'000'000});
+    EXPECT_EQ(state.validation.verdict, alone.verdict) << check;
+    EXPECT_EQ(state.validation.edges.openBoundaryEdges, 0u) << check;
+    EXPECT_EQ(state.validation.componentCount, 1u) << check;
+    EXPECT_EQ(state.validation.sliverTriangles, alone.sliverTriangles) << check;
+    EXPECT_EQ(state.validation.reversedTriangles, alone.reversedTriangles) << check;
+    const PrintabilityReport printed = CheckPrintability(run.cache.finalMesh, s.printability);
+    ASSERT_TRUE(state.printability.checked) << check;
+    EXPECT_EQ(state.printability.layers, 300u) << check;
+    EXPECT_EQ(state.printability.needsSupportKeys, printed.needsSupportKeys) << check;
+    EXPECT_EQ(state.printability.featuresInAir.size(), printed.featuresInAir.size()) << check;
+    EXPECT_EQ(state.printability.totalAreaSquareMillimetres, printed.totalAreaSquareMillimetres) << check;
 }
+
+INSTANTIATE_TEST_SUITE_P(PipelineStages, PipelineStagesStopWithin,
+                         ::testing::Values("Checking the mesh", "Checking that it prints"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param) == "Checking the mesh" ? "TheMeshCheck"
+                                                                                     : "ThePrintCheck";
+                         });
 
 }  // namespace
 }  // namespace ridgeforge::mesh

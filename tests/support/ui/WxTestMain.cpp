@@ -8,9 +8,12 @@
 
 #include <X11/Xlib.h>
 
+#include "tests/support/ui/DisplayTurn.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -55,6 +58,10 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests runs none of them.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    if (const std::string why = ridgeforge::testing::TakeDisplayTurn(); !why.empty()) {
+        std::fprintf(stderr, "window tests cannot take their turn on the display: %s\n", why.c_str());
+        return 1;
+    }
     if (const char* given = std::getenv("DISPLAY"); given == nullptr || *given == '\0') {
         ::testing::RegisterTest("NoDisplay", "WindowTestsSkipped", nullptr, nullptr, __FILE__, __LINE__,
                                 []() -> ::testing::Test* { return new NoDisplay; });
