@@ -592,6 +592,11 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
          &shellsAfter](const std::atomic<bool>& stop) {
             partFigures = mesh::MeasureSurfaceFigures(copy);
             shellsBefore = mesh::CountShells(copy);
+            // The contour joins bodies that touch or cross, and with them
+            // their faces inside one another: judged against what they hold
+            // together.
+            const mesh::JoinedFigures joined =
+                settings.method == mesh::kRemeshIsotropic ? mesh::JoinedFigures{} : mesh::MeasureJoinedFigures(copy);
             // Isotropically near the origin, as Process remeshes. The contour's
             // grid stands on the part's box and keeps its vertices clear of
             // what rounding moves them by where the part lies: it works there.
@@ -605,6 +610,7 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
             // the new triangles onto floats too coarse for them.
             if (!report.cancelled && report.failure.empty() && !stop.load()) {
                 resultFigures = mesh::MeasureSurfaceFigures(copy);
+                if (report.piecesJoined != 0) mesh::JoinFigures(partFigures, joined);
                 // A result that is not kept needs no search for crossings.
                 if (mesh::JudgeRemeshSize(partFigures, resultFigures).verdict != mesh::RemeshSizeVerdict::kRefused) {
                     result = mesh::ValidateMesh(copy, ToolValidation());

@@ -165,9 +165,7 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         return StageOutcome::Failed;
     }
     SurfaceFigures part = MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts);
-    if (state.remeshReport.piecesJoined != 0) {
-        part.outsideAreaSquareMillimetres = part.areaSquareMillimetres * OutsideAreaShare(cache.sourceMesh);
-    }
+    if (state.remeshReport.piecesJoined != 0) JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
     state.remeshSize = JudgeRemeshSize(part, MeasureSurfaceFigures(cache.remeshedMesh));
     return StageOutcome::Done;
 }

@@ -84,7 +84,8 @@ void CrossTriangle(const TriangleMesh& part, std::uint64_t t, const LineGrid& g,
     }
 }
 
-void CountAlongLines(const TriangleMesh& part, const LineGrid& grid, double gap, OuterCrossings& count) {
+// Returns the length of line inside a body, gaps under `gap` counted in.
+double CountAlongLines(const TriangleMesh& part, const LineGrid& grid, double gap, OuterCrossings& count) {
     constexpr std::uint64_t kChunk = 4096;
     const std::uint64_t triangles = part.TriangleCount();
     std::vector<std::vector<Crossing>> found((triangles + kChunk - 1) / kChunk);
@@ -102,7 +103,11 @@ void CountAlongLines(const TriangleMesh& part, const LineGrid& grid, double gap,
     count.crossings += all.size();
     int inside = 0;
     bool leftOutside = false;  // the crossing before was a way out
+    double length = 0.0;
     for (std::size_t k = 0; k < all.size(); ++k) {
+        if (inside > 0 || (leftOutside && all[k].at - all[k - 1].at < gap)) {
+            if (k > 0 && all[k].line == all[k - 1].line) length += all[k].at - all[k - 1].at;
+        }
         if (k > 0 && all[k].line != all[k - 1].line) {
             count.inOrder = count.inOrder && inside == 0;
             inside = 0;
@@ -120,6 +125,19 @@ void CountAlongLines(const TriangleMesh& part, const LineGrid& grid, double gap,
         inside = next;
     }
     count.inOrder = count.inOrder && inside == 0;
+    return length;
+}
+
+// The axis along which the part's box casts its largest shadow.
+int WidestShadowAxis(const TriangleMesh& part) {
+    Vec3d low{3e38, 3e38, 3e38}, high{-3e38, -3e38, -3e38};
+    for (const Vertex& vertex : part.vertices) {
+        low = Min(low, ToDouble(vertex.position));
+        high = Max(high, ToDouble(vertex.position));
+    }
+    const Vec3d size = high - low;
+    const double shadow[3] = {size.y * size.z, size.z * size.x, size.x * size.y};
+    return static_cast<int>(std::max_element(shadow, shadow + 3) - shadow);
 }
 
 }  // namespace
@@ -127,7 +145,12 @@ void CountAlongLines(const TriangleMesh& part, const LineGrid& grid, double gap,
 OuterCrossings CountOuterCrossings(const TriangleMesh& part, double spacing, double gap) {
     OuterCrossings count;
     if (!IsValidMesh(part) || part.indices.empty() || !(spacing > 0.0)) return count;
-    for (int axis = 0; axis < 3; ++axis) CountAlongLines(part, PlaceLines(part, axis, spacing), gap, count);
+    const int widest = WidestShadowAxis(part);
+    for (int axis = 0; axis < 3; ++axis) {
+        const LineGrid grid = PlaceLines(part, axis, spacing);
+        const double length = CountAlongLines(part, grid, gap, count);
+        if (axis == widest) count.insideVolume = length * grid.spacing * grid.spacing;
+    }
     return count;
 }
 
@@ -137,8 +160,11 @@ bool FacesAllOutside(const TriangleMesh& part, double spacing) {
     return count.inOrder && count.outside == count.crossings;
 }
 
-double OutsideAreaShare(const TriangleMesh& part) {
-    if (!IsValidMesh(part) || part.indices.empty()) return 1.0;
+double OutsideAreaShare(const TriangleMesh& part) { return MeasureJoinedFigures(part).outsideShare; }
+
+JoinedFigures MeasureJoinedFigures(const TriangleMesh& part) {
+    JoinedFigures figures;
+    if (!IsValidMesh(part) || part.indices.empty()) return figures;
     Vec3d low{3e38, 3e38, 3e38}, high{-3e38, -3e38, -3e38};
     for (const Vertex& vertex : part.vertices) {
         low = Min(low, ToDouble(vertex.position));
@@ -146,7 +172,11 @@ double OutsideAreaShare(const TriangleMesh& part) {
     }
     const double longest = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
     const OuterCrossings count = CountOuterCrossings(part, longest / 256.0, kThinnestPrintableGap);
-    return count.crossings == 0 ? 1.0 : static_cast<double>(count.outside) / static_cast<double>(count.crossings);
+    if (count.crossings == 0) return figures;
+    figures.outsideShare = static_cast<double>(count.outside) / static_cast<double>(count.crossings);
+    figures.measured = count.inOrder;
+    if (figures.measured) figures.volume = count.insideVolume;
+    return figures;
 }
 
 }  // namespace ridgeforge::mesh

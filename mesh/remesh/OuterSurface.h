@@ -23,6 +23,10 @@ struct OuterCrossings {
     // False when a line is ever inside out or does not end outside, as on
     // an open or inverted part.
     bool inOrder = true;
+    // The volume inside at least one body, gaps under `gap` counted in, from
+    // the lines of the axis whose shadow of the part's box is largest, where
+    // the fewest lines graze its sides.
+    double insideVolume = 0.0;
 };
 
 OuterCrossings CountOuterCrossings(const TriangleMesh& part, double spacing, double gap);
@@ -34,5 +38,17 @@ bool FacesAllOutside(const TriangleMesh& part, double spacing);
 // kThinnestPrintableGap apart are joined, from the crossings along lines
 // 1/256 of its longest side apart; 1 when the lines meet nothing.
 double OutsideAreaShare(const TriangleMesh& part);
+
+// The part as one body once those under kThinnestPrintableGap apart are
+// joined: the share of its area on the outside (as above) and the volume
+// the bodies hold together, each body's overlap with another counted once.
+// `measured` is false when a line met the part out of order (open or
+// inverted), and then only the share is given.
+struct JoinedFigures {
+    double outsideShare = 1.0;
+    double volume = 0.0;
+    bool measured = false;
+};
+JoinedFigures MeasureJoinedFigures(const TriangleMesh& part);
 
 }  // namespace ridgeforge::mesh

@@ -97,6 +97,11 @@ SurfaceFigures MeasureSurfaceFigures(const TriangleMesh& mesh, const KnownCounts
     return figures;
 }
 
+void JoinFigures(SurfaceFigures& part, const JoinedFigures& joined) {
+    part.outsideAreaSquareMillimetres = part.areaSquareMillimetres * joined.outsideShare;
+    if (joined.measured && part.closed) part.volumeCubicMillimetres = joined.volume;
+}
+
 RemeshSizeChange JudgeRemeshSize(const SurfaceFigures& part, const SurfaceFigures& result) {
     RemeshSizeChange change{part, result, RemeshSizeVerdict::kKept};
     if (!(part.areaSquareMillimetres > 0.0)) return change;
@@ -129,9 +134,11 @@ std::string FormatRemeshSizeChange(const RemeshSizeChange& change) {
         text = "the part is open and the result closed, enclosing " + FigureText(result.volumeCubicMillimetres) +
                " cubic mm; ";
     }
-    return text + "area " + FigureText(part.areaSquareMillimetres) + " to " +
+    const double area = part.outsideAreaSquareMillimetres > 0.0 ? part.outsideAreaSquareMillimetres
+                                                                : part.areaSquareMillimetres;
+    return text + "area " + FigureText(area) + " to " +
            FigureText(result.areaSquareMillimetres) + " square mm " +
-           ShareText(part.areaSquareMillimetres, result.areaSquareMillimetres);
+           ShareText(area, result.areaSquareMillimetres);
 }
 
 }  // namespace ridgeforge::mesh

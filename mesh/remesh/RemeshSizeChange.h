@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mesh/TriangleMesh.h"
+#include "mesh/remesh/OuterSurface.h"
 #include "mesh/remesh/KnownCounts.h"
 
 namespace ridgeforge::mesh {
@@ -29,6 +30,11 @@ struct SurfaceFigures {
 // part anywhere gives the same figures. With `known` edges the part is
 // closed when none of them is open, and its edges are not counted again.
 SurfaceFigures MeasureSurfaceFigures(const TriangleMesh& mesh, const KnownCounts* known = nullptr);
+
+// The figures of a part whose pieces a remesh joined: the area on the outside
+// of the joined bodies, and the volume they hold together where it was
+// measured, stand for the part's (OuterSurface.h).
+void JoinFigures(SurfaceFigures& part, const JoinedFigures& joined);
 
 enum class RemeshSizeVerdict {
     kKept,     // area (on the outside, where measured) and volume within a tenth of the part's

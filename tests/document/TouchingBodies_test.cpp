@@ -94,9 +94,12 @@ TEST(TouchingBodies, ProcessJoinsBodiesAPrintMakesOneAndKeepsThoseAPrintKeepsApa
                 ASSERT_TRUE(d.doc.runState.solidReport.succeeded) << d.doc.runState.solidReport.failure;
             }
             const Measure after = Take(d.doc.ShownMesh(), {});
-            // The faces where the bodies touched are gone by design: the
-            // join alone changes no size.
-            if (c.joined == 2 || c.joined == 0) {
+            // The faces where the bodies touched, and the room the rods
+            // share, are gone by design: the join alone changes no size.
+            // The contour's 1.2 mm cell, unlike the relief's finer field,
+            // also smooths the crevices where the rods crowd, a fifth of
+            // their outside, and says so.
+            if (c.joined != 100 || solid) {
                 EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 0u);
             }
             if (c.joined != 0) {
@@ -120,6 +123,22 @@ TEST(TouchingBodies, ProcessJoinsBodiesAPrintMakesOneAndKeepsThoseAPrintKeepsApa
             }
         }
     }
+}
+
+// Boxes of 1,000 and 360 cubic mm crossing, sharing 180: the two hold 13 %
+// more than the part they make, and the contour remesh that joins them into
+// that part changes no size.
+TEST(TouchingBodies, ProcessJudgesCrossingBodiesByWhatTheyHoldTogether) {
+    test::ToolDocument d;
+    ProcessBy(d,
+              test::stress::Joined(test::MakeGridBox({0, 0, 0}, {10, 10, 10}, 4),
+                                   test::MakeGridBox({5, 2, 2}, {15, 8, 8}, 4)),
+              false);
+    ASSERT_TRUE(test::PollUntilApplied(d.doc));
+    ExpectNoRefusal(d);
+    EXPECT_EQ(LinesSaying(d, JoinedLine(2)), 1u);
+    EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 0u);
+    EXPECT_NEAR(Take(d.doc.ShownMesh(), {}).volume, 1180.0, 0.05 * 1180.0);
 }
 
 // The boxes touching with a fin 0.05 mm thick, 12 x 12 mm, standing on the

@@ -59,5 +59,34 @@ TEST(OutsideAreaShare, IsTheShareOfTheAreaLeftWhenBodiesThatTouchAreJoined) {
     EXPECT_DOUBLE_EQ(OutsideAreaShare(test::MakeBox({0, 0, 0}, {3, 5, 7})), 1.0);
 }
 
+// The volume the bodies hold together, by hand: the stacked boxes 1,680 +
+// 480 cubic mm, and the 0.004 mm gap under the top box's 120 square mm,
+// which a print fills, 0.48 more; 0.5 mm apart, no more than the two. A box
+// 10 mm on a side crossed by a 10 x 6 x 6 mm box sticking 5 mm out of its
+// side (360 cubic mm) share 5 x 6 x 6 = 180, so 1,180 where the two hold
+// 1,360. The lines, a 256th of the longest side apart, see each within 2 %,
+// near the origin and 1 km out. An open box gives no volume.
+TEST(MeasureJoinedFigures, GivesTheVolumeTheBodiesHoldTogether) {
+    const TriangleMesh crossing =
+        test::stress::Joined(test::MakeBox({0, 0, 0}, {10, 10, 10}), test::MakeBox({5, 2, 2}, {15, 8, 8}));
+    for (const float at : {0.0f, 1e6f}) {
+        SCOPED_TRACE(at);
+        const Vec3f far{at, at, at};
+        const JoinedFigures stacked = MeasureJoinedFigures(test::Moved(test::MakeStackedBoxes(0.004f), far));
+        ASSERT_TRUE(stacked.measured);
+        EXPECT_NEAR(stacked.volume, 2160.48, 0.02 * 2160.48);
+        const JoinedFigures apart = MeasureJoinedFigures(test::Moved(test::MakeStackedBoxes(0.5f), far));
+        ASSERT_TRUE(apart.measured);
+        EXPECT_NEAR(apart.volume, 2160.0, 0.02 * 2160.0);
+        const JoinedFigures crossed = MeasureJoinedFigures(test::Moved(crossing, far));
+        ASSERT_TRUE(crossed.measured);
+        EXPECT_NEAR(crossed.volume, 1180.0, 0.02 * 1180.0);
+    }
+    TriangleMesh open = test::MakeBox({0, 0, 0}, {3, 5, 7});
+    open.indices.resize(open.indices.size() - 6);
+    EXPECT_FALSE(MeasureJoinedFigures(open).measured);
+    EXPECT_EQ(MeasureJoinedFigures(open).volume, 0.0);
+}
+
 }  // namespace
 }  // namespace ridgeforge::mesh
