@@ -757,6 +757,13 @@ inline mesh::TriangleMesh MakeHollowSphere(float radius, float wall, std::uint32
     return stress::Joined(MakeRingSphere(radius, rings), inner);
 }
 
+// The hollow sphere with about `triangles` triangles, half of them the
+// cavity's.
+inline mesh::TriangleMesh MakeHollowSphereOf(std::uint64_t triangles, float radius, float wall) {
+    return MakeHollowSphere(radius, wall,
+                            static_cast<std::uint32_t>(std::max(2.0, std::round(std::sqrt(triangles / 8.0)))));
+}
+
 // A box of `size` mm a side along each axis whose six faces are each a fan
 // of 2 x `segments` slivers from one corner to points spread along the
 // face's two far edges, as some exporters write a flat face. The fan corners

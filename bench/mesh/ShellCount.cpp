@@ -18,10 +18,7 @@ enum Part : int { kHollowSphere, kInsideOut, kSliverRod, kSphere };
 mesh::TriangleMesh MakePart(int part, std::size_t triangles) {
     mesh::TriangleMesh m;
     if (part == kHollowSphere) {
-        m = test::MakeRingSphereOf(triangles / 2, 20.0f);
-        mesh::TriangleMesh inner = test::MakeRingSphereOf(triangles / 2, 18.0f);
-        for (std::size_t t = 0; t < inner.TriangleCount(); ++t) std::swap(inner.indices[3 * t + 1], inner.indices[3 * t + 2]);
-        test::AppendMesh(m, inner);
+        m = test::MakeHollowSphereOf(triangles, 20.0f, 2.0f);
     } else if (part == kInsideOut) {
         m = test::MakeRingSphereOf(triangles, 20.0f);
         for (std::size_t t = 0; t < m.TriangleCount(); ++t) std::swap(m.indices[3 * t + 1], m.indices[3 * t + 2]);

@@ -46,8 +46,7 @@ mesh::TriangleMesh MakePart(int part, std::size_t triangles) {
             test::AppendMesh(m, Inward(test::MakeBox(o, o + mesh::Vec3f{0.5f, 0.5f, 0.5f})));
         }
     } else if (part == kHollowSphere) {
-        m = test::MakeRingSphereOf(triangles / 2, 20.0f);
-        test::AppendMesh(m, Inward(test::MakeRingSphereOf(triangles / 2, 18.0f)));
+        m = test::MakeHollowSphereOf(triangles, 20.0f, 2.0f);
     } else if (part == kSliverRod) {
         m = test::MakeSliverRodWithCavities(triangles);
     } else {

@@ -349,6 +349,31 @@ TEST(PipelineStages, AnOverLimitSphereIsRefusedBeforeTheRemesh) {
     EXPECT_LE(contoured.TriangleCount(), state.estimate);
 }
 
+// Runs a solid relief 2 mm strong on `part` remeshed at `size`, with the
+// remesh stopped at its first step should it start, and checks that the part
+// is left as it was and that the run was refused before the remesh, with the
+// memory message, or went on to the remesh. Gives the run's state.
+PipelineRunState RunTowardTheRemesh(const TriangleMesh& part, float size, bool refused) {
+    PipelineSettings s = test::ReliefSettings(part, DisplacementMethod::Solid);
+    s.remeshEnabled = true;
+    s.remesh.targetEdgeMillimetres = size;
+    s.displacement.strengthMillimetres = 2.0f;
+    CachedRun run(part, s);
+    ProgressRecorder recorder("Reading the surface");
+    EXPECT_FALSE(RunStages(run.cache, recorder.Callback()));
+    const PipelineRunState& state = run.cache.runState;
+    EXPECT_EQ(run.cache.finalMesh.indices, part.indices);
+    if (!refused) {
+        EXPECT_TRUE(recorder.Stopped());
+        EXPECT_TRUE(state.message.empty()) << state.message;
+    } else {
+        EXPECT_TRUE(recorder.Texts().empty());
+        EXPECT_FALSE(state.remeshed || state.stopped || state.refused);
+        EXPECT_EQ(state.message, kReliefMemoryMessage);
+    }
+    return state;
+}
+
 // A bed plate 360 x 360 x 4 mm remeshed at 0.2 mm for a solid relief 2 mm
 // strong: the remesh alone would be a minute's work and about 15.5 million
 // triangles, under the limit, but the relief's field, bricks of 1.6 mm five
@@ -361,24 +386,8 @@ TEST(PipelineStages, ASolidReliefTooLargeForMemoryIsRefusedBeforeTheRemesh) {
     for (const float side : {360.0f, 60.0f}) {
         SCOPED_TRACE(side);
         const TriangleMesh plate = ridgeforge::test::MakeBox({0, 0, 0}, {side, side, 4});
-        PipelineSettings s = test::ReliefSettings(plate, DisplacementMethod::Solid);
-        s.remeshEnabled = true;
-        s.remesh.targetEdgeMillimetres = 0.2f;
-        s.displacement.strengthMillimetres = 2.0f;
-        CachedRun run(plate, s);
-        // Stops the remesh at its first step should it start.
-        ProgressRecorder recorder("Reading the surface");
-        EXPECT_FALSE(RunStages(run.cache, recorder.Callback()));
-        const PipelineRunState& state = run.cache.runState;
-        EXPECT_EQ(run.cache.finalMesh.indices, plate.indices);
-        if (side == 60.0f) {
-            EXPECT_TRUE(recorder.Stopped());
-            EXPECT_TRUE(state.message.empty()) << state.message;
-            continue;
-        }
-        EXPECT_TRUE(recorder.Texts().empty());
-        EXPECT_FALSE(state.remeshed || state.stopped || state.refused);
-        EXPECT_EQ(state.message, kReliefMemoryMessage);
+        const PipelineRunState state = RunTowardTheRemesh(plate, 0.2f, side == 360.0f);
+        if (side == 60.0f) continue;
         const std::string report = FormatPipelineReport(state);
         EXPECT_NE(report.find("  Solid displacement refused before the work: at a field cell of 0.200 mm the field "
                               "would store about "),
@@ -411,23 +420,8 @@ TEST(PipelineStages, APlateOfOnePieceJustOverTheMemoryLimitIsRefusedBeforeTheRem
     for (const auto& [part, size] : {std::pair{&plate, 0.2f}, std::pair{&plate, 0.3f}, std::pair{static_cast<const TriangleMesh*>(&sheeted), 0.2f}}) {
         const bool refused = part == &plate && size == 0.2f;
         SCOPED_TRACE(std::to_string(size) + (part == &plate ? " plate" : " sheeted"));
-        PipelineSettings s = test::ReliefSettings(*part, DisplacementMethod::Solid);
-        s.remeshEnabled = true;
-        s.remesh.targetEdgeMillimetres = size;
-        s.displacement.strengthMillimetres = 2.0f;
-        CachedRun run(*part, s);
-        ProgressRecorder recorder("Reading the surface");
-        EXPECT_FALSE(RunStages(run.cache, recorder.Callback()));
-        const PipelineRunState& state = run.cache.runState;
-        EXPECT_EQ(run.cache.finalMesh.indices, part->indices);
-        if (!refused) {
-            EXPECT_TRUE(recorder.Stopped());
-            EXPECT_TRUE(state.message.empty()) << state.message;
-            continue;
-        }
-        EXPECT_TRUE(recorder.Texts().empty());
-        EXPECT_FALSE(state.remeshed || state.stopped || state.refused);
-        EXPECT_EQ(state.message, kReliefMemoryMessage);
+        const PipelineRunState state = RunTowardTheRemesh(*part, size, refused);
+        if (!refused) continue;
         EXPECT_GT(state.solidReport.storedBytesEstimate, 1.01 * state.solidReport.storedBytesLimit);
         EXPECT_LT(state.solidReport.storedBytesEstimate, 1.5 * state.solidReport.storedBytesLimit);
     }
