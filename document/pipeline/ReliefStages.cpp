@@ -10,6 +10,7 @@
 #include "mesh/AabbTree.h"
 #include "mesh/CancellableLoop.h"
 #include "mesh/Connectivity.h"
+#include "mesh/ShellWalls.h"
 #include "relief/mapping/OutwardFaces.h"
 #include "relief/mapping/TextureWeights.h"
 #include "relief/mapping/WholeTiles.h"
@@ -113,6 +114,32 @@ bool SolidReliefFits(PipelineStageCache& cache, const RemeshSettings& settings) 
     return false;
 }
 
+// Whether pieces of the part cross, touch or lie closer than a print keeps
+// apart. A part of one piece costs only the pass over its edges; throws
+// `Stopped`.
+bool PiecesJoin(const TriangleMesh& part, const ProgressCallback& progress) {
+    if (!IsValidMesh(part) || part.indices.empty()) return false;
+    if (FindComponents(part, JoinThrough::SharedEdges).Count() < 2) return false;
+    CancelContext context;
+    context.callback = &progress;
+    context.stageName = "Remeshing";
+    const ScopedCancelContext scope(context);
+    AabbTree tree;
+    tree.Build(part, TreeBoxes::kFitted, &context);
+    return MeasureThinnestShellWall(part, tree, kThinnestPrintableGap).piecesJoined != 0;
+}
+
+// The contour that joins the pieces before a solid relief with the remesh
+// off: never coarser than the part's own triangles, so that the part keeps
+// the detail it would have kept without the join, nor than the triangle
+// size asked for, so that a part of few large triangles keeps its bodies.
+RemeshSettings JoiningSettings(const PipelineStageCache& cache) {
+    RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
+    settings.targetEdgeMillimetres =
+        std::min(settings.targetEdgeMillimetres, std::max(0.05f, MedianEdgeLength(cache.sourceMesh)));
+    return settings;
+}
+
 }  // namespace
 
 StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& progress) {
@@ -122,14 +149,22 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     state.refused = false;
     state.remeshReport = {};
     state.remeshSize = {};
-    if (!cache.settings.remeshEnabled) {
+    bool join = false;
+    if (JoinsBeforeSolid(cache.settings)) {
+        try {
+            join = PiecesJoin(cache.sourceMesh, progress);
+        } catch (const Stopped&) {
+            return StageOutcome::Stopped;
+        }
+    }
+    if (!cache.settings.remeshEnabled && !join) {
         cache.remeshedMesh = cache.sourceMesh;
         cache.reliefInputMesh = cache.sourceMesh;
         cache.printBeforeDone = false;
         state.remeshedTriangles = cache.sourceMesh.TriangleCount();
         return StageOutcome::Done;
     }
-    const RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
+    const RemeshSettings settings = join ? JoiningSettings(cache) : EffectiveRemeshSettings(cache.settings);
     if (cache.settings.maximumTriangles != 0) {
         const std::uint64_t total = EstimateRemesh(cache.sourceMesh, settings).expectedTotal;
         // A solid relief refuses a remeshed part a little under the limit, as
