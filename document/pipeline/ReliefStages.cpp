@@ -23,6 +23,7 @@
 #include "relief/displacement/SparseDistanceGrid.h"
 #include "relief/displacement/TransferTextureCoverage.h"
 #include "mesh/remesh/Remesh.h"
+#include "mesh/remesh/RemeshByContour.h"
 #include "document/pipeline/PartFrame.h"
 #include "document/pipeline/PipelineStages.h"
 
@@ -115,11 +116,14 @@ bool SolidReliefFits(PipelineStageCache& cache, const RemeshSettings& settings) 
 }
 
 // Whether pieces of the part cross, touch or lie closer than a print keeps
-// apart. A part of one piece costs only the pass over its edges; throws
+// apart. A part of one piece costs only the pass over its edges, and a soup,
+// which the solid relief refuses in its own words, is not measured; throws
 // `Stopped`.
 bool PiecesJoin(const TriangleMesh& part, const ProgressCallback& progress) {
     if (!IsValidMesh(part) || part.indices.empty()) return false;
     if (FindComponents(part, JoinThrough::SharedEdges).Count() < 2) return false;
+    RemeshReport unjoined;
+    if (!UnjoinedRefusal(part, nullptr, unjoined).empty()) return false;
     CancelContext context;
     context.callback = &progress;
     context.stageName = "Remeshing";

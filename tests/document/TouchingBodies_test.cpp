@@ -233,8 +233,8 @@ TEST(TouchingBodies, ProcessKeepsACavityWhoseNearestWallRunsAtAnAngle) {
 // The solid relief with the remesh off keeps what the bodies hold together,
 // each overlap once, in one body: boxes touching or under 0.1 mm apart
 // (1,680 + 480 cubic mm, 1,144 square mm outside), boxes crossing (1,000 +
-// 360 - 180 shared, 720 square mm outside), rods crossing and spheres
-// overlapping, within what a 0.2 mm relief over the result's area can move.
+// 360 - 180 shared, 720 square mm outside), here or 1 km away, rods
+// crossing and spheres overlapping, within what a 0.2 mm relief over the result's area can move.
 // Boxes 0.5 mm apart stay two bodies.
 TEST(TouchingBodies, SolidReliefWithoutTheRemeshKeepsWhatTheBodiesHoldTogether) {
     struct Case {
@@ -250,6 +250,11 @@ TEST(TouchingBodies, SolidReliefWithoutTheRemeshKeepsWhatTheBodiesHoldTogether) 
         {"boxes 0.5 mm apart", test::MakeStackedBoxes(0.5f), 2160.0, 0},
         {"crossing boxes",
          test::stress::Joined(test::MakeGridBox({0, 0, 0}, {10, 10, 10}, 4), test::MakeGridBox({5, 2, 2}, {15, 8, 8}, 4)),
+         1180.0, 2},
+        {"crossing boxes 1 km away",
+         test::Moved(test::stress::Joined(test::MakeGridBox({0, 0, 0}, {10, 10, 10}, 4),
+                                          test::MakeGridBox({5, 2, 2}, {15, 8, 8}, 4)),
+                     {1000, -1000, 1000}),
          1180.0, 2},
         {"crossing rods", test::MakeCrossingRods(100, 3), 0.0, 100},
         {"overlapping spheres",
