@@ -136,11 +136,21 @@ bool PiecesJoin(const TriangleMesh& part, const ProgressCallback& progress) {
 // The contour that joins the pieces before a solid relief with the remesh
 // off: never coarser than the part's own triangles, so that the part keeps
 // the detail it would have kept without the join, nor than the triangle
-// size asked for, so that a part of few large triangles keeps its bodies.
+// size asked for, so that a part of few large triangles keeps its bodies,
+// unless that size would pass the triangle limit where the part's own would
+// not (a bed plate of large triangles): the relief without the join was made
+// at the part's own.
 RemeshSettings JoiningSettings(const PipelineStageCache& cache) {
     RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
-    settings.targetEdgeMillimetres =
-        std::min(settings.targetEdgeMillimetres, std::max(0.05f, MedianEdgeLength(cache.sourceMesh)));
+    const float own = std::max(0.05f, MedianEdgeLength(cache.sourceMesh));
+    if (own <= settings.targetEdgeMillimetres) {
+        settings.targetEdgeMillimetres = own;
+        return settings;
+    }
+    const std::uint64_t limit = cache.settings.maximumTriangles;
+    if (limit != 0 && ReliefTriangleCount(EstimateRemesh(cache.sourceMesh, settings).expectedTotal) > limit) {
+        settings.targetEdgeMillimetres = own;
+    }
     return settings;
 }
 
