@@ -28,9 +28,16 @@ RemeshSettings EffectiveRemeshSettings(const PipelineSettings& settings) {
     return remesh;
 }
 
+bool JoinsBeforeSolid(const PipelineSettings& settings) {
+    return !settings.remeshEnabled && settings.displacementEnabled &&
+           settings.displacement.method == DisplacementMethod::Solid;
+}
+
 bool RemeshInputsDiffer(const PipelineSettings& a, const PipelineSettings& b) {
     if (a.remeshEnabled != b.remeshEnabled) return true;
-    return a.remeshEnabled && !(EffectiveRemeshSettings(a) == EffectiveRemeshSettings(b));
+    if (a.remeshEnabled) return !(EffectiveRemeshSettings(a) == EffectiveRemeshSettings(b));
+    if (JoinsBeforeSolid(a) != JoinsBeforeSolid(b)) return true;
+    return JoinsBeforeSolid(a) && a.remesh.targetEdgeMillimetres != b.remesh.targetEdgeMillimetres;
 }
 
 bool FinishingSettingsEqual(const PipelineSettings& a, const PipelineSettings& b) {

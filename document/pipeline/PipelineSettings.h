@@ -72,8 +72,15 @@ struct PipelineSettings {
 // it on any remesh method counts as contouring.
 RemeshSettings EffectiveRemeshSettings(const PipelineSettings& settings);
 
-// Whether the remesh inputs of two runs differ (switch, or the effective
-// settings while both are on); the triangle limit is not part of it.
+// With the remesh off, the solid relief still takes a part whose bodies
+// cross, touch or nearly touch as their union, which the contour remesh
+// makes: the field tells inside from outside by the surfaces a line
+// crosses, so an overlap counted twice reads as outside.
+bool JoinsBeforeSolid(const PipelineSettings& settings);
+
+// Whether the remesh inputs of two runs differ (switch, the effective
+// settings while both are on, or the join before a solid relief while both
+// are off); the triangle limit is not part of it.
 bool RemeshInputsDiffer(const PipelineSettings& a, const PipelineSettings& b);
 
 // The cleanup, print-check and wall fields agree.

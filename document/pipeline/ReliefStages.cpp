@@ -10,6 +10,7 @@
 #include "mesh/AabbTree.h"
 #include "mesh/CancellableLoop.h"
 #include "mesh/Connectivity.h"
+#include "mesh/ShellWalls.h"
 #include "relief/mapping/OutwardFaces.h"
 #include "relief/mapping/TextureWeights.h"
 #include "relief/mapping/WholeTiles.h"
@@ -22,6 +23,7 @@
 #include "relief/displacement/SparseDistanceGrid.h"
 #include "relief/displacement/TransferTextureCoverage.h"
 #include "mesh/remesh/Remesh.h"
+#include "mesh/remesh/RemeshByContour.h"
 #include "document/pipeline/PartFrame.h"
 #include "document/pipeline/PipelineStages.h"
 
@@ -113,6 +115,45 @@ bool SolidReliefFits(PipelineStageCache& cache, const RemeshSettings& settings) 
     return false;
 }
 
+// Whether pieces of the part cross, touch or lie closer than a print keeps
+// apart. A part of one piece costs only the pass over its edges, and a soup,
+// which the solid relief refuses in its own words, is not measured; throws
+// `Stopped`.
+bool PiecesJoin(const TriangleMesh& part, const ProgressCallback& progress) {
+    if (!IsValidMesh(part) || part.indices.empty()) return false;
+    if (FindComponents(part, JoinThrough::SharedEdges).Count() < 2) return false;
+    RemeshReport unjoined;
+    if (!UnjoinedRefusal(part, nullptr, unjoined).empty()) return false;
+    CancelContext context;
+    context.callback = &progress;
+    context.stageName = "Remeshing";
+    const ScopedCancelContext scope(context);
+    AabbTree tree;
+    tree.Build(part, TreeBoxes::kFitted, &context);
+    return MeasureThinnestShellWall(part, tree, kThinnestPrintableGap).piecesJoined != 0;
+}
+
+// The contour that joins the pieces before a solid relief with the remesh
+// off: never coarser than the part's own triangles, so that the part keeps
+// the detail it would have kept without the join, nor than the triangle
+// size asked for, so that a part of few large triangles keeps its bodies,
+// unless that size would pass the triangle limit where the part's own would
+// not (a bed plate of large triangles): the relief without the join was made
+// at the part's own.
+RemeshSettings JoiningSettings(const PipelineStageCache& cache) {
+    RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
+    const float own = std::max(0.05f, MedianEdgeLength(cache.sourceMesh));
+    if (own <= settings.targetEdgeMillimetres) {
+        settings.targetEdgeMillimetres = own;
+        return settings;
+    }
+    const std::uint64_t limit = cache.settings.maximumTriangles;
+    if (limit != 0 && ReliefTriangleCount(EstimateRemesh(cache.sourceMesh, settings).expectedTotal) > limit) {
+        settings.targetEdgeMillimetres = own;
+    }
+    return settings;
+}
+
 }  // namespace
 
 StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& progress) {
@@ -122,14 +163,22 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     state.refused = false;
     state.remeshReport = {};
     state.remeshSize = {};
-    if (!cache.settings.remeshEnabled) {
+    bool join = false;
+    if (JoinsBeforeSolid(cache.settings)) {
+        try {
+            join = PiecesJoin(cache.sourceMesh, progress);
+        } catch (const Stopped&) {
+            return StageOutcome::Stopped;
+        }
+    }
+    if (!cache.settings.remeshEnabled && !join) {
         cache.remeshedMesh = cache.sourceMesh;
         cache.reliefInputMesh = cache.sourceMesh;
         cache.printBeforeDone = false;
         state.remeshedTriangles = cache.sourceMesh.TriangleCount();
         return StageOutcome::Done;
     }
-    const RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
+    const RemeshSettings settings = join ? JoiningSettings(cache) : EffectiveRemeshSettings(cache.settings);
     if (cache.settings.maximumTriangles != 0) {
         const std::uint64_t total = EstimateRemesh(cache.sourceMesh, settings).expectedTotal;
         // A solid relief refuses a remeshed part a little under the limit, as

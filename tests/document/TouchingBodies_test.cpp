@@ -4,7 +4,10 @@
 // at an angle, are kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/DocumentText.h"
@@ -59,6 +62,51 @@ CString JoinedLine(int pieces) {
            L" pieces of the part that cross, touch or lie under 0.10 mm apart: they print as one body.";
 }
 
+// The room inside any of the part's closed bodies, along vertical lines
+// `step` apart: a line enters and leaves each body in turn, and the spans of
+// all bodies on it are merged, so that room two bodies share counts once.
+double UnionVolume(const TriangleMesh& part, double step) {
+    const mesh::Components bodies = mesh::FindComponents(part, mesh::JoinThrough::SharedEdges);
+    const double x0 = part.boundsMin.x - step * 0.5317, y0 = part.boundsMin.y - step * 0.4729;
+    const auto nx = static_cast<std::size_t>((part.boundsMax.x - x0) / step) + 2;
+    const auto ny = static_cast<std::size_t>((part.boundsMax.y - y0) / step) + 2;
+    std::vector<std::vector<std::pair<std::uint32_t, double>>> columns(nx * ny);
+    for (std::size_t t = 0; t < part.TriangleCount(); ++t) {
+        Vec3d p[3];
+        for (int c = 0; c < 3; ++c) p[c] = mesh::ToDouble(part.vertices[part.indices[3 * t + c]].position);
+        const double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+        if (area == 0.0) continue;
+        const auto lo = [&](double v, double o) { return static_cast<std::size_t>(std::max(0.0, std::ceil((v - o) / step))); };
+        const auto hi = [&](double v, double o) { return static_cast<std::size_t>(std::floor((v - o) / step)); };
+        for (std::size_t j = lo(std::min({p[0].y, p[1].y, p[2].y}), y0); j <= hi(std::max({p[0].y, p[1].y, p[2].y}), y0); ++j) {
+            for (std::size_t i = lo(std::min({p[0].x, p[1].x, p[2].x}), x0); i <= hi(std::max({p[0].x, p[1].x, p[2].x}), x0); ++i) {
+                const double x = x0 + static_cast<double>(i) * step, y = y0 + static_cast<double>(j) * step;
+                double w[3];
+                for (int e = 0; e < 3; ++e) {
+                    const Vec3d& a = p[(e + 1) % 3];
+                    const Vec3d& b = p[(e + 2) % 3];
+                    w[e] = ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) / area;
+                }
+                if (w[0] < 0.0 || w[1] < 0.0 || w[2] < 0.0) continue;
+                columns[j * nx + i].emplace_back(bodies.ofTriangle[t], w[0] * p[0].z + w[1] * p[1].z + w[2] * p[2].z);
+            }
+        }
+    }
+    double length = 0.0;
+    for (auto& hits : columns) {
+        std::sort(hits.begin(), hits.end());
+        std::vector<std::pair<double, double>> spans;
+        for (std::size_t k = 0; k + 1 < hits.size(); k += 2) spans.emplace_back(hits[k].second, hits[k + 1].second);
+        std::sort(spans.begin(), spans.end());
+        double reached = -1e30;
+        for (const auto& [from, to] : spans) {
+            length += std::max(0.0, to - std::max(from, reached));
+            reached = std::max(reached, to);
+        }
+    }
+    return length * step * step;
+}
+
 // Boxes stacked touching along a face, 0.004 or 0.02 mm apart, 100 rods that
 // cross, and two spheres that overlap are processed by both methods, the two
 // boxes and the two spheres into one closed body, and the log says how many
@@ -96,10 +144,11 @@ TEST(TouchingBodies, ProcessJoinsBodiesAPrintMakesOneAndKeepsThoseAPrintKeepsApa
             const Measure after = Take(d.doc.ShownMesh(), {});
             // The faces where the bodies touched, and the room the rods
             // share, are gone by design: the join alone changes no size.
-            // The contour's 1.2 mm cell, unlike the relief's finer field,
-            // also smooths the crevices where the rods crowd, a fifth of
-            // their outside, and says so.
-            if (c.joined != 100 || solid) {
+            // The contour that joins the rods, at 1.2 mm or, with the
+            // remesh off, at their own 0.94 mm triangles, also smooths the
+            // crevices where they crowd, a sixth of their outside, and says
+            // so.
+            if (c.joined != 100) {
                 EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 0u);
             }
             if (c.joined != 0) {
@@ -177,6 +226,91 @@ TEST(TouchingBodies, ProcessKeepsACavityWhoseNearestWallRunsAtAnAngle) {
             const double cell = solid ? d.doc.runState.solidReport.cell : d.doc.runState.remeshReport.cellMillimetres;
             EXPECT_NEAR(cell, 0.15, 1e-4);
             EXPECT_EQ(Take(d.doc.ShownMesh(), {}).shells, (std::vector<Shell>{{true, -1}, {true, 1}}));
+        }
+    }
+}
+
+// The solid relief with the remesh off keeps what the bodies hold together,
+// each overlap once, in one body: boxes touching or under 0.1 mm apart
+// (1,680 + 480 cubic mm, 1,144 square mm outside), boxes crossing (1,000 +
+// 360 - 180 shared, 720 square mm outside), here or 1 km away, rods
+// crossing and spheres overlapping, within what a 0.2 mm relief over the result's area can move.
+// Boxes 0.5 mm apart stay two bodies.
+TEST(TouchingBodies, SolidReliefWithoutTheRemeshKeepsWhatTheBodiesHoldTogether) {
+    struct Case {
+        std::string name;
+        TriangleMesh part;
+        double volume;  // 0: the union measured along lines
+        int joined;     // 0: kept apart
+    };
+    const std::vector<Case> cases = {
+        {"boxes touching", test::MakeStackedBoxes(0.0f), 2160.0, 2},
+        {"boxes 0.004 mm apart", test::MakeStackedBoxes(0.004f), 2160.0, 2},
+        {"boxes 0.02 mm apart", test::MakeStackedBoxes(0.02f), 2160.0, 2},
+        {"boxes 0.5 mm apart", test::MakeStackedBoxes(0.5f), 2160.0, 0},
+        {"crossing boxes",
+         test::stress::Joined(test::MakeGridBox({0, 0, 0}, {10, 10, 10}, 4), test::MakeGridBox({5, 2, 2}, {15, 8, 8}, 4)),
+         1180.0, 2},
+        {"crossing boxes 1 km away",
+         test::Moved(test::stress::Joined(test::MakeGridBox({0, 0, 0}, {10, 10, 10}, 4),
+                                          test::MakeGridBox({5, 2, 2}, {15, 8, 8}, 4)),
+                     {1000, -1000, 1000}),
+         1180.0, 2},
+        {"crossing rods", test::MakeCrossingRods(100, 3), 0.0, 100},
+        {"overlapping spheres",
+         test::stress::Joined(test::MakeRingSphere(10.0f, 16), test::Moved(test::MakeRingSphere(6.0f, 12), {12, 1, 0})),
+         0.0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ToolDocument d;
+        ProcessBy(d, c.part, true);
+        ASSERT_TRUE(test::PollUntilApplied(d.doc));
+        ExpectNoRefusal(d);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(d.doc.runState.solidReport.succeeded) << d.doc.runState.solidReport.failure;
+        const double held = c.volume != 0.0 ? c.volume : UnionVolume(c.part, 0.05);
+        const Measure after = Take(d.doc.ShownMesh(), {});
+        EXPECT_NEAR(after.volume, held, 0.2 * after.area) << "area " << after.area;
+        std::size_t outward = 0;
+        for (const Shell& shell : after.shells) {
+            EXPECT_TRUE(shell.closed);
+            outward += shell.facing == 1 ? 1 : 0;
+        }
+        EXPECT_EQ(outward, c.joined != 0 ? 1u : 2u);
+        if (c.joined != 0) {
+            EXPECT_EQ(LinesSaying(d, JoinedLine(c.joined)), 1u);
+        } else {
+            for (const auto& line : d.host.log) EXPECT_EQ(line.text.find(L"Joined"), CString::npos);
+        }
+    }
+}
+
+// With the remesh off, the mesh relief moves the part's own triangles, the
+// crossing boxes staying two bodies, and the solid relief after it, on the
+// same document, joins them; back to the mesh relief, the part is its own
+// again.
+TEST(TouchingBodies, SwitchingTheReliefMethodWithoutTheRemeshJoinsOnlyForTheSolid) {
+    const TriangleMesh part =
+        test::stress::Joined(test::MakeGridBox({0, 0, 0}, {10, 10, 10}, 4), test::MakeGridBox({5, 2, 2}, {15, 8, 8}, 4));
+    test::ToolDocument d;
+    ProcessBy(d, part, false);
+    ASSERT_TRUE(test::PollUntilApplied(d.doc));
+    for (const bool solid : {false, true, false}) {
+        SCOPED_TRACE(solid ? "solid relief" : "mesh relief");
+        d.doc.remeshEnabled = false;
+        d.doc.displacementSettings.method = solid ? mesh::DisplacementMethod::Solid : mesh::DisplacementMethod::Mesh;
+        d.doc.OnSettingsChanged();
+        d.doc.Process();
+        ASSERT_TRUE(test::PollUntilApplied(d.doc));
+        ExpectNoRefusal(d);
+        const Measure after = Take(d.doc.ShownMesh(), {});
+        if (solid) {
+            EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}}));
+            EXPECT_NEAR(after.volume, 1180.0, 0.2 * after.area);
+        } else {
+            EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}, {true, 1}}));
+            EXPECT_EQ(d.doc.ShownMesh().vertices.size(), part.vertices.size());
         }
     }
 }

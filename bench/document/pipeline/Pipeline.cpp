@@ -18,6 +18,7 @@
 #include "mesh/TestShapes.h"
 #include "testing/ReliefStressParts.h"
 #include "testing/StressParts.h"
+#include "testing/TouchingBodies.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "document/internal/DocumentInternals.h"
 #include "document/pipeline/PipelineStages.h"
@@ -165,6 +166,31 @@ void CrowdedRun(benchmark::State& state) {
 BENCHMARK(CrowdedRun)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->ArgNames({"part", "method"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// Arguments: the part (0 rods 30 mm long that all cross near one point,
+// 1 sphere 40 mm across of as many triangles) and the number of rods: the
+// solid relief with the remesh off, which joins the rods first by the
+// contour remesh at their own triangle size.
+void JoinedBodiesRun(benchmark::State& state) {
+    const auto rods = static_cast<std::uint32_t>(state.range(1));
+    TriangleMesh part = ridgeforge::test::MakeCrossingRods(rods, 3);
+    if (state.range(0) == 1) part = ridgeforge::test::MakeRingSphereOf(part.TriangleCount(), 20.0f);
+    PipelineSettings settings;
+    settings.projection.cage.center = (part.boundsMin + part.boundsMax) * 0.5f;
+    settings.projection.cage.size = part.boundsMax - part.boundsMin;
+    settings.remeshEnabled = false;
+    settings.remesh.targetEdgeMillimetres = 1.2f;
+    settings.displacementEnabled = true;
+    settings.displacement.method = DisplacementMethod::Solid;
+    settings.displacement.strengthMillimetres = 0.2f;
+    RunAndCount(state, part, settings, Knurl());
+}
+BENCHMARK(JoinedBodiesRun)
+    ->ArgsProduct({{0, 1}, {25, 100, 400}})
+    ->ArgNames({"sphere", "rods"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

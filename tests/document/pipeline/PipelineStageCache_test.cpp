@@ -55,6 +55,25 @@ TEST(PipelinePlan, RemeshAndMaskInputs) {
     s = base;
     s.occupancyCells = 128;
     ExpectPlan(cache.CompareSettings(s), kMask);
+
+    // With the remesh off, the triangle size is read only by the join before
+    // a solid relief.
+    PipelineSettings mesh = base;
+    mesh.displacementEnabled = true;
+    mesh.displacement.method = DisplacementMethod::Mesh;
+    const PipelineStageCache moved = CleanCache(mesh);
+    s = mesh;
+    s.remesh.targetEdgeMillimetres = 2.0f;
+    EXPECT_FALSE(moved.CompareSettings(s).any);
+    s.displacement.method = DisplacementMethod::Solid;
+    ExpectPlan(moved.CompareSettings(s), kRemesh);
+    const PipelineStageCache solid = CleanCache(s);
+    PipelineSettings finer = s;
+    finer.remesh.targetEdgeMillimetres = 0.5f;
+    ExpectPlan(solid.CompareSettings(finer), kRemesh);
+    finer.remesh.targetEdgeMillimetres = 2.0f;
+    finer.displacementEnabled = false;
+    ExpectPlan(solid.CompareSettings(finer), kRemesh);
 }
 
 TEST(PipelinePlan, SolidReliefContoursWhateverRemeshMethod) {
@@ -177,7 +196,11 @@ TEST(PipelinePlan, DirtyStagesAndFreshCache) {
     ExpectPlan(cache.FirstStageToRun(off), kSimplify);
     off.simplifyEnabled = false;
     off.displacementEnabled = true;  // also a settings change from Displacement
+    off.displacement.method = DisplacementMethod::Mesh;
     ExpectPlan(cache.FirstStageToRun(off), kDisplacement);
+    // The solid relief with the remesh off looks for bodies to join first.
+    off.displacement.method = DisplacementMethod::Solid;
+    ExpectPlan(cache.FirstStageToRun(off), kRemesh);
 
     // A dirty stage before the settings' difference wins.
     PipelineSettings a;
