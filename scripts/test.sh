@@ -65,7 +65,7 @@ done
 for number in "${display_numbers[@]}"; do
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${number}" ] && break; sleep 0.1; done
 done
-resource_spec="$PWD/build/test/displays.json"
+display_resources="$PWD/build/test/displays.json"
 {
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": ['
   separator=""
@@ -74,11 +74,11 @@ resource_spec="$PWD/build/test/displays.json"
     separator=", "
   done
   printf ']}]}\n'
-} >"$resource_spec"
+} >"$display_resources"
 export DISPLAY=":${display_numbers[0]}"
 export LIBGL_ALWAYS_SOFTWARE=1
 
-(cd build/test && ctest -j "$jobs" --output-on-failure --timeout 600 --resource-spec-file "$resource_spec")
+(cd build/test && ctest -j "$jobs" --output-on-failure --timeout 600 --resource-spec-file "$display_resources")
 
 # The pipeline's worker thread under ThreadSanitizer: its own build of only
 # the pipeline tests. The system's TBB, on which the parallel algorithms run,
