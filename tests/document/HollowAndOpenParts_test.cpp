@@ -20,6 +20,7 @@
 #include "mesh/Connectivity.h"
 #include "relief/repair/ExportCleanup.h"
 #include "testing/StressParts.h"
+#include "testing/TouchingBodies.h"
 #include "textures/Presets.h"
 #include "textures/procedural/ProceduralTexture.h"
 #include "textures/procedural/TextureRegistry.h"
@@ -352,37 +353,44 @@ TEST(HollowAndOpenParts, ProcessRefusesAWallTooThinForTheRemesh) {
 
 // A cavity 0.3 mm across in a 20 mm cube is finer than the 1 mm remesh can
 // hold, and no relief can keep it: the run says so, in the log, the pane and
-// the verdict, and the verdict is then no plain success.
+// the verdict, and the verdict is then no plain success. So does a run that
+// also joins two boxes touching beside the cube: the join leaves one shell
+// fewer by design, and the cavity is still lost.
 TEST(HollowAndOpenParts, ARunThatLosesACavitySaysSo) {
     const CString words = L"The run did not keep the part's closed shells: ";
+    const TriangleMesh hollow =
+        test::stress::Joined(test::MakeGridBox({0, 0, 0}, {20, 20, 20}, 3),
+                             InsideOut(test::MakeGridBox({9.85f, 9.85f, 9.85f}, {10.15f, 10.15f, 10.15f}, 1)));
+    const TriangleMesh joined = test::stress::Joined(hollow, test::Moved(test::MakeStackedBoxes(0.0f), {30, 0, 0}));
     for (const float at : {0.0f, 1e6f}) {
-        SCOPED_TRACE(at);
-        const TriangleMesh part = test::Moved(
-            test::stress::Joined(test::MakeGridBox({0, 0, 0}, {20, 20, 20}, 3),
-                                 InsideOut(test::MakeGridBox({9.85f, 9.85f, 9.85f}, {10.15f, 10.15f, 10.15f}, 1))),
-            {at, at, at});
-        test::ToolDocument d;
-        ProcessSolid(d, part, 1.0f);
-        ASSERT_TRUE(test::PollUntilApplied(d.doc));
-        const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
-        EXPECT_EQ(Take(d.doc.ShownMesh(), about).shells, (std::vector<Shell>{{true, 1}}));
-        std::size_t logged = 0;
-        bool exact = false;
-        for (const auto& line : d.host.log) {
-            logged += line.text.rfind(words, 0) == 0 ? 1 : 0;
-            exact = exact || line.text == words + CString(
-                                                      L"2 closed shells, 1 of them a cavity, became 1 closed "
-                                                      L"shell and no cavity.");
+        for (const bool join : {false, true}) {
+            if (join && at != 0.0f) continue;
+            SCOPED_TRACE(testing::Message() << at << (join ? " beside touching boxes" : ""));
+            const TriangleMesh part = test::Moved(join ? joined : hollow, {at, at, at});
+            test::ToolDocument d;
+            ProcessSolid(d, part, 1.0f);
+            ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
+            EXPECT_EQ(Take(d.doc.ShownMesh(), about).shells,
+                      (join ? std::vector<Shell>{{true, 1}, {true, 1}} : std::vector<Shell>{{true, 1}}));
+            std::size_t logged = 0;
+            bool exact = false;
+            const CString change = join ? L"4 closed shells, 1 of them a cavity, became 2 closed shells and no cavity."
+                                        : L"2 closed shells, 1 of them a cavity, became 1 closed shell and no cavity.";
+            for (const auto& line : d.host.log) {
+                logged += line.text.rfind(words, 0) == 0 ? 1 : 0;
+                exact = exact || line.text == words + change;
+            }
+            EXPECT_EQ(logged, 1u);
+            EXPECT_TRUE(exact);
+            bool shown = false;
+            for (const auto& info : d.host.info) shown = shown || info.text.find(words) != CString::npos;
+            EXPECT_TRUE(shown);
+            const CString report = d.doc.MeshInformationReport();
+            EXPECT_NE(report.find(L"  - The run did not keep the part's closed shells.\r\n"), CString::npos)
+                << CStringToUtf8(report);
+            EXPECT_EQ(report.find(L"Good: no problems found."), CString::npos);
         }
-        EXPECT_EQ(logged, 1u);
-        EXPECT_TRUE(exact);
-        bool shown = false;
-        for (const auto& info : d.host.info) shown = shown || info.text.find(words) != CString::npos;
-        EXPECT_TRUE(shown);
-        const CString report = d.doc.MeshInformationReport();
-        EXPECT_NE(report.find(L"  - The run did not keep the part's closed shells.\r\n"), CString::npos)
-            << CStringToUtf8(report);
-        EXPECT_EQ(report.find(L"Good: no problems found."), CString::npos);
     }
 }
 
@@ -463,6 +471,10 @@ TEST(HollowAndOpenParts, EveryToolThatChangesTheClosedShellsSaysSo) {
     // The cavity's wall wound outwards, as if a second body.
     const TriangleMesh turned =
         test::stress::Joined(block, test::MakeGridBox({9.0f, 9.0f, 9.0f}, {11.0f, 11.0f, 11.0f}, 1));
+    // A closed crumb of 12 triangles and 0.027 cubic mm beside a block of
+    // 1,728, which Repair removes as too small to print.
+    const TriangleMesh crumb = test::stress::Joined(test::MakeGridBox({0, 0, 0}, {20, 20, 20}, 12),
+                                                    test::MakeGridBox({30.0f, 0.0f, 0.0f}, {30.3f, 0.3f, 0.3f}, 1));
     enum class Run { Contour, Isotropic, Repair, Simplify };
     struct Case {
         std::string name;
@@ -470,17 +482,20 @@ TEST(HollowAndOpenParts, EveryToolThatChangesTheClosedShellsSaysSo) {
         Run run;
         float cell;
         bool changes;
+        // A closed shell or cavity gone: the pane is at Caution.
+        bool lost = false;
     };
     const std::vector<Case> cases = {
-        {"cavity, contour 1 mm", &oneCavity, Run::Contour, 1.0f, true},
-        {"cavity, contour 3 mm", &oneCavity, Run::Contour, 3.0f, true},
+        {"cavity, contour 1 mm", &oneCavity, Run::Contour, 1.0f, true, true},
+        {"cavity, contour 3 mm", &oneCavity, Run::Contour, 3.0f, true, true},
         {"cavity, contour 0.2 mm", &oneCavity, Run::Contour, 0.2f, false},
         {"cavity, isotropic 1 mm", &oneCavity, Run::Isotropic, 1.0f, false},
-        {"voids, contour 1 mm", &voids, Run::Contour, 1.0f, true},
+        {"voids, contour 1 mm", &voids, Run::Contour, 1.0f, true, true},
         {"voids, isotropic 1 mm", &voids, Run::Isotropic, 1.0f, false},
         {"voids, simplify", &voids, Run::Simplify, 0.0f, false},
         {"cavity wound outwards, repair", &turned, Run::Repair, 0.0f, true},
         {"plates sharing an edge, repair", &plates, Run::Repair, 0.0f, false},
+        {"crumb beside the block, repair", &crumb, Run::Repair, 0.0f, true, true},
     };
     const std::map<Run, CString> tools = {{Run::Contour, L"Remesh Input Mesh"},
                                           {Run::Isotropic, L"Remesh Input Mesh"},
@@ -515,6 +530,11 @@ TEST(HollowAndOpenParts, EveryToolThatChangesTheClosedShellsSaysSo) {
         EXPECT_EQ(said, c.changes ? 1u : 0u) << CStringToUtf8(line);
         EXPECT_EQ(amber, said);
         EXPECT_EQ(shown, c.changes);
+        // A cavity turned to face in, or bodies parted, is the tool's own
+        // work; a shell or cavity lost leaves the pane at Caution.
+        ASSERT_NE(d.host.LastInfo(), nullptr);
+        EXPECT_EQ(d.host.LastInfo()->kind, c.lost ? InfoKind::Caution : InfoKind::Good)
+            << CStringToUtf8(d.host.LastInfo()->text);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <set>
 #include <string>
@@ -41,11 +42,14 @@ std::size_t TrianglesWithArea(const TriangleMesh& part) {
     return count;
 }
 
-// The facets of `part`, every other one a float step further along `axis`.
-std::vector<test::Facet> WrittenApart(const TriangleMesh& part, int axis) {
+// The facets of `part`, every other one a float step further along each of
+// `axes`.
+std::vector<test::Facet> WrittenApart(const TriangleMesh& part, std::initializer_list<int> axes) {
     std::vector<test::Facet> facets = test::FacetsOf(part);
     for (std::size_t f = 1; f < facets.size(); f += 2) {
-        for (Vec3f& p : facets[f]) p[axis] = std::nextafter(p[axis], std::numeric_limits<float>::infinity());
+        for (Vec3f& p : facets[f]) {
+            for (const int axis : axes) p[axis] = std::nextafter(p[axis], std::numeric_limits<float>::infinity());
+        }
     }
     return facets;
 }
@@ -70,7 +74,7 @@ TEST(FarWeld, CornersAFewStepsApartAreKeptAndCopiesAStepApartJoined) {
                 EXPECT_EQ(Positions(plain.mesh), Positions(moved));
                 EXPECT_EQ(plain.mesh.TriangleCount(), TrianglesWithArea(moved));
                 // Written apart: no corner is lost to another.
-                const StlImportResult apart = ParseStl(test::BinaryStl(WrittenApart(moved, axis)), "part.stl", {});
+                const StlImportResult apart = ParseStl(test::BinaryStl(WrittenApart(moved, {axis})), "part.stl", {});
                 ASSERT_TRUE(apart.ok) << apart.error;
                 EXPECT_GE(apart.report.verticesAfterWelding, Positions(moved).size());
                 EXPECT_EQ(apart.mesh.TriangleCount(), TrianglesWithArea(moved));
@@ -81,7 +85,7 @@ TEST(FarWeld, CornersAFewStepsApartAreKeptAndCopiesAStepApartJoined) {
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
         const TriangleMesh moved = test::Moved(shape.part, {0, 0, 100'000.0f});
-        const StlImportResult apart = ParseStl(test::BinaryStl(WrittenApart(moved, 2)), "part.stl", {});
+        const StlImportResult apart = ParseStl(test::BinaryStl(WrittenApart(moved, {2})), "part.stl", {});
         EXPECT_EQ(apart.report.verticesAfterWelding, Positions(moved).size());
         EXPECT_EQ(apart.report.openBoundaryEdges, 0u);
         EXPECT_EQ(apart.report.nonManifoldEdges, 0u);
@@ -94,11 +98,31 @@ TEST(FarWeld, CornersAFewStepsApartAreKeptAndCopiesAStepApartJoined) {
             Vec3f offset{0, 0, 0};
             offset[axis] = at;
             const TriangleMesh moved = test::Moved(thread, offset);
-            const StlImportResult apart = ParseStl(test::BinaryStl(WrittenApart(moved, axis)), "thread.stl", {});
+            const StlImportResult apart = ParseStl(test::BinaryStl(WrittenApart(moved, {axis})), "thread.stl", {});
             EXPECT_EQ(apart.report.verticesAfterWelding, thread.vertices.size());
             EXPECT_EQ(apart.report.openBoundaryEdges, 0u);
             EXPECT_EQ(apart.report.nonManifoldEdges, 0u);
             EXPECT_GT(apart.report.weldTolerance, 0.0f);
+        }
+    }
+    // Out along all three axes at 100 m, where floats lie 1/128 mm apart on
+    // each, copies a step apart in two coordinates lie 1.41 steps apart, and
+    // in three 1.73 steps: each still one corner. The sphere's every corner
+    // is; the thread's grooves, some 0.13 mm across at the root, hold its
+    // weld to a tenth of that, 1.6 steps, which joins copies apart in two.
+    const float at = 100'000.0f;
+    const TriangleMesh sphere = test::Moved(test::MakeRingSphere(10.0f, 32), {at, -at, at});
+    const TriangleMesh farThread = test::Moved(thread, {at, -at, at});
+    for (const auto& axes : {std::initializer_list<int>{0, 1}, {1, 2}, {0, 1, 2}}) {
+        for (const TriangleMesh* part : {&sphere, &farThread}) {
+            if (part == &farThread && axes.size() == 3) continue;
+            SCOPED_TRACE(std::string(part == &sphere ? "sphere" : "thread") + " written apart along " +
+                         std::to_string(axes.size()) + " axes from " + std::to_string(*axes.begin()));
+            const StlImportResult apart = ParseStl(test::BinaryStl(WrittenApart(*part, axes)), "part.stl", {});
+            ASSERT_TRUE(apart.ok) << apart.error;
+            EXPECT_EQ(apart.report.verticesAfterWelding, Positions(*part).size());
+            EXPECT_EQ(apart.report.openBoundaryEdges, 0u);
+            EXPECT_EQ(apart.report.nonManifoldEdges, 0u);
         }
     }
 }

@@ -50,6 +50,15 @@ TEST(MeasureThinnestShellWall, FindsTheThinnestWallAroundACavityWithinReach) {
     // The even box: every wall 0.6 mm.
     EXPECT_NEAR(Measure(test::MakeHollowBox(), 1.0).thickness, 0.6, 1e-4);
     EXPECT_FALSE(Measure(test::MakeHollowBox(), 0.55).found);
+    // Right up to the reach: boxes 0.78 mm apart, 97.5 % of the 0.8 mm that
+    // two cells of 0.4 mm reach, are a wall of 0.78 mm, and so at a reach of
+    // 0.781 mm; at 0.779 mm the gap is thicker than the reach.
+    const TriangleMesh stacked = test::MakeStackedBoxes(0.78f);
+    const ShellWall nearReach = Measure(stacked, 2 * 0.4);
+    ASSERT_TRUE(nearReach.found);
+    EXPECT_NEAR(nearReach.thickness, 0.78, 1e-4);
+    EXPECT_NEAR(Measure(stacked, 0.781).thickness, 0.78, 1e-4);
+    EXPECT_FALSE(Measure(stacked, 0.779).found);
 }
 
 // A hollow sphere 10 mm round with a 0.4 mm wall, in 16 rings: inner and

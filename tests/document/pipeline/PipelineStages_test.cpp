@@ -353,12 +353,21 @@ TEST(PipelineStages, AnOverLimitSphereIsRefusedBeforeTheRemesh) {
 // remesh stopped at its first step should it start, and checks that the part
 // is left as it was and that the run was refused before the remesh, with the
 // memory message, or went on to the remesh. Gives the run's state.
-PipelineRunState RunTowardTheRemesh(const TriangleMesh& part, float size, bool refused) {
+PipelineRunState RunTowardTheRemesh(const TriangleMesh& part, float size, bool refused, const HeightMap* map = nullptr,
+                                    const DisplacementSettings* relief = nullptr) {
     PipelineSettings s = test::ReliefSettings(part, DisplacementMethod::Solid);
     s.remeshEnabled = true;
     s.remesh.targetEdgeMillimetres = size;
     s.displacement.strengthMillimetres = 2.0f;
+    if (relief != nullptr) {
+        s.displacement = *relief;
+        s.displacement.method = DisplacementMethod::Solid;
+    }
     CachedRun run(part, s);
+    if (map != nullptr) {
+        run.cache.texture = *map;
+        run.cache.MarkDirty(s);
+    }
     ProgressRecorder recorder("Reading the surface");
     EXPECT_FALSE(RunStages(run.cache, recorder.Callback()));
     const PipelineRunState& state = run.cache.runState;
@@ -425,6 +434,33 @@ TEST(PipelineStages, APlateOfOnePieceJustOverTheMemoryLimitIsRefusedBeforeTheRem
         EXPECT_GT(state.solidReport.storedBytesEstimate, 1.01 * state.solidReport.storedBytesLimit);
         EXPECT_LT(state.solidReport.storedBytesEstimate, 1.5 * state.solidReport.storedBytesLimit);
     }
+}
+
+// An image map of greys from black to white, levelled to give white half
+// the height, with the mid-level at white and the relief turned round: white
+// stays on the surface and black stands out half the 8 mm strength, 4 mm. A
+// plate 240 x 240 x 4 mm at 0.2 mm, with the band of 4 mm above it, needs a
+// field of some 2.3 GB, over the 1.5 GB that is safe, and is refused before
+// the remesh; bounded by white's height alone it would fit.
+TEST(PipelineStages, ASolidReliefWhoseDeepestHeightsComeFromBlackIsRefusedBeforeTheRemesh) {
+    HeightMap ramp;
+    std::vector<float> greys(64 * 64);
+    for (std::size_t i = 0; i < greys.size(); ++i) greys[i] = static_cast<float>(i % 64) / 63.0f;
+    ramp.SetImage(64, 64, greys);
+    TextureSettings levels = ramp.settings;
+    levels.widthMillimetres = 8.0f;
+    levels.outputWhiteLevel = 0.5f;
+    ramp.SetSettings(levels);
+    ASSERT_FLOAT_EQ(ramp.LevelledPercentile(0.0f), 0.0f);
+    ASSERT_FLOAT_EQ(ramp.LevelledPercentile(1.0f), 0.5f);
+    DisplacementSettings relief;
+    relief.strengthMillimetres = 8.0f;
+    relief.midLevel = 0.5f;
+    relief.invert = true;
+    const TriangleMesh plate = ridgeforge::test::MakeBox({0, 0, 0}, {240, 240, 4});
+    const PipelineRunState state = RunTowardTheRemesh(plate, 0.2f, true, &ramp, &relief);
+    EXPECT_TRUE(state.solidReport.fieldTooLarge);
+    EXPECT_GT(state.solidReport.storedBytesEstimate, 1.01 * state.solidReport.storedBytesLimit);
 }
 
 TEST(PipelineStages, RemeshOverTheLimitIsRefused) {

@@ -64,6 +64,18 @@ TEST(TransferTextureCoverage, CarriesWeightsAndFaceBytesByClosestPoints) {
     }
     EXPECT_GT(top, 50);
     EXPECT_GT(side, 50);
+    // A face outside the texture keeps zero weights at its corners, even the
+    // side faces along the top's rim, whose upper corners take the top's
+    // weight: the mask shading would show them textured.
+    int rim = 0;
+    for (std::size_t t = 0; t < solid.TriangleCount(); ++t) {
+        if (moved.texturedFaces[t] != 0) continue;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(moved.cornerWeights[3 * t + k], 0.0f);
+            rim += moved.vertexWeights[solid.indices[3 * t + k]] > 0.0f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(rim, 20);
     // A vertex on the top face takes the corner weights, mixed; one on a
     // side face far from the top takes 0.
     for (std::size_t v = 0; v < solid.vertices.size(); ++v) {

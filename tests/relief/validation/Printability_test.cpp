@@ -172,6 +172,30 @@ TEST(Printability, SpansBetweenPillars) {
     PrintabilitySettings lenient;
     lenient.shortBridgeMillimetres = 12.0f;
     EXPECT_EQ(CheckPrintability(Bridge(12.0f), lenient).shortBridges.size(), 1u);
+
+    // Beside a place that needs support, or arms reaching 8 mm past their
+    // stem, the 8 mm span is still named as a bridge to check.
+    const TriangleMesh laidAndShort = Boxes({{{0, 0, 0}, {5, 5, 10}},
+                                             {{17, 0, 0}, {22, 5, 10}},
+                                             {{0, 0, 10}, {22, 5, 12}},
+                                             {{0, 20, 0}, {5, 25, 10}},
+                                             {{13, 20, 0}, {18, 25, 10}},
+                                             {{0, 20, 10}, {18, 25, 12}}});
+    const PrintabilityReport laid = CheckPrintability(laidAndShort, PrintabilitySettings{});
+    ASSERT_EQ(laid.laidInAir.size(), 1u);
+    ASSERT_EQ(laid.shortBridges.size(), 1u);
+    EXPECT_EQ(PrintabilitySummary(laid), "1 place is laid in the air: support needed; 1 short bridge to check");
+    const TriangleMesh armsAndShort = Boxes({{{-2, -5, 0}, {2, 5, 10}},
+                                             {{-10, -5, 10}, {10, 5, 12}},
+                                             {{0, 20, 0}, {5, 25, 10}},
+                                             {{13, 20, 0}, {18, 25, 10}},
+                                             {{0, 20, 10}, {18, 25, 12}}});
+    const PrintabilityReport arms = CheckPrintability(armsAndShort, PrintabilitySettings{});
+    ASSERT_EQ(arms.farReaches.size(), 1u);
+    ASSERT_EQ(arms.shortBridges.size(), 1u);
+    EXPECT_TRUE(arms.laidInAir.empty() && arms.featuresInAir.empty());
+    EXPECT_EQ(PrintabilitySummary(arms), "1 layer reaches " + Fixed1(arms.longestReachMillimetres) +
+                                             " mm past the layer below: support recommended; 1 short bridge to check");
 }
 
 TEST(Printability, SmallOverhangsAreIgnored) {

@@ -212,4 +212,34 @@ TEST(ShellNesting, BodiesThatCrossEncloseNothing) {
     AppendMesh(copies, Moved(large, {0.05f, 0.0f, 0.0f}));
     Finish(copies);
     ExpectTurnedTo(copies, 0, 2.0 * k * 1000.0, 1e-3 * k * 1000.0);
+
+    // A holder of 8 triangles, too few for a tree: the octahedron |x| + |y| +
+    // |z| <= 10 (4,000 / 3 cubic mm), crossed by a box from (-1, -1, -1) to
+    // (7, 7, 7) (512 cubic mm) whose box lies inside the octahedron's. The
+    // box's first corner, (-1, -1, -1), lies inside (3 < 10), five others
+    // outside ((7, 7, -1) gives 15): the box is nested nowhere.
+    TriangleMesh octahedron;
+    for (const Vec3f& p :
+         {Vec3f{10, 0, 0}, Vec3f{-10, 0, 0}, Vec3f{0, 10, 0}, Vec3f{0, -10, 0}, Vec3f{0, 0, 10}, Vec3f{0, 0, -10}}) {
+        octahedron.vertices.push_back({p, {}});
+    }
+    // Each face takes one vertex of each axis, wound outwards.
+    for (const std::uint32_t x : {0u, 1u}) {
+        for (const std::uint32_t y : {2u, 3u}) {
+            for (const std::uint32_t z : {4u, 5u}) {
+                const bool outward = ((x == 0) == (y == 2)) == (z == 4);
+                octahedron.indices.insert(octahedron.indices.end(), {x, outward ? y : z, outward ? z : y});
+            }
+        }
+    }
+    const TriangleMesh box = MakeBox({-1, -1, -1}, {7, 7, 7});
+    ASSERT_EQ(box.vertices[0].position, (Vec3f{-1, -1, -1}));
+    for (const bool boxFirst : {false, true}) {
+        SCOPED_TRACE(boxFirst ? "box first" : "octahedron first");
+        TriangleMesh part;
+        AppendMesh(part, boxFirst ? box : octahedron);
+        AppendMesh(part, boxFirst ? octahedron : box);
+        Finish(part);
+        ExpectTurnedTo(part, 0, 4000.0 / 3.0 + 512.0, 1e-3);
+    }
 }

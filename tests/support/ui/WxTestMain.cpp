@@ -11,6 +11,7 @@
 #include "tests/support/ui/DisplayTurn.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,15 +21,16 @@ namespace {
 
 // A display that is busy for a moment (many test programs starting at once)
 // can refuse a connection now and then: wait for it a little rather than fail.
-bool WaitForDisplay() {
+// The connection is given back open, to be closed once the toolkit has its
+// own: an X server resets when its last client leaves, and drops the
+// connections it accepted meanwhile, so closing it first would reset the
+// display under the toolkit's start.
+Display* WaitForDisplay() {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr)) {
-            XCloseDisplay(display);
-            return true;
-        }
+        if (Display* display = XOpenDisplay(nullptr)) return display;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace
@@ -68,7 +70,15 @@ int main(int argc, char** argv) {
         GTEST_FLAG_SET(filter, "NoDisplay.*");
         return RUN_ALL_TESTS();
     }
-    if (!WaitForDisplay() || !StartApplication(argc, argv)) {
+    // A connection the display dropped (a server resetting as its last
+    // client left, the program before this one or this one's own probe) is
+    // written to as the toolkit starts or draws: the write must fail with an
+    // error the program can report, not end it with a signal and no word.
+    std::signal(SIGPIPE, SIG_IGN);
+    Display* const held = WaitForDisplay();
+    const bool started = held != nullptr && StartApplication(argc, argv);
+    if (held != nullptr) XCloseDisplay(held);
+    if (!started) {
         std::fprintf(stderr, "window tests need a display (DISPLAY is not usable)\n");
         return 1;
     }
