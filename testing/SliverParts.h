@@ -188,4 +188,35 @@ inline mesh::TriangleMesh MakeTwistedPrism(std::uint64_t triangles) {
     return sliver::Done(m);
 }
 
+// The twisted prism as a simplifier leaves it: each side a run of `fan`
+// steps around, joined by two fans of needles, one from its first bottom
+// corner to the top corners above the run and one from its last top corner
+// to the bottom corners below, so that every side corner is shared by 2 x
+// `fan` + 2 or more long triangles. 4 triangles a step.
+inline mesh::TriangleMesh MakeFannedTwistedPrism(std::uint64_t triangles, std::uint32_t fan) {
+    mesh::TriangleMesh m;
+    const auto runs = static_cast<std::uint32_t>(std::max<std::uint64_t>(3, triangles / 4 / fan));
+    const std::uint32_t sides = runs * fan;
+    for (const float z : {0.0f, 40.0f}) {
+        const float turn = z > 0.0f ? stress::kTwoPi / 12.0f : 0.0f;
+        for (std::uint32_t j = 0; j < sides; ++j) {
+            const float a = stress::kTwoPi * static_cast<float>(j) / static_cast<float>(sides) + turn;
+            stress::AddVertex(m, 10.0f * std::cos(a), 10.0f * std::sin(a), z);
+        }
+    }
+    const std::uint32_t bottom = stress::AddVertex(m, 0, 0, 0), top = stress::AddVertex(m, 0, 0, 40);
+    for (std::uint32_t r = 0; r < runs; ++r) {
+        const std::uint32_t first = r * fan, last = (r + 1) * fan % sides;
+        for (std::uint32_t k = 0; k < fan; ++k) {
+            const std::uint32_t j = first + k, j1 = (j + 1) % sides;
+            m.indices.insert(m.indices.end(), {first, sides + j1, sides + j, last + sides, j, j1});
+        }
+    }
+    for (std::uint32_t j = 0; j < sides; ++j) {
+        const std::uint32_t j1 = (j + 1) % sides;
+        m.indices.insert(m.indices.end(), {bottom, j1, j, top, sides + j, sides + j1});
+    }
+    return sliver::Done(m);
+}
+
 }  // namespace ridgeforge::test
