@@ -716,7 +716,7 @@ TEST(SelfIntersections, LongSliversAcrossEachOthersBoxesCostWhatTheyTouch) {
 }
 
 // A twisted prism as a simplifier leaves it: its long side triangles come in
-// fans of 24 to 26 from one corner, too few for a crowded cell to part them
+// fans of 24 from one corner, too few for a crowded cell to part them
 // by direction, so they must go through the tree of slivers like the
 // prism's own. At 6,000 and 24,000 triangles the exact tests stay within 16
 // per triangle and nothing crosses; small ones, pierced by loose triangles,
