@@ -96,6 +96,23 @@ inline void AddFanCone(mesh::TriangleMesh& m, std::uint32_t around, float zigzag
     }
 }
 
+// The twisted prism's corners: two rings of `sides` (bottom 0 to sides - 1,
+// top sides to 2 x sides - 1, turned 30 degrees), then the bottom's and the
+// top's centres; the triangles are left to the caller.
+inline mesh::TriangleMesh TwistedPrismCorners(std::uint32_t sides) {
+    mesh::TriangleMesh m;
+    for (const float z : {0.0f, 40.0f}) {
+        const float turn = z > 0.0f ? stress::kTwoPi / 12.0f : 0.0f;
+        for (std::uint32_t j = 0; j < sides; ++j) {
+            const float a = stress::kTwoPi * static_cast<float>(j) / static_cast<float>(sides) + turn;
+            stress::AddVertex(m, 10.0f * std::cos(a), 10.0f * std::sin(a), z);
+        }
+    }
+    stress::AddVertex(m, 0, 0, 0);
+    stress::AddVertex(m, 0, 0, 40);
+    return m;
+}
+
 }  // namespace sliver
 
 // Skew rods like string art: 75 mm rods 0.03 mm thick on a hyperboloid,
@@ -170,19 +187,36 @@ inline mesh::TriangleMesh MakeZigzagRimCone(std::uint64_t triangles) {
 // 30 degrees against its bottom: each side one pair of needles across a
 // twisted quad, each end a fan from its centre. 4 triangles a side.
 inline mesh::TriangleMesh MakeTwistedPrism(std::uint64_t triangles) {
-    mesh::TriangleMesh m;
     const auto sides = static_cast<std::uint32_t>(std::max<std::uint64_t>(3, triangles / 4));
-    for (const float z : {0.0f, 40.0f}) {
-        const float turn = z > 0.0f ? stress::kTwoPi / 12.0f : 0.0f;
-        for (std::uint32_t j = 0; j < sides; ++j) {
-            const float a = stress::kTwoPi * static_cast<float>(j) / static_cast<float>(sides) + turn;
-            stress::AddVertex(m, 10.0f * std::cos(a), 10.0f * std::sin(a), z);
-        }
-    }
-    const std::uint32_t bottom = stress::AddVertex(m, 0, 0, 0), top = stress::AddVertex(m, 0, 0, 40);
+    mesh::TriangleMesh m = sliver::TwistedPrismCorners(sides);
+    const std::uint32_t bottom = 2 * sides, top = bottom + 1;
     for (std::uint32_t j = 0; j < sides; ++j) {
         const std::uint32_t j1 = (j + 1) % sides;
         stress::AddQuad(m, j, j1, sides + j1, sides + j);
+        m.indices.insert(m.indices.end(), {bottom, j1, j, top, sides + j, sides + j1});
+    }
+    return sliver::Done(m);
+}
+
+// The twisted prism as a simplifier leaves it: each side a run of `fan`
+// steps around, joined by two fans of needles, one from its first bottom
+// corner to the top corners above the run and one from its last top corner
+// to the bottom corners below: those two corners of each run are each shared
+// by `fan` + 2 long triangles. 4 triangles a step.
+inline mesh::TriangleMesh MakeFannedTwistedPrism(std::uint64_t triangles, std::uint32_t fan) {
+    const auto runs = static_cast<std::uint32_t>(std::max<std::uint64_t>(3, triangles / 4 / fan));
+    const std::uint32_t sides = runs * fan;
+    mesh::TriangleMesh m = sliver::TwistedPrismCorners(sides);
+    const std::uint32_t bottom = 2 * sides, top = bottom + 1;
+    for (std::uint32_t r = 0; r < runs; ++r) {
+        const std::uint32_t first = r * fan, last = (r + 1) * fan % sides;
+        for (std::uint32_t k = 0; k < fan; ++k) {
+            const std::uint32_t j = first + k, j1 = (j + 1) % sides;
+            m.indices.insert(m.indices.end(), {first, sides + j1, sides + j, last + sides, j, j1});
+        }
+    }
+    for (std::uint32_t j = 0; j < sides; ++j) {
+        const std::uint32_t j1 = (j + 1) % sides;
         m.indices.insert(m.indices.end(), {bottom, j1, j, top, sides + j, sides + j1});
     }
     return sliver::Done(m);

@@ -7,7 +7,9 @@
 // many triangles. Growing a part 4 times should grow each at most about 6
 // times. Then a fine thread 100 m out written with every other facet's
 // corners a float step off, imported and checked for saving, beside the same
-// file at the origin: the far one should cost what the near one does.
+// file at the origin: the far one should cost what the near one does. Save
+// STL's check also meets rods of both families of a hyperboloid's lines, each
+// passing through the other family's: crossings the fixes leave at once.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -27,6 +29,7 @@
 #include "mesh/Weld.h"
 #include "relief/repair/Repair.h"
 #include "testing/OverlappingSlivers.h"
+#include "testing/SliverParts.h"
 #include "testing/StressParts.h"
 
 namespace {
@@ -35,7 +38,16 @@ using namespace ridgeforge;
 
 using bench::QuietHost;
 
-enum Family : std::int64_t { kSkewRods, kCrossingRods, kSliverRod, kTwistedPrism, kSphere, kFarThread, kNearThread };
+enum Family : std::int64_t {
+    kSkewRods,
+    kCrossingRods,
+    kSliverRod,
+    kTwistedPrism,
+    kSphere,
+    kFarThread,
+    kNearThread,
+    kRodsThroughEachOther
+};
 
 // The thread, every other facet's corners a float step further out along x.
 std::vector<std::uint8_t> SplitThreadFile(float at) {
@@ -60,6 +72,7 @@ std::vector<std::uint8_t> FamilyFile(std::int64_t family, std::int64_t size) {
         case kTwistedPrism: return mesh::EncodeBinaryStl(test::MakeTwistedPrism(n / 4), "bench");
         case kFarThread: return SplitThreadFile(100'000.0f);
         case kNearThread: return SplitThreadFile(0.0f);
+        case kRodsThroughEachOther: return mesh::EncodeBinaryStl(test::MakeCrossingRods(std::uint64_t{n}), "bench");
         default: return mesh::EncodeBinaryStl(test::MakeRingSphereOf(static_cast<std::uint64_t>(size), 20.0f), "bench");
     }
 }
@@ -133,7 +146,7 @@ void BM_SaveCheckSlivers(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveCheckSlivers)
     ->ArgNames({"family", "triangles"})
-    ->ArgsProduct({{kCrossingRods, kSphere}, {1500, 3000, 6000}})
+    ->ArgsProduct({{kCrossingRods, kRodsThroughEachOther, kSphere}, {1500, 3000, 6000}})
     ->Args({kFarThread, 15000})
     ->Args({kNearThread, 15000})
     ->Unit(benchmark::kMillisecond)

@@ -35,6 +35,13 @@ constexpr float kCrumbVolume = 0.07408799f;
 constexpr float kCrumbSpan = 2.0f;
 // Rounds of the resolving stage without a better state before it gives up.
 constexpr int kStallRounds = 12;
+// Crossing pairs per triangle of the part beyond which the crossings are
+// whole bodies passing through each other, not damage a bounded move can
+// part: every relaxing round and every collapse searches them all again,
+// so their cost would follow these pairs times the rounds. Below the floor
+// the rounds cost little whatever the part.
+constexpr std::uint64_t kMostCrossingPairsPerTriangle = 8;
+constexpr std::uint64_t kFewestRefusedCrossingPairs = 20000;
 
 void Say(const FixStageCallback& stage, const char* text) {
     if (stage) stage(text);
@@ -178,6 +185,8 @@ void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossi
     Say(stage, "Resolving self-intersections");
     report.selfIntersectionsRan = true;
     report.selfIntersectingFound = crossings.size();
+    report.selfIntersectingLeft = crossings.size();
+    if (report.crossingsTooMany) return;
     std::vector<std::uint32_t> bestList;
     std::vector<Vec3f> bestPositions;
     std::vector<std::uint8_t> bestMoved;
@@ -360,7 +369,10 @@ ExportFixReport FixMeshForExport(TriangleMesh& mesh, const ExportFixOptions& opt
 
         ThrowIfStopped(cancel);
         Say(stage, "Looking for self-intersections");
-        std::vector<std::uint32_t> crossings = Crossings(mesh, nullptr, cancel);
+        std::vector<std::uint32_t> crossings = CrossingTriangles(mesh, nullptr, cancel, &report.crossingPairsFound);
+        report.crossingsTooMany =
+            report.crossingPairsFound > kFewestRefusedCrossingPairs &&
+            report.crossingPairsFound > kMostCrossingPairsPerTriangle * std::uint64_t{mesh.TriangleCount()};
         if (options.unfoldTriangles) Unfold(mesh, r, crossings, stage, report);
         ThrowIfStopped(cancel);
         if (options.resolveSelfIntersections) {
@@ -371,7 +383,7 @@ ExportFixReport FixMeshForExport(TriangleMesh& mesh, const ExportFixOptions& opt
             RememberCrossings(mesh, crossings);
         }
         RecordMovement(mesh, r, report);
-        if (options.resolveSelfIntersections && !crossings.empty()) {
+        if (options.resolveSelfIntersections && !crossings.empty() && !report.crossingsTooMany) {
             CollapseCrossings(mesh, crossings, stage, cancel, report);
         }
         ThrowIfStopped(cancel);

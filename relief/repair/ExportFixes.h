@@ -52,6 +52,11 @@ struct ExportFixReport {
     bool selfIntersectionsRan = false;
     std::uint64_t selfIntersectingFound = 0;
     std::uint64_t selfIntersectingLeft = 0;
+    // The pairs of triangles crossing when the search first ran, and whether
+    // they were too many for relaxing and collapsing to part in proportion
+    // (bodies that pass through each other whole), so both were left out.
+    std::uint64_t crossingPairsFound = 0;
+    bool crossingsTooMany = false;
     std::int32_t resolveRounds = 0;
     std::int32_t collapseAttempts = 0;
     std::uint64_t trianglesCollapsed = 0;

@@ -1,4 +1,5 @@
 // The export fixes' report text and their options in project files.
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 
@@ -48,6 +49,14 @@ void FoldLine(std::ostringstream& out, const ExportFixReport& r) {
 void SelfIntersectionLine(std::ostringstream& out, const ExportFixReport& r) {
     if (r.selfIntersectingFound == 0) {
         out << "  self-intersections: none\n";
+        return;
+    }
+    if (r.crossingsTooMany) {
+        out << "  self-intersecting triangles: " << r.selfIntersectingFound << " left as they are ("
+            << r.crossingPairsFound << " pairs of triangles pass through each other, "
+            << (r.crossingPairsFound + r.selfIntersectingFound / 2) / std::max<std::uint64_t>(r.selfIntersectingFound, 1)
+            << " a crossing triangle: bodies passing through each other, which moving the surface a little cannot part."
+               " Remesh Input Mesh by dual contouring joins them into one surface)\n";
         return;
     }
     out << "  self-intersecting triangles: " << r.selfIntersectingFound << " relaxed in " << r.resolveRounds

@@ -13,10 +13,15 @@
 
 namespace ridgeforge::mesh {
 
+namespace {
+constexpr std::uint64_t kPairsUncounted = std::numeric_limits<std::uint64_t>::max();
+}  // namespace
+
 struct KnownCrossingsScope::Memory {
     std::vector<std::uint32_t> indices;
     std::vector<Vec3f> positions;
     std::vector<std::uint32_t> crossings;
+    std::uint64_t pairs = kPairsUncounted;  // the crossing pairs, when a whole search counted them
 };
 
 namespace {
@@ -54,17 +59,25 @@ KnownCrossingsScope::KnownCrossingsScope() : outer_(innermost) { innermost = thi
 
 KnownCrossingsScope::~KnownCrossingsScope() { innermost = outer_; }
 
-std::vector<std::uint32_t> CrossingTriangles(const TriangleMesh& mesh, bool* stoppedEarly, CancelContext* cancel) {
+std::vector<std::uint32_t> CrossingTriangles(const TriangleMesh& mesh, bool* stoppedEarly, CancelContext* cancel,
+                                             std::uint64_t* pairs) {
     KnownCrossingsScope* scope = innermost;
-    if (scope != nullptr && scope->memory_ && SameToTheSearch(*scope->memory_, mesh)) {
+    if (scope != nullptr && scope->memory_ && (pairs == nullptr || scope->memory_->pairs != kPairsUncounted) &&
+        SameToTheSearch(*scope->memory_, mesh)) {
         ++scope->recalled_;
         if (stoppedEarly != nullptr) *stoppedEarly = false;
+        if (pairs != nullptr) *pairs = scope->memory_->pairs;
         return scope->memory_->crossings;
     }
     bool stopped = false;
     std::vector<std::uint32_t> crossings = SelfIntersectingTriangles(mesh, nullptr, &stopped, cancel);
+    const std::uint64_t found = crossings.size() / 2;
+    if (pairs != nullptr) *pairs = found;
     SortUnique(crossings);
-    if (!stopped) RememberCrossings(mesh, crossings);
+    if (!stopped) {
+        RememberCrossings(mesh, crossings);
+        if (scope != nullptr && scope->memory_) scope->memory_->pairs = found;
+    }
     if (stoppedEarly != nullptr) *stoppedEarly = stopped;
     return crossings;
 }

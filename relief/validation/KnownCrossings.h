@@ -36,7 +36,7 @@ public:
     struct Memory;
 
 private:
-    friend std::vector<std::uint32_t> CrossingTriangles(const TriangleMesh&, bool*, CancelContext*);
+    friend std::vector<std::uint32_t> CrossingTriangles(const TriangleMesh&, bool*, CancelContext*, std::uint64_t*);
     friend void RememberCrossings(const TriangleMesh&, const std::vector<std::uint32_t>&);
 
     std::unique_ptr<Memory> memory_;
@@ -46,9 +46,11 @@ private:
 
 // The triangles of the whole mesh that pass through others, ascending, each
 // once: SelfIntersectingTriangles without a mask, sorted and made unique.
+// With `pairs`, also how many pairs of triangles cross: a remembered list
+// whose pairs were not counted is then searched again.
 // A stop through `cancel` throws `Stopped` and remembers nothing.
 std::vector<std::uint32_t> CrossingTriangles(const TriangleMesh& mesh, bool* stoppedEarly = nullptr,
-                                             CancelContext* cancel = nullptr);
+                                             CancelContext* cancel = nullptr, std::uint64_t* pairs = nullptr);
 
 // Tells the thread's scope, if there is one, that `crossings` is what
 // CrossingTriangles would answer for the mesh as it is now. For callers that

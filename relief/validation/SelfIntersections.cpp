@@ -771,7 +771,10 @@ void TestCoarserLevelPairs(Search& s, std::uint32_t t, std::vector<std::uint32_t
 constexpr std::size_t kFewestTreeSlivers = 64;
 // A corner shared by more triangles than this is a fan's hub: its slivers
 // stay in the grid, whose crowded cells part a fan's pairs by direction.
-constexpr std::uint32_t kHubTriangles = 16;
+// A smaller fan would make no group of its own in a crowded cell (the sides
+// of a twisted prism after simplifying: fans of a few dozen needles), where
+// its slivers would meet every long triangle of the cell by their boxes.
+constexpr std::uint32_t kHubTriangles = kCrowdedCell;
 
 // Whether a triangle's box is about as thin as the triangle: a sliver along
 // an axis, or along the frame the boxes were turned into, which the grid

@@ -1,6 +1,7 @@
 // The self-intersection search and validation on parts of long slivers whose
 // boxes overlap by the hundred (skew rods on a hyperboloid, rods crossing in
-// pairs, a rod of needles holding a row of cavities, a twisted prism), at
+// pairs, a rod of needles holding a row of cavities, a twisted prism, and
+// one whose sides are fans of 24 needles as a simplifier leaves them), at
 // 6,000, 25,000 and 100,000 triangles, each beside a sphere of as many. Their
 // time should follow their size as the sphere's does: 4 times the triangles,
 // at most about 6 times the time. The counters give the crossing pairs found
@@ -11,13 +12,14 @@
 #include "relief/validation/SelfIntersections.h"
 #include "relief/validation/ValidateMesh.h"
 #include "testing/OverlappingSlivers.h"
+#include "testing/SliverParts.h"
 #include "testing/StressParts.h"
 
 namespace {
 
 using namespace ridgeforge;
 
-enum Family : std::int64_t { kSkewRods, kCrossingRods, kSliverRod, kTwistedPrism, kSphere };
+enum Family : std::int64_t { kSkewRods, kCrossingRods, kSliverRod, kTwistedPrism, kFannedTwistedPrism, kSphere };
 
 mesh::TriangleMesh MakeFamily(std::int64_t family, std::uint32_t triangles) {
     switch (family) {
@@ -29,6 +31,8 @@ mesh::TriangleMesh MakeFamily(std::int64_t family, std::uint32_t triangles) {
             return test::MakeSliverRodWithCavities(triangles / 24);
         case kTwistedPrism:
             return test::MakeTwistedPrism(triangles / 4);
+        case kFannedTwistedPrism:
+            return test::MakeFannedTwistedPrism(triangles, 24);
         default:
             return test::MakeRingSphereOf(triangles, 20.0f);
     }
@@ -36,7 +40,8 @@ mesh::TriangleMesh MakeFamily(std::int64_t family, std::uint32_t triangles) {
 
 void Families(benchmark::internal::Benchmark* b) {
     b->ArgNames({"family", "triangles"});
-    b->ArgsProduct({{kSkewRods, kCrossingRods, kSliverRod, kTwistedPrism, kSphere}, {6000, 25000, 100000}});
+    b->ArgsProduct({{kSkewRods, kCrossingRods, kSliverRod, kTwistedPrism, kFannedTwistedPrism, kSphere},
+                    {6000, 25000, 100000}});
 }
 
 void BM_SearchSlivers(benchmark::State& state) {

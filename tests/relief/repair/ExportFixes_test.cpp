@@ -13,6 +13,7 @@
 #include "relief/validation/SelfIntersections.h"
 #include "testing/ReliefStressParts.h"
 #include "testing/Shapes.h"
+#include "testing/SliverParts.h"
 #include "tests/support/SelfIntersections.h"
 #include "tests/support/TestSupport.h"
 
@@ -311,6 +312,44 @@ TEST(ExportFixes, ResolvingThatStallsEndsOnItsBestState) {
     EXPECT_LE(m.selfIntersectingLeft, m.selfIntersectingFound);
     EXPECT_EQ(m.selfIntersectingLeft, DistinctCrossings(moving));
     EXPECT_LE(m.furthestMoveMillimetres, 1.0f);
+}
+
+// Rods in both families of lines of a hyperboloid, each passing through
+// the rods of the other family: over 50 crossing pairs a triangle at 1,500
+// and at 6,000 triangles. Relaxing and collapsing cannot part them, and each
+// round would search them all again: both stages are left out, the mesh is
+// left exactly as it was, and the report gives the pairs an every-pair
+// count finds. Boxes pushed into each other (above) still relax.
+TEST(ExportFixes, CrossingsTooManyToPartAreLeftWithTheirFigures) {
+    for (const std::uint64_t triangles : {1500u, 6000u}) {
+        TriangleMesh rods = ridgeforge::test::MakeCrossingRods(triangles);
+        const TriangleMesh before = rods;
+        const std::uint64_t pairs = ridgeforge::test::CountSelfIntersections(rods).intersectingPairs;
+        EXPECT_GT(pairs, 50 * rods.TriangleCount());
+        const std::size_t crossing = DistinctCrossings(rods);
+        const ExportFixReport r = FixMeshForExport(rods, Options(true, true, true, true), {}, 0);
+        EXPECT_TRUE(r.crossingsTooMany);
+        EXPECT_EQ(r.crossingPairsFound, pairs);
+        EXPECT_EQ(r.selfIntersectingFound, crossing);
+        EXPECT_EQ(r.selfIntersectingLeft, crossing);
+        EXPECT_EQ(r.resolveRounds, 0);
+        EXPECT_EQ(r.collapseAttempts, 0);
+        EXPECT_EQ(rods.indices, before.indices);
+        for (std::size_t v = 0; v < rods.vertices.size(); ++v) {
+            EXPECT_EQ(rods.vertices[v].position, before.vertices[v].position) << v;
+        }
+        const std::string text = FormatExportFixReport(r);
+        EXPECT_NE(text.find("  self-intersecting triangles: " + std::to_string(crossing) + " left as they are (" +
+                            std::to_string(pairs) + " pairs of triangles pass through each other, "),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Remesh Input Mesh"), std::string::npos) << text;
+    }
+    TriangleMesh boxes = InterpenetratingBoxes();
+    const ExportFixReport r = FixMeshForExport(boxes, Options(false, false, true, false), {}, 0);
+    EXPECT_FALSE(r.crossingsTooMany);
+    EXPECT_GT(r.crossingPairsFound, 0u);
+    EXPECT_GT(r.resolveRounds, 0);
 }
 
 TEST(ExportFixes, MostlyNoAreaMeshesStillGetACollapseTarget) {

@@ -14,6 +14,7 @@
 #include "mesh/TestShapes.h"
 #include "testing/OverlappingSlivers.h"
 #include "testing/Shapes.h"
+#include "testing/SliverParts.h"
 #include "testing/StressParts.h"
 #include "tests/support/SelfIntersections.h"
 #include "tests/support/TestSupport.h"
@@ -699,8 +700,8 @@ TEST(SelfIntersections, LongSliversAcrossEachOthersBoxesCostWhatTheyTouch) {
             EXPECT_EQ(AsPairs(marked), AsPairs(hits));
         }
     }
-    TriangleMesh few = MakeCrossingRods(40);
-    AppendMesh(few, MakeSkewRods(30));
+    TriangleMesh few = MakeCrossingRods(40u);
+    AppendMesh(few, MakeSkewRods(30u));
     few.RecomputeBounds();
     const PairSet every = AllCrossingPairs(few);
     EXPECT_EQ(AsPairs(SelfIntersectingTriangles(few, nullptr)), every);
@@ -712,6 +713,36 @@ TEST(SelfIntersections, LongSliversAcrossEachOthersBoxesCostWhatTheyTouch) {
     }
     EXPECT_FALSE(marked.empty());
     EXPECT_EQ(AsPairs(SelfIntersectingTriangles(few, &mask)), marked);
+}
+
+// A twisted prism as a simplifier leaves it: its long side triangles come in
+// fans of 24 from one corner, too few for a crowded cell to part them
+// by direction, so they must go through the tree of slivers like the
+// prism's own. At 6,000 and 24,000 triangles the exact tests stay within 16
+// per triangle and nothing crosses; small ones, pierced by loose triangles,
+// find exactly the pairs an every-pair count finds.
+TEST(SelfIntersections, TwistedPrismWithFannedSidesCostsWhatItTouches) {
+    using namespace ridgeforge::test;
+    for (const std::uint64_t triangles : {6000u, 24000u}) {
+        const TriangleMesh m = MakeFannedTwistedPrism(triangles, 24);
+        SCOPED_TRACE(m.TriangleCount());
+        std::vector<std::uint32_t> hits;
+        bool stopped = true;
+        FindSelfIntersections(m, nullptr, 16 * m.TriangleCount(), hits, stopped);
+        EXPECT_FALSE(stopped);
+        EXPECT_TRUE(hits.empty());
+    }
+    for (const std::uint32_t fan : {20u, 30u}) {
+        TriangleMesh m = MakeFannedTwistedPrism(20 * fan, fan);
+        // Through a side near its bottom, and across the top and a side.
+        AddLooseTriangle(m, {5, 0, 2}, {15, 1, 2.5f}, {15, -1, 3});
+        AddLooseTriangle(m, {0, 0, 35}, {0, 14, 45}, {1, 14, 35});
+        m.RecomputeBounds();
+        const std::uint64_t expected = CountSelfIntersections(m).intersectingPairs;
+        EXPECT_GT(expected, 2u) << fan;
+        EXPECT_EQ(AsPairs(SelfIntersectingTriangles(m, nullptr)).size(), expected) << fan;
+        EXPECT_EQ(AsPairs(SelfIntersectingTriangles(m, nullptr)), AllCrossingPairs(m)) << fan;
+    }
 }
 
 // A part large enough that the grid's entries are sorted by both counting
