@@ -292,6 +292,14 @@ bool CRidgeforgeDoc::RepairMeshInPlace() {
                         InfoKind::Problem);
         return false;
     }
+    if (report.refusedDoubleSkinned > 0) {
+        ShowInformation(
+            L"Repair cannot tell whether " +
+                FormatCountOfWide(report.refusedDoubleSkinned, "face", "faces") +
+                L" written in both windings close a body or part two bodies, so nothing was changed.",
+            InfoKind::Problem);
+        return false;
+    }
     // What stays wrong with a part given back as it was, and why Repair leaves it.
     const CString lone =
         report.loneTriangles == 0 ? CString() : L"\n" + Utf8ToCString(mesh::FormatLoneTriangles(report));

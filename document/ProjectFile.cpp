@@ -470,6 +470,13 @@ bool ReadProjectJson(const std::filesystem::path& filePath, ProjectFileData& dat
     }
     const std::vector<ReadNumber> located = LocatedNotes(*root.notes, read);
     read.readNumbers.numbers.insert(read.readNumbers.numbers.end(), located.begin(), located.end());
+    if (root.repeated) {
+        for (const JsonRepeatedKey& key : *root.repeated) {
+            const std::string literal = root.Literal(*key.used);
+            read.readNumbers.repeatedKeys.push_back(
+                {key.path, key.times, literal.empty() ? WrittenJsonValue(*key.used) : literal});
+        }
+    }
     data = std::move(read);
     return true;
 }

@@ -73,8 +73,19 @@ struct ReadNumber {
 
 // A record's read numbers. Where a value came from is no part of the project:
 // two records of the same values are equal however their files wrote them.
+// A key the file writes more than once, as its line names it: the dotted
+// path, how often, and the value read (the last), as the file wrote it.
+struct RepeatedKey {
+    std::string path;
+    std::size_t times = 0;
+    std::string used;
+
+    friend bool operator==(const RepeatedKey&, const RepeatedKey&) = default;
+};
+
 struct ReadNumbers {
     std::vector<ReadNumber> numbers;
+    std::vector<RepeatedKey> repeatedKeys;
 
     friend bool operator==(const ReadNumbers&, const ReadNumbers&) { return true; }
 };

@@ -351,6 +351,8 @@ void CRidgeforgeDoc::FillProjectRecord(ProjectFileData& record) const {
     CaptureSnapshot(snapshot);
     record.orientation = snapshot.orientation;
     record.projection = snapshot.projection;
+    // The side chosen for editing is no placement to undo, but the project keeps it.
+    record.projection.activeLayer = projection.activeLayer;
     record.masks = snapshot.maskVolumes;
     record.remesh = snapshot.remesh;
     record.displacement = snapshot.displacement;
@@ -465,6 +467,19 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
     if (!record.proceduralPattern.empty()) pattern = mesh::procedural::CreateTexture(record.proceduralPattern);
     if (pattern != nullptr) {
         // Rendered and described with the project's values from the start.
+        // A pattern is seamless as it is made: the texture's seamless method goes.
+        const mesh::TextureSettings& seams = record.textureSettings;
+        const std::string why = "is not used by a procedural texture, which is seamless as it is made";
+        if (seams.seamlessMethod != "Unchanged") {
+            held.push_back({"seamless method", "\"" + seams.seamlessMethod + "\"", "\"Unchanged\" is used", why,
+                            HeldReason::NotUsed});
+        }
+        if (!seams.seamlessParameters.empty()) {
+            held.push_back({"seamless parameter text", "\"" + ShortenedForLine(seams.seamlessParameters) + "\"",
+                            "it is dropped", why, HeldReason::NotUsed});
+        }
+        const std::vector<HeldValue> unread = UnreadParameterLines(*pattern, record.proceduralParameters);
+        held.insert(held.end(), unread.begin(), unread.end());
         const std::vector<HeldValue> parameters = HeldParameterValues(*pattern, record.proceduralParameters);
         held.insert(held.end(), parameters.begin(), parameters.end());
         pattern->ParseValues(record.proceduralParameters);
@@ -509,6 +524,8 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
         snapshot.proceduralParameters = record.proceduralParameters;
     }
     RestoreSnapshot(snapshot);
+    // The snapshot holds no side chosen; the project's, read within -1 to 5, is kept.
+    projection.activeLayer = record.projection.activeLayer;
     UpdateProceduralTexture(true);
     HoldTextureHeightToAspect(held, record.textureSettings.heightMillimetres, texture.settings.heightMillimetres);
 

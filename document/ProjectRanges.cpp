@@ -265,8 +265,8 @@ void HoldMapping(ProjectFileData& r, Holder& h) {
     for (std::size_t side = 0; side < p.layer.size(); ++side) {
         HoldLayer(p.layer[side], h, std::string(" on the ") + kSides[side] + " side");
     }
-    // A project opens with no side chosen (-1) whatever it holds; one that
-    // names no side, or is no whole number, is named as what is used.
+    // A side the file names (0 to 5) is chosen when the project opens; one
+    // that names no side, or is no whole number, is named with the -1 used.
     if (h.Unnamed(&p.activeLayer) != nullptr)
         h.Line(p.activeLayer, -1, "side chosen for editing", std::to_string(p.activeLayer), "-1",
                "whole numbers -1 to 5");
@@ -479,6 +479,10 @@ std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
         if (!whole.whole.empty())
             held.push_back({whole.whole, whole.written, whole.kept, whole.allowed, ReasonOf(&whole)});
     }
+    for (const RepeatedKey& key : record.readNumbers.repeatedKeys) {
+        held.push_back({"key \"" + key.path + "\"", key.times == 2 ? "twice" : std::to_string(key.times) + " times", key.used, "",
+                        HeldReason::Repeated});
+    }
     Holder h(held, record);
     HoldOrientation(record.orientation, h);
     HoldTexture(record.textureSettings, h);
@@ -490,6 +494,7 @@ std::vector<HeldValue> HoldProjectToRanges(ProjectFileData& record) {
     KeptStagesAndRelief(record, h);
     // Every value now lies within its range and is what it will be saved as.
     record.readNumbers.numbers.clear();
+    record.readNumbers.repeatedKeys.clear();
     return held;
 }
 

@@ -6,8 +6,10 @@
 // strict UTF-8 check of dump; both are caught here and become a failure.
 #include "mesh/Json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -133,7 +135,10 @@ std::string_view NumbersWithinDouble(std::string_view text, std::string& rewritt
 // Walks a parse of the text the parser reads (no values built) to find
 // where the kept literals lie: the place of each in the document, as a JSON
 // pointer. In a document the parser takes, its numbers come in the order of
-// the literals the scan above counted.
+// the literals the scan above counted. It also finds the keys an object
+// gives more than once: the parser keeps the last, so whatever lay under an
+// earlier one (a literal, a key repeated within it) is no longer in the
+// document and is forgotten.
 class LiteralPlaces {
 public:
     explicit LiteralPlaces(const NumberedLiterals& kept) : kept_(kept) {}
@@ -147,11 +152,14 @@ public:
     bool binary(nlohmann::json::binary_t&) { return Value(); }
     bool start_object(std::size_t) {
         Value();
-        levels_.push_back({false, 0, {}});
+        levels_.push_back({false, 0, {}, {}});
         return true;
     }
     bool key(std::string& key) {
-        levels_.back().key = key;
+        Level& level = levels_.back();
+        level.key = key;
+        const std::size_t times = ++level.seen[key];
+        if (times > 1) Forget(Pointer(), times);
         return true;
     }
     bool end_object() {
@@ -160,7 +168,7 @@ public:
     }
     bool start_array(std::size_t) {
         Value();
-        levels_.push_back({true, 0, {}});
+        levels_.push_back({true, 0, {}, {}});
         return true;
     }
     bool end_array() {
@@ -169,14 +177,53 @@ public:
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
-    std::vector<std::pair<JsonPointer, std::string>> places;
+    std::vector<std::pair<std::string, std::string>> places;  // pointer, literal
+    struct Repeat {
+        std::string pointer, path;
+        std::size_t times;
+    };
+    std::vector<Repeat> repeats;
 
 private:
     struct Level {
         bool array;
-        std::size_t count;  // elements begun, for an array
-        std::string key;    // the member being read, for an object
+        std::size_t count;                                     // elements begun, for an array
+        std::string key;                                       // the member being read, for an object
+        std::map<std::string, std::size_t, std::less<>> seen;  // keys read, for an object
     };
+
+    std::string Pointer() const {
+        std::string pointer;
+        for (const Level& level : levels_) {
+            pointer += '/';
+            pointer += level.array ? std::to_string(level.count - 1) : EscapeJsonPointerToken(level.key);
+        }
+        return pointer;
+    }
+    std::string Path() const {
+        std::string path;
+        for (const Level& level : levels_) {
+            if (!path.empty()) path += '.';
+            path += level.array ? std::to_string(level.count - 1) : level.key;
+        }
+        return path;
+    }
+
+    // The key at `pointer` given again: what its earlier value held is gone.
+    void Forget(const std::string& pointer, std::size_t times) {
+        const auto under = [&pointer](const std::string& other) {
+            return other == pointer || other.rfind(pointer + "/", 0) == 0;
+        };
+        std::erase_if(places, [&](const auto& place) { return under(place.first); });
+        std::erase_if(repeats, [&](const Repeat& r) { return r.pointer != pointer && under(r.pointer); });
+        const auto same =
+            std::find_if(repeats.begin(), repeats.end(), [&](const Repeat& r) { return r.pointer == pointer; });
+        if (same != repeats.end()) {
+            same->times = times;
+        } else {
+            repeats.push_back({pointer, Path(), times});
+        }
+    }
 
     bool Value() {
         if (!levels_.empty() && levels_.back().array) ++levels_.back().count;
@@ -185,12 +232,7 @@ private:
     bool Number() {
         Value();
         if (next_ < kept_.size() && kept_[next_].first == ordinal_) {
-            std::string pointer;
-            for (const Level& level : levels_) {
-                pointer += '/';
-                pointer += level.array ? std::to_string(level.count - 1) : EscapeJsonPointerToken(level.key);
-            }
-            places.emplace_back(JsonPointer(pointer), kept_[next_].second);
+            places.emplace_back(Pointer(), kept_[next_].second);
             ++next_;
         }
         ++ordinal_;
@@ -227,13 +269,20 @@ bool NestsDeeperThan(std::string_view text, std::size_t most) {
     return false;
 }
 
-// The kept literals by the node of the parsed document that holds each.
+// The kept literals by the node of the parsed document that holds each, and
+// the keys given more than once with the value the document keeps.
 void FindLiterals(std::string_view text, const NumberedLiterals& kept, const nlohmann::json& document,
-                  JsonLiterals& literals) {
+                  JsonLiterals* literals, JsonRepeatedKeys* repeated) {
     LiteralPlaces places(kept);
     if (!nlohmann::json::sax_parse(text.begin(), text.end(), &places)) return;
     for (const auto& [pointer, literal] : places.places) {
-        if (document.contains(pointer)) literals[&document.at(pointer)] = literal;
+        const JsonPointer at(pointer);
+        if (literals != nullptr && document.contains(at)) (*literals)[&document.at(at)] = literal;
+    }
+    for (const auto& repeat : places.repeats) {
+        const JsonPointer at(repeat.pointer);
+        if (repeated != nullptr && document.contains(at))
+            repeated->push_back({repeat.path, repeat.times, &document.at(at)});
     }
 }
 
@@ -327,7 +376,7 @@ std::filesystem::path ExtendedLengthPath(const std::filesystem::path& path) {
 }
 
 JsonDocument ReadJsonFile(const std::filesystem::path& path, std::uint64_t maxBytes, std::string* readError,
-                          JsonLiterals* literals) {
+                          JsonLiterals* literals, JsonRepeatedKeys* repeated) {
     if (readError) readError->clear();
     try {
         std::vector<std::uint8_t> bytes;
@@ -344,7 +393,8 @@ JsonDocument ReadJsonFile(const std::filesystem::path& path, std::uint64_t maxBy
         auto parsed = std::make_shared<nlohmann::json>(nlohmann::json::parse(
             text.begin(), text.end(), nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false));
         if (parsed->is_discarded()) return nullptr;
-        if (literals != nullptr && !kept.empty()) FindLiterals(text, kept, *parsed, *literals);
+        if ((literals != nullptr && !kept.empty()) || repeated != nullptr)
+            FindLiterals(text, kept, *parsed, literals, repeated);
         return parsed;
     } catch (...) {
         return nullptr;

@@ -45,6 +45,14 @@ using JsonPointer = nlohmann::json::json_pointer;
 // The numbers of a document whose value no double holds, as the file wrote
 // them, by the node that holds what was read instead.
 using JsonLiterals = std::unordered_map<const nlohmann::json*, std::string>;
+// A key one object of the file gives more than once; the document holds the
+// last value only.
+struct JsonRepeatedKey {
+    std::string path;                      // the keys from the root joined by dots, array places by number
+    std::size_t times = 0;                 // how often the object gives it
+    const nlohmann::json* used = nullptr;  // the value the document holds
+};
+using JsonRepeatedKeys = std::vector<JsonRepeatedKey>;
 
 class JsonReader;
 class JsonWriter;
@@ -72,9 +80,11 @@ inline constexpr std::size_t kDeepestJsonNesting = 10000;
 // could not be read (as opposed to read and found not to be JSON),
 // `readError`, when given, holds the operating system's text, "File too
 // large" for one over the limit; otherwise it is left empty. `literals`,
-// when given, gets the numbers that no double holds as the file wrote them.
+// when given, gets the numbers that no double holds as the file wrote them;
+// `repeated`, when given, the keys written more than once, in file order.
 JsonDocument ReadJsonFile(const std::filesystem::path& path, std::uint64_t maxBytes = kLargestJsonFileBytes,
-                          std::string* readError = nullptr, JsonLiterals* literals = nullptr);
+                          std::string* readError = nullptr, JsonLiterals* literals = nullptr,
+                          JsonRepeatedKeys* repeated = nullptr);
 
 // Writes the mark and the text to a temporary sibling, then moves it over
 // `path`. True when the target now holds the new text; on failure the target
@@ -163,6 +173,8 @@ public:
     std::shared_ptr<JsonNumberNotes> notes;
     // Set by Open: the document's numbers that no double holds as written.
     std::shared_ptr<const JsonLiterals> literals;
+    // Set by Open: the keys the file writes more than once.
+    std::shared_ptr<const JsonRepeatedKeys> repeated;
 };
 
 // A building cursor. It holds the path from the root rather than a node

@@ -58,8 +58,10 @@ JsonReader::JsonReader(JsonDocument doc) : document(std::move(doc)), node(docume
 
 JsonReader JsonReader::Open(const std::filesystem::path& path, std::string* readError) {
     auto literals = std::make_shared<JsonLiterals>();
-    JsonReader reader(ReadJsonFile(path, platform::kSmallFileBytes, readError, literals.get()));
+    auto repeated = std::make_shared<JsonRepeatedKeys>();
+    JsonReader reader(ReadJsonFile(path, platform::kSmallFileBytes, readError, literals.get(), repeated.get()));
     if (!literals->empty()) reader.literals = std::move(literals);
+    if (!repeated->empty() && !reader.IsEmpty()) reader.repeated = std::move(repeated);
     return reader;
 }
 
@@ -80,6 +82,7 @@ JsonReader JsonReader::At(const json* child) const {
     JsonReader reader(document, child);
     reader.notes = notes;
     reader.literals = literals;
+    reader.repeated = repeated;
     return reader;
 }
 

@@ -97,7 +97,10 @@ void FixNonManifoldEdges(TriangleMesh& mesh, const FixStageCallback& stage, Expo
     report.nonManifoldRan = true;
     report.nonManifoldFound = CountNonManifoldEdges(mesh);
     if (report.nonManifoldFound == 0) return;
-    report.doubleSkinnedPairsRemoved = RemoveDoubleSkinnedPairs(mesh);
+    const DoubleSkinReport skins = RemoveDoubleSkinnedPairs(mesh);
+    report.doubleSkinnedPairsRemoved = skins.pairsRemoved;
+    report.doubleSkinnedFacesKept = skins.facesKeptOnce;
+    report.doubleSkinnedCopiesRemoved = skins.copiesRemoved;
     report.verticesSplit = SplitNonManifoldEdges(mesh);
     CutAndFillNonManifoldEdges(mesh);
 }

@@ -40,6 +40,10 @@ struct ExportFixReport {
     std::uint64_t nonManifoldLeft = 0;
     std::uint64_t verticesSplit = 0;
     std::uint64_t doubleSkinnedPairsRemoved = 0;
+    // Faces written in both windings kept once, and the other copies of
+    // such faces removed.
+    std::uint64_t doubleSkinnedFacesKept = 0;
+    std::uint64_t doubleSkinnedCopiesRemoved = 0;
     bool crumbsRan = false;
     std::uint64_t bodiesRemoved = 0;
     std::uint64_t bodyTrianglesRemoved = 0;

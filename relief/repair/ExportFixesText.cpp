@@ -26,6 +26,15 @@ void NonManifoldLine(std::ostringstream& out, const ExportFixReport& r) {
             << OneOrMany(r.doubleSkinnedPairsRemoved, " double-skinned triangle pair", " double-skinned triangle pairs")
             << " removed";
     }
+    if (r.doubleSkinnedFacesKept > 0) {
+        out << ", " << r.doubleSkinnedFacesKept
+            << OneOrMany(r.doubleSkinnedFacesKept, " face written in both windings kept once",
+                         " faces written in both windings kept once");
+    }
+    if (r.doubleSkinnedCopiesRemoved > 0) {
+        out << " (" << r.doubleSkinnedCopiesRemoved
+            << OneOrMany(r.doubleSkinnedCopiesRemoved, " copy removed)", " copies removed)");
+    }
     out << ", " << r.verticesSplit << OneOrMany(r.verticesSplit, " vertex", " vertices") << " split, "
         << r.nonManifoldLeft << " left\n";
 }

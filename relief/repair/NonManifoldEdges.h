@@ -14,15 +14,12 @@
 #include <vector>
 
 #include "mesh/TriangleMesh.h"
+#include "relief/repair/DoubleSkinnedFaces.h"
 
 namespace ridgeforge::mesh {
 
 // Edges used by three or more triangles.
 std::uint64_t CountNonManifoldEdges(const TriangleMesh& mesh);
-
-// Removes, for each corner triple, as many oppositely wound pairs as there
-// are; triangles wound the same way always stay. Returns the pairs removed.
-std::uint64_t RemoveDoubleSkinnedPairs(TriangleMesh& mesh);
 
 // What a split read: the triangles its look-ups in the sorted edge list
 // handed back, and the fan triangles it visited to count how often an edge

@@ -61,6 +61,10 @@ struct RepairReport {
     std::uint64_t bodiesBefore = 0;
     std::uint64_t bodiesAfter = 0;
     std::uint64_t doubleSkinnedPairsRemoved = 0;
+    // Faces written in both windings kept once, in the winding that closes
+    // them with their neighbours, and the other copies of such faces removed.
+    std::uint64_t doubleSkinnedFacesKept = 0;
+    std::uint64_t doubleSkinnedCopiesRemoved = 0;
     std::uint64_t verticesSplit = 0;
     std::uint64_t bodiesRemoved = 0;
     std::uint64_t holesFilled = 0;
@@ -68,6 +72,9 @@ struct RepairReport {
     float largestOpenHoleMillimetres = 0.0f;
     // The repair would have left no triangle; the part was given back as it was.
     bool refusedAsEmpty = false;
+    // Faces written in both windings whose neighbours ask both for keeping
+    // one and for dropping both: the part was given back as it was.
+    std::uint64_t refusedDoubleSkinned = 0;
     // The repair's result would have enclosed less than half of what the
     // part encloses, been inside out where the part was not, or kept less
     // than nine tenths of its surface: a repair never leaves less than it

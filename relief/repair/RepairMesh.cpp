@@ -29,22 +29,42 @@ void Say(const std::function<void(const char*)>& stage, const char* text) {
     if (stage) stage(text);
 }
 
-// `weldTolerance` is the basic pass's automatic tolerance when that pass
-// left the mesh as it measured it, else negative.
-bool Tidy(TriangleMesh& mesh, const std::function<void(const char*)>& stage, RepairReport& report, std::string& detail,
-          float& weldTolerance) {
-    Say(stage, "Tidying the part");
-    report.doubleSkinnedPairsRemoved = RemoveDoubleSkinnedPairs(mesh);
-    if (report.doubleSkinnedPairsRemoved > 0) {
-        detail += "  Double-skinned triangle pairs removed: " + std::to_string(report.doubleSkinnedPairsRemoved) + "\n";
+void TellDoubleSkins(const DoubleSkinReport& skins, std::string& detail) {
+    if (skins.pairsRemoved > 0) {
+        detail += "  Double-skinned triangle pairs removed: " + std::to_string(skins.pairsRemoved) + "\n";
     }
+    if (skins.facesKeptOnce > 0) {
+        detail += "  Faces written in both windings kept once, wound as their neighbours close them: " +
+                  std::to_string(skins.facesKeptOnce) + "\n";
+    }
+    if (skins.copiesRemoved > 0) {
+        detail += "  Further copies of those faces removed: " + std::to_string(skins.copiesRemoved) + "\n";
+    }
+}
+
+// `weldTolerance` is the basic pass's automatic tolerance when that pass
+// left the mesh as it measured it, else negative. False with the mesh
+// untouched when faces written in both windings cannot be settled.
+bool Tidy(TriangleMesh& mesh, const std::function<void(const char*)>& stage, RepairReport& report, std::string& detail,
+          float& weldTolerance, bool& changed) {
+    Say(stage, "Tidying the part");
+    const DoubleSkinReport skins = RemoveDoubleSkinnedPairs(mesh);
+    if (skins.facesUndecided > 0) {
+        report.refusedDoubleSkinned = skins.facesUndecided;
+        return false;
+    }
+    report.doubleSkinnedPairsRemoved = skins.pairsRemoved;
+    report.doubleSkinnedFacesKept = skins.facesKeptOnce;
+    report.doubleSkinnedCopiesRemoved = skins.copiesRemoved;
+    TellDoubleSkins(skins, detail);
     const RepairBasicsReport basics = RepairBasics(mesh, RepairBasicsOptions{});
     weldTolerance = basics.changed ? -1.0f : basics.weldToleranceUsed;
     if (basics.changed) {
         const std::string text = FormatBasicRepairReport(basics);
         detail += text.substr(text.find('\n') + 1);
     }
-    return report.doubleSkinnedPairsRemoved > 0 || basics.changed;
+    changed = skins.TrianglesRemoved() > 0 || basics.changed;
+    return true;
 }
 
 // A result must keep at least this share of what the part encloses, and
@@ -189,7 +209,11 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
     // The tolerance measures the mesh with a weld of its own far out, which
     // an unchanged mesh need not pay for twice.
     float measured = -1.0f;
-    bool changed = Tidy(mesh, stage, report, detail, measured);
+    bool changed = false;
+    if (!Tidy(mesh, stage, report, detail, measured, changed)) {
+        mesh = original;
+        return report;
+    }
     for (int round = 1; round <= kMaximumRounds; ++round) {
         mesh.RecomputeBounds();
         Say(stage, "Welding and filling small holes");
@@ -204,6 +228,8 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
         report.holesLeftOpen = cleanup.holesLeftOpen;
         report.largestOpenHoleMillimetres = cleanup.largestOpenHoleMillimetres;
         report.doubleSkinnedPairsRemoved += fixes.doubleSkinnedPairsRemoved;
+        report.doubleSkinnedFacesKept += fixes.doubleSkinnedFacesKept;
+        report.doubleSkinnedCopiesRemoved += fixes.doubleSkinnedCopiesRemoved;
         report.verticesSplit += fixes.verticesSplit;
         report.bodiesRemoved += fixes.bodiesRemoved;
         if (CleanupSaysAnything(cleanup)) detail += "  " + FormatExportCleanupReport(cleanup) + "\n";
@@ -211,6 +237,7 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
 
         const bool roundChanged = cleanup.verticesMerged > 0 || cleanup.collapsedTrianglesDropped > 0 ||
                                   cleanup.fillTriangles > 0 || fixes.doubleSkinnedPairsRemoved > 0 ||
+                                  fixes.doubleSkinnedFacesKept > 0 || fixes.doubleSkinnedCopiesRemoved > 0 ||
                                   fixes.verticesSplit > 0 || fixes.bodiesRemoved > 0;
         if (!roundChanged) {
             if (changed) break;
@@ -299,6 +326,16 @@ std::string FormatRepairSummary(const RepairReport& r) {
             << (r.trianglesBefore == 1 ? "its one triangle"
                                        : "all " + FormatCountOf(r.trianglesBefore, "triangle", "triangles"))
             << ", so the part is as it was.\n";
+        return out.str();
+    }
+    if (r.refusedDoubleSkinned > 0) {
+        out << "Repair: refused; "
+            << FormatCountOf(r.refusedDoubleSkinned, "face is", "faces are")
+            << " written in both windings where the neighbours ask both for keeping one and for dropping both "
+               "(a face of a body written again turned, or a wall between two bodies), so the part is as it was; "
+               "it still has "
+            << FormatCountOf(r.openAfter, "open edge", "open edges") << " and "
+            << FormatCountOf(r.nonManifoldAfter, "non-manifold edge", "non-manifold edges") << ".\n";
         return out.str();
     }
     if (r.refusedInsideOut || r.refusedLosingVolume || r.refusedLosingArea) {

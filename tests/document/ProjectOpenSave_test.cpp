@@ -1401,5 +1401,125 @@ TEST(ProjectSave, APartThatCanNoLongerBeReadIsSavedBesideAndAReadOnlyFolderRefus
     EXPECT_EXIT(std::_Exit(SaveWithALockedPartAndAReadOnlyFolder(dir.Path())), ::testing::ExitedWithCode(0), "");
 }
 
+// The log lines of the open that speak of the project's values.
+std::vector<std::string> ProjectLines(const test::FakeHost& host) {
+    std::vector<std::string> lines;
+    for (const test::LogLine& line : host.log) {
+        if (line.text.starts_with(L"The project's ")) lines.push_back(CStringToUtf8(line.text));
+    }
+    return lines;
+}
+
+// Noise takes "scale" (Cells per tile) in whole numbers 1 to 256, 6 by
+// default. Every line of its text the open does not take is named with why,
+// and with the value used for a key it has; a key given twice is named once
+// with the last value; saved again, the project holds what the lines said
+// and opens without a word.
+TEST(ProjectOpen, ParameterLinesNotTakenAreNamedWithTheValueUsed) {
+    test::TempDir dir("parameter-lines");
+    const std::string noise = "The project's parameter text of Noise has the line ";
+    const struct {
+        const char* text;
+        float scale;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"garbage text", 6.0f, {noise + "\"garbage text\", which is no key=value line, so it is dropped."}},
+        {"garbage text\nscale=9\n", 9.0f, {noise + "\"garbage text\", which is no key=value line, so it is dropped."}},
+        {"scale=abc\n",
+         6.0f,
+         {noise + "\"scale=abc\", which gives no number, so it is dropped; Cells per tile 6 is used."}},
+        {"scale=abc\nscale=12\r\n\n",
+         12.0f,
+         {noise + "\"scale=abc\", which gives no number, so it is dropped; Cells per tile 12 is used."}},
+        {"colour=3\nscale=4\nscale=300\n",
+         256.0f,
+         {noise + "\"colour=3\", which names no parameter of Noise, so it is dropped.",
+          "The project's Cells per tile of Noise is written twice; only the last, 300, is read.",
+          "The project's Cells per tile of Noise 300 is outside what the program allows (whole numbers 1 to 256), so "
+          "256 is used."}},
+        {"scale=7\n\n", 7.0f, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ProjectFileData p;
+        p.testShape = "cube";
+        p.proceduralPattern = "Noise";
+        p.proceduralParameters = c.text;
+        std::string error;
+        ASSERT_TRUE(WriteProjectJson(dir / "p.rgproj", p, error)) << error;
+        HostedDocument d;
+        ASSERT_TRUE(d.doc.OpenProject(W(dir / "p.rgproj")));
+        ASSERT_NE(d.doc.proceduralTexture, nullptr);
+        EXPECT_EQ(d.doc.proceduralTexture->GetValue("scale"), c.scale);
+        EXPECT_EQ(ProjectLines(d.host), c.lines);
+
+        ASSERT_TRUE(d.doc.SaveProject(W(dir / "again.rgproj")));
+        ProjectFileData saved;
+        ASSERT_TRUE(ReadProjectJson(dir / "again.rgproj", saved, error)) << error;
+        EXPECT_NE(saved.proceduralParameters.find("scale=" + std::to_string(static_cast<int>(c.scale)) + "\n"),
+                  std::string::npos)
+            << saved.proceduralParameters;
+        HostedDocument again;
+        ASSERT_TRUE(again.doc.OpenProject(W(dir / "again.rgproj")));
+        EXPECT_TRUE(ProjectLines(again.host).empty()) << ProjectLines(again.host).front();
+    }
+}
+
+// A procedural pattern is seamless as it is made: a seamless method and its
+// text the project gives for it are named as they go.
+TEST(ProjectOpen, SeamlessSettingsAPatternDoesNotUseAreNamed) {
+    test::TempDir dir("pattern-seams");
+    ProjectFileData p;
+    p.testShape = "cube";
+    p.proceduralPattern = "Noise";
+    p.proceduralParameters = "scale=7\n";
+    p.textureSettings.seamlessMethod = "Mirror";
+    p.textureSettings.seamlessParameters = "zzz";
+    std::string error;
+    ASSERT_TRUE(WriteProjectJson(dir / "p.rgproj", p, error)) << error;
+    HostedDocument d;
+    ASSERT_TRUE(d.doc.OpenProject(W(dir / "p.rgproj")));
+    const std::string why = " is not used by a procedural texture, which is seamless as it is made; ";
+    EXPECT_EQ(ProjectLines(d.host),
+              (std::vector<std::string>{"The project's seamless method \"Mirror\"" + why + "\"Unchanged\" is used.",
+                                        "The project's seamless parameter text \"zzz\"" + why + "it is dropped."}));
+    ASSERT_TRUE(d.doc.SaveProject(W(dir / "again.rgproj")));
+    ProjectFileData saved;
+    ASSERT_TRUE(ReadProjectJson(dir / "again.rgproj", saved, error)) << error;
+    EXPECT_EQ(saved.textureSettings.seamlessMethod, "Unchanged");
+    EXPECT_EQ(saved.textureSettings.seamlessParameters, "");
+    EXPECT_EQ(saved.proceduralParameters.find("scale=7\n") == std::string::npos, false);
+}
+
+// The side chosen for editing, -1 (none) to 5, opens chosen and is saved as
+// it stands; one past that is named with the -1 used.
+TEST(ProjectOpen, TheSideChosenForEditingIsKeptOrNamed) {
+    test::TempDir dir("chosen-side");
+    for (std::int32_t side = -2; side <= 6; ++side) {
+        SCOPED_TRACE(side);
+        ProjectFileData p;
+        p.testShape = "cube";
+        p.projection.activeLayer = side;
+        std::string error;
+        ASSERT_TRUE(WriteProjectJson(dir / "p.rgproj", p, error)) << error;
+        HostedDocument d;
+        ASSERT_TRUE(d.doc.OpenProject(W(dir / "p.rgproj")));
+        const bool named = side < -1 || side > 5;
+        EXPECT_EQ(d.doc.projection.activeLayer, named ? -1 : side);
+        const std::vector<std::string> lines = ProjectLines(d.host);
+        if (named) {
+            EXPECT_EQ(lines, std::vector<std::string>{"The project's side chosen for editing " + std::to_string(side) +
+                                                      " is outside what the program allows (whole numbers -1 to 5), "
+                                                      "so -1 is used."});
+        } else {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        }
+        ASSERT_TRUE(d.doc.SaveProject(W(dir / "again.rgproj")));
+        ProjectFileData saved;
+        ASSERT_TRUE(ReadProjectJson(dir / "again.rgproj", saved, error)) << error;
+        EXPECT_EQ(saved.projection.activeLayer, named ? -1 : side);
+    }
+}
+
 }  // namespace
 }  // namespace ridgeforge

@@ -1734,5 +1734,111 @@ TEST(ProjectRanges, AnUnknownSeamlessMethodAndAWrongSideAreNamed) {
                                                   "told from 0, so 0 is used."});
 }
 
+// ---- Keys written twice ----------------------------------------------------
+
+// The dotted path of a member's pointer, as the project's line names it.
+std::string DottedPath(const std::string& pointer) {
+    std::string path = pointer.substr(1);
+    std::replace(path.begin(), path.end(), '/', '.');
+    return path;
+}
+
+std::string RepeatedLine(const std::string& pointer, const std::string& used, const char* times = "twice") {
+    return "The project's key \"" + DottedPath(pointer) + "\" is written " + times + "; only the last, " + used +
+           ", is read.";
+}
+
+// The member at `pointer` written twice: `first`, then `last`.
+FileRun OpenWithKeyTwice(const test::TempDir& dir, const nlohmann::json& base, const std::string& pointer,
+                         const std::string& first, const std::string& last) {
+    const std::string key = pointer.substr(pointer.rfind('/') + 1);
+    const std::string text = first + ", \"" + key + "\": " + last;
+    return OpenWithNumber(dir, base, pointer, text.c_str());
+}
+
+// Every number of a project written twice, with values in range, past a
+// double, and of the wrong type, either way round: one line names the key
+// and the last value, which is the one held; a line about the last value
+// follows where it is not taken as it stands; no line names the first.
+// Saved again, the project opens with the value held and no line.
+TEST(ProjectRanges, AKeyWrittenTwiceIsNamedOnceWithTheValueUsed) {
+    test::TempDir dir("project-twice");
+    const ProjectFileData spread = SpreadProject();
+    std::string error;
+    ASSERT_TRUE(WriteProjectJson(dir / "base.rgproj", spread, error)) << error;
+    ProjectFileData base;
+    ASSERT_TRUE(ReadProjectJson(dir / "base.rgproj", base, error)) << error;
+    const nlohmann::json baseJson = *JsonReader::Open(dir / "base.rgproj").document;
+    const std::map<std::string, std::string> keys = FileKeys();
+    std::size_t checked = 0;
+    for (const FloatRow& row : FloatRows()) {
+        const std::string& pointer = keys.at(row.name);
+        if (IsElement(pointer)) continue;  // an array's element has no key
+        // A value inside the range, written as a short decimal.
+        const float inside = Expected(row.rule, 1.0f) == 1.0f ? 1.0f : Expected(row.rule, 2.5f);
+        const std::string insideText = nlohmann::json(static_cast<double>(inside)).dump();
+        const float defaultValue = row.field(base);
+        for (const char* other : {"1e400", "\"abc\"", "-1e300"}) {
+            SCOPED_TRACE(row.name + ", " + other);
+            // The good value last: it is held, and only it is named.
+            const FileRun good = OpenWithKeyTwice(dir, baseJson, pointer, other, insideText);
+            ProjectFileData held = good.held;
+            EXPECT_EQ(row.field(held), inside);
+            EXPECT_EQ(good.lines, std::vector<std::string>{RepeatedLine(pointer, insideText)});
+
+            // The other value last: it is what the lines name.
+            const FileRun bad = OpenWithKeyTwice(dir, baseJson, pointer, insideText, other);
+            ASSERT_EQ(bad.lines.size(), 2u);
+            EXPECT_EQ(bad.lines[0], RepeatedLine(pointer, other == std::string("-1e300") ? "-1e+300" : other));
+            EXPECT_EQ(bad.lines[1].rfind("The project's " + row.name + " " +
+                                             (other == std::string("-1e300") ? "-1e+300" : other) + " is ",
+                                         0),
+                      0u)
+                << bad.lines[1];
+            held = bad.held;
+            if (other[0] == '"') {
+                EXPECT_EQ(row.field(held), defaultValue);
+            }
+            for (const std::string& line : bad.lines)
+                EXPECT_EQ(line.find(" " + insideText + " "), std::string::npos) << line;
+            checked += 2;
+        }
+    }
+    for (const WholeRow& row : WholeRows()) {
+        const std::string& pointer = keys.at(row.name);
+        if (IsElement(pointer)) continue;
+        const std::int32_t inside = std::clamp(2, row.lo, row.hi);
+        SCOPED_TRACE(row.name);
+        const FileRun good = OpenWithKeyTwice(dir, baseJson, pointer, "2147483648", std::to_string(inside));
+        ProjectFileData held = good.held;
+        EXPECT_EQ(row.field(held), inside);
+        EXPECT_EQ(good.lines, std::vector<std::string>{RepeatedLine(pointer, std::to_string(inside))});
+        ++checked;
+    }
+    EXPECT_GT(checked, 100u);
+
+    // The file that showed it: the strength 1e400, then 0. Nothing is said
+    // of 1e400, which is not used.
+    const FileRun strength = OpenWithKeyTwice(dir, baseJson, "/displacement/strengthMillimetres", "1e400", "0");
+    EXPECT_EQ(strength.held.displacement.strengthMillimetres, 0.0f);
+    EXPECT_EQ(strength.lines, std::vector<std::string>{RepeatedLine("/displacement/strengthMillimetres", "0")});
+
+    // Three times, and a whole group twice: the first group's values are
+    // not read, nor named, however far out of range.
+    const FileRun thrice = OpenWithKeyTwice(dir, baseJson, "/displacement/strengthMillimetres",
+                                            "7, \"strengthMillimetres\": 1e400", "0.5");
+    EXPECT_EQ(thrice.held.displacement.strengthMillimetres, 0.5f);
+    EXPECT_EQ(thrice.lines,
+              std::vector<std::string>{RepeatedLine("/displacement/strengthMillimetres", "0.5", "3 times")});
+    nlohmann::json group = baseJson["simplify"];
+    const std::string groupText = group.dump();
+    group["planarToleranceMillimetres"] = 1e30;
+    const FileRun groups = OpenWithKeyTwice(dir, baseJson, "/simplify", group.dump(), groupText);
+    EXPECT_TRUE(groups.held.simplify == base.simplify);
+    ASSERT_EQ(groups.lines.size(), 1u);
+    EXPECT_EQ(groups.lines[0].rfind("The project's key \"simplify\" is written twice; only the last, {", 0), 0u)
+        << groups.lines[0];
+}
+
 }  // namespace
 }  // namespace ridgeforge

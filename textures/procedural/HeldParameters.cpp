@@ -50,13 +50,66 @@ void Hold(const mesh::procedural::ParameterSet& set, const ParameterDefinition& 
     held.push_back({d.label + " of " + set.Name(), written.empty() ? Number(read) : written, Number(used), Allowed(d)});
 }
 
-}  // namespace
+const ParameterDefinition* DefinitionOf(const mesh::procedural::ParameterSet& set, std::string_view key) {
+    for (const ParameterDefinition& d : set.Parameters()) {
+        if (d.key == key) return &d;
+    }
+    return nullptr;
+}
 
-std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet& set, std::string_view text) {
-    // The last value of each key, read as the set reads it.
+// The last value of each key, read as the set reads it.
+std::map<std::string, double, std::less<>> LastValues(std::string_view text) {
     std::map<std::string, double, std::less<>> last;
     mesh::procedural::ForEachValueLine(text,
                                        [&last](std::string_view key, double value) { last[std::string(key)] = value; });
+    return last;
+}
+
+}  // namespace
+
+std::vector<HeldValue> UnreadParameterLines(const mesh::procedural::ParameterSet& set, std::string_view text) {
+    const std::map<std::string, double, std::less<>> last = LastValues(text);
+    std::vector<HeldValue> held;
+    const std::string whose = "parameter text of " + std::string(set.Name());
+    std::map<std::string, std::size_t, std::less<>> times;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+        const std::size_t equals = line.find('=');
+        const std::string shown = ShortenedForLine(std::string(line));
+        if (equals == std::string_view::npos) {
+            held.push_back({whose, shown, "", "is no key=value line", HeldReason::Unread});
+            continue;
+        }
+        const std::string_view key = line.substr(0, equals);
+        const ParameterDefinition* d = DefinitionOf(set, key);
+        if (d == nullptr) {
+            held.push_back({whose, shown, "", "names no parameter of " + std::string(set.Name()), HeldReason::Unread});
+            continue;
+        }
+        if (!ParseNumberPrefix(line.substr(equals + 1))) {
+            const auto found = last.find(key);
+            const float used = found != last.end() ? d->Clamp(FloatFromNumber(found->second)) : set.GetValue(key);
+            held.push_back({whose, shown, d->label + " " + Number(used), "gives no number", HeldReason::Unread});
+            continue;
+        }
+        ++times[std::string(key)];
+    }
+    for (const ParameterDefinition& d : set.Parameters()) {
+        const auto count = times.find(d.key);
+        if (count == times.end() || count->second < 2) continue;
+        held.push_back({d.label + " of " + set.Name(),
+                        count->second == 2 ? "twice" : std::to_string(count->second) + " times",
+                        Number(last.find(d.key)->second), "", HeldReason::Repeated});
+    }
+    return held;
+}
+
+std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet& set, std::string_view text) {
+    const std::map<std::string, double, std::less<>> last = LastValues(text);
     std::vector<HeldValue> held;
     for (const ParameterDefinition& definition : set.Parameters()) {
         const auto found = last.find(definition.key);
@@ -92,6 +145,13 @@ std::string DescribeHeldValue(const HeldValue& held, std::string_view whose) {
             return head + " " + held.read + " is too small to be told from 0, so " + held.used + " is used.";
         case HeldReason::Missing:
             return head + " is missing (the program allows " + held.allowed + tail;
+        case HeldReason::Repeated:
+            return head + " is written " + held.read + "; only the last, " + held.used + ", is read.";
+        case HeldReason::NotUsed:
+            return head + " " + held.read + " " + held.allowed + "; " + held.used + ".";
+        case HeldReason::Unread:
+            return head + " has the line \"" + held.read + "\", which " + held.allowed + ", so it is dropped" +
+                   (held.used.empty() ? "." : "; " + held.used + " is used.");
         case HeldReason::Outside:
             break;
     }

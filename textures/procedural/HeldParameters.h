@@ -25,6 +25,9 @@ enum class HeldReason {
     WrongType,  // of another type than the setting takes ("12" in quotes for a number)
     TooSmall,   // a number too small to be told from 0, taken as 0
     Missing,    // not in the file, while what it counts is
+    Repeated,   // a key written more than once (`read` says how often): the last is read
+    Unread,     // a line of parameter text that gives no number to a key of the set: dropped
+    NotUsed,    // a value with no use where it stands (`allowed` says why, `used` what happens instead)
 };
 
 struct HeldValue {
@@ -38,6 +41,12 @@ struct HeldValue {
 // The values of parameter text ("key=value" lines) that the set's ranges
 // change. For a key the text gives twice, the last value counts, as in the set.
 std::vector<HeldValue> HeldParameterValues(const mesh::procedural::ParameterSet& set, std::string_view text);
+
+// The lines of parameter text the set passes over (no "=", a key the set
+// does not have, no number after the "="), each with the value the set ends
+// with for a key it has; then each key the text gives more than once, with
+// its last value as read. Blank lines are passed over without a word.
+std::vector<HeldValue> UnreadParameterLines(const mesh::procedural::ParameterSet& set, std::string_view text);
 
 // The same for the JSON object form, read as ParameterSet::FromJson reads it:
 // numbers, and toggles (booleans) never out of range. A member of another

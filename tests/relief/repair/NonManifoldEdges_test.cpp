@@ -38,15 +38,20 @@ double Nearest(const Vec3f& p, const std::vector<Vec3f>& points) {
 
 }  // namespace
 
-TEST(NonManifoldEdges, DoubleSkinnedPairsGoOnlyWhenWoundBothWays) {
+TEST(NonManifoldEdges, FacesWrittenInBothWindingsAreKeptOnceOrDroppedAsTheirNeighboursAsk) {
     TriangleMesh m;
     for (const Vec3f p :
          {Vec3f{0, 0, 0}, Vec3f{1, 0, 0}, Vec3f{0, 1, 0}, Vec3f{5, 5, 5}, Vec3f{6, 5, 5}, Vec3f{5, 6, 5}}) {
         m.vertices.push_back({p, {}});
     }
-    // 0-1-2 one way, its reverse (rotated), the same way again; 3-4-5 twice the same way.
+    // 0-1-2 one way, its reverse (rotated), the same way again; 3-4-5 twice
+    // the same way. No neighbour asks anything of the lone face: it stays
+    // once, as its first triangle is wound.
     m.indices = {0, 1, 2, 1, 0, 2, 2, 0, 1, 3, 4, 5, 4, 5, 3};
-    EXPECT_EQ(RemoveDoubleSkinnedPairs(m), 1u);
+    const DoubleSkinReport lone = RemoveDoubleSkinnedPairs(m);
+    EXPECT_EQ(lone.facesKeptOnce, 1u);
+    EXPECT_EQ(lone.copiesRemoved, 2u);
+    EXPECT_EQ(lone.pairsRemoved, 0u);
     ASSERT_EQ(m.TriangleCount(), 3u);
     EXPECT_EQ(m.vertices.size(), 6u);
     // One 0-1-2 triangle stays, in the original winding; both 3-4-5 stay in their order.
@@ -58,16 +63,48 @@ TEST(NonManifoldEdges, DoubleSkinnedPairsGoOnlyWhenWoundBothWays) {
 
     TriangleMesh same = m;
     const std::vector<std::uint32_t> before = same.indices;
-    EXPECT_EQ(RemoveDoubleSkinnedPairs(same), 0u);
+    EXPECT_EQ(RemoveDoubleSkinnedPairs(same).TrianglesRemoved(), 0u);
     EXPECT_EQ(same.indices, before);
 
-    // A pair over one face of a closed box: the box is whole again after.
-    TriangleMesh box = MakeBox({0, 0, 0}, {1, 1, 1});
-    box.indices.insert(box.indices.end(), {box.indices[0], box.indices[2], box.indices[1]});
-    EXPECT_EQ(CountNonManifoldEdges(box), 3u);
-    EXPECT_EQ(RemoveDoubleSkinnedPairs(box), 1u);
-    EXPECT_EQ(CountNonManifoldEdges(box), 0u);
-    EXPECT_EQ(box.TriangleCount(), 11u);
+    // One face of a closed box written again turned, before or after the
+    // box: each of its edges has one other face, so it stays, wound as the
+    // box closes, and the box is whole with all 12 triangles.
+    for (const bool copyFirst : {false, true}) {
+        TriangleMesh box = MakeBox({0, 0, 0}, {1, 1, 1});
+        const std::vector<std::uint32_t> whole = box.indices;
+        const std::vector<std::uint32_t> turned{box.indices[0], box.indices[2], box.indices[1]};
+        box.indices.insert(copyFirst ? box.indices.begin() : box.indices.end(), turned.begin(), turned.end());
+        EXPECT_EQ(CountNonManifoldEdges(box), 3u);
+        const DoubleSkinReport once = RemoveDoubleSkinnedPairs(box);
+        EXPECT_EQ(once.facesKeptOnce, 1u);
+        EXPECT_EQ(once.copiesRemoved, 1u);
+        EXPECT_EQ(once.pairsRemoved, 0u);
+        EXPECT_EQ(box.indices, whole);
+    }
+
+    // Two boxes 3 x 4 x 5 mirrored about x = 3 share the face there, written
+    // once by each, turned: a wall between two bodies. Each of its rim edges
+    // has two other faces, so both windings go: one box 6 x 4 x 5 of 20 triangles.
+    TriangleMesh pair = MakeBox({0, 0, 0}, {3, 4, 5});
+    TriangleMesh mirrored = pair;
+    for (Vertex& v : mirrored.vertices) v.position.x = 6.0f - v.position.x;
+    for (std::size_t t = 0; t < mirrored.TriangleCount(); ++t)
+        std::swap(mirrored.indices[3 * t + 1], mirrored.indices[3 * t + 2]);
+    AppendMesh(pair, mirrored);
+    WeldExactVertices(pair);
+    const DoubleSkinReport wall = RemoveDoubleSkinnedPairs(pair);
+    EXPECT_EQ(wall.pairsRemoved, 2u);
+    EXPECT_EQ(wall.facesKeptOnce, 0u);
+    EXPECT_EQ(wall.copiesRemoved, 0u);
+    EXPECT_EQ(pair.TriangleCount(), 20u);
+    EXPECT_TRUE(IsClosedOrientedManifold(pair));
+    double volume = 0.0;
+    for (std::size_t t = 0; t < pair.TriangleCount(); ++t) {
+        const Vec3d a = ToDouble(pair.vertices[pair.indices[3 * t]].position);
+        volume += Dot(a, Cross(ToDouble(pair.vertices[pair.indices[3 * t + 1]].position),
+                               ToDouble(pair.vertices[pair.indices[3 * t + 2]].position)));
+    }
+    EXPECT_NEAR(volume / 6.0, 120.0, 1e-9);
 }
 
 TEST(NonManifoldEdges, TwoBoxesSharingAnEdgeEachGetTheirOwnCorners) {
@@ -127,7 +164,7 @@ TEST(NonManifoldEdges, UnsoundSplitsAreUndoneExactly) {
 
     TriangleMesh empty;
     EXPECT_EQ(CountNonManifoldEdges(empty), 0u);
-    EXPECT_EQ(RemoveDoubleSkinnedPairs(empty), 0u);
+    EXPECT_EQ(RemoveDoubleSkinnedPairs(empty).TrianglesRemoved(), 0u);
     EXPECT_EQ(SplitNonManifoldEdges(empty), 0u);
     EXPECT_EQ(CutAndFillNonManifoldEdges(empty), 0u);
 }

@@ -740,3 +740,135 @@ TEST(RepairLosesNothing, AResultKeepingTooLittleOfAnOpenPartsSurfaceIsRefused) {
         }
     }
 }
+
+namespace {
+
+// The part with every `step`-th triangle written again turned over, the
+// copies placed as `order` says: after the part, before it, each beside its
+// face, or the whole list back to front with every triangle's corners
+// started from its second.
+enum class CopyOrder { After, Before, Beside, BackToFrontTurned };
+
+TriangleMesh WithTurnedCopies(const TriangleMesh& part, std::size_t step, CopyOrder order) {
+    TriangleMesh m = part;
+    m.indices.clear();
+    std::vector<std::uint32_t> copies;
+    for (std::size_t t = 0; t < part.TriangleCount(); ++t) {
+        const std::uint32_t* c = &part.indices[3 * t];
+        const bool copied = t % step == 0;
+        if (order == CopyOrder::Beside || order == CopyOrder::BackToFrontTurned) {
+            m.indices.insert(m.indices.end(), c, c + 3);
+            if (copied) m.indices.insert(m.indices.end(), {c[0], c[2], c[1]});
+        } else if (copied) {
+            copies.insert(copies.end(), {c[0], c[2], c[1]});
+        }
+    }
+    if (order == CopyOrder::After) {
+        m.indices = part.indices;
+        m.indices.insert(m.indices.end(), copies.begin(), copies.end());
+    } else if (order == CopyOrder::Before) {
+        m.indices = copies;
+        m.indices.insert(m.indices.end(), part.indices.begin(), part.indices.end());
+    } else if (order == CopyOrder::BackToFrontTurned) {
+        m = Rotated(BackToFront(m), 1);
+    }
+    return m;
+}
+
+}  // namespace
+
+TEST(RepairLosesNothing, FacesWrittenAgainTurnedAreKeptOnceAndTheBodyStaysClosed) {
+    // Volumes by hand: the boxes 3 x 4 x 5 = 60; the 20 mm test sphere holds
+    // 8,000 k and the hollow one 8,000 k - 1,728 k (a 12 mm cavity), k the
+    // volume of the test sphere of radius 1 (its facets cut inside the ball).
+    const double k = Volume(MakeTestSphere(1.0f));
+    const struct {
+        const char* name;
+        TriangleMesh part;
+        double volume;
+    } parts[] = {
+        {"box", ridgeforge::test::MakeBox({0, 0, 0}, {3, 4, 5}), 60.0},
+        {"box of 4 x 4 cells a face", MakeGridBox({0, 0, 0}, {3, 4, 5}, 4), 60.0},
+        {"sphere", MakeTestSphere(20.0f), 8000.0 * k},
+        {"hollow sphere", Joined({MakeTestSphere(20.0f), Inward(MakeTestSphere(12.0f))}), (8000.0 - 1728.0) * k},
+    };
+    const std::pair<CopyOrder, const char*> orders[] = {{CopyOrder::After, "copies after"},
+                                                        {CopyOrder::Before, "copies before"},
+                                                        {CopyOrder::Beside, "each copy beside its face"},
+                                                        {CopyOrder::BackToFrontTurned, "back to front, turned"}};
+    for (const auto& p : parts) {
+        for (const std::size_t step : {std::size_t{2}, std::size_t{10}, std::size_t{1}}) {
+            for (const auto& [order, orderName] : orders) {
+                SCOPED_TRACE(std::string(p.name) + ", one in " + std::to_string(step) + ", " + orderName);
+                const std::size_t n = p.part.TriangleCount();
+                const std::size_t copies = (n + step - 1) / step;
+                TriangleMesh part = WithTurnedCopies(p.part, step, order);
+                ASSERT_EQ(part.TriangleCount(), n + copies);
+                const RepairReport repair = RepairMesh(part, {});
+                const std::string summary = FormatRepairSummary(repair);
+                EXPECT_TRUE(repair.changed) << summary;
+                EXPECT_EQ(part.TriangleCount(), n);
+                const EdgeCounts edges = EdgeStatistics(part);
+                EXPECT_EQ(edges.openBoundaryEdges, 0u);
+                EXPECT_EQ(edges.nonManifoldEdges, 0u);
+                EXPECT_NEAR(Volume(part), p.volume, 1e-5 * p.volume);
+                EXPECT_NE(summary.find("  Faces written in both windings kept once, wound as their neighbours close "
+                                       "them: " +
+                                       std::to_string(copies) + "\n"),
+                          std::string::npos)
+                    << summary;
+                EXPECT_EQ(summary.find("pairs removed"), std::string::npos) << summary;
+                EXPECT_NE(summary.find("triangles " + std::to_string(n + copies) + " to " + std::to_string(n) +
+                                       "; open edges 0 to 0;"),
+                          std::string::npos)
+                    << summary;
+                EXPECT_TRUE(ValidateMesh(part, kCheck).problems.empty());
+            }
+        }
+    }
+}
+
+TEST(RepairLosesNothing, AFaceWhoseNeighboursAskBothToKeepAndToDropItLeavesThePartAsItWas) {
+    // Boxes 3 x 4 x 5 mirrored about x = 3 share the face there, written by
+    // each turned: a wall, whose two triangles Repair drops, leaving one box
+    // of 120 cubic mm.
+    TriangleMesh pair = ridgeforge::test::MakeBox({0, 0, 0}, {3, 4, 5});
+    TriangleMesh mirrored = pair;
+    for (Vertex& v : mirrored.vertices) v.position.x = 6.0f - v.position.x;
+    for (std::size_t t = 0; t < mirrored.TriangleCount(); ++t) TurnOver(mirrored, t);
+    AppendMesh(pair, mirrored);
+    pair = Welded(pair);
+    TriangleMesh merged = pair;
+    const RepairReport wall = RepairMesh(merged, {});
+    EXPECT_TRUE(wall.changed);
+    EXPECT_EQ(merged.TriangleCount(), 20u);
+    EXPECT_NEAR(Volume(merged), 120.0, 1e-9);
+    EXPECT_NE(FormatRepairSummary(wall).find("  Double-skinned triangle pairs removed: 2\n"), std::string::npos);
+
+    // Without the mirrored box's y = 0 side, the wall's edge x = 3, y = 0 has
+    // one other face, asking the wall to stay, and its edge x = 3, z = 5 two,
+    // asking it to go: Repair cannot tell, and leaves the part.
+    TriangleMesh torn = pair;
+    std::vector<std::uint32_t> kept;
+    for (std::size_t t = 0; t < torn.TriangleCount(); ++t) {
+        bool onFloorOfMirror = t >= 12;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const Vec3f at = torn.vertices[torn.indices[3 * t + c]].position;
+            onFloorOfMirror = onFloorOfMirror && at.y == 0.0f;
+        }
+        if (!onFloorOfMirror) kept.insert(kept.end(), torn.indices.begin() + 3 * t, torn.indices.begin() + 3 * t + 3);
+    }
+    torn.indices = kept;
+    ASSERT_EQ(torn.TriangleCount(), 22u);
+    const TriangleMesh asFound = torn;
+    const RepairReport refused = RepairMesh(torn, {});
+    EXPECT_FALSE(refused.changed);
+    EXPECT_EQ(refused.refusedDoubleSkinned, 2u);
+    EXPECT_EQ(torn.indices, asFound.indices);
+    EXPECT_EQ(FormatRepairSummary(refused),
+              "Repair: refused; 2 faces are written in both windings where the neighbours ask both for keeping one "
+              "and for dropping both (a face of a body written again turned, or a wall between two bodies), so the "
+              "part is as it was; it still has " +
+                  FormatCountOf(refused.openAfter, "open edge", "open edges") + " and " +
+                  FormatCountOf(refused.nonManifoldAfter, "non-manifold edge", "non-manifold edges") + ".\n");
+}
