@@ -100,6 +100,10 @@ public:
     Vec3f InFrame(const Vec3f& p) const {
         return turned ? Vec3f{Dot(frame[0], p), Dot(frame[1], p), Dot(frame[2], p)} : p;
     }
+    Vec3d InFrame(const Vec3d& p) const {
+        if (!turned) return p;
+        return {Dot(ToDouble(frame[0]), p), Dot(ToDouble(frame[1]), p), Dot(ToDouble(frame[2]), p)};
+    }
 
     // Number of nodes a range of triangleCount triangles starting at depth needs.
     static std::uint64_t CountNodes(std::uint32_t triangleCount, std::uint64_t depth);

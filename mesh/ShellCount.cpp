@@ -6,8 +6,11 @@
 // cavity's wall faces inwards and encloses a negative volume, but so does a
 // body wound inside out. A shell wound inwards is a cavity only inside
 // another: one of its corners lies inside a closed shell whose box holds its
-// own, told by the parity of a ray's crossings with that shell's triangles,
-// found through a tree of boxes of the shells that may hold one.
+// own, told by the parity of a ray's crossings with that shell's triangles
+// alone. The shells whose boxes hold its own are tried one at a time, each
+// with one ray (more where one is unclear), up to the first that holds it,
+// as the shell nesting does: in shells nested many deep, the first tried
+// holds it, and a ray through all the shells round it would cross them all.
 #include "mesh/ShellCount.h"
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "mesh/AabbTree.h"
+#include "mesh/BoxesHolding.h"
 #include "mesh/Connectivity.h"
 #include "mesh/SortUnique.h"
 #include "text/Format.h"
@@ -24,23 +28,15 @@
 namespace ridgeforge::mesh {
 namespace {
 
-struct Box {
-    Vec3d low{INFINITY, INFINITY, INFINITY};
-    Vec3d high{-INFINITY, -INFINITY, -INFINITY};
-    void Add(const Vec3d& p) {
-        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-    }
-    bool Holds(const Box& b) const {
-        return low.x <= b.low.x && low.y <= b.low.y && low.z <= b.low.z && high.x >= b.high.x &&
-               high.y >= b.high.y && high.z >= b.high.z;
-    }
-};
-
 // Three directions far from the axes and from one another.
 constexpr Vec3d kDirections[] = {{0.5773502691896258, 0.5773502691896258, 0.5773502691896258},
                                  {-0.26726124191242440, 0.5345224838248488, 0.8017837257372732},
                                  {0.8164965809277261, -0.4082482904638631, 0.4082482904638631}};
+// A shell of up to this many triangles is tested whole; larger ones through
+// a tree once rays against them whole would have tested more than this many
+// times the part's triangles.
+constexpr std::uint32_t kPlainTriangles = 64;
+constexpr std::uint64_t kPlainRayShare = 4;
 // Barycentric share from an edge, and cosine between ray and plane, within
 // which a crossing is unclear and another direction is tried.
 constexpr double kEdgeShare = 1e-9;
@@ -73,7 +69,15 @@ int Crossing(const Vec3d& origin, const Vec3d& direction, const Vec3d& a, const 
 struct Holders {
     TriangleMesh mesh;
     std::vector<std::uint32_t> shellOf;  // per triangle of `mesh`
+    // Per shell, its triangles in `mesh`: from first[shell] to first[shell + 1].
+    std::vector<std::uint32_t> first;
+    // Over the closed shells' triangles, each node with the range of shells
+    // below it.
+    // Built once rays against whole shells would have tested more than
+    // `plainWork` triangles.
     AabbTree tree;
+    std::uint64_t plainWork = 0;
+    ShellCountWork work;
     double start = 0.0;  // a share of the part's size
     // The directions rays are cast in: across the holders' longest extent,
     // since a ray along a rod runs beside every triangle of its length.
@@ -132,13 +136,14 @@ bool Enters(const AabbNode& node, const Vec3d& origin, const Vec3d& direction, d
     return true;
 }
 
-// The triangles of the holders a ray from `origin` may cross: all of them
-// without a tree.
-std::vector<std::uint32_t> AlongRay(const Holders& h, const Vec3d& origin, const Vec3d& direction) {
+// The triangles of shell `shell` a ray from `origin` may cross: all of them
+// when they are few.
+std::vector<std::uint32_t> AlongRay(const Holders& h, const Vec3d& origin, const Vec3d& direction,
+                                    std::uint32_t shell) {
     std::vector<std::uint32_t> found;
-    if (h.tree.nodes.empty()) {
-        found.resize(h.shellOf.size());
-        for (std::uint32_t t = 0; t < found.size(); ++t) found[t] = t;
+    const std::uint32_t begin = h.first[shell], end = h.first[shell + 1];
+    if (end - begin <= kPlainTriangles || h.tree.nodes.empty()) {
+        for (std::uint32_t t = begin; t < end; ++t) found.push_back(t);
         return found;
     }
     const Vec3f o = h.tree.InFrame(ToFloat(origin)), d = h.tree.InFrame(ToFloat(direction));
@@ -147,6 +152,7 @@ std::vector<std::uint32_t> AlongRay(const Holders& h, const Vec3d& origin, const
     while (!stack.empty()) {
         const std::uint32_t index = stack.back();
         stack.pop_back();
+        if (h.tree.nodeValueMin[index] > shell || h.tree.nodeValueMax[index] < shell) continue;
         const AabbNode& node = h.tree.nodes[index];
         if (!Enters(node, from, way, 4.0 * h.start)) continue;
         if (node.triangleCount == 0) {
@@ -155,22 +161,28 @@ std::vector<std::uint32_t> AlongRay(const Holders& h, const Vec3d& origin, const
             continue;
         }
         for (std::uint32_t i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i) {
-            found.push_back(h.tree.triangleOrder[i]);
+            const std::uint32_t t = h.tree.triangleOrder[i];
+            if (h.shellOf[t] == shell) found.push_back(t);
         }
     }
     SortUnique(found);
     return found;
 }
 
-// 1 when the point lies inside one of `shells` (ascending; not shell `self`),
-// 0 when inside none, -1 when no direction decides.
-int InsideAny(const Holders& h, const Vec3d& point, std::uint32_t self, const std::vector<std::uint32_t>& shells) {
+// 1 when the point lies inside shell `shell`, 0 when outside, -1 when no
+// direction decides.
+int Inside(Holders& h, const Vec3d& point, std::uint32_t shell) {
+    const std::uint32_t size = h.first[shell + 1] - h.first[shell];
+    if (size > kPlainTriangles && h.tree.nodes.empty() && h.work.trianglesTested + size > h.plainWork) {
+        h.tree.Build(h.mesh, TreeBoxes::kFitted);
+        h.tree.ComputeNodeValueRange(0, h.shellOf);
+    }
     for (const Vec3d& direction : h.directions) {
-        std::vector<std::uint32_t> crossed;
+        std::size_t crossed = 0;
         bool unclear = false;
-        for (const std::uint32_t t : AlongRay(h, point, direction)) {
-            const std::uint32_t shell = h.shellOf[t];
-            if (shell == self || !std::binary_search(shells.begin(), shells.end(), shell)) continue;
+        ++h.work.rays;
+        for (const std::uint32_t t : AlongRay(h, point, direction, shell)) {
+            ++h.work.trianglesTested;
             const auto corner = [&h, t](std::size_t k) {
                 return ToDouble(h.mesh.vertices[h.mesh.indices[3 * std::size_t{t} + k]].position);
             };
@@ -179,75 +191,45 @@ int InsideAny(const Holders& h, const Vec3d& point, std::uint32_t self, const st
                 unclear = true;
                 break;
             }
-            if (crossing == 1) crossed.push_back(shell);
+            crossed += crossing == 1 ? 1 : 0;
         }
-        if (unclear) continue;
-        std::sort(crossed.begin(), crossed.end());
-        for (std::size_t i = 0; i < crossed.size();) {
-            std::size_t j = i;
-            while (j < crossed.size() && crossed[j] == crossed[i]) ++j;
-            if ((j - i) % 2 == 1) return 1;
-            i = j;
-        }
-        return 0;
+        if (!unclear) return static_cast<int>(crossed % 2);
     }
     return -1;
 }
 
-// Per shell of `asked`, the other shells of `among` whose boxes hold its
-// own, ascending, through a tree of the boxes (each entered as a triangle
-// from its low corner to its high one): a box that holds another holds its
-// middle, so the search goes down only into nodes that hold that.
-std::vector<std::vector<std::uint32_t>> BoxesHolding(const std::vector<Box>& boxes,
-                                                     const std::vector<std::uint32_t>& among,
-                                                     const std::vector<std::uint32_t>& asked) {
-    std::vector<std::vector<std::uint32_t>> holding(boxes.size());
-    TriangleMesh corners;
-    for (const std::uint32_t q : among) {
-        const auto first = static_cast<std::uint32_t>(corners.vertices.size());
-        corners.vertices.push_back({ToFloat(boxes[q].low), {}});
-        corners.vertices.push_back({ToFloat(boxes[q].high), {}});
-        corners.indices.insert(corners.indices.end(), {first, first + 1, first});
-    }
-    AabbTree tree;
-    tree.Build(corners, TreeBoxes::kWhole);
-    if (tree.nodes.empty()) return holding;
-    std::vector<std::uint32_t> stack;
-    for (const std::uint32_t p : asked) {
-        const Vec3d middle = (boxes[p].low + boxes[p].high) * 0.5;
-        // Float boxes round a coordinate by a part in ten million at most.
-        const double pad = 1e-6 * (Length(middle) + Length(boxes[p].high - boxes[p].low));
-        stack.assign(1, 0);
-        while (!stack.empty()) {
-            const AabbNode& node = tree.nodes[stack.back()];
-            const std::uint32_t index = stack.back();
-            stack.pop_back();
-            bool inside = true;
-            for (int axis = 0; axis < 3; ++axis) {
-                inside = inside && static_cast<double>(node.min[axis]) - pad <= middle[axis] &&
-                         static_cast<double>(node.max[axis]) + pad >= middle[axis];
-            }
-            if (!inside) continue;
-            if (node.triangleCount == 0) {
-                stack.push_back(index + 1);
-                stack.push_back(node.secondChild);
-                continue;
-            }
-            for (std::uint32_t i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i) {
-                const std::uint32_t q = among[tree.triangleOrder[i]];
-                if (q != p && boxes[q].Holds(boxes[p])) holding[p].push_back(q);
-            }
-        }
-        std::sort(holding[p].begin(), holding[p].end());
-    }
-    return holding;
-}
-// Rays against every holder triangle cost no more than this many times the
-// part's triangles before a tree is built for them.
-constexpr std::size_t kPlainRayShare = 4;
 
 Vec3d Corner(const TriangleMesh& mesh, std::size_t i, const Vec3d& about) {
     return ToDouble(mesh.vertices[mesh.indices[i]].position) - about;
+}
+
+// The closed shells' triangles, shell by shell, moved about the middle of
+// the part's box.
+Holders GatherClosedShells(const TriangleMesh& mesh, const Components& pieces, const std::vector<bool>& open,
+                           const Vec3d& about) {
+    Holders h;
+    h.first.assign(pieces.Count() + 1, 0);
+    for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) {
+        const std::uint32_t shell = pieces.ofTriangle[t];
+        if (!open[shell]) ++h.first[shell + 1];
+    }
+    for (std::size_t p = 0; p < pieces.Count(); ++p) h.first[p + 1] += h.first[p];
+    h.shellOf.resize(h.first.back());
+    h.mesh.indices.resize(3 * std::size_t{h.first.back()});
+    std::vector<std::uint32_t> filled(h.first.begin(), h.first.end() - 1);
+    for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) {
+        const std::uint32_t shell = pieces.ofTriangle[t];
+        if (open[shell]) continue;
+        const std::uint32_t at = filled[shell]++;
+        h.shellOf[at] = shell;
+        std::copy_n(mesh.indices.begin() + static_cast<std::ptrdiff_t>(3 * t), 3,
+                    h.mesh.indices.begin() + static_cast<std::ptrdiff_t>(3 * std::size_t{at}));
+    }
+    h.mesh.vertices.resize(mesh.vertices.size());
+    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
+        h.mesh.vertices[v].position = ToFloat(ToDouble(mesh.vertices[v].position) - about);
+    }
+    return h;
 }
 
 std::string ShellsText(const ShellCount& count) {
@@ -259,7 +241,7 @@ std::string ShellsText(const ShellCount& count) {
 
 }  // namespace
 
-ShellCount CountShells(const TriangleMesh& mesh) {
+ShellCount CountShells(const TriangleMesh& mesh, ShellCountWork* work) {
     ShellCount count;
     if (!IsValidMesh(mesh) || mesh.TriangleCount() == 0) return count;
     const std::vector<SortedEdge> edges = BuildSortedEdgeKeys(mesh);
@@ -280,62 +262,41 @@ ShellCount CountShells(const TriangleMesh& mesh) {
     }
     const Vec3d about = (low + high) * 0.5;
     std::vector<double> volume(pieces.Count(), 0.0);
-    std::vector<Box> boxes(pieces.Count());
+    std::vector<SheetBounds> boxes(pieces.Count());
     for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) {
         volume[pieces.ofTriangle[t]] +=
             Dot(Corner(mesh, 3 * t, about), Cross(Corner(mesh, 3 * t + 1, about), Corner(mesh, 3 * t + 2, about)));
         for (std::size_t k = 0; k < 3; ++k) boxes[pieces.ofTriangle[t]].Add(Corner(mesh, 3 * t + k, about));
     }
-    std::vector<std::uint32_t> closed, inward;
+    std::vector<std::uint32_t> inward;
     for (std::uint32_t p = 0; p < pieces.Count(); ++p) {
-        if (open[p]) continue;
-        closed.push_back(p);
+        if (open[p]) {
+            boxes[p] = SheetBounds{};  // holds nothing and is held by nothing
+            continue;
+        }
+        ++count.closedShells;
         if (volume[p] < 0.0) inward.push_back(p);
     }
-    count.closedShells = closed.size();
-    if (inward.empty() || closed.size() < 2) return count;
-    // Per shell wound inwards, the closed shells that may hold it.
-    const std::vector<std::vector<std::uint32_t>> holders = BoxesHolding(boxes, closed, inward);
-    std::vector<std::uint8_t> holds(pieces.Count(), 0);
-    for (const std::uint32_t p : inward) {
-        for (const std::uint32_t q : holders[p]) holds[q] = 1;
-    }
-    Holders h;
-    std::vector<std::size_t> trianglesOf(pieces.Count(), 0);
-    for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) {
-        const std::uint32_t shell = pieces.ofTriangle[t];
-        ++trianglesOf[shell];
-        if (!holds[shell]) continue;
-        h.mesh.indices.insert(h.mesh.indices.end(), mesh.indices.begin() + static_cast<std::ptrdiff_t>(3 * t),
-                              mesh.indices.begin() + static_cast<std::ptrdiff_t>(3 * t + 3));
-        h.shellOf.push_back(shell);
-    }
-    if (h.shellOf.empty()) return count;
-    h.mesh.vertices.resize(mesh.vertices.size());
-    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
-        h.mesh.vertices[v].position = ToFloat(ToDouble(mesh.vertices[v].position) - about);
-    }
+    if (inward.empty() || count.closedShells < 2) return count;
+    Holders h = GatherClosedShells(mesh, pieces, open, about);
     h.start = 1e-9 * Length(high - low);
-    // A ray a corner (three where one is unclear) against every triangle of
-    // its holders, or through a tree of them when that is cheaper.
-    std::size_t plainWork = 0;
-    for (const std::uint32_t p : inward) {
-        for (const std::uint32_t q : holders[p]) plainWork += trianglesOf[q];
-    }
-    if (plainWork > kPlainRayShare * mesh.TriangleCount()) h.tree.Build(h.mesh, TreeBoxes::kFitted);
+    h.plainWork = kPlainRayShare * mesh.TriangleCount();
     TurnDirections(h);
+    const BoxesHoldingTree holding(boxes);
     for (const std::uint32_t p : inward) {
-        if (holders[p].empty()) continue;
-        // A corner on another shell decides nothing; one undecided at each
+        // A corner on the holder decides nothing; one undecided at each
         // corner of a triangle stays a cavity, as its winding says.
         const std::size_t first = pieces.root[p];  // a triangle of the shell
-        int inside = -1;
-        for (std::size_t k = 0; k < 3 && inside < 0; ++k) {
-            const Vec3d corner = ToDouble(h.mesh.vertices[mesh.indices[3 * first + k]].position);
-            inside = InsideAny(h, corner, p, holders[p]);
-        }
-        if (inside != 0) ++count.cavities;
+        const bool held = holding.AnyHolding(p, [&](std::uint32_t q) {
+            int inside = -1;
+            for (std::size_t k = 0; k < 3 && inside < 0; ++k) {
+                inside = Inside(h, ToDouble(h.mesh.vertices[mesh.indices[3 * first + k]].position), q);
+            }
+            return inside != 0;
+        });
+        if (held) ++count.cavities;
     }
+    if (work) *work = h.work;
     return count;
 }
 

@@ -24,9 +24,17 @@ struct ShellCount {
     std::uint64_t cavities = 0;
 };
 
+// The work of the count: rays cast from cavities' corners and the
+// triangles they were tested against.
+struct ShellCountWork {
+    std::uint64_t rays = 0;
+    std::uint64_t trianglesTested = 0;
+};
+
 // The volumes are summed in double about the centre of the mesh's box, so
-// that the same part anywhere counts the same.
-ShellCount CountShells(const TriangleMesh& mesh);
+// that the same part anywhere counts the same. With `work`, the work done is
+// put there.
+ShellCount CountShells(const TriangleMesh& mesh, ShellCountWork* work = nullptr);
 
 // True when the result has fewer cavities or fewer closed shells than the
 // part: a cavity filled or shells joined. An open part closed, or a shell

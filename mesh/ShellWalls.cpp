@@ -1,10 +1,9 @@
 // Exact distances between each face and the faces of other pieces near it,
 // in double. The least distance between two triangles is met at an edge of
 // one against the other (zero where an edge passes through it), so it holds
-// whichever way a wall runs. The faces near a face are those the part's tree
-// finds within a ball about its middle that holds every point near the
-// face; the tree is walked as for a nearest point, with every triangle
-// passed over after it is looked at, so the walk visits the whole ball.
+// whichever way a wall runs. The faces near a face are those in the boxes
+// of the part's tree that may lie within reach of the face itself (not of a
+// ball about its middle, which for a long face holds nearly the whole part).
 //
 // Two passes. The first joins pieces that cross, touch or lie within the
 // printable gap of each other; a pair once joined is not measured again.
@@ -12,7 +11,7 @@
 // the two surfaces face each other across it (entering one and leaving the
 // other along the line between their nearest points), as across the wall
 // around a cavity or the gap between two bodies, not across a body lying
-// inside another; its balls shrink to the thinnest wall found so far.
+// inside another; its reach shrinks to the thinnest wall found so far.
 // Two cells across the wall is the aim, so it is measured to 3 percent.
 // Segment distances follow Ericson, Real-Time Collision Detection, 5.1.9.
 #include "mesh/ShellWalls.h"
@@ -21,11 +20,16 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <limits>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "mesh/CancellableLoop.h"
 #include "mesh/Connectivity.h"
+#include "mesh/NearTriangles.h"
 #include "mesh/RayTests.h"
 
 namespace ridgeforge::mesh {
@@ -153,26 +157,26 @@ double QuerySlack(const TriangleMesh& part) {
 struct Surface {
     const TriangleMesh& part;
     const AabbTree& tree;
-    const std::vector<std::uint32_t>& label;  // per triangle: its piece, or its joined group
+    const std::vector<std::uint32_t>& label;  // per triangle: its piece's group when the tree's ranges were made
     double slack;
 };
 
 // Calls look(u) for every triangle u within `reach` of triangle t (and some
-// farther), by a walk of the tree about t's middle, passing over parts of
-// the tree that hold only the excluded labels: a ball two cells wide on a
-// part of triangles much smaller than a cell would otherwise hold thousands
-// of t's own piece.
-template <typename Look>
-void ForEachNear(const Surface& s, const Triangle& t, const std::uint32_t* excluded, std::size_t count, double reach,
-                 const Look& look) {
-    const Vec3d middle = (t[0] + t[1] + t[2]) / 3.0;
-    double radius = 0.0;
-    for (const Vec3d& corner : t) radius = std::max(radius, Length(corner - middle));
-    const TriangleSkipPredicate visit = [&look](std::uint32_t u) {
-        look(u);
-        return true;
-    };
-    s.tree.ClosestPoint(s.part, ToFloat(middle), excluded, count, visit, static_cast<float>(radius + reach + s.slack));
+// farther), passing over parts of the tree that hold only the excluded
+// labels: a ball two cells wide on a part of triangles much smaller than a
+// cell would otherwise hold thousands of t's own piece. `reach` may shrink
+// as look goes, and boxes passOver says true for are passed over. Returns
+// the triangles looked at.
+template <typename Look, typename PassOver = std::nullptr_t>
+std::uint64_t ForEachNear(const Surface& s, const Triangle& t, const std::uint32_t* excluded, std::size_t count,
+                          const double& reach, const Look& look, const PassOver& passOver = nullptr) {
+    // Held by reference, the calls allocate nothing.
+    if constexpr (std::is_same_v<PassOver, std::nullptr_t>) {
+        return ForEachTriangleNear(s.tree, s.part, t, {&reach, s.slack}, excluded, count, std::cref(look));
+    } else {
+        return ForEachTriangleNear(s.tree, s.part, t, {&reach, s.slack}, excluded, count, std::cref(look),
+                                   std::cref(passOver));
+    }
 }
 
 // The groups found so far, shared by the threads, so that a pair of faces
@@ -212,44 +216,73 @@ private:
     std::vector<std::atomic<std::uint32_t>> parent_;
 };
 
+// The work of both passes, added to from every chunk.
+struct Work {
+    std::atomic<std::uint64_t> measured{0}, looked{0};
+};
+
+// Faces taken in the first round of the joining pass; each next round takes
+// twice as many.
+constexpr std::uint64_t kFirstRound = 16;
+
 // The pieces' groups: pieces within the printable gap of each other, at any
 // remove, are one; `joined` receives how many pieces lie in a group of two
-// or more, `measured` the pairs of triangles measured. Pairs of one group
-// are passed over, and once all pieces are one group no face is looked at,
-// so pieces that all cross cost about a pair for each piece joined.
-std::vector<std::uint32_t> JoinNearPieces(const Surface& s, std::uint32_t pieceCount, std::uint64_t& joined,
-                                          std::uint64_t& measured) {
-    const std::uint64_t triangles = s.part.TriangleCount();
+// or more. Pairs of one group are passed over, and once all pieces are one
+// group no face is looked at, so pieces that all cross cost about a pair for
+// each piece joined. Faces are taken in rounds, each twice the one before;
+// after a round that joined pieces the faces are labelled by their groups
+// and the tree's ranges made anew, so that the walks that follow pass over
+// whole subtrees of a face's own group: rods that all cross one another,
+// beside a speck that keeps the pieces from ever all being one, would
+// otherwise have each face meet every rod crossing its own.
+std::vector<std::uint32_t> JoinNearPieces(const TriangleMesh& part, AabbTree& tree, const Components& pieces,
+                                          double slack, std::uint64_t& joined, Work& work) {
+    const std::uint64_t triangles = part.TriangleCount();
+    const auto pieceCount = static_cast<std::uint32_t>(pieces.Count());
     SharedGroups groups(pieceCount);
     std::atomic<std::uint32_t> joins{0};
-    std::vector<std::uint64_t> asked((triangles + kChunk - 1) / kChunk, 0);
-    ParallelForChunks<kChunk>(triangles, [&](std::uint64_t begin, std::uint64_t end, std::uint64_t chunk) {
-        // The face's piece and the first pieces found joined to it, whose
-        // parts of the tree the next faces of the piece pass over.
-        std::vector<std::uint32_t> excluded;
-        excluded.reserve(kExcludedPieces);
-        for (std::uint64_t i = begin; i < end; ++i) {
-            if (joins.load(std::memory_order_relaxed) + 1 >= pieceCount) break;
-            const auto face = static_cast<std::uint32_t>(i);
-            const std::uint32_t own = s.label[face];
-            if (excluded.empty() || excluded.front() != own) excluded.assign(1, own);
-            const Triangle t = CornersOf(s.part, face);
-            // The walk reads the list as it was when it began; entries added
-            // meanwhile fit in the space reserved.
-            ForEachNear(s, t, excluded.data(), excluded.size(), kThinnestPrintableGap, [&](std::uint32_t u) {
-                const std::uint32_t piece = s.label[u];
-                if (piece == own || groups.Find(piece) == groups.Find(own)) return;
-                const Triangle other = CornersOf(s.part, u);
-                if (BoxGap(t, other) >= kThinnestPrintableGap) return;
-                ++asked[chunk];
-                if (TriangleTriangle(t, other).distance < kThinnestPrintableGap && groups.Join(own, piece)) {
-                    joins.fetch_add(1, std::memory_order_relaxed);
-                    if (excluded.size() < kExcludedPieces) excluded.push_back(piece);
-                }
-            });
+    std::vector<std::uint32_t> label = pieces.ofTriangle;
+    tree.ComputeNodeValueRange(0, label);
+    const Surface s{part, tree, label, slack};
+    std::uint32_t labelledAt = 0;  // the joins when the labels were made
+    for (std::uint64_t first = 0, round = kFirstRound; first < triangles; first += round, round *= 2) {
+        if (joins.load() + 1 >= pieceCount) break;
+        if (joins.load() != labelledAt) {
+            labelledAt = joins.load();
+            for (std::size_t t = 0; t < label.size(); ++t) label[t] = groups.Find(pieces.ofTriangle[t]);
+            tree.ComputeNodeValueRange(0, label);
         }
-    });
-    for (const std::uint64_t a : asked) measured += a;
+        const std::uint64_t count = std::min(round, triangles - first);
+        ParallelForChunks<kChunk>(count, [&](std::uint64_t begin, std::uint64_t end, std::uint64_t) {
+            // The face's group and the first pieces found joined to it,
+            // whose parts of the tree the next faces of the group pass over.
+            std::vector<std::uint32_t> excluded;
+            excluded.reserve(kExcludedPieces);
+            std::uint64_t measured = 0, looked = 0;
+            for (std::uint64_t i = first + begin; i < first + end; ++i) {
+                if (joins.load(std::memory_order_relaxed) + 1 >= pieceCount) break;
+                const auto face = static_cast<std::uint32_t>(i);
+                const std::uint32_t own = label[face];
+                if (excluded.empty() || excluded.front() != own) excluded.assign(1, own);
+                const Triangle t = CornersOf(part, face);
+                // The walk reads the list as it was when it began; entries
+                // added meanwhile fit in the space reserved.
+                looked += ForEachNear(s, t, excluded.data(), excluded.size(), kThinnestPrintableGap, [&](std::uint32_t u) {
+                    const std::uint32_t piece = label[u];
+                    if (piece == own || groups.Find(piece) == groups.Find(own)) return;
+                    const Triangle other = CornersOf(part, u);
+                    if (BoxGap(t, other) >= kThinnestPrintableGap) return;
+                    ++measured;
+                    if (TriangleTriangle(t, other).distance < kThinnestPrintableGap && groups.Join(own, piece)) {
+                        joins.fetch_add(1, std::memory_order_relaxed);
+                        if (excluded.size() < kExcludedPieces) excluded.push_back(piece);
+                    }
+                });
+            }
+            work.measured += measured;
+            work.looked += looked;
+        });
+    }
     std::vector<std::uint32_t> group(pieceCount);
     std::vector<std::uint64_t> size(pieceCount, 0);
     for (std::uint32_t p = 0; p < pieceCount; ++p) ++size[group[p] = groups.Find(p)];
@@ -266,6 +299,94 @@ bool FacesAcross(const Vec3d& normalT, const Vec3d& normalU, const Closest& near
     return (from > kFacing && to < -kFacing) || (from < -kFacing && to > kFacing);
 }
 
+// Facing across needs nT.(q - p) and nU.(q - p), for the nearest points p
+// of t and q of u, beyond kFacing times |q - p| (at least `apart`) with
+// opposite signs; whether that may hold for the least and greatest of each.
+bool MaySigns(double fromLow, double fromHigh, double toLow, double toHigh, double apart) {
+    const double least = kFacing * apart;
+    return (fromHigh > least && toLow < -least) || (fromLow < -least && toHigh > least);
+}
+
+// Whether t and u may face across: the two over p in t and q in u, from
+// their corners.
+bool MayFaceAcross(const Triangle& t, const Vec3d& normalT, const Triangle& u, const Vec3d& normalU, double apart) {
+    const double offT = Dot(normalT, t[0]), offU = Dot(normalU, u[0]);
+    const double from[3] = {Dot(normalT, u[0]) - offT, Dot(normalT, u[1]) - offT, Dot(normalT, u[2]) - offT};
+    const double to[3] = {offU - Dot(normalU, t[0]), offU - Dot(normalU, t[1]), offU - Dot(normalU, t[2])};
+    const auto [fromLow, fromHigh] = std::minmax({from[0], from[1], from[2]});
+    const auto [toLow, toHigh] = std::minmax({to[0], to[1], to[2]});
+    return MaySigns(fromLow, fromHigh, toLow, toHigh, apart);
+}
+
+// Per node of the tree, the least and the greatest of each coordinate of
+// the unit normals of the triangles below it, in the frame of its boxes.
+struct NormalBounds {
+    std::vector<Vec3d> low, high;
+};
+
+NormalBounds BoundNormals(const TriangleMesh& part, const AabbTree& tree) {
+    const Vec3d none{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::infinity()};
+    NormalBounds b{std::vector<Vec3d>(tree.nodes.size(), none), std::vector<Vec3d>(tree.nodes.size(), none * -1.0)};
+    // Children follow their parents.
+    for (std::size_t k = tree.nodes.size(); k-- > 0;) {
+        const AabbNode& node = tree.nodes[k];
+        if (node.triangleCount == 0) {
+            b.low[k] = Min(b.low[k + 1], b.low[node.secondChild]);
+            b.high[k] = Max(b.high[k + 1], b.high[node.secondChild]);
+            continue;
+        }
+        for (std::uint32_t i = node.firstTriangle; i < node.firstTriangle + node.triangleCount; ++i) {
+            const Vec3d normal = tree.InFrame(UnitNormal(CornersOf(part, tree.triangleOrder[i])));
+            b.low[k] = Min(b.low[k], normal);
+            b.high[k] = Max(b.high[k], normal);
+        }
+    }
+    return b;
+}
+
+// The least and greatest of a * b over a in [aLow, aHigh], b in [bLow, bHigh].
+std::pair<double, double> Product(double aLow, double aHigh, double bLow, double bHigh) {
+    const auto [low, high] = std::minmax({aLow * bLow, aLow * bHigh, aHigh * bLow, aHigh * bHigh});
+    return {low, high};
+}
+
+// MayFaceAcross for t and every triangle in a node's box, from the box and
+// the bounds of the normals in it: where nT.(q - p) and nU.(q - p) keep one
+// sign over the whole box, none of its faces faces t across.
+struct FacingFrom {
+    Vec3d normal;  // t's, in the frame of the boxes
+    double offset;
+    Vec3d low, high;  // t's box in that frame
+
+    FacingFrom(const AabbTree& tree, const Triangle& t, const Vec3d& normalT) {
+        normal = tree.InFrame(normalT);
+        low = high = tree.InFrame(t[0]);
+        for (int k = 1; k < 3; ++k) {
+            low = Min(low, tree.InFrame(t[k]));
+            high = Max(high, tree.InFrame(t[k]));
+        }
+        offset = Dot(normal, tree.InFrame(t[0]));
+    }
+
+    bool MayFace(const AabbNode& node, const Vec3d& normalLow, const Vec3d& normalHigh) const {
+        const Vec3d boxLow = ToDouble(node.min), boxHigh = ToDouble(node.max);
+        double fromLow = -offset, fromHigh = -offset, toLow = 0.0, toHigh = 0.0, squared = 0.0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double gap = std::max({0.0, boxLow[axis] - high[axis], low[axis] - boxHigh[axis]});
+            squared += gap * gap;
+            const auto [fl, fh] = Product(normal[axis], normal[axis], boxLow[axis], boxHigh[axis]);
+            fromLow += fl;
+            fromHigh += fh;
+            const auto [tl, th] =
+                Product(normalLow[axis], normalHigh[axis], boxLow[axis] - high[axis], boxHigh[axis] - low[axis]);
+            toLow += tl;
+            toHigh += th;
+        }
+        return MaySigns(fromLow, fromHigh, toLow, toHigh, std::sqrt(squared));
+    }
+};
+
 }  // namespace
 
 ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tree, double reach) {
@@ -275,45 +396,64 @@ ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tre
     if (pieces.Count() < 2) return wall;
     const double slack = QuerySlack(part);
     AabbTree labelled = tree;
-    labelled.ComputeNodeValueRange(0, pieces.ofTriangle);
-    const std::vector<std::uint32_t> group = JoinNearPieces(
-        {part, labelled, pieces.ofTriangle, slack}, static_cast<std::uint32_t>(pieces.Count()), wall.piecesJoined,
-        wall.pairsMeasured);
+    Work work;
+    const std::vector<std::uint32_t> group = JoinNearPieces(part, labelled, pieces, slack, wall.piecesJoined, work);
     std::vector<std::uint32_t> ofTriangle(part.TriangleCount());
     for (std::size_t t = 0; t < ofTriangle.size(); ++t) ofTriangle[t] = group[pieces.ofTriangle[t]];
     if (std::all_of(ofTriangle.begin(), ofTriangle.end(), [&](std::uint32_t g) { return g == ofTriangle[0]; })) {
+        wall.pairsMeasured = work.measured;
+        wall.facesVisited = work.looked;
         return wall;
     }
 
     labelled.ComputeNodeValueRange(0, ofTriangle);
     const Surface s{part, labelled, ofTriangle, slack};
+    // Two sheets that lie near one another but never face across (a sphere
+    // round another, both wound outwards) would otherwise have each face
+    // measure every face of the other within reach.
+    const NormalBounds normals = BoundNormals(part, labelled);
     const double limit = std::min(reach, 1e30);
     const std::size_t chunks = (part.TriangleCount() + kChunk - 1) / kChunk;
     std::vector<double> thinnest(chunks, limit / kCloser);
-    std::vector<std::uint64_t> asked(chunks, 0);
     ParallelForChunks<kChunk>(part.TriangleCount(), [&](std::uint64_t begin, std::uint64_t end, std::uint64_t chunk) {
         double least = limit / kCloser;  // so that walls up to the reach count
+        double within = kCloser * least;
+        std::uint64_t measured = 0, looked = 0;
         for (std::uint64_t i = begin; i < end; ++i) {
             const auto face = static_cast<std::uint32_t>(i);
             const Triangle t = CornersOf(part, face);
             const Vec3d normal = UnitNormal(t);
             if (normal == Vec3d{}) continue;
             const std::uint32_t own = ofTriangle[face];
-            ForEachNear(s, t, &own, 1, kCloser * least, [&](std::uint32_t u) {
+            const FacingFrom facing(labelled, t, normal);
+            const auto cannotFace = [&](std::uint32_t node) {
+                return !facing.MayFace(labelled.nodes[node], normals.low[node], normals.high[node]);
+            };
+            const auto look = [&](std::uint32_t u) {
                 if (ofTriangle[u] == own) return;
                 const Triangle other = CornersOf(part, u);
-                if (BoxGap(t, other) >= kCloser * least) return;
-                ++asked[chunk];
+                const double apart = BoxGap(t, other);
+                if (apart >= within) return;
+                const Vec3d otherNormal = UnitNormal(other);
+                if (!MayFaceAcross(t, normal, other, otherNormal, apart)) return;
+                ++measured;
                 const Closest near = TriangleTriangle(t, other);
                 // Closer than the gap, the pieces would have been joined;
                 // only the rounding of a far part leaves such a pair.
-                if (near.distance < kThinnestPrintableGap || !(near.distance < kCloser * least)) return;
-                if (FacesAcross(normal, UnitNormal(other), near)) least = near.distance;
-            });
+                if (near.distance < kThinnestPrintableGap || !(near.distance < within)) return;
+                if (FacesAcross(normal, otherNormal, near)) {
+                    least = near.distance;
+                    within = kCloser * least;
+                }
+            };
+            looked += ForEachNear(s, t, &own, 1, within, look, cannotFace);
         }
         thinnest[chunk] = least;
+        work.measured += measured;
+        work.looked += looked;
     });
-    for (const std::uint64_t a : asked) wall.pairsMeasured += a;
+    wall.pairsMeasured = work.measured;
+    wall.facesVisited = work.looked;
     const double least = *std::min_element(thinnest.begin(), thinnest.end());
     if (least < limit) {
         wall.found = true;

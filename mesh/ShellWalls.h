@@ -28,6 +28,8 @@ struct ShellWall {
     // Pairs of triangles of different pieces whose distance was worked out:
     // the measure's work.
     std::uint64_t pairsMeasured = 0;
+    // Triangles the walks of the part's tree met, measured or passed over.
+    std::uint64_t facesVisited = 0;
 };
 
 // A wall or gap between two pieces of the part (a hollow part's cavity, nested

@@ -882,6 +882,19 @@ inline mesh::TriangleMesh MakeNestedShells(std::uint32_t shells, float gap) {
     return stress::Finish(m);
 }
 
+// The nested cubes wound in turn, the outermost outwards: a body round a
+// cavity round a body, and so on; every shell wound inwards is a cavity.
+inline mesh::TriangleMesh MakeNestedCubesInTurn(std::uint32_t shells, float gap) {
+    mesh::TriangleMesh m = MakeNestedShells(shells, gap);
+    for (std::uint32_t i = 0; i < shells; ++i) {
+        if ((shells - 1 - i) % 2 == 0) continue;
+        for (std::size_t t = 12 * std::size_t{i}; t < 12 * std::size_t{i + 1}; ++t) {
+            std::swap(m.indices[3 * t + 1], m.indices[3 * t + 2]);
+        }
+    }
+    return stress::Finish(m);
+}
+
 // A closed slab `size` mm square and `height` mm high whose top is two fans
 // of `segments` slivers each, from opposite corners to points along the other
 // diagonal, where they meet; sides and bottom are two triangles each.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
@@ -57,6 +59,64 @@ inline mesh::TriangleMesh MakeTurnedCavityBlock(double degrees, double tilt, flo
     }
     const float centre = 20.0f - wall - static_cast<float>(reach);
     return stress::Joined(MakeGridBox({0, 0, 0}, {20, 20, 20}, 3), Moved(cavity, {centre, 10.0f, 10.0f}));
+}
+
+// Parts whose measures between bodies must follow what lies near, for
+// counts of work at sizes 4x apart.
+
+// Two prisms 60 mm tall standing 1 mm apart, each over a regular polygon
+// of `sides` points on a circle of radius 5 (one at x = 5 on the first, one
+// at x = 6 on the second): each side a pair of needles from bottom to top,
+// each end a fan of needles from its centre. 8 x `sides` triangles.
+inline mesh::TriangleMesh MakeNeedlePrismPair(std::uint32_t sides) {
+    std::vector<std::pair<float, float>> ring;
+    for (std::uint32_t i = 0; i < sides; ++i) {
+        const float a = stress::kTwoPi * static_cast<float>(i) / static_cast<float>(sides);
+        ring.emplace_back(5.0f * std::cos(a), 5.0f * std::sin(a));
+    }
+    mesh::TriangleMesh m = stress::Extrude(ring, {}, 0.0f, 60.0f);
+    AppendMesh(m, Moved(m, {11.0f, 0.0f, 0.0f}));
+    m.RecomputeBounds();
+    return m;
+}
+
+// A log-pile lattice: `layers` layers of as many bars 1 mm square, 2 mm
+// apart, each layer across the one below and resting on it, every bar a
+// closed box of 12 triangles whose long faces are single pairs. The bars all
+// touch: one body in print.
+inline mesh::TriangleMesh MakeLogPile(std::uint32_t layers) {
+    mesh::TriangleMesh m;
+    const float length = 2.0f * static_cast<float>(layers);
+    for (std::uint32_t k = 0; k < layers; ++k) {
+        for (std::uint32_t i = 0; i < layers; ++i) {
+            const float at = 2.0f * static_cast<float>(i), z = static_cast<float>(k);
+            AppendMesh(m, k % 2 == 0 ? MakeBox({0, at, z}, {length, at + 1, z + 1}) : MakeBox({at, 0, z}, {at + 1, length, z + 1}));
+        }
+    }
+    m.RecomputeBounds();
+    return m;
+}
+
+// The crossing rods with a speck, a cube 0.5 mm a side, 100 mm from them: a
+// piece that nothing joins.
+inline mesh::TriangleMesh MakeCrossingRodsWithSpeck(std::uint32_t count) {
+    mesh::TriangleMesh m = MakeCrossingRods(count, 3);
+    AppendMesh(m, MakeBox({100.0f, 0, 0}, {100.5f, 0.5f, 0.5f}));
+    m.RecomputeBounds();
+    return m;
+}
+
+// `count` plates 40 x 40 mm stacked 32 mm high, each on the one below,
+// 12 triangles each: one block in print, whose inner faces the lines along
+// z all cross.
+inline mesh::TriangleMesh MakeStackedPlates(std::uint32_t count) {
+    mesh::TriangleMesh m;
+    const float thick = 32.0f / static_cast<float>(count);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        AppendMesh(m, MakeBox({0, 0, thick * static_cast<float>(k)}, {40, 40, thick * static_cast<float>(k + 1)}));
+    }
+    m.RecomputeBounds();
+    return m;
 }
 
 }  // namespace ridgeforge::test

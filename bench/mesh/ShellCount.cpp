@@ -1,8 +1,8 @@
 // Counting closed shells and cavities: a shell wound inwards is placed by a
 // ray against the shells whose boxes hold it. A hollow sphere whose cavity
-// holds half its triangles, a sphere wound inside out, and a rod of long
-// slivers holding rows of small cavities, each beside a sphere of as many
-// triangles. Sizes grow 4x a step.
+// holds half its triangles, a sphere wound inside out, a rod of long
+// slivers holding rows of small cavities, and cubes nested deep wound in
+// turn, each beside a sphere of as many triangles. Sizes grow 4x a step.
 #include <benchmark/benchmark.h>
 
 #include "mesh/ShellCount.h"
@@ -13,7 +13,7 @@ namespace {
 
 using namespace ridgeforge;
 
-enum Part : int { kHollowSphere, kInsideOut, kSliverRod, kSphere };
+enum Part : int { kHollowSphere, kInsideOut, kSliverRod, kSphere, kNestedCubes };
 
 mesh::TriangleMesh MakePart(int part, std::size_t triangles) {
     mesh::TriangleMesh m;
@@ -22,6 +22,8 @@ mesh::TriangleMesh MakePart(int part, std::size_t triangles) {
     } else if (part == kInsideOut) {
         m = test::MakeRingSphereOf(triangles, 20.0f);
         for (std::size_t t = 0; t < m.TriangleCount(); ++t) std::swap(m.indices[3 * t + 1], m.indices[3 * t + 2]);
+    } else if (part == kNestedCubes) {
+        m = test::MakeNestedCubesInTurn(static_cast<std::uint32_t>(triangles / 12), 0.01f);
     } else if (part == kSliverRod) {
         m = test::MakeSliverRodWithCavities(triangles);
     } else {
@@ -43,6 +45,14 @@ void BM_CountShells(benchmark::State& state) {
 }
 BENCHMARK(BM_CountShells)
     ->ArgsProduct({{kHollowSphere, kInsideOut, kSliverRod, kSphere}, {24000, 96000, 384000}})
+    ->ArgNames({"part", "triangles"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Cubes nested deep, wound in turn (every other one a cavity), beside a
+// sphere: 12,000 to 192,000 triangles.
+BENCHMARK(BM_CountShells)
+    ->ArgsProduct({{kNestedCubes, kSphere}, {12000, 48000, 192000}})
     ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -2,8 +2,9 @@
 // triangles where every piece lies near another: two spheres 0.02 mm apart
 // (joined), a hollow sphere with a 0.4 mm wall, a block holding cube
 // cavities 0.5 mm apart, and rods that all cross at one place (1,000 to
-// 64,000 triangles); beside each two spheres of as many triangles 5 mm
-// apart, where nothing is near.
+// 64,000 triangles); and on parts of long faces or sheets that never face
+// across (4,000 to 64,000); beside each two spheres of as many triangles 5
+// mm apart, where nothing is near.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,7 +19,17 @@ using mesh::TriangleMesh;
 
 namespace {
 
-enum Part : int { kApartSpheres, kNestedSpheres, kHollowSphere, kCavities, kCrossingRods };
+enum Part : int {
+    kApartSpheres,
+    kNestedSpheres,
+    kHollowSphere,
+    kCavities,
+    kCrossingRods,
+    kNeedlePrisms,
+    kLogPile,
+    kSphereRoundSphere,
+    kRodsWithSpeck
+};
 
 TriangleMesh Inward(TriangleMesh m) {
     for (std::size_t t = 0; t < m.indices.size(); t += 3) std::swap(m.indices[t + 1], m.indices[t + 2]);
@@ -50,6 +61,14 @@ TriangleMesh Make(int part, std::int64_t triangles) {
         block.RecomputeBounds();
         return block;
     }
+    case kNeedlePrisms:
+        return test::MakeNeedlePrismPair(static_cast<std::uint32_t>(triangles / 8));
+    case kLogPile:
+        return test::MakeLogPile(static_cast<std::uint32_t>(std::sqrt(static_cast<double>(triangles) / 12.0)));
+    case kSphereRoundSphere:
+        return test::MakeNestedSpheres(2, rings, 0.3f);
+    case kRodsWithSpeck:
+        return test::MakeCrossingRodsWithSpeck(static_cast<std::uint32_t>(triangles / 32));
     default:
         return test::MakeCrossingRods(static_cast<std::uint32_t>(triangles / 32), 3);
     }
@@ -66,6 +85,7 @@ void BM_MeasureThinnestShellWall(benchmark::State& state) {
     }
     state.counters["triangles"] = static_cast<double>(part.TriangleCount());
     state.counters["pairs"] = static_cast<double>(wall.pairsMeasured);
+    state.counters["visited"] = static_cast<double>(wall.facesVisited);
 }
 BENCHMARK(BM_MeasureThinnestShellWall)
     ->ArgsProduct({{kApartSpheres, kNestedSpheres, kHollowSphere, kCavities}, {20'000, 80'000, 320'000}})
@@ -75,6 +95,15 @@ BENCHMARK(BM_MeasureThinnestShellWall)
 // as the square of the rods, the pairs measured as the rods.
 BENCHMARK(BM_MeasureThinnestShellWall)
     ->ArgsProduct({{kApartSpheres, kCrossingRods}, {1'000, 4'000, 16'000, 64'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Long faces and sheets that never face across: two prisms of needle sides
+// 1 mm apart, a log-pile lattice of bars that all touch, a sphere 0.3 mm
+// round another (both wound outwards), and crossing rods beside a far
+// speck; a face's reach once held nearly every face of the other pieces.
+BENCHMARK(BM_MeasureThinnestShellWall)
+    ->ArgsProduct({{kApartSpheres, kNeedlePrisms, kLogPile, kSphereRoundSphere, kRodsWithSpeck}, {4'000, 16'000, 64'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

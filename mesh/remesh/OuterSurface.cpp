@@ -1,10 +1,14 @@
-// Each triangle is crossed with the lines its shadow on the grid's plane
-// holds (a point-in-triangle test in that plane), the crossings are sorted
-// along each line, entering before leaving at one place, so that two faces
-// that touch back to back read as inside, and the count of bodies the line
-// is in is followed from one crossing to the next; a way out followed by a
-// way in closer than the gap is inside too. The lines sit at odd
-// fractions of the spacing, off a part's round-numbered edges and corners.
+// The lines are taken a row at a time, side by side, and along a row one
+// line at a time: the triangles whose shadows on the grid's plane may hold
+// one of the row's lines are listed with the row, those whose columns reach
+// the line are crossed with it (a point-in-triangle test in that plane),
+// and the line's crossings are sorted along it, entering before leaving at
+// one place, so that two faces that touch back to back read as inside; the
+// count of bodies the line is in is followed from one crossing to the next,
+// and a way out followed by a way in closer than the gap is inside too.
+// Only one line's crossings are held at a time by each worker. The lines
+// sit at odd fractions of the spacing, off a part's round-numbered edges
+// and corners.
 #include "mesh/remesh/OuterSurface.h"
 
 #include <algorithm>
@@ -22,7 +26,6 @@ namespace {
 constexpr double kMostLines = 1 << 20;
 
 struct Crossing {
-    std::uint64_t line;
     double at;       // along the axis
     int inward;      // +1 entering the part, -1 leaving it
 };
@@ -49,82 +52,160 @@ LineGrid PlaceLines(const TriangleMesh& part, int axis, double spacing) {
     return grid;
 }
 
-// The crossings of triangle t with the lines, appended to `out`.
-void CrossTriangle(const TriangleMesh& part, std::uint64_t t, const LineGrid& g, std::vector<Crossing>& out) {
+// The lines a triangle's shadow may hold: columns i and rows j, both
+// ends in; none when the triangle stands along the lines.
+struct Span {
+    std::int64_t firstI = 0, lastI = -1, firstJ = 0, lastJ = -1;
+};
+
+Span SpanOf(const TriangleMesh& part, std::uint64_t t, const LineGrid& g) {
     Vec3d p[3];
     for (int k = 0; k < 3; ++k) p[k] = ToDouble(part.vertices[part.indices[3 * t + k]].position);
     const Vec3d normal = Cross(p[1] - p[0], p[2] - p[0]);
-    if (!(normal[g.axis] != 0.0)) return;
-    const int inward = normal[g.axis] > 0.0 ? -1 : 1;
+    if (!(normal[g.axis] != 0.0)) return {};
     const double lowU = std::min({p[0][g.u], p[1][g.u], p[2][g.u]}), highU = std::max({p[0][g.u], p[1][g.u], p[2][g.u]});
     const double lowV = std::min({p[0][g.v], p[1][g.v], p[2][g.v]}), highV = std::max({p[0][g.v], p[1][g.v], p[2][g.v]});
     const auto first = [&g](double at, double low) { return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil((at - low) / g.spacing))); };
     const auto last = [&g](double at, double low, std::int64_t count) {
         return std::min<std::int64_t>(count - 1, static_cast<std::int64_t>(std::floor((at - low) / g.spacing)));
     };
+    return {first(lowU, g.lowU), last(highU, g.lowU, g.countU), first(lowV, g.lowV), last(highV, g.lowV, g.countV)};
+}
+
+// The crossing of triangle t with line (i, j), appended to `out` when the
+// line passes through it.
+void CrossTriangle(const TriangleMesh& part, std::uint64_t t, const LineGrid& g, std::int64_t i, std::int64_t j,
+                   std::vector<Crossing>& out) {
+    Vec3d p[3];
+    for (int k = 0; k < 3; ++k) p[k] = ToDouble(part.vertices[part.indices[3 * t + k]].position);
+    const Vec3d normal = Cross(p[1] - p[0], p[2] - p[0]);
+    const int inward = normal[g.axis] > 0.0 ? -1 : 1;
     const double area = normal[g.axis];
-    for (std::int64_t i = first(lowU, g.lowU); i <= last(highU, g.lowU, g.countU); ++i) {
-        const double u = g.lowU + static_cast<double>(i) * g.spacing;
-        for (std::int64_t j = first(lowV, g.lowV); j <= last(highV, g.lowV, g.countV); ++j) {
-            const double v = g.lowV + static_cast<double>(j) * g.spacing;
-            // Twice the signed areas of the point's three sub-triangles, in
-            // the plane, of the triangle's winding.
-            double w[3];
-            for (int k = 0; k < 3; ++k) {
-                const Vec3d& a = p[(k + 1) % 3];
-                const Vec3d& b = p[(k + 2) % 3];
-                w[k] = (a[g.u] - u) * (b[g.v] - v) - (b[g.u] - u) * (a[g.v] - v);
-            }
-            const bool inside = area > 0.0 ? (w[0] >= 0.0 && w[1] >= 0.0 && w[2] >= 0.0)
-                                            : (w[0] <= 0.0 && w[1] <= 0.0 && w[2] <= 0.0);
-            if (!inside) continue;
-            const double at = (w[0] * p[0][g.axis] + w[1] * p[1][g.axis] + w[2] * p[2][g.axis]) / area;
-            out.push_back({static_cast<std::uint64_t>(j * g.countU + i), at, inward});
+    const double u = g.lowU + static_cast<double>(i) * g.spacing;
+    const double v = g.lowV + static_cast<double>(j) * g.spacing;
+    // Twice the signed areas of the point's three sub-triangles, in the
+    // plane, of the triangle's winding.
+    double w[3];
+    for (int k = 0; k < 3; ++k) {
+        const Vec3d& a = p[(k + 1) % 3];
+        const Vec3d& b = p[(k + 2) % 3];
+        w[k] = (a[g.u] - u) * (b[g.v] - v) - (b[g.u] - u) * (a[g.v] - v);
+    }
+    const bool inside = area > 0.0 ? (w[0] >= 0.0 && w[1] >= 0.0 && w[2] >= 0.0)
+                                    : (w[0] <= 0.0 && w[1] <= 0.0 && w[2] <= 0.0);
+    if (!inside) return;
+    const double at = (w[0] * p[0][g.axis] + w[1] * p[1][g.axis] + w[2] * p[2][g.axis]) / area;
+    out.push_back({at, inward});
+}
+
+// What the lines of some rows found, summed in the order of the lines.
+struct Tally {
+    std::uint64_t crossings = 0, outside = 0, mostHeld = 0;
+    bool inOrder = true;
+    double length = 0.0;
+};
+
+// Follows one line's crossings, sorted along it, into `tally`.
+void FollowLine(std::vector<Crossing>& line, double gap, Tally& tally) {
+    std::sort(line.begin(), line.end(),
+              [](const Crossing& a, const Crossing& b) { return std::tie(a.at, b.inward) < std::tie(b.at, a.inward); });
+    tally.crossings += line.size();
+    tally.mostHeld = std::max<std::uint64_t>(tally.mostHeld, line.size());
+    int inside = 0;
+    bool leftOutside = false;  // the crossing before was a way out
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        const bool closeBehind = k > 0 && line[k].at - line[k - 1].at < gap;
+        if (k > 0 && (inside > 0 || (leftOutside && closeBehind))) tally.length += line[k].at - line[k - 1].at;
+        const int next = inside + line[k].inward;
+        if (next < 0) tally.inOrder = false;
+        const bool out = (inside == 0 && next == 1) || (inside == 1 && next == 0);
+        if (inside == 0 && next == 1 && leftOutside && closeBehind) {
+            --tally.outside;  // the way out before, and this way in, lie inside
+        } else if (out) {
+            ++tally.outside;
         }
+        leftOutside = inside == 1 && next == 0;
+        inside = next;
+    }
+    tally.inOrder = tally.inOrder && inside == 0;
+}
+
+// The triangles whose shadows may hold a line of each row, as runs of one
+// list (row j's from start[j] to start[j + 1]), each run by first column.
+struct Rows {
+    std::vector<Span> spans;
+    std::vector<std::uint64_t> start;
+    std::vector<std::uint32_t> triangles;
+};
+
+Rows SortIntoRows(const TriangleMesh& part, const LineGrid& grid) {
+    Rows rows;
+    const std::uint64_t count = part.TriangleCount();
+    rows.spans.resize(count);
+    ParallelForChunks<4096>(count, [&](std::uint64_t begin, std::uint64_t end, std::uint64_t) {
+        for (std::uint64_t t = begin; t < end; ++t) rows.spans[t] = SpanOf(part, t, grid);
+    });
+    rows.start.assign(static_cast<std::size_t>(grid.countV) + 1, 0);
+    for (const Span& s : rows.spans) {
+        if (s.firstI > s.lastI) continue;
+        for (std::int64_t j = s.firstJ; j <= s.lastJ; ++j) ++rows.start[static_cast<std::size_t>(j) + 1];
+    }
+    for (std::size_t j = 1; j < rows.start.size(); ++j) rows.start[j] += rows.start[j - 1];
+    rows.triangles.resize(rows.start.back());
+    std::vector<std::uint64_t> filled(rows.start.begin(), rows.start.end() - 1);
+    for (std::uint64_t t = 0; t < count; ++t) {
+        const Span& s = rows.spans[t];
+        if (s.firstI > s.lastI) continue;
+        for (std::int64_t j = s.firstJ; j <= s.lastJ; ++j) {
+            rows.triangles[filled[static_cast<std::size_t>(j)]++] = static_cast<std::uint32_t>(t);
+        }
+    }
+    return rows;
+}
+
+// Row j's lines one at a time: the triangles whose columns reach the line
+// are kept as the line moves along the row, and only the line's crossings
+// are held.
+void FollowRow(const TriangleMesh& part, const LineGrid& grid, const Rows& rows, std::int64_t j, double gap,
+               std::vector<std::uint32_t>& active, std::vector<Crossing>& line, Tally& tally) {
+    const auto begin = rows.triangles.begin() + static_cast<std::ptrdiff_t>(rows.start[static_cast<std::size_t>(j)]);
+    const auto end = rows.triangles.begin() + static_cast<std::ptrdiff_t>(rows.start[static_cast<std::size_t>(j) + 1]);
+    std::vector<std::uint32_t> row(begin, end);
+    std::sort(row.begin(), row.end(),
+              [&rows](std::uint32_t a, std::uint32_t b) { return rows.spans[a].firstI < rows.spans[b].firstI; });
+    active.clear();
+    std::size_t next = 0;
+    for (std::int64_t i = 0; i < grid.countU && (next < row.size() || !active.empty()); ++i) {
+        if (active.empty()) i = std::max(i, rows.spans[row[next]].firstI);
+        for (; next < row.size() && rows.spans[row[next]].firstI <= i; ++next) active.push_back(row[next]);
+        std::erase_if(active, [&rows, i](std::uint32_t t) { return rows.spans[t].lastI < i; });
+        line.clear();
+        for (const std::uint32_t t : active) CrossTriangle(part, t, grid, i, j, line);
+        if (!line.empty()) FollowLine(line, gap, tally);
     }
 }
 
 // Returns the length of line inside a body, gaps under `gap` counted in.
 double CountAlongLines(const TriangleMesh& part, const LineGrid& grid, double gap, OuterCrossings& count) {
-    constexpr std::uint64_t kChunk = 4096;
-    const std::uint64_t triangles = part.TriangleCount();
-    std::vector<std::vector<Crossing>> found((triangles + kChunk - 1) / kChunk);
-    ParallelForChunks<kChunk>(triangles, [&](std::uint64_t begin, std::uint64_t end, std::uint64_t chunk) {
-        for (std::uint64_t t = begin; t < end; ++t) CrossTriangle(part, t, grid, found[chunk]);
+    constexpr std::uint64_t kRowsPerChunk = 4;
+    const Rows rows = SortIntoRows(part, grid);
+    const auto rowCount = static_cast<std::uint64_t>(grid.countV);
+    std::vector<Tally> tallies((rowCount + kRowsPerChunk - 1) / kRowsPerChunk);
+    ParallelForChunks<kRowsPerChunk>(rowCount, [&](std::uint64_t begin, std::uint64_t end, std::uint64_t chunk) {
+        std::vector<std::uint32_t> active;
+        std::vector<Crossing> line;
+        for (std::uint64_t j = begin; j < end; ++j) {
+            FollowRow(part, grid, rows, static_cast<std::int64_t>(j), gap, active, line, tallies[chunk]);
+        }
     });
-    std::vector<Crossing> all;
-    for (std::vector<Crossing>& list : found) {
-        all.insert(all.end(), list.begin(), list.end());
-        std::vector<Crossing>().swap(list);
-    }
-    std::sort(all.begin(), all.end(), [](const Crossing& a, const Crossing& b) {
-        return std::tie(a.line, a.at, b.inward) < std::tie(b.line, b.at, a.inward);
-    });
-    count.crossings += all.size();
-    int inside = 0;
-    bool leftOutside = false;  // the crossing before was a way out
     double length = 0.0;
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        if (inside > 0 || (leftOutside && all[k].at - all[k - 1].at < gap)) {
-            if (k > 0 && all[k].line == all[k - 1].line) length += all[k].at - all[k - 1].at;
-        }
-        if (k > 0 && all[k].line != all[k - 1].line) {
-            count.inOrder = count.inOrder && inside == 0;
-            inside = 0;
-            leftOutside = false;
-        }
-        const int next = inside + all[k].inward;
-        if (next < 0) count.inOrder = false;
-        const bool out = (inside == 0 && next == 1) || (inside == 1 && next == 0);
-        if (inside == 0 && next == 1 && leftOutside && all[k].at - all[k - 1].at < gap) {
-            --count.outside;  // the way out before, and this way in, lie inside
-        } else if (out) {
-            ++count.outside;
-        }
-        leftOutside = inside == 1 && next == 0;
-        inside = next;
+    for (const Tally& tally : tallies) {
+        count.crossings += tally.crossings;
+        count.outside += tally.outside;
+        count.mostHeld = std::max(count.mostHeld, tally.mostHeld);
+        count.inOrder = count.inOrder && tally.inOrder;
+        length += tally.length;
     }
-    count.inOrder = count.inOrder && inside == 0;
     return length;
 }
 

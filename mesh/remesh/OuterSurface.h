@@ -27,6 +27,8 @@ struct OuterCrossings {
     // the lines of the axis whose shadow of the part's box is largest, where
     // the fewest lines graze its sides.
     double insideVolume = 0.0;
+    // The most crossings held at once: those of the busiest line.
+    std::uint64_t mostHeld = 0;
 };
 
 OuterCrossings CountOuterCrossings(const TriangleMesh& part, double spacing, double gap);

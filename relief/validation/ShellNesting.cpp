@@ -31,10 +31,10 @@
 #include <utility>
 
 #include "mesh/AabbTree.h"
+#include "mesh/BoxesHolding.h"
 #include "mesh/ParallelChunks.h"
 #include "mesh/SortUnique.h"
 #include "relief/validation/TriangleCrossing.h"
-#include "relief/validation/internal/BoxesHolding.h"
 #include "relief/validation/internal/MainDirection.h"
 #include "relief/validation/internal/SliverTree.h"
 

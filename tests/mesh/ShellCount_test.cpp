@@ -65,5 +65,23 @@ TEST(ShellCount, AShellWoundInwardsIsACavityOnlyInsideAnother) {
     EXPECT_EQ(FormatShellChange(inverted, turned), "1 closed shell and no cavity, became 1 closed shell and no cavity");
 }
 
+// Cubes nested 64 and 256 deep, 0.1 mm apart, wound in turn: every shell
+// wound inwards is a cavity, told by a ray (another where one runs through
+// an edge, at most three) against the 12 triangles of the first shell found
+// holding it. A ray through every shell round it crossed them all.
+TEST(ShellCount, TellsEachCavityOfDeepNestingByARayAgainstOneShell) {
+    for (const std::uint32_t shells : {64u, 256u}) {
+        SCOPED_TRACE(shells);
+        const TriangleMesh part = test::MakeNestedCubesInTurn(shells, 0.1f);
+        ShellCountWork work;
+        const ShellCount count = CountShells(part, &work);
+        EXPECT_EQ(count.closedShells, shells);
+        EXPECT_EQ(count.cavities, shells / 2);
+        EXPECT_GE(work.rays, shells / 2);
+        EXPECT_LE(work.rays, 3 * (shells / 2));
+        EXPECT_LE(work.trianglesTested, 12 * work.rays);
+    }
+}
+
 }  // namespace
 }  // namespace ridgeforge::mesh

@@ -218,5 +218,51 @@ TEST(MeasureThinnestShellWall, MeasuresAFewPairsARodWhereAllRodsCross) {
     }
 }
 
+// The walks of the tree meet a handful of faces a triangle at sizes 4x
+// apart on parts where a ball about each face's middle as wide as the face
+// holds nearly every face of the other pieces: two prisms of needle sides 1
+// mm apart (a point of each on the line between their centres, the wall
+// 1 mm within the measure's 3 percent); a log-pile lattice whose bars all
+// touch, where a face meets at most the 12 faces of each bar of the layers
+// above and below; and crossing rods beside a speck 100 mm off that nothing
+// joins. A sphere 0.3 mm round another, both wound outwards, lies within a
+// reach of 0.4 mm everywhere yet never faces across: a few pairs a triangle
+// are measured, where every pair within reach was.
+TEST(MeasureThinnestShellWall, MeetsAFewFacesATriangleOnLongFacesAndSheetsThatNeverFace) {
+    const auto measure = [](const TriangleMesh& part, double reach) {
+        AabbTree tree;
+        tree.Build(part, TreeBoxes::kFitted);
+        return MeasureThinnestShellWall(part, tree, reach);
+    };
+    for (const std::uint32_t step : {1u, 2u}) {
+        SCOPED_TRACE(step);
+        const TriangleMesh prisms = test::MakeNeedlePrismPair(128 * step * step);
+        const ShellWall between = measure(prisms, 2.0);
+        ASSERT_TRUE(between.found);
+        EXPECT_GE(between.thickness, 1.0 - 1e-4);
+        EXPECT_LT(between.thickness, 1.0 / 0.97);
+        EXPECT_EQ(between.piecesJoined, 0u);
+        EXPECT_LE(between.facesVisited, 16 * prisms.TriangleCount());
+
+        const TriangleMesh lattice = test::MakeLogPile(8 * step);
+        const ShellWall pile = measure(lattice, 2.0);
+        EXPECT_EQ(pile.piecesJoined, 64u * step * step);
+        EXPECT_FALSE(pile.found);
+        EXPECT_LE(pile.facesVisited, 2 * 12 * 8 * step * lattice.TriangleCount());
+
+        const TriangleMesh spheres = test::MakeNestedSpheres(2, 32 * step, 0.3f);
+        const ShellWall round = measure(spheres, 0.4);
+        EXPECT_EQ(round.piecesJoined, 0u);
+        EXPECT_FALSE(round.found);
+        EXPECT_LE(round.pairsMeasured, 10 * spheres.TriangleCount());
+
+        const TriangleMesh rods = test::MakeCrossingRodsWithSpeck(32 * step * step);
+        const ShellWall speck = measure(rods, 2.0);
+        EXPECT_EQ(speck.piecesJoined, 32u * step * step);
+        EXPECT_FALSE(speck.found);
+        EXPECT_LE(speck.facesVisited, 16 * rods.TriangleCount());
+    }
+}
+
 }  // namespace
 }  // namespace ridgeforge::mesh

@@ -18,6 +18,7 @@
 #include <limits>
 #include <vector>
 
+#include "mesh/BoxesHolding.h"
 #include "mesh/Vec3.h"
 
 namespace ridgeforge::mesh {
@@ -29,15 +30,6 @@ inline constexpr std::uint32_t kNoContainer = std::numeric_limits<std::uint32_t>
 // beyond that is taken as not enclosed.
 inline constexpr std::size_t kBoxesLooked = 4096;
 inline constexpr std::size_t kCandidatesTested = 16;
-
-struct SheetBounds {
-    Vec3d low{INFINITY, INFINITY, INFINITY};
-    Vec3d high{-INFINITY, -INFINITY, -INFINITY};
-    void Add(const Vec3d& p) {
-        low = Min(low, p);
-        high = Max(high, p);
-    }
-};
 
 struct Containers {
     std::vector<std::uint32_t> order;

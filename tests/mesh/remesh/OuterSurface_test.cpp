@@ -88,5 +88,22 @@ TEST(MeasureJoinedFigures, GivesTheVolumeTheBodiesHoldTogether) {
     EXPECT_EQ(MeasureJoinedFigures(open).volume, 0.0);
 }
 
+// Plates 40 x 40 mm stacked 32 mm high, 8 and 32 of them: a line along z
+// crosses each plate's top and bottom, 16 and 64 crossings, and no more are
+// held at once, where every crossing of the 256 x 256 lines was; the block
+// they make holds 40 x 40 x 32 = 51,200 cubic mm, seen within 2 %.
+TEST(MeasureJoinedFigures, HoldsOneLinesCrossingsAtATime) {
+    for (const std::uint32_t plates : {8u, 32u}) {
+        SCOPED_TRACE(plates);
+        const TriangleMesh part = test::MakeStackedPlates(plates);
+        const OuterCrossings count = CountOuterCrossings(part, 40.0 / 256.0, 0.1);
+        EXPECT_TRUE(count.inOrder);
+        EXPECT_EQ(count.mostHeld, 2 * plates);
+        const JoinedFigures figures = MeasureJoinedFigures(part);
+        ASSERT_TRUE(figures.measured);
+        EXPECT_NEAR(figures.volume, 51200.0, 0.02 * 51200.0);
+    }
+}
+
 }  // namespace
 }  // namespace ridgeforge::mesh
