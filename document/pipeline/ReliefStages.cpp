@@ -184,7 +184,7 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     state.refused = false;
     state.remeshReport = {};
     state.remeshSize = {};
-    const RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
+    RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
     bool contour = cache.settings.remeshEnabled;
     if (JoinsBeforeSolid(cache.settings)) {
         try {
@@ -211,6 +211,14 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         return StageOutcome::Failed;
     }
     if (!contour) return TakePartAsItIs(cache);
+    // With the remesh off the contour is never coarser than the part's own
+    // triangles either, so that the part keeps the detail they hold: a
+    // hundred crossing rods of 0.94 mm triangles joined at 1.2 mm kept the
+    // solid relief after it working past a minute, at their own size seconds.
+    if (!cache.settings.remeshEnabled) {
+        settings.targetEdgeMillimetres =
+            std::min(settings.targetEdgeMillimetres, std::max(0.05f, MedianEdgeLength(cache.sourceMesh)));
+    }
     cache.remeshedMesh = cache.sourceMesh;
     if (settings.method == kRemeshIsotropic) {
         state.remeshReport = Remesh(cache.remeshedMesh, settings, progress);
