@@ -374,8 +374,7 @@ TEST(TouchingBodies, SolidReliefWithoutTheRemeshKeepsThePartAtTheTriangleSizeAsk
                 EXPECT_EQ(outward, c.bodies);
             }
             EXPECT_EQ(after.shells.size(), outward);
-            // The pattern's heights span two fifths of the strength; the
-            // relief shows at least half of that.
+            // The relief shows, at least a fifth of its strength deep.
             const std::optional<float> relief = mesh::ReliefMillimetres(d.doc.runState);
             ASSERT_TRUE(relief.has_value());
             EXPECT_GT(*relief, 0.2f * kStrength);
