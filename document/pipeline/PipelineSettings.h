@@ -73,9 +73,11 @@ struct PipelineSettings {
 RemeshSettings EffectiveRemeshSettings(const PipelineSettings& settings);
 
 // With the remesh off, the solid relief still takes a part whose bodies
-// cross, touch or nearly touch as their union, which the contour remesh
-// makes: the field tells inside from outside by the surfaces a line
-// crosses, so an overlap counted twice reads as outside.
+// share a face or an edge, lie one inside another, cross, touch or nearly
+// touch as their union, and a part of triangles coarser than the size asked
+// for at that size, both of which the contour remesh makes: the field tells
+// inside from outside by the surfaces a line crosses, so an overlap counted
+// twice reads as outside, and reads its heights at the part's corners.
 bool JoinsBeforeSolid(const PipelineSettings& settings);
 
 // Whether the remesh inputs of two runs differ (switch, the effective

@@ -115,15 +115,49 @@ bool SolidReliefFits(PipelineStageCache& cache, const RemeshSettings& settings) 
     return false;
 }
 
-// Whether pieces of the part cross, touch or lie closer than a print keeps
-// apart. A part of one piece costs only the pass over its edges, and a soup,
-// which the solid relief refuses in its own words, is not measured; throws
-// `Stopped`.
-bool PiecesJoin(const TriangleMesh& part, const ProgressCallback& progress) {
+// Whether one piece's box holds another's, as a body inside another does.
+// The pieces are few (a soup goes before this), so each pair is looked at.
+bool PieceBoxHoldsAnother(const TriangleMesh& part, const Components& pieces) {
+    constexpr float kFar = std::numeric_limits<float>::infinity();
+    std::vector<BoundingBox> boxes(pieces.Count(), BoundingBox{{kFar, kFar, kFar}, {-kFar, -kFar, -kFar}, true});
+    for (std::size_t t = 0; t < part.TriangleCount(); ++t) {
+        BoundingBox& box = boxes[pieces.ofTriangle[t]];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const Vec3f& p = part.vertices[part.indices[3 * t + k]].position;
+            box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
+            box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
+        }
+    }
+    const auto holds = [](const BoundingBox& a, const BoundingBox& b) {
+        return a.min.x <= b.min.x && a.min.y <= b.min.y && a.min.z <= b.min.z && a.max.x >= b.max.x &&
+               a.max.y >= b.max.y && a.max.z >= b.max.z;
+    };
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+        for (std::size_t b = 0; b < boxes.size(); ++b) {
+            if (a != b && holds(boxes[a], boxes[b])) return true;
+        }
+    }
+    return false;
+}
+
+// Whether the solid relief with the remesh off takes the part through the
+// contour remesh first, at the triangle size asked for. The field reads its
+// heights at the part's corners, so triangles coarser than that size could
+// not carry the relief; and it tells inside from outside by the parity of
+// the surfaces a line crosses, so bodies that share a face or an edge, lie
+// one inside another, cross, touch or lie closer than a print keeps apart
+// would have a room they share read as outside, where the contour's winding
+// makes their union. A soup, which the solid relief refuses in its own
+// words, goes as it is, and a fine part of one clean piece costs only the
+// passes over its edges; throws `Stopped`.
+bool ContourFirst(const TriangleMesh& part, double cell, const ProgressCallback& progress) {
     if (!IsValidMesh(part) || part.indices.empty()) return false;
-    if (FindComponents(part, JoinThrough::SharedEdges).Count() < 2) return false;
     RemeshReport unjoined;
     if (!UnjoinedRefusal(part, nullptr, unjoined).empty()) return false;
+    if (MedianEdgeLength(part) > cell || EdgeStatistics(part).nonManifoldEdges != 0) return true;
+    const Components pieces = FindComponents(part, JoinThrough::SharedEdges);
+    if (pieces.Count() < 2) return false;
+    if (PieceBoxHoldsAnother(part, pieces)) return true;
     CancelContext context;
     context.callback = &progress;
     context.stageName = "Remeshing";
@@ -133,25 +167,12 @@ bool PiecesJoin(const TriangleMesh& part, const ProgressCallback& progress) {
     return MeasureThinnestShellWall(part, tree, kThinnestPrintableGap).piecesJoined != 0;
 }
 
-// The contour that joins the pieces before a solid relief with the remesh
-// off: never coarser than the part's own triangles, so that the part keeps
-// the detail it would have kept without the join, nor than the triangle
-// size asked for, so that a part of few large triangles keeps its bodies,
-// unless that size would pass the triangle limit where the part's own would
-// not (a bed plate of large triangles): the relief without the join was made
-// at the part's own.
-RemeshSettings JoiningSettings(const PipelineStageCache& cache) {
-    RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
-    const float own = std::max(0.05f, MedianEdgeLength(cache.sourceMesh));
-    if (own <= settings.targetEdgeMillimetres) {
-        settings.targetEdgeMillimetres = own;
-        return settings;
-    }
-    const std::uint64_t limit = cache.settings.maximumTriangles;
-    if (limit != 0 && ReliefTriangleCount(EstimateRemesh(cache.sourceMesh, settings).expectedTotal) > limit) {
-        settings.targetEdgeMillimetres = own;
-    }
-    return settings;
+StageOutcome TakePartAsItIs(PipelineStageCache& cache) {
+    cache.remeshedMesh = cache.sourceMesh;
+    cache.reliefInputMesh = cache.sourceMesh;
+    cache.printBeforeDone = false;
+    cache.runState.remeshedTriangles = cache.sourceMesh.TriangleCount();
+    return StageOutcome::Done;
 }
 
 }  // namespace
@@ -163,22 +184,16 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     state.refused = false;
     state.remeshReport = {};
     state.remeshSize = {};
-    bool join = false;
+    RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
+    bool contour = cache.settings.remeshEnabled;
     if (JoinsBeforeSolid(cache.settings)) {
         try {
-            join = PiecesJoin(cache.sourceMesh, progress);
+            contour = ContourFirst(cache.sourceMesh, ContourCellSize(MeshBounds(cache.sourceMesh), settings), progress);
         } catch (const Stopped&) {
             return StageOutcome::Stopped;
         }
     }
-    if (!cache.settings.remeshEnabled && !join) {
-        cache.remeshedMesh = cache.sourceMesh;
-        cache.reliefInputMesh = cache.sourceMesh;
-        cache.printBeforeDone = false;
-        state.remeshedTriangles = cache.sourceMesh.TriangleCount();
-        return StageOutcome::Done;
-    }
-    const RemeshSettings settings = join ? JoiningSettings(cache) : EffectiveRemeshSettings(cache.settings);
+    if (!contour && !SolidFollows(cache)) return TakePartAsItIs(cache);
     if (cache.settings.maximumTriangles != 0) {
         const std::uint64_t total = EstimateRemesh(cache.sourceMesh, settings).expectedTotal;
         // A solid relief refuses a remeshed part a little under the limit, as
@@ -194,6 +209,15 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     if (SolidFollows(cache) && !SolidReliefFits(cache, settings)) {
         state.message = kReliefMemoryMessage;
         return StageOutcome::Failed;
+    }
+    if (!contour) return TakePartAsItIs(cache);
+    // With the remesh off the contour is never coarser than the part's own
+    // triangles either, so that the part keeps the detail they hold: a
+    // hundred crossing rods of 0.94 mm triangles joined at 1.2 mm kept the
+    // solid relief after it working past a minute, at their own size seconds.
+    if (!cache.settings.remeshEnabled) {
+        settings.targetEdgeMillimetres =
+            std::min(settings.targetEdgeMillimetres, std::max(0.05f, MedianEdgeLength(cache.sourceMesh)));
     }
     cache.remeshedMesh = cache.sourceMesh;
     if (settings.method == kRemeshIsotropic) {
@@ -341,10 +365,11 @@ SolidDisplacementOptions SolidOptions(const PipelineStageCache& cache) {
     const PipelineSettings& settings = cache.settings;
     const TriangleMesh& relief = cache.reliefInputMesh;
     SolidDisplacementOptions options;
-    // With the remesh off the relief input's own triangle size sets the cell;
-    // the solid relief's memory gates refuse a grid that would not fit.
-    options.cellSize = settings.remeshEnabled ? ContourCellSize(MeshBounds(relief), EffectiveRemeshSettings(settings))
-                                              : std::max(0.05f, MedianEdgeLength(relief));
+    // The triangle size asked for sets the cell, the remesh on or off: the
+    // part's own triangles, 10 mm on a plain box, would eat it. The remesh
+    // stage and the relief's own memory gates refuse a field that would not
+    // fit before the work.
+    options.cellSize = ContourCellSize(MeshBounds(relief), EffectiveRemeshSettings(settings));
     options.holdCells = 2.0f;
     options.cutEnabled = settings.displacement.base.enabled;
     options.cutZ = relief.boundsMin.z;

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "document/DocumentText.h"
+#include "mesh/Weld.h"
 #include "document/RidgeforgeDoc.h"
 #include "textures/procedural/ProceduralTexture.h"
 #include "textures/procedural/TextureRegistry.h"
@@ -26,15 +28,16 @@ using mesh::TriangleMesh;
 using namespace test::hollow;
 
 // Contour remesh and the mesh relief, or the solid relief on the part as it
-// is, with 1.2 mm triangles and a 0.2 mm relief of the first pattern.
-void ProcessBy(test::ToolDocument& d, const TriangleMesh& part, bool solid) {
+// is, with 1.2 mm triangles and a relief of the first pattern (0.2 mm unless
+// told).
+void ProcessBy(test::ToolDocument& d, const TriangleMesh& part, bool solid, float strength = 0.2f) {
     test::AdoptPart(d.doc, part, L"/parts/part.stl");
     d.doc.remeshEnabled = !solid;
     d.doc.remeshSettings.method = mesh::kRemeshContour;
     d.doc.remeshSettings.targetEdgeMillimetres = 1.2f;
     d.doc.simplifyEnabled = false;
     d.doc.displacementSettings.method = solid ? mesh::DisplacementMethod::Solid : mesh::DisplacementMethod::Mesh;
-    d.doc.displacementSettings.strengthMillimetres = 0.2f;
+    d.doc.displacementSettings.strengthMillimetres = strength;
     d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
     d.doc.OnSettingsChanged();
     d.doc.Process();
@@ -311,6 +314,70 @@ TEST(TouchingBodies, SwitchingTheReliefMethodWithoutTheRemeshJoinsOnlyForTheSoli
         } else {
             EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}, {true, 1}}));
             EXPECT_EQ(d.doc.ShownMesh().vertices.size(), part.vertices.size());
+        }
+    }
+}
+
+// Two boxes welded where they meet, as a part read from one file is.
+TriangleMesh WeldedPair(const TriangleMesh& a, const TriangleMesh& b) {
+    TriangleMesh part = test::stress::Joined(a, b);
+    mesh::WeldExactVertices(part);
+    part.RecomputeBounds();
+    return part;
+}
+
+// The solid relief with the remesh off makes its field at the 1.2 mm
+// triangles asked for, not at the part's own 10 mm ones, and keeps the part,
+// here and 1 km away: two 10 mm cubes of 12 triangles sharing a face (2,000
+// cubic mm, 1,000 square mm outside) or an edge (2,000, 1,200), a 10 mm cube
+// inside a 20 mm one, both wound outwards (their union, 8,000 and 2,400), a
+// lone 20 x 10 x 10 mm box of 4 x 4 grids (2,000, 1,000) and a cube of 12
+// triangles (1,000, 600), which gets its relief. A 0.1 mm relief moves the
+// volume by no more than 0.1 mm over the part's outside.
+TEST(TouchingBodies, SolidReliefWithoutTheRemeshKeepsThePartAtTheTriangleSizeAsked) {
+    struct Case {
+        std::string name;
+        TriangleMesh part;
+        double volume;
+        double area;
+        std::size_t bodies;  // closed shells wound outwards; 0: not judged
+    };
+    const std::vector<Case> cases = {
+        {"cubes sharing a face", WeldedPair(test::MakeBox({0, 0, 0}, {10, 10, 10}), test::MakeBox({10, 0, 0}, {20, 10, 10})),
+         2000.0, 1000.0, 1},
+        {"cubes sharing an edge",
+         WeldedPair(test::MakeBox({0, 0, 0}, {10, 10, 10}), test::MakeBox({10, 10, 0}, {20, 20, 10})), 2000.0, 1200.0, 0},
+        {"cube inside a cube", test::stress::Joined(test::MakeBox({0, 0, 0}, {20, 20, 20}), test::MakeBox({5, 4, 6}, {15, 14, 16})),
+         8000.0, 2400.0, 1},
+        {"box of 4 x 4 grids", test::MakeGridBox({0, 0, 0}, {20, 10, 10}, 4), 2000.0, 1000.0, 1},
+        {"cube of 12 triangles", test::MakeBox({0, 0, 0}, {10, 10, 10}), 1000.0, 600.0, 1},
+    };
+    constexpr float kStrength = 0.1f;
+    for (const Case& c : cases) {
+        for (const Vec3d& at : {Vec3d{0, 0, 0}, Vec3d{1000000, -1000000, 0}}) {
+            SCOPED_TRACE(c.name + (at.x != 0.0 ? " 1 km away" : ""));
+            test::ToolDocument d;
+            ProcessBy(d, test::Moved(c.part, mesh::ToFloat(at)), true, kStrength);
+            ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            ExpectNoRefusal(d);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(d.doc.runState.solidReport.succeeded) << d.doc.runState.solidReport.failure;
+            EXPECT_NEAR(d.doc.runState.solidReport.askedCell, 1.2, 1e-6);
+            const Measure after = Take(d.doc.ShownMesh(), at);
+            EXPECT_NEAR(after.volume, c.volume, kStrength * c.area);
+            std::size_t outward = 0;
+            for (const Shell& shell : after.shells) {
+                EXPECT_TRUE(shell.closed);
+                outward += shell.facing == 1 ? 1 : 0;
+            }
+            if (c.bodies != 0) {
+                EXPECT_EQ(outward, c.bodies);
+            }
+            EXPECT_EQ(after.shells.size(), outward);
+            // The relief shows, at least a fifth of its strength deep.
+            const std::optional<float> relief = mesh::ReliefMillimetres(d.doc.runState);
+            ASSERT_TRUE(relief.has_value());
+            EXPECT_GT(*relief, 0.2f * kStrength);
         }
     }
 }
