@@ -184,6 +184,12 @@ void CheckAgainstShown(const mesh::TriangleMesh& m, const ResultMeasure* shown, 
     if (shown == nullptr) return;
     const std::wstring losses = LossesAgainstShown(*shown, MeasureResult(m));
     if (!losses.empty()) ExportCheckLine(text, all, false, L"the file would lose what the result shows: " + losses);
+    for (const std::string& problem : shown->verdictProblems) {
+        // A check line ends without a full stop: the dialog's summary adds one.
+        std::wstring line = WideFromUtf8(problem);
+        if (line.ends_with(L'.')) line.pop_back();
+        ExportCheckLine(text, all, false, line);
+    }
 }
 
 }  // namespace

@@ -187,6 +187,7 @@ void CRidgeforgeDoc::AdoptChangedPart(mesh::TriangleMesh changed) {
     // back), so the placement history starts again: an Undo would put back
     // a cage fitted to the part before the tool, around the one after it.
     StartPlacementHistory();
+    changedBeyondHistory = true;
     SetModifiedFlag(true);
     // The part object stays the same and may keep its index count.
     meshInfoCache.valid = false;
@@ -322,6 +323,9 @@ bool CRidgeforgeDoc::RepairMeshInPlace() {
             report.loneTriangles == 0 ? InfoKind::Good : InfoKind::Caution);
         return false;
     }
+    // Counted on the part before and after, as the welds and splits can make
+    // more triangles meet where they cross.
+    const std::uint64_t crossingBefore = partValidation.selfIntersectingTriangles;
     AdoptChangedPart(std::move(copy));
 
     CString text = FormatText(
@@ -345,9 +349,16 @@ bool CRidgeforgeDoc::RepairMeshInPlace() {
         text += L"\n" + FormatCountOfWide(report.nonManifoldAfter, "non-manifold edge is", "non-manifold edges are") +
                 L" left, which no split could part.";
     }
-    if (partValidation.selfIntersectingTriangles > 0) {
-        text += L"\n" +
-                FormatCountOfWide(partValidation.selfIntersectingTriangles, "triangle passes", "triangles pass") +
+    const std::uint64_t crossingAfter = partValidation.selfIntersectingTriangles;
+    if (crossingAfter != crossingBefore) {
+        const CString crossing = FormatText("Triangles passing through others: %llu to %llu.",
+                                            static_cast<unsigned long long>(crossingBefore),
+                                            static_cast<unsigned long long>(crossingAfter));
+        Log(crossing, crossingAfter > crossingBefore ? LogKind::Warning : LogKind::Auto);
+        text += L"\n" + crossing;
+        if (crossingAfter > 0) text += L" Repair does not move the surface; Save STL mends those.";
+    } else if (crossingAfter > 0) {
+        text += L"\n" + FormatCountOfWide(crossingAfter, "triangle passes", "triangles pass") +
                 L" through others: Repair does not move the surface; Save STL mends those.";
     }
     const CString shells = ShellChangeLine(L"Repair", shellsBefore, shellsAfter);

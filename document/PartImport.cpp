@@ -130,7 +130,7 @@ void CRidgeforgeDoc::AdoptImportedMesh(mesh::ValidationReport validation) {
     if (HasPart()) document_internal::ProtectBaseAt(displacementSettings.base, workingPart.boundsMin.z);
     OnSettingsChanged();
     ++meshSerial;
-    SetModifiedFlag(false);
+    MarkSavedState();
     StartPlacementHistory();
     UpdateAllViews(nullptr, ViewUpdateHint::FullRefresh);
 }

@@ -215,7 +215,13 @@ void CRidgeforgeDoc::RestoreSnapshot(const PlacementSnapshot& snapshot) {
     if (textureDiffers && HasPart()) UpdateAllViews(nullptr, ViewUpdateHint::FullRefresh);
     restoring = false;
     currentSnapshot = snapshot;
-    SetModifiedFlag(true);
+    SetModifiedFlag(changedBeyondHistory || !SnapshotUnchanged(snapshot, savedSnapshot));
+}
+
+void CRidgeforgeDoc::MarkSavedState() {
+    CaptureSnapshot(savedSnapshot);
+    changedBeyondHistory = false;
+    SetModifiedFlag(false);
 }
 
 void CRidgeforgeDoc::PushUndoSnapshot() {

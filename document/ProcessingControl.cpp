@@ -647,22 +647,28 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
     const std::size_t air = result.featuresInAir.size();
     const std::size_t laid = result.laidInAir.size();
     const std::size_t far = result.farReaches.size();
+    // The counts of the result, as the log and Save STL's check give them,
+    // with how many of them the relief added.
+    const auto added = [](std::size_t now, std::size_t had) {
+        if (had == 0) return CString(now == 1 ? L", made by the relief." : L", all made by the relief.");
+        return FormatText(", %zu more than the part had before the relief.", now - had);
+    };
     if (result.checked && mesh::HasPrintFindings(result) && (air > airBefore || laid > laidBefore || far > farBefore)) {
         CString text = L"The relief needs support.";
         if (air > airBefore) {
-            text +=
-                L"\n" + FormatCountOfWide(air - airBefore, "feature has", "features have") + L" nothing beneath them.";
+            text += L"\n" + FormatCountOfWide(air, "feature has", "features have") + L" nothing beneath them" +
+                    added(air, airBefore);
         }
         if (laid > laidBefore) {
-            text += L"\n" + FormatCountOfWide(laid - laidBefore, "place is", "places are") +
-                    L" laid in the air, too wide to bridge.";
+            text += L"\n" + FormatCountOfWide(laid, "place is", "places are") + L" laid in the air, too wide to bridge" +
+                    added(laid, laidBefore);
         }
         if (far > farBefore) {
-            text += L"\n" + FormatCountOfWide(far - farBefore, "layer reaches", "layers reach") +
-                    L" more than 6 mm past the layer below.";
+            text += L"\n" + FormatCountOfWide(far, "layer reaches", "layers reach") +
+                    L" more than 6 mm past the layer below" + added(far, farBefore);
         }
         text +=
-            L"\nEnable support in the slicer, or Reset and displace with the texture moved or with less depth. "
+            L"\nEnable support in the slicer, or Process again with the texture moved or with less depth. "
             L"Mesh > Check Printability shows where.";
         if (!warnings.empty()) text += L"\n\n" + warnings;
         reliefCautions.insert(reliefCautions.begin(), "The relief needs support.");

@@ -264,7 +264,7 @@ bool CRidgeforgeDoc::SaveProjectFiles(const CString& path) {
     }
     projectPath = path;
     SetPathName(path, true);
-    SetModifiedFlag(false);
+    MarkSavedState();
     Log(L"Project saved: " + NameInText(path), LogKind::Good);
     return true;
 }
@@ -535,7 +535,7 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
                                                                 : ProjectFileData{}.occupancyCells);
     StartPlacementHistory();
     projectPath = path;
-    SetModifiedFlag(false);
+    MarkSavedState();
     UpdateAllViews(nullptr, ViewUpdateHint::FullRefresh);
 
     if (textureMissing) {

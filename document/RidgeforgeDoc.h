@@ -257,6 +257,7 @@ public:
     // ---- Placement history
     void CaptureSnapshot(PlacementSnapshot& out) const;
     void RestoreSnapshot(const PlacementSnapshot& snapshot);
+    void MarkSavedState();
     void PushUndoSnapshot();
     void BeginPlacementEdit();
     void DropUnchangedSnapshot();
@@ -381,6 +382,11 @@ public:
     std::vector<PlacementSnapshot> undoStack;
     std::vector<PlacementSnapshot> redoStack;
     PlacementSnapshot currentSnapshot;
+    // The settings as the project file (or the part just read) holds them,
+    // and whether the part changed since in a way the history cannot undo:
+    // an Undo back to them leaves nothing to save.
+    PlacementSnapshot savedSnapshot;
+    bool changedBeyondHistory = false;
     bool snapshotPending = false;
     bool restoring = false;
     std::uint32_t textureRevision = 0;

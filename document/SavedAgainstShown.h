@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "mesh/TriangleMesh.h"
 
@@ -16,6 +17,10 @@ struct ResultMeasure {
     double volume = 0.0;  // cubic mm, unsigned
     mesh::Vec3f dimensions{0, 0, 0};
     float largestCoordinate = 0.0f;  // sets how much of the dimensions is rounding
+    // What the verdict on the result names as its own problems (the relief's
+    // cautions, one sentence each), so that the check before saving judges
+    // the result as the verdict does.
+    std::vector<std::string> verdictProblems;
 };
 
 // The measure of a mesh over its vertex positions (stored bounds may be stale).

@@ -93,6 +93,20 @@ public:
         return true;
     }
 
+    // Where the next token starts its search, as a byte offset.
+    std::size_t Position() const { return pos_; }
+
+    // The 1-based line that holds the byte at `offset`; counted only when a
+    // message needs it, so reading costs nothing more.
+    std::uint64_t LineOf(std::size_t offset) const {
+        std::uint64_t line = 1;
+        for (std::size_t k = 0; k < offset && k < text_.size(); ++k) {
+            // "\r\n" is one break, a lone '\r' one as well.
+            if (text_[k] == '\n' || (text_[k] == '\r' && (k + 1 == text_.size() || text_[k + 1] != '\n'))) ++line;
+        }
+        return line;
+    }
+
     // Passes over the rest of the current line.
     void SkipLine() {
         while (pos_ < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r') ++pos_;
@@ -139,6 +153,13 @@ bool ParseCoordinate(std::string_view token, float& value) {
         return true;
     }
     return ec == std::errc();
+}
+
+// A facet whose vertices make no whole triangle is named by its number and
+// line, as that, not the file's length, is what is wrong.
+std::string WrongFacetText(std::uint64_t facet, std::uint64_t line, std::uint64_t vertices) {
+    return "Facet " + std::to_string(facet) + " (line " + std::to_string(line) + ") has " +
+           FormatCountOf(vertices, "vertex", "vertices") + ", which is not a whole number of triangles.";
 }
 
 std::string EndsEarlyText(AsciiStlEnd end) {
@@ -406,17 +427,34 @@ bool ParseAsciiStl(std::span<const std::uint8_t> bytes, std::vector<Vec3f>& corn
     // The rest of a "solid" or "endsolid" line is the solid's name, whatever
     // words it holds ("solid vertex test"), as every reader takes it.
     bool inSolid = false, inFacet = false;
+    // The open facet: where its keyword stood and how many corners it has
+    // so far. A facet of no corners is left to the count warning.
+    std::size_t facetStart = 0;
+    std::uint64_t facetCorners = 0;
     Tokenizer tokens(bytes);
+    const auto facetIsWhole = [&] {
+        if (!inFacet || facetCorners % 3 == 0) return true;
+        error = WrongFacetText(facetKeywords, tokens.LineOf(facetStart), facetCorners);
+        return false;
+    };
     std::string_view token;
     while (tokens.Next(token)) {
         if (token == "facet") {
+            if (!facetIsWhole()) return false;
             ++facetKeywords;
             inFacet = true;
+            facetStart = tokens.Position() - token.size();
+            facetCorners = 0;
             continue;
         }
-        if (token == "endfacet") inFacet = false;
+        if (token == "endfacet") {
+            if (!facetIsWhole()) return false;
+            inFacet = false;
+        }
         if (IsSolidKeyword(token, "solid") || IsSolidKeyword(token, "endsolid")) {
+            if (!facetIsWhole()) return false;
             inSolid = token.size() == 5;
+            inFacet = false;
             tokens.SkipLine();
             continue;
         }
@@ -437,7 +475,11 @@ bool ParseAsciiStl(std::span<const std::uint8_t> bytes, std::vector<Vec3f>& corn
             return false;
         }
         corners.push_back(corner);
+        ++facetCorners;
     }
+    // A facet cut off by the end of the text with fewer than three corners
+    // is what the file's end left; one of more had too many before it ended.
+    if (facetCorners > 3 && !facetIsWhole()) return false;
     if (corners.size() % 3 != 0) {
         error = "The file ends in the middle of a facet: " + std::to_string(corners.size()) +
                 " vertices is not a whole number of triangles.";

@@ -83,8 +83,10 @@ enum class AsciiStlEnd : int { Whole = 0, InsideSolid = 1, InsideFacet = 2 };
 
 // Corners after each "vertex" keyword, and the number of "facet" keywords.
 // False with a message when the text ends inside a vertex, a coordinate is
-// not a whole number, or the corners do not make whole triangles. When the
-// parse succeeds and `end` is given, it says where the text stopped.
+// not a whole number, a facet's corners are not a whole number of triangles
+// (named by its number and line), or the corners do not make whole
+// triangles. When the parse succeeds and `end` is given, it says where the
+// text stopped.
 bool ParseAsciiStl(std::span<const std::uint8_t> bytes, std::vector<Vec3f>& corners, std::uint64_t& facetKeywords,
                    std::string& error, AsciiStlEnd* end = nullptr);
 

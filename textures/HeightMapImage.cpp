@@ -98,6 +98,23 @@ void DescribeFormat(StoredPixelFormat format, HeightMapImage& result) {
     }
 }
 
+// Whether any pixel's red, green and blue differ. Grey kept with an alpha
+// channel, or written as RGB, has colour channels but no colour in them.
+bool ChannelsDiffer(const platform::DecodedImage& decoded) {
+    constexpr std::size_t kChunkPixels = std::size_t{1} << 16;
+    const std::size_t count = decoded.rgba.size() / 4;
+    std::vector<std::size_t> chunks((count + kChunkPixels - 1) / kChunkPixels);
+    std::iota(chunks.begin(), chunks.end(), std::size_t{0});
+    return std::any_of(std::execution::par, chunks.begin(), chunks.end(), [&](std::size_t chunk) {
+        const std::uint16_t* px = decoded.rgba.data() + 4 * chunk * kChunkPixels;
+        const std::uint16_t* end = decoded.rgba.data() + 4 * std::min(count, (chunk + 1) * kChunkPixels);
+        for (; px != end; px += 4) {
+            if (px[0] != px[1] || px[1] != px[2]) return true;
+        }
+        return false;
+    });
+}
+
 float FromSrgb(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 
 // Channel sums of the whole image, for the normal-map test.
@@ -187,6 +204,7 @@ HeightMapImage LoadDecodedHeights(const std::filesystem::path& path, SrgbDecodin
     result.bitsPerChannel = 8;
     result.colour = true;
     DescribeFormat(decoded.format, result);
+    if (result.colour) result.colour = ChannelsDiffer(decoded);
     result.decodedFromSrgb =
         decoding == SrgbDecoding::Always || (decoding == SrgbDecoding::LowBitDepth && result.bitsPerChannel <= 8);
     result.width = decoded.width;

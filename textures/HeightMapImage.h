@@ -24,7 +24,8 @@ struct HeightMapImage {
     std::int32_t height = 0;
     // 8, 16 or 32, from the stored pixel format.
     std::int32_t bitsPerChannel = 0;
-    // The stored format has colour channels; heights are then luminance.
+    // The stored format has colour channels and they differ in some pixel;
+    // heights are then luminance.
     bool colour = false;
     bool decodedFromSrgb = false;
     // "PNG", "JPEG", "TIFF", "BMP", "GIF", "Image"; empty when not recognised.

@@ -44,6 +44,10 @@ std::string ShareText(double before, double after) {
     return text;
 }
 
+// Whether the share that `ratio` is off 1 reads as a whole percent, rounded
+// as the text rounds it.
+bool ShowsAsAPercent(double ratio) { return std::llround(std::fabs(ratio - 1.0) * 100.0) != 0; }
+
 bool VolumeJudged(const RemeshSizeChange& c) {
     return c.part.closed && c.result.closed && c.part.volumeCubicMillimetres > 0.0;
 }
@@ -110,7 +114,10 @@ RemeshSizeChange JudgeRemeshSize(const SurfaceFigures& part, const SurfaceFigure
                                                                 : part.areaSquareMillimetres;
     const double area = result.areaSquareMillimetres / kept;
     bool refused = !(area >= 1.0 / kRefusedRatio && area <= kRefusedRatio);
-    bool changed = std::fabs(area - 1.0) > kChangedShare || (!part.closed && result.closed);
+    // An open part closed by the remesh encloses what it did not; but where
+    // the closing adds less area than reads as 1 %, it shut seams or pinholes
+    // of an almost closed part, which changes nothing of its size.
+    bool changed = std::fabs(area - 1.0) > kChangedShare || (!part.closed && result.closed && ShowsAsAPercent(area));
     if (VolumeJudged(change)) {
         const double volume = result.volumeCubicMillimetres / part.volumeCubicMillimetres;
         refused = refused || !(volume >= 1.0 / kRefusedRatio && volume <= kRefusedRatio);

@@ -38,7 +38,7 @@ void JoinFigures(SurfaceFigures& part, const JoinedFigures& joined);
 
 enum class RemeshSizeVerdict {
     kKept,     // area (on the outside, where measured) and volume within a tenth of the part's
-    kChanged,  // more than a tenth off, or an open part closed by the remesh
+    kChanged,  // more than a tenth off, or an open part closed with an area change of 1 % or more
     kRefused,  // under half or over twice the part's area or volume
 };
 

@@ -109,7 +109,12 @@ ProjectionSamples CylinderSamples(const Projection& p, const LocalPoint& at) {
     const float c1 = at.q[(k + 1) % 3], c2 = at.q[(k + 2) % 3], h = at.q[k];
     const float n1 = at.m[(k + 1) % 3], n2 = at.m[(k + 2) % 3], mk = at.m[k];
     const float length = std::sqrt(c1 * c1 + c2 * c2);
-    const float facing = length > 0.0f ? std::max(0.0f, (c1 / length) * n1 + (c2 / length) * n2) : 0.0f;
+    // The wall projects from outside onto faces that look away from the
+    // axis; inner surfaces (a bore, the inside of a tube) look towards it,
+    // so for them the wall projects from within.
+    const float towards = p.cylinder.surface == SurfaceSelection::Inside ? -1.0f : 1.0f;
+    const float facing =
+        length > 0.0f ? std::max(0.0f, towards * ((c1 / length) * n1 + (c2 / length) * n2)) : 0.0f;
     if (p.cylinder.sideEnabled && facing > 0.0f) {
         const float angle = WallAngle(std::atan2(c2, c1) - DegreesToRadians(p.cylinder.seamDegrees));
         Append(s, CylinderRadius(p) * angle, h, facing, 0);

@@ -6,7 +6,8 @@
 // Box and sphere sides are chosen by the normal's dominant axis, or blended
 // by |n_axis|^sharpness (the usual tri-planar blend); the sphere measures its
 // side coordinates as angles times the radius. The cylinder mixes its wall
-// (weighted by how squarely the normal faces out from the axis) with the cap
+// (weighted by how squarely the normal faces out from the axis, or in
+// towards it when the cylinder textures inner surfaces only) with the cap
 // the normal faces. An optional face byte (bit s set when the face is an
 // outside face for side s) keeps each side to the faces it is set to texture.
 //

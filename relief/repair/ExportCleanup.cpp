@@ -244,7 +244,13 @@ void FillSmallHoles(TriangleMesh& mesh, const ExportCleanupOptions& options, Exp
         report.triangleOrigins.insert(report.triangleOrigins.end(), added, report.triangleOrigins[loop.triangle]);
         ++report.holesFilled;
         report.fillTriangles += added;
-        report.largestFilledHoleMillimetres = std::max(report.largestFilledHoleMillimetres, loop.acrossMillimetres);
+        if (loop.acrossMillimetres > options.maximumHoleMillimetres) {
+            ++report.slitsFilled;
+            report.longestFilledSlitMillimetres = std::max(report.longestFilledSlitMillimetres, loop.acrossMillimetres);
+            report.widestFilledSlitMillimetres = std::max(report.widestFilledSlitMillimetres, loop.widthMillimetres);
+        } else {
+            report.largestFilledHoleMillimetres = std::max(report.largestFilledHoleMillimetres, loop.acrossMillimetres);
+        }
     }
 }
 

@@ -39,7 +39,12 @@ struct ExportCleanupReport {
     float toleranceMillimetres = 0.0f;
     std::uint64_t holesFilled = 0;
     std::uint64_t fillTriangles = 0;
+    // Across the largest filled hole within the size to fill; slits, filled
+    // for being narrow whatever their length, are counted apart.
     float largestFilledHoleMillimetres = 0.0f;
+    std::uint64_t slitsFilled = 0;
+    float longestFilledSlitMillimetres = 0.0f;
+    float widestFilledSlitMillimetres = 0.0f;
     // Loops too large to fill, plus boundary chains that could not be traced into a loop.
     std::uint64_t holesLeftOpen = 0;
     float largestOpenHoleMillimetres = 0.0f;

@@ -34,9 +34,16 @@ std::string FormatExportCleanupReport(const ExportCleanupReport& r) {
                        Counted(r.collapsesRefused, "collapse", "collapses") + " refused by the link condition, " +
                        Counted(r.zeroAreaTrianglesLeft, "zero-area triangle", "zero-area triangles") + " left";
     if (r.holesFilled != 0) {
+        // A slit is filled for being narrow, so its length is no hole's size.
+        std::string sizes;
+        if (r.holesFilled > r.slitsFilled) sizes = "largest " + Printed("%.2f", r.largestFilledHoleMillimetres) + " mm across";
+        if (r.slitsFilled != 0) {
+            sizes += (sizes.empty() ? "" : "; ") + Counted(r.slitsFilled, "slit", "slits") + " up to " +
+                     Printed("%.2f", r.widestFilledSlitMillimetres) + " mm wide, the longest " +
+                     Printed("%.2f", r.longestFilledSlitMillimetres) + " mm";
+        }
         text += "; filled " + Counted(r.holesFilled, "hole", "holes") + " with " +
-                Counted(r.fillTriangles, "triangle", "triangles") + " (largest " +
-                Printed("%.2f", r.largestFilledHoleMillimetres) + " mm across)";
+                Counted(r.fillTriangles, "triangle", "triangles") + " (" + sizes + ")";
     }
     if (r.holesLeftOpen != 0) {
         text += "; left " + Counted(r.holesLeftOpen, "hole", "holes") + " open (largest " +

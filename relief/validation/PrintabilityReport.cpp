@@ -65,7 +65,7 @@ std::string FormatPrintabilityReport(const PrintabilityReport& report) {
                 " past the cantilever distance but short of the warning";
     }
     text += "\n  faces flatter than the support threshold, facing down, off the bed: " +
-            Fixed(report.downwardFlatAreaSquareMillimetres, 0) + " of " + Fixed(report.totalAreaSquareMillimetres, 0) +
+            Fixed(report.downwardFlatAreaSquareMillimetres, 0) + " mm2 of " + Fixed(report.totalAreaSquareMillimetres, 0) +
             " mm2 (what the slicer highlights and supports; not a fault)\n";
     if (!report.contourLinePoints.empty()) {
         text += "  shown: " + Counted(report.needsSupportTriangles.size(), " triangle", " triangles") +

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "tests/support/TestSupport.h"
+#include "text/PathText.h"
+
 #include "document/RidgeforgeDoc.h"
 #include "tests/document/FakeHost.h"
 
@@ -172,6 +175,35 @@ TEST(DocumentEdit, ALayerDragStartsFromTheLayersAsTheyWere) {
     d.doc.OnEditUndo();
     EXPECT_FLOAT_EQ(d.doc.projection.layer[3].zoom, 2.0f);
     EXPECT_FLOAT_EQ(d.doc.projection.layer[0].zoom, 1.0f);
+}
+
+// Undo and Redo mark the project changed by whether the settings they bring
+// back are the ones saved: an Undo to the saved state leaves nothing to save,
+// one past it does.
+TEST(DocumentEdit, UndoToTheSavedStateLeavesNothingToSave) {
+    test::TempDir dir("undo-saved");
+    EditedDocument d;
+    const auto strength = [](float mm) {
+        return [mm](DocumentEdit& edit) { edit.displacementSettings.strengthMillimetres = mm; };
+    };
+    d.doc.Edit(strength(0.7f));
+    ASSERT_TRUE(d.doc.SaveProject(WideFromPath(dir / "p.rgproj")));
+    EXPECT_FALSE(d.doc.IsModified());
+    d.doc.Edit(strength(0.9f));
+    EXPECT_TRUE(d.doc.IsModified());
+    d.doc.OnEditUndo();
+    EXPECT_FLOAT_EQ(d.doc.displacementSettings.strengthMillimetres, 0.7f);
+    EXPECT_FALSE(d.doc.IsModified());
+    d.doc.OnEditRedo();
+    EXPECT_TRUE(d.doc.IsModified());
+    d.doc.OnEditUndo();
+    EXPECT_FALSE(d.doc.IsModified());
+    // Past the saved state, to the settings before it.
+    d.doc.OnEditUndo();
+    EXPECT_NE(d.doc.displacementSettings.strengthMillimetres, 0.7f);
+    EXPECT_TRUE(d.doc.IsModified());
+    d.doc.OnEditRedo();
+    EXPECT_FALSE(d.doc.IsModified());
 }
 
 }  // namespace

@@ -311,6 +311,46 @@ TEST(ExportPlan, ATexturedCubeIsProcessedCheckedAndSavedWatertight) {
     EXPECT_TRUE(d.host.Logged(L"  ok      0 non-manifold edges"));
 }
 
+// Lines of `text` after `prefix`, each without its prefix and full stop.
+std::vector<std::wstring> LinesAfter(const std::wstring& text, const std::wstring& prefix) {
+    std::vector<std::wstring> lines;
+    for (std::size_t at = text.find(prefix); at != std::wstring::npos; at = text.find(prefix, at + 1)) {
+        if (at != 0 && text[at - 1] != L'\n') continue;
+        std::wstring line = text.substr(at + prefix.size(), text.find(L'\r', at) - at - prefix.size());
+        if (line.ends_with(L'.')) line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The verdict on a processed part and the check before saving it judge the
+// one result alike: every problem the verdict names is a problem of the
+// check, and the check finds none the verdict does not name. A 15 mm block
+// is small for its relief, which the verdict names.
+TEST(ExportPlan, TheVerdictAndTheCheckBeforeSavingNameTheSameProblems) {
+    ToolDocument d;
+    d.doc.LoadTestShape(test::MakeBox({0, 0, 0}, {15.0f, 15.0f, 15.0f}), L"Block", L"Block", L"Block");
+    d.doc.remeshSettings.targetEdgeMillimetres = 1.0f;
+    d.doc.simplifyEnabled = false;
+    d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
+    d.doc.OnSettingsChanged();
+    d.doc.Process();
+    ASSERT_EQ(d.doc.processDecision, L"started: Process");
+    d.host.exportAnswer = false;
+    CRidgeforgeDoc::ExportPlan plan;
+    EXPECT_FALSE(d.doc.PrepareExport(plan));
+    ASSERT_EQ(d.host.exportChecks.size(), 1u);
+    const std::wstring verdictText = d.doc.MeshInformationReport();
+    std::vector<std::wstring> verdict = LinesAfter(verdictText.substr(0, verdictText.find(L"\r\n\r\n")), L"  - ");
+    std::vector<std::wstring> check = LinesAfter(d.host.exportChecks[0].report, L"  PROBLEM ");
+    ASSERT_FALSE(verdict.empty()) << verdictText;
+    EXPECT_NE(std::find(verdict.begin(), verdict.end(), L"This part is small for a relief"), verdict.end());
+    std::sort(verdict.begin(), verdict.end());
+    std::sort(check.begin(), check.end());
+    EXPECT_EQ(check, verdict) << d.host.exportChecks[0].report;
+    EXPECT_FALSE(d.host.exportChecks[0].checksPassed);
+}
+
 TEST(ExportPlan, ASettingChangedAfterARunIsProcessedBeforeTheCheckUnlessStopped) {
     ToolDocument d;
     test::TempDir dir("export-pending");

@@ -8,6 +8,7 @@
 #include "mesh/TestShapes.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "document/pipeline/PipelineStages.h"
+#include "relief/validation/Printability.h"
 #include "text/Utf8.h"
 #include "tests/document/FakeHost.h"
 #include "tests/document/ToolHost.h"
@@ -238,8 +239,11 @@ TEST(ProcessingControl, SupportWarningComparesTheFindingListsWithTheRunBefore) {
     state.printability.featuresInAir.resize(3);
     d.doc.ReliefWarningsText(state);
     ASSERT_NE(d.host.LastInfo(), nullptr);
-    EXPECT_EQ(d.host.LastInfo()->text.rfind(L"The relief needs support.\n2 features have nothing beneath them.\n", 0),
-              0u);
+    EXPECT_EQ(d.host.LastInfo()->text.rfind(L"The relief needs support.\n3 features have nothing beneath them, 2 more "
+                                            L"than the part had before the relief.\n",
+                                            0),
+              0u)
+        << CStringToUtf8(d.host.LastInfo()->text);
     EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Caution);
 
     // As many findings as before: no support warning, but the part still
@@ -259,7 +263,9 @@ TEST(ProcessingControl, SupportWarningComparesTheFindingListsWithTheRunBefore) {
     d.doc.ReliefWarningsText(state);
     ASSERT_NE(d.host.LastInfo(), nullptr);
     EXPECT_EQ(d.host.LastInfo()->text.rfind(
-                  L"The relief needs support.\n1 place is laid in the air, too wide to bridge.\nEnable support", 0),
+                  L"The relief needs support.\n2 places are laid in the air, too wide to bridge, 1 more than the part "
+                  L"had before the relief.\nEnable support",
+                  0),
               0u)
         << CStringToUtf8(d.host.LastInfo()->text);
     EXPECT_EQ(d.doc.reliefCautions.front(), "The relief needs support.");
@@ -280,6 +286,38 @@ TEST(ProcessingControl, SupportWarningComparesTheFindingListsWithTheRunBefore) {
     d.doc.ReliefWarningsText(state);
     EXPECT_TRUE(d.host.info.empty());
     EXPECT_TRUE(d.doc.reliefCautions.empty());
+}
+
+// The pane gives the counts the log gives for the result (the print check's
+// summary), and says how many of them the relief added.
+TEST(ProcessingControl, SupportCountsInThePaneAreTheLogs) {
+    HostedDocument d;
+    d.doc.LoadTestShape(test::MakeBox({0, 0, 0}, {40.0f, 40.0f, 40.0f}), L"Box", L"Box", L"Box");
+    mesh::PipelineRunState state;
+    state.printability.checked = true;
+    state.beforeChecked = true;
+    state.printability.featuresInAir.resize(2);
+    state.printability.laidInAir.resize(13);
+    state.printability.farReaches.resize(9);
+    state.printabilityBefore.laidInAir.resize(5);
+    state.printabilityBefore.farReaches.resize(5);
+    d.doc.ReliefWarningsText(state);
+    ASSERT_NE(d.host.LastInfo(), nullptr);
+    const std::string pane = CStringToUtf8(d.host.LastInfo()->text);
+    const std::string log = mesh::PrintabilitySummary(state.printability);
+    EXPECT_NE(log.find("2 features start in the air, 13 places are laid in the air"), std::string::npos) << log;
+    EXPECT_NE(log.find("9 layers reach far past"), std::string::npos) << log;
+    EXPECT_NE(pane.find("\n2 features have nothing beneath them, all made by the relief.\n"), std::string::npos)
+        << pane;
+    EXPECT_NE(pane.find("\n13 places are laid in the air, too wide to bridge, 8 more than the part had before the "
+                        "relief.\n"),
+              std::string::npos)
+        << pane;
+    EXPECT_NE(pane.find("\n9 layers reach more than 6 mm past the layer below, 4 more than the part had before the "
+                        "relief.\n"),
+              std::string::npos)
+        << pane;
+    EXPECT_NE(pane.find("or Process again with the texture moved"), std::string::npos) << pane;
 }
 
 void ProcessAndWait(HostedDocument& d) {

@@ -142,7 +142,9 @@ TEST(StlImport, AsciiParserErrors) {
     EXPECT_EQ(Parse(head + "vertex 0 1.5abc 0\n").error,
               "A vertex coordinate could not be read as a number: '1.5abc'.");
     EXPECT_EQ(Parse(head + "vertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 1\n").error,
-              "The file ends in the middle of a facet: 4 vertices is not a whole number of triangles.");
+              "Facet 1 (line 2) has 4 vertices, which is not a whole number of triangles.");
+    EXPECT_EQ(Parse(head + "vertex 0 0 0\nvertex 1 0 0\n").error,
+              "The file ends in the middle of a facet: 2 vertices is not a whole number of triangles.");
     const StlImportResult nan = Parse(head + "vertex 0 0 0\nvertex 1 0 0\nvertex NaN 1 0\n");
     EXPECT_EQ(nan.error, "The file contains a coordinate that is not a number (NaN or infinity).");
     EXPECT_EQ(nan.report.format, StlFileFormat::Ascii);
@@ -315,6 +317,58 @@ TEST(StlImport, DuplicatesDegeneratesAndWarnings) {
 
 // A text cut off between whole facets parses into a smaller part that may
 // even be closed; only the open solid or facet at the end tells.
+// A facet of the wrong number of vertices in a file that ends whole is named
+// by its number and the line of its keyword, wherever it stands; only a
+// facet the end of the text cuts short is said to end the file early.
+TEST(StlImport, AFacetOfTheWrongVertexCountIsNamed) {
+    // Facets of the given vertex counts, each over lines "facet", "outer
+    // loop", its vertices, "endloop", "endfacet", after the line "solid t".
+    const auto text = [](const std::vector<int>& counts, const std::string& eol = "\n", bool closed = true) {
+        std::string out = "solid t" + eol;
+        for (std::size_t f = 0; f < counts.size(); ++f) {
+            out += "facet normal 0 0 1" + eol + "outer loop" + eol;
+            for (int v = 0; v < counts[f]; ++v) {
+                out += "vertex " + std::to_string(v) + " " + std::to_string(f) + " " + std::to_string(v * v) + eol;
+            }
+            if (closed || f + 1 < counts.size()) out += "endloop" + eol + "endfacet" + eol;
+        }
+        return closed ? out + "endsolid t" + eol : out;
+    };
+    const auto said = [](int facet, int line, const std::string& vertices) {
+        return "Facet " + std::to_string(facet) + " (line " + std::to_string(line) + ") has " + vertices +
+               ", which is not a whole number of triangles.";
+    };
+    const std::vector<std::pair<int, std::string>> wrong = {
+        {1, "1 vertex"}, {2, "2 vertices"}, {4, "4 vertices"}, {5, "5 vertices"}};
+    for (const auto& [count, vertices] : wrong) {
+        // Facet 2 starts on line 2 + 7 (the first facet's seven lines), facet 3 on 9 + 4 + count.
+        EXPECT_EQ(Parse(text({3, count, 3})).error, said(2, 9, vertices)) << count;
+        EXPECT_EQ(Parse(text({3, 3, count})).error, said(3, 16, vertices)) << count;
+        EXPECT_EQ(Parse(text({count, 3, 3})).error, said(1, 2, vertices)) << count;
+        EXPECT_EQ(Parse(text({3, count, 3}, "\r\n")).error, said(2, 9, vertices)) << count;
+        EXPECT_EQ(Parse(text({3, count, 3}, "\r")).error, said(2, 9, vertices)) << count;
+        // Cut off inside the last facet: fewer than three is where the text
+        // stopped; more than three were too many before it did.
+        const StlImportResult cut = Parse(text({3, 3, count}, "\n", false));
+        if (count < 3) {
+            EXPECT_EQ(cut.error, "The file ends in the middle of a facet: " + std::to_string(6 + count) +
+                                     " vertices is not a whole number of triangles.");
+        } else {
+            EXPECT_EQ(cut.error, said(3, 16, vertices));
+        }
+    }
+    // Four and two make six corners, but not two triangles of the file.
+    EXPECT_EQ(Parse(text({3, 4, 2})).error, said(2, 9, "4 vertices"));
+    // A facet with no vertex is left to the count warning, as before.
+    const StlImportResult empty = Parse(text({3, 0, 3}));
+    ASSERT_TRUE(empty.ok) << empty.error;
+    EXPECT_EQ(empty.report.warnings.at(0), "The file contains 3 facet keywords but 2 triangles of vertex data.");
+    // The broken files of the usual STL test sets: a facet of four
+    // vertices written first, then whole ones; and one of two.
+    EXPECT_EQ(Parse(text({4, 3, 3, 3}, "\n\t")).error, said(1, 2, "4 vertices"));
+    EXPECT_EQ(Parse(text({2, 3, 3, 3}, "\n\t")).error, said(1, 2, "2 vertices"));
+}
+
 TEST(StlImport, AnAsciiFileThatEndsEarlySaysSo) {
     std::vector<Facet> second = CubeFacets();
     for (Facet& f : second) {

@@ -55,15 +55,19 @@ TEST(HeightMapImage, WarningsFollowTheStoredFormat) {
     EXPECT_TRUE(jpeg.colour);
     EXPECT_EQ(jpeg.warnings, (std::vector<std::string>{kJpegWarning, kEightBitWarning, kColourWarning}));
 
-    // Grey stored as 24-bit RGB is colour but never a normal map.
+    // Grey stored as 24-bit RGB has no colour in its channels.
     std::vector<std::uint8_t> greyRgb(8 * 8 * 3, 128);
     ASSERT_TRUE(test::WriteBmp24(dir / "g.bmp", 8, 8, greyRgb));
     const HeightMapImage bmp = LoadHeightMapImage(dir / "g.bmp", SrgbDecoding::Never);
     ASSERT_TRUE(bmp.ok) << bmp.error;
-    EXPECT_TRUE(bmp.colour);
+    EXPECT_FALSE(bmp.colour);
     EXPECT_FALSE(bmp.normalMap);
-    EXPECT_EQ(bmp.warnings, (std::vector<std::string>{kEightBitWarning, kColourWarning}));
+    EXPECT_EQ(bmp.warnings, (std::vector<std::string>{kEightBitWarning}));
     EXPECT_NEAR(bmp.heights[0], 128.0f / 255.0f, 1e-6f);
+    // One pixel off grey, the last one, makes it colour.
+    greyRgb.back() = 129;
+    ASSERT_TRUE(test::WriteBmp24(dir / "g1.bmp", 8, 8, greyRgb));
+    EXPECT_TRUE(LoadHeightMapImage(dir / "g1.bmp", SrgbDecoding::Never).colour);
 
     // Pure primaries weigh in by their own Rec. 709 factors, so a swapped or
     // dropped channel shows.
@@ -85,6 +89,41 @@ TEST(HeightMapImage, WarningsFollowTheStoredFormat) {
     EXPECT_TRUE(floats.warnings.empty());
     EXPECT_NEAR(floats.heights[0], 0.25f, 1e-4f);
     EXPECT_FLOAT_EQ(floats.heights[1], 1.0f);
+}
+
+// Grey with an alpha channel is grey, at 8 and 16 bits, opaque or not: the
+// alpha is no colour, and the heights are the grey values themselves.
+TEST(HeightMapImage, GreyWithAlphaIsGreyscale) {
+    test::TempDir dir;
+    for (const int bits : {8, 16}) {
+        const std::uint16_t top = bits == 8 ? 255 : 65535;
+        for (const bool opaque : {true, false}) {
+            // Grey, alpha pairs; values a fifth, three fifths and all of the range.
+            const std::uint16_t alpha = opaque ? top : static_cast<std::uint16_t>(top / 3);
+            const std::vector<std::uint16_t> samples = {static_cast<std::uint16_t>(top / 5), alpha,
+                                                        static_cast<std::uint16_t>(top / 5 * 3), alpha, top, 0};
+            const std::string name = "ga" + std::to_string(bits) + (opaque ? "o" : "t") + ".png";
+            ASSERT_TRUE(test::WritePng(dir / name, 3, 1, 2, bits, samples));
+            const HeightMapImage image = LoadHeightMapImage(dir / name, SrgbDecoding::Never);
+            ASSERT_TRUE(image.ok) << image.error;
+            EXPECT_FALSE(image.colour) << name;
+            EXPECT_EQ(image.bitsPerChannel, bits) << name;
+            const std::vector<std::string> warnings =
+                bits == 8 ? std::vector<std::string>{kEightBitWarning} : std::vector<std::string>{};
+            EXPECT_EQ(image.warnings, warnings) << name;
+            EXPECT_NE(mesh::DescribeHeightMapImage(image).find("Source: greyscale\n"), std::string::npos) << name;
+            ASSERT_EQ(image.heights.size(), 3u);
+            EXPECT_FLOAT_EQ(image.heights[0], 0.2f) << name;
+            EXPECT_FLOAT_EQ(image.heights[1], 0.6f) << name;
+            EXPECT_FLOAT_EQ(image.heights[2], 1.0f) << name;
+        }
+    }
+    // RGBA whose channels differ in one pixel stays colour.
+    ASSERT_TRUE(test::WritePng(dir / "rgba.png", 2, 1, 4, 16, {100, 100, 100, 65535, 100, 100, 101, 65535}));
+    const HeightMapImage rgba = LoadHeightMapImage(dir / "rgba.png", SrgbDecoding::Never);
+    ASSERT_TRUE(rgba.ok) << rgba.error;
+    EXPECT_TRUE(rgba.colour);
+    EXPECT_NE(mesh::DescribeHeightMapImage(rgba).find("Source: colour, converted to luminance\n"), std::string::npos);
 }
 
 TEST(HeightMapImage, SixteenBitGreyKeepsEveryLevel) {

@@ -74,6 +74,14 @@ TEST(RemeshSizeChange, ATenthOffIsSaidAndHalfOrTwiceIsRefused) {
     EXPECT_EQ(JudgeRemeshSize(cup, Open(1150.0)).verdict, kChanged);
     EXPECT_EQ(JudgeRemeshSize(cup, Closed(1050.0, 9000.0)).verdict, kChanged);
     EXPECT_EQ(JudgeRemeshSize(cup, Closed(2050.0, 9000.0)).verdict, kRefused);
+    // Closed with an area change that reads 0 %, either way: seams shut,
+    // nothing of the size changed. From one that reads 1 % on, it did.
+    EXPECT_EQ(JudgeRemeshSize(cup, Closed(1004.9, 9000.0)).verdict, kKept);
+    EXPECT_EQ(JudgeRemeshSize(cup, Closed(995.1, 9000.0)).verdict, kKept);
+    EXPECT_EQ(JudgeRemeshSize(cup, Closed(1005.1, 9000.0)).verdict, kChanged);
+    EXPECT_EQ(JudgeRemeshSize(cup, Closed(994.9, 9000.0)).verdict, kChanged);
+    // A printer bed of open seams: 148,125 to 148,103 square mm.
+    EXPECT_EQ(JudgeRemeshSize(Open(148125.0), Closed(148103.0, 261827.0)).verdict, kKept);
     // A part with no area has nothing to lose.
     EXPECT_EQ(JudgeRemeshSize(Open(0.0), Closed(10.0, 1.0)).verdict, kKept);
 }

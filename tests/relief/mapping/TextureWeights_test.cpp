@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "relief/mapping/OutwardFaces.h"
 #include "tests/relief/displacement/ReliefTestSupport.h"
 #include "testing/Shapes.h"
+#include "testing/StressParts.h"
 #include "tests/support/TestSupport.h"
 
 namespace ridgeforge::mesh {
@@ -122,6 +124,45 @@ TEST(TextureWeights, FaceMaskLengthSideRulesClipAndUnusedVertices) {
     EXPECT_TRUE(none.cornerWeights.empty() && none.vertexWeights.empty() && none.texturedFaces.empty() &&
                 none.faceMask.empty());
     EXPECT_FALSE(none.MatchesMesh(box));
+}
+
+// A spur gear of 18 teeth (tips at 21.5 mm, roots at 18.5 mm) with a 6 mm
+// bore, under a cylinder round its axis, wall only. Inner surfaces only
+// textures the bore, whose faces look towards the axis, and no face of the
+// teeth or the gaps between them; outer surfaces only the reverse.
+TEST(TextureWeights, InnerSurfacesUnderACylinderAreTheBore) {
+    const TriangleMesh gear = test::MakeGear();
+    OccupancyGrid grid;
+    ASSERT_TRUE(grid.Build(gear, 128));
+    const std::vector<std::uint8_t> mask = FlagsToMask(ClassifyOutwardFaces(grid, gear));
+    Projection p;
+    p.type = ProjectionType::Cylinder;
+    p.cage.center = {0, 0, 4};
+    p.cage.size = {44, 44, 8};
+    p.cylinder.topCapEnabled = false;
+    p.cylinder.bottomCapEnabled = false;
+    // The bore's wall is 144 quads of two triangles at 6 mm; the teeth's
+    // outline has no point inside 18.5 mm.
+    const auto radiusOf = [&gear](std::size_t t) {
+        Vec3f c{0, 0, 0};
+        for (int k = 0; k < 3; ++k) c = c + gear.vertices[gear.indices[3 * t + k]].position;
+        return std::hypot(c.x / 3.0f, c.y / 3.0f);
+    };
+    const auto texturedCounts = [&](SurfaceSelection surface) {
+        p.cylinder.surface = surface;
+        const TextureCoverage c = ComputeTextureWeights(gear, p, &mask, DisplacementSettings{}, TileFrame{});
+        std::size_t bore = 0, outside = 0;
+        for (std::size_t t = 0; t < gear.TriangleCount(); ++t) {
+            if (c.texturedFaces[t] == 0) continue;
+            ++(radiusOf(t) < 6.5f ? bore : outside);
+        }
+        return std::pair{bore, outside};
+    };
+    EXPECT_EQ(texturedCounts(SurfaceSelection::Inside), (std::pair<std::size_t, std::size_t>{288, 0}));
+    const auto [boreOut, teeth] = texturedCounts(SurfaceSelection::Outside);
+    EXPECT_EQ(boreOut, 0u);
+    // Every tooth tip (two quads each, facing out) at least.
+    EXPECT_GE(teeth, 18u * 4u);
 }
 
 TEST(TextureWeights, FlagsToMaskCountsFacesWithoutAreaAsOutward) {

@@ -271,6 +271,19 @@ TEST(ExportCleanup, HoleSizeLimits) {
     EXPECT_EQ(filled.holesFilled, 1u);
     EXPECT_EQ(filled.fillTriangles, 2u);
     EXPECT_TRUE(IsClosedOrientedManifold(slit));
+    // Filled for being narrow, not for a size within 5 mm: the line says so,
+    // with the width (2 x 6 mm2 / 40.6 mm) and the length (20.00 mm across).
+    const std::string slitText = FormatExportCleanupReport(filled);
+    const std::string slitEnding = "; filled 1 hole with 2 triangles (1 slit up to 0.30 mm wide, the longest 20.00 mm)";
+    ASSERT_GE(slitText.size(), slitEnding.size());
+    EXPECT_EQ(slitText.substr(slitText.size() - slitEnding.size()), slitEnding) << slitText;
+    // A 3 x 0.4 mm hole (3.03 mm across) beside a 20 x 0.4 mm slit (0.39 mm wide).
+    TriangleMesh both = SlabWithHoles({0, 5, 8, 13, 33, 38}, {0, 5, 5.4f, 10}, {{1, 1}, {3, 1}});
+    const std::string bothText = FormatExportCleanupReport(CleanupForExport(both, 1e-4f, ExportCleanupOptions{}));
+    EXPECT_NE(bothText.find("; filled 2 holes with 4 triangles (largest 3.03 mm across; 1 slit up to 0.39 mm wide, "
+                            "the longest 20.00 mm)"),
+              std::string::npos)
+        << bothText;
     ExportCleanupOptions narrow;
     narrow.maximumSlitWidthMillimetres = 0.25f;
     EXPECT_EQ(CleanupForExport(slitNarrowLimit, 1e-4f, narrow).holesLeftOpen, 1u);

@@ -64,7 +64,7 @@ TEST(Printability, CubeOnTheBedPrintsWithoutSupport) {
     const std::string text = FormatPrintabilityReport(r);
     EXPECT_EQ(text.rfind("Printability: prints without support (100 layers of ", 0), 0u) << text;
     EXPECT_NE(text.find("\n  longest reach past the layer below 0.00 mm\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("off the bed: 0 of 2400 mm2 (what the slicer highlights and supports; not a fault)\n"),
+    EXPECT_NE(text.find("off the bed: 0 mm2 of 2400 mm2 (what the slicer highlights and supports; not a fault)\n"),
               std::string::npos)
         << text;
 }

@@ -118,7 +118,7 @@ TEST_F(InformationPane, MessageHeightFollowsItsWrappedLinesUpToHalfThePane) {
     EXPECT_EQ(two - one, one - 10);  // each line adds one line height
     // A long paragraph wraps in the narrow pane and takes more lines.
     Dialog().ShowMessage(
-        L"The relief needs support: enable support in the slicer, or Reset and displace with the "
+        L"The relief needs support: enable support in the slicer, or Process again with the "
         L"texture moved or with less depth.",
         InfoKind::Caution);
     EXPECT_GT(Dialog().MessageControl()->GetSize().y, two);
