@@ -5,14 +5,10 @@
 // run changes less than the one before, and the last one changes nothing.
 #include "relief/repair/SimplifyWithoutDamage.h"
 
-#include <atomic>
 #include <chrono>
-#include <future>
 #include <iterator>
-#include <string>
 
 #include "mesh/CancellableLoop.h"
-#include "mesh/ParallelChunks.h"
 #include "mesh/Transform.h"
 #include "relief/repair/SimplifyDamage.h"
 
@@ -90,65 +86,14 @@ bool SimplifyWithoutNewDamage(const TriangleMesh& input, const SimplifyPass& pas
     }
 }
 
-namespace {
-
-constexpr char kSimplifying[] = "Simplifying the mesh";
-
-// How far a run's result moved the surface, measured on a thread of its own
-// while the damage check reads the same result: only the run that is kept is
-// reported, and a run done again drops the measure of the one before. It
-// asks the callback under the stage's text, so the two do not take turns on
-// the screen.
-class MeasureBeside {
-public:
-    explicit MeasureBeside(const ProgressCallback& progress) : progress_(progress) {}
-    MeasureBeside(const MeasureBeside&) = delete;
-    MeasureBeside& operator=(const MeasureBeside&) = delete;
-    ~MeasureBeside() { Drop(); }
-
-    // `input`, `result` and `report` (whose maps the measure reads and
-    // whose figures it fills) stay untouched until Drop or Take.
-    void Start(const TriangleMesh& input, const TriangleMesh& result, SimplifyReport& report) {
-        Drop();
-        dropped_ = false;
-        const ProgressCallback asked = [this](const std::string&, float) {
-            return !dropped_.load() && ReportProgress(progress_, kSimplifying, 1.0f);
-        };
-        done_ = StartOrDefer([&input, &result, &report, asked] {
-            const auto start = std::chrono::steady_clock::now();
-            const bool whole = MeasureSimplifyMovement(input, result, report, asked);
-            report.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            return whole;
-        });
-    }
-    void Drop() {
-        dropped_ = true;
-        if (done_.valid()) done_.wait();
-        done_ = {};
-    }
-    // False when the callback said stop, before or during the measure.
-    bool Take() {
-        if (!done_.valid()) return true;
-        if (!ReportProgress(progress_, "Measuring how far the surface moved", 1.0f)) return false;
-        return done_.get();
-    }
-
-private:
-    const ProgressCallback& progress_;
-    std::atomic<bool> dropped_{false};
-    std::future<bool> done_;
-};
-
-}  // namespace
-
 SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimplifyOptions& options,
                                             const ProgressCallback& progress, const Vec3f& writtenShift) {
     const std::vector<std::uint8_t>* own = options.heldTriangles;
     std::vector<std::uint8_t> held;
     SimplifyReport report;
-    MeasureBeside measure(progress);
+    // Only the run that is kept is measured: one done again would have
+    // been measured for nothing.
     const SimplifyPass pass = [&](const std::vector<std::uint8_t>* hold, SimplifyPassResult& out) {
-        measure.Drop();
         MeshSimplifyOptions run = options;
         run.measureMovement = false;
         if (hold) {
@@ -160,11 +105,16 @@ SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimpli
         out.stopped = report.stopped;
         out.vertexMap = report.sourceVertex;
         out.faceMap = report.sourceTriangle;
-        if (!out.stopped && options.measureMovement) measure.Start(mesh, out.mesh, report);
     };
     SimplifyPassResult result;
-    if (!SimplifyWithoutNewDamage(mesh, pass, progress, kSimplifying, result, writtenShift) || !measure.Take()) {
-        measure.Drop();
+    const auto measured = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const bool whole = MeasureSimplifyMovement(mesh, result.mesh, report, progress);
+        report.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return whole;
+    };
+    if (!SimplifyWithoutNewDamage(mesh, pass, progress, "Simplifying the mesh", result, writtenShift) ||
+        (options.measureMovement && !measured())) {
         // Stopped after a finished run: as a stop inside it would have left it.
         report.stopped = true;
         report.trianglesAfter = report.trianglesBefore;
