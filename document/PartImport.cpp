@@ -46,6 +46,7 @@ mesh::KnownCounts document_internal::CountsFromCheck(const mesh::ValidationRepor
     // Its pieces join through edges of two triangles: one such piece is one
     // piece through shared vertices too.
     if (check.componentCount == 1 && check.unreferencedVertices == 0) counts.pieces = 1;
+    counts.oneClosedShell = IsOneClosedShell(check);
     return counts;
 }
 

@@ -59,8 +59,9 @@ std::optional<mesh::StlImportReport> ReportAsSaved(const mesh::TriangleMesh& par
 
 // What the part's check counted of its index list, for the Process stages
 // to read rather than count again: the edges of a part in which no triangle
-// encloses no area (so none names a vertex twice), and one piece when the
-// check found a single piece and every vertex used.
+// encloses no area (so none names a vertex twice), one piece when the
+// check found a single piece and every vertex used, and one closed shell
+// when that piece is closed (IsOneClosedShell).
 mesh::KnownCounts CountsFromCheck(const mesh::ValidationReport& check);
 
 }  // namespace ridgeforge::document_internal

@@ -124,6 +124,7 @@ void PipelineStageCache::ClearCache() {
     sourceCounts = {};
     remeshedMesh = {};
     reliefInputMesh = {};
+    reliefInputCounts = {};
     displacedMesh = {};
     finalMesh = {};
     reliefCoverage = {};

@@ -35,8 +35,10 @@ struct PipelineStageCache {
     // remesh does not count it again (empty when nobody handed it in).
     KnownCounts sourceCounts;
     TriangleMesh remeshedMesh;
-    // The mesh before the relief.
+    // The mesh before the relief, and what the remesh stage counted of its
+    // index list (the source's counts when it took the source as it is).
     TriangleMesh reliefInputMesh;
+    KnownCounts reliefInputCounts;
     // With the mesh method, the relief input's vertices moved; with the solid method, a new mesh.
     TriangleMesh displacedMesh;
     // After Simplify and cleanup.

@@ -177,8 +177,10 @@ bool StageRun::Finish(const bool (&dirtyAtStart)[kPipelineStageCount]) {
             return StopChecks();
         }
         state.validated = true;
-        state.partShells = CountShells(cache_.sourceMesh);
-        state.resultShells = CountShells(cache_.finalMesh);
+        // Counted only where the checks leave them open: most parts and
+        // results are one closed shell.
+        state.partShells = cache_.sourceCounts.oneClosedShell ? ShellCount{1, 0} : CountShells(cache_.sourceMesh);
+        state.resultShells = IsOneClosedShell(state.validation) ? ShellCount{1, 0} : CountShells(cache_.finalMesh);
         const std::uint64_t joined = std::max(state.remeshReport.piecesJoined, state.solidReport.piecesJoined);
         state.shellsLost = ShellsLost(state.partShells, state.resultShells, joined);
         state.checkMilliseconds = MillisecondsSince(start);

@@ -170,6 +170,7 @@ bool ContourFirst(const TriangleMesh& part, double cell, const ProgressCallback&
 StageOutcome TakePartAsItIs(PipelineStageCache& cache) {
     cache.remeshedMesh = cache.sourceMesh;
     cache.reliefInputMesh = cache.sourceMesh;
+    cache.reliefInputCounts = cache.sourceCounts;
     cache.printBeforeDone = false;
     cache.runState.remeshedTriangles = cache.sourceMesh.TriangleCount();
     return StageOutcome::Done;
@@ -231,15 +232,18 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     state.remeshed = true;
     state.remeshedTriangles = cache.remeshedMesh.TriangleCount();
     cache.reliefInputMesh = cache.remeshedMesh;
+    cache.reliefInputCounts = {};
     cache.printBeforeDone = false;
     if (state.remeshReport.cancelled) return StageOutcome::Stopped;
     if (!state.remeshReport.failure.empty()) {
         state.message = state.remeshReport.failure;
         return StageOutcome::Failed;
     }
+    // Counted once here, for the size judged below and the relief's checks.
+    cache.reliefInputCounts = CountIndexEdges(cache.remeshedMesh);
     SurfaceFigures part = MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts);
     if (state.remeshReport.piecesJoined != 0) JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
-    state.remeshSize = JudgeRemeshSize(part, MeasureSurfaceFigures(cache.remeshedMesh));
+    state.remeshSize = JudgeRemeshSize(part, MeasureSurfaceFigures(cache.remeshedMesh, &cache.reliefInputCounts));
     return StageOutcome::Done;
 }
 
@@ -408,7 +412,8 @@ StageOutcome DisplaceAsSolid(PipelineStageCache& cache, const ProgressCallback& 
     if (!ReportProgress(progress, "Displacing", -1.0f)) return StageOutcome::Stopped;
     TriangleMesh output;
     const bool ok =
-        DisplaceSolid(relief, std::move(heights), SolidOptions(cache), progress, output, state.solidReport, &tree);
+        DisplaceSolid(relief, std::move(heights), SolidOptions(cache), progress, output, state.solidReport, &tree,
+                      &cache.reliefInputCounts);
     state.solidRan = true;
     const SolidDisplacementReport& report = state.solidReport;
     if (!ok) {

@@ -20,6 +20,9 @@ struct KnownCounts {
     std::uint64_t openEdges = 0;
     // Pieces joined through shared vertices; 0 when not known.
     std::uint64_t pieces = 0;
+    // The list is one piece joined through edges, each edge used by exactly
+    // two triangles: one closed shell and no cavity (false when not known).
+    bool oneClosedShell = false;
 };
 
 }  // namespace ridgeforge::mesh

@@ -415,7 +415,12 @@ JoinedEdges CountJoinedEdges(const TriangleMesh& mesh, RemeshReport& report) {
 // The weld by position numbers the vertices, not every corner: where no two
 // vertices stand at one position (a part the import welded) the index list is
 // its own weld, and the edges the caller counted on it are taken as they are.
+// A weld only adds to the uses of an edge, so an index list whose every edge
+// two triangles share stays joined however its positions weld: a welded,
+// closed part (as every remeshed one is) is not hashed at all.
 std::string UnjoinedRefusal(const TriangleMesh& mesh, const KnownCounts* known, RemeshReport& report) {
+    if (known != nullptr && known->edgesKnown && known->openEdges == 0) return {};
+    report.positionsHashed += mesh.vertices.size();
     const detail::WeldNumbering numbering =
         detail::NumberPositions(mesh.vertices.size(), [&mesh](std::size_t v) { return mesh.vertices[v].position; });
     JoinedEdges joined;
@@ -437,6 +442,16 @@ std::string UnjoinedRefusal(const TriangleMesh& mesh, const KnownCounts* known, 
            FormatCount(joined.edges) +
            " edges are open): their corners are too far apart to weld, and contouring would read a surface through "
            "every gap between them; mend the part in the modelling tool";
+}
+
+KnownCounts CountIndexEdges(const TriangleMesh& mesh) {
+    KnownCounts counts;
+    if (!IsValidMesh(mesh) || mesh.indices.empty() || NamesAVertexTwice(mesh)) return counts;
+    const EdgeCounts edges = EdgeStatistics(mesh);
+    counts.edgesKnown = true;
+    counts.edges = edges.edges;
+    counts.openEdges = edges.openBoundaryEdges;
+    return counts;
 }
 
 namespace {

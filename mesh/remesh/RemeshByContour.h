@@ -30,7 +30,13 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
 
 // Why a part whose triangles mostly share no edge (corners compared by
 // position) cannot be contoured, or empty when most edges are shared. Adds
-// the corners it welded and the sides it counted to `report`.
+// the positions it hashed, the corners it welded and the sides it counted to
+// `report`; a part whose index list is known to leave no edge open costs none.
 std::string UnjoinedRefusal(const TriangleMesh& mesh, const KnownCounts* known, RemeshReport& report);
+
+// The edges of the index list and those one triangle alone uses, for a stage
+// that has a mesh to measure to hand them on; not known (edgesKnown false)
+// for an invalid mesh or one where a triangle names a vertex twice.
+KnownCounts CountIndexEdges(const TriangleMesh& mesh);
 
 }  // namespace ridgeforge::mesh

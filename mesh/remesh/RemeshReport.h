@@ -67,11 +67,13 @@ struct RemeshReport {
     // The work of moving the contoured vertices onto the original: tree nodes
     // visited and triangles measured, over every query.
     std::uint64_t projectionWork = 0;
-    // The work of the checks before contouring: corners renumbered by a weld
-    // by position, triangle sides counted into edges, and corners joined in
-    // the union-find over the pieces. A part whose vertices stand apart (its
-    // positions are hashed once) and whose counts the caller handed in does
-    // none of it.
+    // The work of the checks before contouring: vertex positions hashed to
+    // weld by position, corners renumbered by that weld, triangle sides
+    // counted into edges, and corners joined in the union-find over the
+    // pieces. A part whose vertices stand apart (its positions are hashed
+    // once) and whose counts the caller handed in welds and counts nothing;
+    // one whose handed counts leave no edge open is not hashed either.
+    std::uint64_t positionsHashed = 0;
     std::uint64_t cornersWelded = 0;
     std::uint64_t sidesCounted = 0;
     std::uint64_t cornersJoined = 0;

@@ -284,11 +284,7 @@ SimplifyReport SimplifyMesh(TriangleMesh& mesh, const MeshSimplifyOptions& optio
     report.trianglesAfter = result.indices.size() / 3;
     report.verticesAfter = result.vertices.size();
 
-    if (options.measureMovement && !result.indices.empty()) {
-        if (!ReportProgress(progress, kMeasuring, 1.0f) || !MeasureMovement(mesh, result, report, progress)) {
-            return stopped();
-        }
-    }
+    if (options.measureMovement && !MeasureSimplifyMovement(mesh, result, report, progress)) return stopped();
     mesh.vertices = std::move(result.vertices);
     mesh.indices = std::move(result.indices);
     mesh.boundsMin = result.boundsMin;
@@ -296,6 +292,12 @@ SimplifyReport SimplifyMesh(TriangleMesh& mesh, const MeshSimplifyOptions& optio
     mesh.boundsValid = result.boundsValid;
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return report;
+}
+
+bool MeasureSimplifyMovement(const TriangleMesh& input, const TriangleMesh& result, SimplifyReport& report,
+                             const ProgressCallback& progress) {
+    if (result.indices.empty()) return true;
+    return ReportProgress(progress, kMeasuring, 1.0f) && MeasureMovement(input, result, report, progress);
 }
 
 std::string DetailLevelName(float detailLevel) {

@@ -71,6 +71,14 @@ struct SimplifyReport {
 
 SimplifyReport SimplifyMesh(TriangleMesh& mesh, const MeshSimplifyOptions& options, const ProgressCallback& progress);
 
+// How far the surface moved from `input` to `result`, the result of a run
+// without the measure whose maps `report` holds: fills the measured figures
+// and the measure's work, as SimplifyMesh does when asked to measure; false
+// when the callback said stop. The callback is asked under the measure's
+// own text.
+bool MeasureSimplifyMovement(const TriangleMesh& input, const TriangleMesh& result, SimplifyReport& report,
+                             const ProgressCallback& progress);
+
 // "Extra high", "High", "Medium", "Low", "Extra low" for the preset levels, else "".
 std::string DetailLevelName(float detailLevel);
 

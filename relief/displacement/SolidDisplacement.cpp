@@ -265,7 +265,7 @@ bool RunStages(const TriangleMesh& part, std::vector<float>& heights, const Soli
 
 bool DisplaceSolid(const TriangleMesh& part, std::vector<float> heights, const SolidDisplacementOptions& options,
                    const ProgressCallback& progress, TriangleMesh& output, SolidDisplacementReport& report,
-                   const AabbTree* tree) {
+                   const AabbTree* tree, const KnownCounts* known) {
     const ReleaseHeights release{heights};
     report = SolidDisplacementReport{};
     report.heights = heights.size();
@@ -278,7 +278,9 @@ bool DisplaceSolid(const TriangleMesh& part, std::vector<float> heights, const S
     // through the gaps of a soup it flips at random, as the contour remesh's
     // does: such a part is refused before seconds of work end in a wrong cause.
     RemeshReport unjoinedCounts;
-    const std::string unjoined = UnjoinedRefusal(part, nullptr, unjoinedCounts);
+    const std::string unjoined = UnjoinedRefusal(part, known, unjoinedCounts);
+    report.positionsHashed = unjoinedCounts.positionsHashed;
+    report.sidesCounted = unjoinedCounts.sidesCounted;
     if (!unjoined.empty()) {
         report.failure = "Solid displacement refused: " + unjoined + ". Nothing was changed.";
         return false;

@@ -16,6 +16,7 @@
 #include "mesh/Crumbs.h"
 #include "mesh/Progress.h"
 #include "mesh/ShellWalls.h"
+#include "mesh/remesh/KnownCounts.h"
 #include "mesh/TriangleMesh.h"
 
 namespace ridgeforge::mesh {
@@ -93,17 +94,23 @@ struct SolidDisplacementReport {
     std::uint64_t piecesJoined = 0;
     double askedCell = 0.0;
     double cell = 0.0;
+    // The soup check's work: vertex positions hashed to weld by position and
+    // triangle sides counted into edges; none on a part whose index list the
+    // caller counted closed (a remeshed part).
+    std::uint64_t positionsHashed = 0;
+    std::uint64_t sidesCounted = 0;
     // Set when the run failed for a reason that is neither a refusal nor a
     // stop: what went wrong and what to try, ending "Nothing was changed.".
     std::string failure;
 };
 
 // heights: one signed offset per vertex in mm, positive outward; released by
-// the call. tree: the part's tree, or null to build one here. True only when
-// output was replaced.
+// the call. tree: the part's tree, or null to build one here. known: what the
+// caller counted of the part's index list (KnownCounts.h), or null. True
+// only when output was replaced.
 bool DisplaceSolid(const TriangleMesh& part, std::vector<float> heights, const SolidDisplacementOptions& options,
                    const ProgressCallback& progress, TriangleMesh& output, SolidDisplacementReport& report,
-                   const AabbTree* tree = nullptr);
+                   const AabbTree* tree = nullptr, const KnownCounts* known = nullptr);
 
 std::string FormatSolidDisplacementReport(const SolidDisplacementReport& report);
 

@@ -5,6 +5,7 @@
 // run changes less than the one before, and the last one changes nothing.
 #include "relief/repair/SimplifyWithoutDamage.h"
 
+#include <chrono>
 #include <iterator>
 
 #include "mesh/CancellableLoop.h"
@@ -90,8 +91,11 @@ SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimpli
     const std::vector<std::uint8_t>* own = options.heldTriangles;
     std::vector<std::uint8_t> held;
     SimplifyReport report;
+    // Only the run that is kept is measured: one done again would have
+    // been measured for nothing.
     const SimplifyPass pass = [&](const std::vector<std::uint8_t>* hold, SimplifyPassResult& out) {
         MeshSimplifyOptions run = options;
+        run.measureMovement = false;
         if (hold) {
             held = CombineHeld(*hold, own);
             run.heldTriangles = &held;
@@ -103,7 +107,14 @@ SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimpli
         out.faceMap = report.sourceTriangle;
     };
     SimplifyPassResult result;
-    if (!SimplifyWithoutNewDamage(mesh, pass, progress, "Simplifying the mesh", result, writtenShift)) {
+    const auto measured = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const bool whole = MeasureSimplifyMovement(mesh, result.mesh, report, progress);
+        report.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return whole;
+    };
+    if (!SimplifyWithoutNewDamage(mesh, pass, progress, "Simplifying the mesh", result, writtenShift) ||
+        (options.measureMovement && !measured())) {
         // Stopped after a finished run: as a stop inside it would have left it.
         report.stopped = true;
         report.trianglesAfter = report.trianglesBefore;

@@ -38,6 +38,10 @@ void ValidationReport::AddCaution(std::string sentence, std::string adviceText) 
     advice.push_back(std::move(adviceText));
 }
 
+bool IsOneClosedShell(const ValidationReport& report) {
+    return report.triangleCount != 0 && report.closed && report.duplicateTriangles == 0 && report.componentCount == 1;
+}
+
 std::string ValidationVerdictText(const ValidationReport& report) {
     std::string text = VerdictWord(report.verdict);
     if (report.problems.empty()) return text + ": no problems found.";

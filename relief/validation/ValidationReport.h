@@ -73,6 +73,11 @@ struct ValidationReport {
     void AddCaution(std::string sentence, std::string adviceText);
 };
 
+// No open or over-shared edge, no face written twice and one piece: the
+// checked part is one closed shell with no cavity, as CountShells counts it,
+// which a run reads here rather than counting it again.
+bool IsOneClosedShell(const ValidationReport& report);
+
 // "Good: no problems found.", "Unsuitable: 2 problems found." and so on.
 std::string ValidationVerdictText(const ValidationReport& report);
 

@@ -6,9 +6,10 @@
 // run one size per process for a clean figure
 // (--benchmark_filter='PipelineRun/0/200'). PlateRun is a run with the
 // default settings (remesh, relief and simplification on, the Noise texture)
-// on a 250 mm printer-bed plate. CrowdedRun is the same run on parts whose
-// few triangles are costly: a cone of one fan each side, a cylinder with
-// fanned ends, and a rod 100 mm long leaning along the diagonal.
+// on a 250 mm printer-bed plate, BedRun on a plain 220 mm bed of 12
+// triangles. CrowdedRun is the same run on parts whose few triangles are
+// costly: a cone of one fan each side, a cylinder with fanned ends, and a
+// rod 100 mm long leaning along the diagonal.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -17,6 +18,7 @@
 
 #include "mesh/TestShapes.h"
 #include "testing/ReliefStressParts.h"
+#include "testing/Shapes.h"
 #include "testing/StressParts.h"
 #include "testing/TouchingBodies.h"
 #include "textures/procedural/TextureRegistry.h"
@@ -123,6 +125,15 @@ void PlateRun(benchmark::State& state) {
     DefaultRun(state, ridgeforge::test::MakeBedPlate(250.0f), static_cast<DisplacementMethod>(state.range(0)));
 }
 BENCHMARK(PlateRun)->Arg(0)->Arg(1)->ArgName("method")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Argument: the method (0 solid, 1 mesh). A printer bed as its maker ships
+// it: one slab 220 mm square and 3 mm thick of 12 triangles, all of whose
+// work is on the remeshed part.
+void BedRun(benchmark::State& state) {
+    DefaultRun(state, ridgeforge::test::MakeBox({-110.0f, -110.0f, -3.0f}, {110.0f, 110.0f, 0.0f}),
+               static_cast<DisplacementMethod>(state.range(0)));
+}
+BENCHMARK(BedRun)->Arg(0)->Arg(1)->ArgName("method")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Arguments: the part (0 torus 52 mm across, 1 sphere 40 mm across),
 // thousands of its triangles and the method (0 solid, 1 mesh): ordinary

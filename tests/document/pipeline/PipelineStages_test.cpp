@@ -316,6 +316,47 @@ TEST(PipelineStages, TheRemeshReadsTheCountsOfThePartsCheck) {
     }
 }
 
+// A welded part's remesh is welded and closed: the remesh stage counts its
+// edges once, and the solid relief reads them instead of hashing the
+// remeshed corners by position and counting their sides again, whether or
+// not the part's own check handed its counts to the remesh. A slab 20 mm
+// square and 3 mm thick of 12 triangles, as a printer bed is written:
+// 8 corners, 18 edges, one closed shell. Remeshed, its corners meet on the
+// slab's own corners and edges.
+TEST(PipelineStages, TheSolidReliefReadsTheRemeshedPartsCounts) {
+    const TriangleMesh slab = ridgeforge::test::MakeBox({-10.0f, -10.0f, -3.0f}, {10.0f, 10.0f, 0.0f});
+    const KnownCounts counts =
+        document_internal::CountsFromCheck(ValidateMesh(slab, ValidationOptions{0.001f, true, false, 40'000'000}));
+    EXPECT_EQ(counts.edges, 18u);
+    EXPECT_TRUE(counts.oneClosedShell);
+    PipelineSettings s = test::ReliefSettings(slab, DisplacementMethod::Solid);
+    s.remeshEnabled = true;
+    s.remesh.method = kRemeshContour;
+    s.remesh.targetEdgeMillimetres = 0.5f;
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told);
+        PipelineStageCache cache;
+        cache.texture = test::ProceduralMap("Bricks", 64, 8.0f);
+        cache.TakeSource(slab, told ? counts : KnownCounts{});
+        cache.MarkDirty(s);
+        ASSERT_TRUE(RunStages(cache, {})) << cache.runState.message;
+        const PipelineRunState& state = cache.runState;
+        // Only the untold part's 8 corners are hashed, by the remesh.
+        EXPECT_EQ(state.remeshReport.positionsHashed, told ? 0u : 8u);
+        EXPECT_EQ(state.remeshReport.sidesCounted, told ? 0u : 36u);
+        const KnownCounts& remeshed = cache.reliefInputCounts;
+        ASSERT_TRUE(remeshed.edgesKnown);
+        EXPECT_EQ(remeshed.openEdges, 0u);
+        EXPECT_EQ(2 * remeshed.edges, 3 * state.remeshedTriangles);
+        EXPECT_EQ(state.solidReport.positionsHashed, 0u);
+        EXPECT_EQ(state.solidReport.sidesCounted, 0u);
+        EXPECT_TRUE(state.remeshSize.result.closed);
+        EXPECT_EQ(state.partShells.closedShells, 1u);
+        EXPECT_EQ(state.resultShells.closedShells, 1u);
+        EXPECT_FALSE(state.shellsLost);
+    }
+}
+
 // Contoured, a sphere makes about 3 triangles per square cell of its area
 // (its sloping faces cross the grid edges of two and three axes), not the
 // 2.16 of a boxy part. A sphere of 10 mm at 0.5 mm cells: 4 pi 100 / 0.25 =

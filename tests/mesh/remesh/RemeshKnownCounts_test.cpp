@@ -27,6 +27,7 @@ TEST(RemeshKnownCounts, AWeldedPartIsNotWeldedCountedOrJoinedAgain) {
     TriangleMesh told = torus;
     const RemeshReport known = RemeshByContour(told, CellOf(0.5f), {}, &counted);
     EXPECT_TRUE(known.failure.empty()) << known.failure;
+    EXPECT_EQ(known.positionsHashed, 0u);
     EXPECT_EQ(known.cornersWelded, 0u);
     EXPECT_EQ(known.sidesCounted, 0u);
     EXPECT_EQ(known.cornersJoined, 0u);
@@ -37,6 +38,7 @@ TEST(RemeshKnownCounts, AWeldedPartIsNotWeldedCountedOrJoinedAgain) {
     TriangleMesh untold = torus;
     const RemeshReport measured = RemeshByContour(untold, CellOf(0.5f), {});
     EXPECT_TRUE(measured.failure.empty()) << measured.failure;
+    EXPECT_EQ(measured.positionsHashed, 1440u);
     EXPECT_EQ(measured.cornersWelded, 0u);
     EXPECT_GT(measured.sidesCounted, 0u);
     EXPECT_GT(measured.cornersJoined, 0u);
@@ -54,6 +56,7 @@ TEST(RemeshKnownCounts, AWeldedPartIsNotWeldedCountedOrJoinedAgain) {
     TriangleMesh welded = facets;
     const RemeshReport weld = RemeshByContour(welded, CellOf(0.5f), {}, &ofTheList);
     EXPECT_TRUE(weld.failure.empty()) << weld.failure;
+    EXPECT_EQ(weld.positionsHashed, 8640u);
     EXPECT_EQ(weld.cornersWelded, 8640u);
     EXPECT_EQ(weld.trianglesAfter, measured.trianglesAfter);
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mesh/ShellCount.h"
 #include "mesh/TestShapes.h"
+#include "mesh/Weld.h"
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
 #include "tests/support/TestSupport.h"
@@ -540,3 +542,38 @@ TEST(ValidateMesh, APartWrittenTwiceHasTheVolumeOfItsFacesOnce) {
         EXPECT_NEAR(r.signedVolume, c.volume, 0.01f);
     }
 }
+
+// Only a check of one closed piece tells the shells without counting them:
+// the box is one closed shell; a hollow sphere is two, one a cavity; the box
+// with a face gone is open; two boxes on one shared corner are two shells
+// with no edge between them; a face written twice is used by more than two
+// triangles along its edges.
+TEST(ValidateMesh, OnlyOneClosedPieceIsOneClosedShell) {
+    const ValidationOptions options{0.001f, false, false, 40'000'000};
+    const TriangleMesh box = MakeBox({0.0f, 0.0f, 0.0f}, {20.0f, 10.0f, 3.0f});
+    EXPECT_TRUE(IsOneClosedShell(ValidateMesh(box, options)));
+    const ShellCount boxShells = CountShells(box);
+    EXPECT_EQ(boxShells.closedShells, 1u);
+    EXPECT_EQ(boxShells.cavities, 0u);
+
+    const TriangleMesh hollow = ridgeforge::test::MakeHollowSphere(10.0f, 2.0f, 16);
+    EXPECT_FALSE(IsOneClosedShell(ValidateMesh(hollow, options)));
+    EXPECT_EQ(CountShells(hollow).cavities, 1u);
+
+    TriangleMesh open = box;
+    open.indices.resize(open.indices.size() - 3);
+    EXPECT_FALSE(IsOneClosedShell(ValidateMesh(open, options)));
+
+    TriangleMesh corners = box;
+    ridgeforge::test::AppendMesh(corners, MakeBox({20.0f, 10.0f, 3.0f}, {30.0f, 20.0f, 6.0f}));
+    WeldExactVertices(corners);
+    ASSERT_EQ(corners.vertices.size(), 15u);
+    EXPECT_FALSE(IsOneClosedShell(ValidateMesh(corners, options)));
+    EXPECT_EQ(CountShells(corners).closedShells, 2u);
+
+    TriangleMesh twice = box;
+    twice.indices.insert(twice.indices.end(), box.indices.begin(), box.indices.begin() + 3);
+    EXPECT_FALSE(IsOneClosedShell(ValidateMesh(twice, options)));
+    EXPECT_FALSE(IsOneClosedShell(ValidationReport{}));
+}
+
