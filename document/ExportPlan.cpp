@@ -81,7 +81,8 @@ bool CRidgeforgeDoc::PrepareExport(ExportPlan& plan) {
     }
     // The check runs on the dialog's worker: it holds a copy of the base
     // settings and of the shown result's measure, never the document.
-    const ResultMeasure shown = MeasureResult(*request.mesh);
+    ResultMeasure shown = MeasureResult(*request.mesh);
+    if (ShowsReliefResult()) shown.bodiesBeforeRelief = runState.reliefBodiesBefore;
     request.check = [base = displacementSettings.base, shown](const mesh::TriangleMesh& mesh, CString& text) {
         return ExportCheckReport(mesh, base, shown, text);
     };

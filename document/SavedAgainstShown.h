@@ -16,6 +16,10 @@ struct ResultMeasure {
     double volume = 0.0;  // cubic mm, unsigned
     mesh::Vec3f dimensions{0, 0, 0};
     float largestCoordinate = 0.0f;  // sets how much of the dimensions is rounding
+    // The bodies the relief that made the result was given, where a run
+    // counted them (0 otherwise): a file that holds more has pieces the
+    // relief split off or left loose.
+    std::uint64_t bodiesBeforeRelief = 0;
 };
 
 // The measure of a mesh over its vertex positions (stored bounds may be stale).
