@@ -416,7 +416,10 @@ void CRidgeforgeDoc::ApplyPipelineResult() {
                 line += FormatText(", relief %.2f mm", static_cast<double>(*relief));
             }
             Log(line + L".", LogKind::Good);
-            if (const CString joined = JoinedPiecesLine(runState); !joined.empty()) Log(joined, LogKind::Auto);
+            // Pieces meant to print as one body that came out as several are
+            // no plain success.
+            if (const CString joined = JoinedPiecesLine(runState); !joined.empty())
+                Log(joined, runState.join.whole ? LogKind::Auto : LogKind::Warning);
             SayResultCurrent(true);
             if (runState.walls.measured) LogText(mesh::FormatWallReport(runState.walls));
             if (runState.printability.checked) {

@@ -33,10 +33,11 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 // bodies together, and excuses nothing of a cavity.
 void JudgeShells(PipelineStageCache& cache, bool relief) {
     PipelineRunState& state = cache.runState;
-    const bool remeshJoined = state.remeshedShellsCounted && state.remeshReport.piecesJoined != 0;
+    // Pieces the contour kept apart may be joined by the solid relief after it.
+    const bool remeshJoined = state.remeshedShellsCounted && state.remeshReport.join.Joined();
     const std::uint64_t solidJoined = state.solidRan ? state.solidReport.piecesJoined : 0;
     state.join = remeshJoined ? state.remeshReport.join : JudgeJoin(state.partShells, state.resultShells, solidJoined);
-    const std::uint64_t planned = remeshJoined ? state.remeshReport.piecesJoined : solidJoined;
+    const std::uint64_t planned = std::max(state.remeshReport.piecesJoined, solidJoined);
     state.shellsLost = ShellsLost(state.partShells, state.resultShells, planned) ||
                        state.resultShells.cavities != state.partShells.cavities;
     state.reliefBodiesBefore = state.reliefBodiesAfter = 0;
