@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/FarFromOrigin.h"
+#include "mesh/JoinOutcome.h"
 #include "mesh/ParallelChunks.h"
 #include "relief/repair/FixBuildingBlocks.h"
 #include "relief/validation/Printability.h"
@@ -189,6 +190,15 @@ void CheckAgainstShown(const mesh::TriangleMesh& m, const ResultMeasure* shown, 
         std::wstring line = WideFromUtf8(problem);
         if (line.ends_with(L'.')) line.pop_back();
         ExportCheckLine(text, all, false, line);
+    }
+    // Counted only on a relief's result, and said only where it fails.
+    if (shown->bodiesBeforeRelief == 0) return;
+    const std::uint64_t bodies = mesh::BodiesOf(mesh::CountShells(m));
+    if (bodies > shown->bodiesBeforeRelief) {
+        ExportCheckLine(text, all, false,
+                        L"the relief split the part: " + Count(shown->bodiesBeforeRelief, "body", "bodies") +
+                            L" went into it and the file holds " + Count(bodies, "body", "bodies") +
+                            L"; a piece left loose prints apart from the rest or not at all");
     }
 }
 

@@ -1,9 +1,10 @@
 // The "Before saving:" check of a mesh about to be written as STL: edge use,
 // winding and orientation, triangles passing through others, folded-over
 // triangles, vertices past the base plane and what would need support; and,
-// only where they fail, a part too far from the origin for its triangles and
-// a mesh that lost what the result shown holds, and the problems the verdict
-// names on the result shown.
+// only where they fail, a part too far from the origin for its triangles, a
+// mesh that lost what the result shown holds, one with more bodies than the
+// relief that made it was given, and the problems the verdict names on the
+// result shown.
 //
 // Each line starts with a ten-character prefix: "  ok      " for a check
 // that passed, "  PROBLEM " for one that failed, "  note    " for a finding

@@ -85,6 +85,7 @@ bool CRidgeforgeDoc::PrepareExport(ExportPlan& plan) {
     mesh::ValidationReport verdict;
     AddReliefCautions(verdict);
     shown.verdictProblems = std::move(verdict.problems);
+    if (ShowsReliefResult()) shown.bodiesBeforeRelief = runState.reliefBodiesBefore;
     request.check = [base = displacementSettings.base, shown](const mesh::TriangleMesh& mesh, CString& text) {
         return ExportCheckReport(mesh, base, shown, text);
     };

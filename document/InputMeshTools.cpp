@@ -97,9 +97,11 @@ void MoveBackFromSimplifyFrame(mesh::TriangleMesh& result, const std::vector<mes
 // gone, which its size may not show (a small cavity is a sliver of the
 // volume); a cavity turned to face in or out changes what the part encloses.
 // A shell gained by closing an open part or parting two touching solids is
-// told by the tool's own counts of open edges and bodies.
-CString ShellChangeLine(const CString& tool, const mesh::ShellCount& before, const mesh::ShellCount& after) {
-    if (!mesh::ShellsLost(before, after) && before.cavities == after.cavities) return {};
+// told by the tool's own counts of open edges and bodies. Bodies a join ran
+// together (`piecesJoined` of them) are told by the join's own line.
+CString ShellChangeLine(const CString& tool, const mesh::ShellCount& before, const mesh::ShellCount& after,
+                        std::uint64_t piecesJoined = 0) {
+    if (!mesh::ShellsLost(before, after, piecesJoined) && before.cavities == after.cavities) return {};
     return tool + L" changed the part's closed shells: " + Utf8ToCString(mesh::FormatShellChange(before, after)) + L".";
 }
 
@@ -629,11 +631,14 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
             // the new triangles onto floats too coarse for them.
             if (!report.cancelled && report.failure.empty() && !stop.load()) {
                 resultFigures = mesh::MeasureSurfaceFigures(copy);
-                if (report.piecesJoined != 0) mesh::JoinFigures(partFigures, joined);
+                // A cell fine enough for their gap keeps the pieces apart:
+                // the result's bodies say whether they were joined.
+                shellsAfter = mesh::CountShells(copy);
+                report.join = mesh::JudgeJoin(shellsBefore, shellsAfter, report.piecesJoined);
+                if (report.join.Joined()) mesh::JoinFigures(partFigures, joined);
                 // A result that is not kept needs no search for crossings.
                 if (mesh::JudgeRemeshSize(partFigures, resultFigures).verdict != mesh::RemeshSizeVerdict::kRefused) {
                     result = mesh::ValidateMesh(copy, ToolValidation());
-                    shellsAfter = mesh::CountShells(copy);
                 }
             }
         },
@@ -657,7 +662,8 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     const mesh::RemeshSizeChange size = mesh::JudgeRemeshSize(partFigures, resultFigures);
     const bool damaged = result.degenerateTriangles > 0 || result.selfIntersectingTriangles > 0;
     const bool resized = size.verdict != mesh::RemeshSizeVerdict::kKept;
-    const CString shells = ShellChangeLine(L"Remesh Input Mesh", shellsBefore, shellsAfter);
+    const CString shells = ShellChangeLine(L"Remesh Input Mesh", shellsBefore, shellsAfter,
+                                           report.join.Joined() ? report.piecesJoined : 0);
     LogLines(*this, L"Remesh Input Mesh: ", mesh::FormatRemeshReport(report),
              damaged || resized || !shells.empty() ? LogKind::Warning : LogKind::Good);
     const CString figures = Utf8ToCString(mesh::FormatRemeshSizeChange(size));

@@ -58,16 +58,23 @@ float Distance(const mesh::Vec3f& a, const mesh::Vec3f& b) {
 // The ", "-separated names of the settings that differ between s and a.
 CString SettingsDifferences(const mesh::PipelineSettings& s, const mesh::PipelineSettings& a);
 
-// The line that says the run joined pieces of the part into one body: those
-// a print makes one, which no finer cell kept apart. Empty when none were.
+// The line that says the run joined pieces of the part, from the bodies
+// counted on the result of the stage that joined them: empty where they
+// stayed apart. Where the relief split the one body again, its own line
+// says so, and this one does not say it prints as one.
 CString JoinedPiecesLine(const mesh::PipelineRunState& run) {
-    const std::uint64_t joined = run.remeshReport.piecesJoined != 0 ? run.remeshReport.piecesJoined
-                                                                    : run.solidReport.piecesJoined;
-    if (joined == 0) return {};
-    return L"Joined " + FormatCountOfWide(joined, "piece", "pieces") +
-           L" of the part that cross, touch or lie under " +
-           Utf8ToCString(FormatMillimetres(static_cast<float>(mesh::kThinnestPrintableGap))) +
-           L" mm apart: they print as one body.";
+    const mesh::JoinOutcome& join = run.join;
+    if (!join.Joined()) return {};
+    const CString where = L" of the part that cross, touch or lie under " +
+                          Utf8ToCString(FormatMillimetres(static_cast<float>(mesh::kThinnestPrintableGap))) +
+                          L" mm apart";
+    if (!join.whole) {
+        return L"Joined pieces" + where + L": " + FormatCountOfWide(join.bodiesBefore, "body", "bodies") + L" became " +
+               FormatWithThousands(join.bodiesAfter) + L".";
+    }
+    const CString pieces = L"Joined " + FormatCountOfWide(join.piecesPlanned, "piece", "pieces") + where;
+    if (run.reliefBodiesAfter > run.reliefBodiesBefore) return pieces + L" into one body before the relief.";
+    return pieces + L": they print as one body.";
 }
 
 void AddReason(CString& list, const CString& reason) {
@@ -409,7 +416,10 @@ void CRidgeforgeDoc::ApplyPipelineResult() {
                 line += FormatText(", relief %.2f mm", static_cast<double>(*relief));
             }
             Log(line + L".", LogKind::Good);
-            if (const CString joined = JoinedPiecesLine(runState); !joined.empty()) Log(joined, LogKind::Auto);
+            // Pieces meant to print as one body that came out as several are
+            // no plain success.
+            if (const CString joined = JoinedPiecesLine(runState); !joined.empty())
+                Log(joined, runState.join.whole ? LogKind::Auto : LogKind::Warning);
             SayResultCurrent(true);
             if (runState.walls.measured) LogText(mesh::FormatWallReport(runState.walls));
             if (runState.printability.checked) {
@@ -582,6 +592,14 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
         partChangedWarning("The run did not keep the part's closed shells: " +
                                mesh::FormatShellChange(state.partShells, state.resultShells) + ".",
                            "The run did not keep the part's closed shells.");
+    }
+    if (state.reliefBodiesAfter > state.reliefBodiesBefore) {
+        // A leg thinner than the relief is deep comes off it: in print a
+        // loose piece falls over or prints apart, which no size shows.
+        partChangedWarning("The relief split the part: " + FormatCountOf(state.reliefBodiesBefore, "body", "bodies") +
+                               " went into it and " + FormatCountOf(state.reliefBodiesAfter, "body", "bodies") +
+                               " came out; a piece left loose prints apart from the rest or not at all.",
+                           "The relief split the part into more bodies.");
     }
     if (state.walls.measured && state.walls.placesThinned > 0) {
         const std::string summary = "The relief thinned a wall: " + mesh::FormatWallSummary(state.walls) + ".";

@@ -21,6 +21,10 @@ struct ResultMeasure {
     // cautions, one sentence each), so that the check before saving judges
     // the result as the verdict does.
     std::vector<std::string> verdictProblems;
+    // The bodies the relief that made the result was given, where a run
+    // counted them (0 otherwise): a file that holds more has pieces the
+    // relief split off or left loose.
+    std::uint64_t bodiesBeforeRelief = 0;
 };
 
 // The measure of a mesh over its vertex positions (stored bounds may be stale).

@@ -302,7 +302,8 @@ ShellCount CountShells(const TriangleMesh& mesh, ShellCountWork* work) {
 
 bool ShellsLost(const ShellCount& part, const ShellCount& result, std::uint64_t piecesJoined) {
     const std::uint64_t joins = piecesJoined > 1 ? piecesJoined - 1 : 0;
-    return result.cavities + joins < part.cavities || result.closedShells + joins < part.closedShells;
+    const auto bodies = [](const ShellCount& c) { return c.closedShells - std::min(c.cavities, c.closedShells); };
+    return result.cavities < part.cavities || bodies(result) + joins < bodies(part);
 }
 
 std::string FormatShellChange(const ShellCount& part, const ShellCount& result) {

@@ -36,13 +36,14 @@ struct ShellCountWork {
 // put there.
 ShellCount CountShells(const TriangleMesh& mesh, ShellCountWork* work = nullptr);
 
-// True when the result has fewer cavities or fewer closed shells than the
-// part: a cavity filled or shells joined. An open part closed, or a shell
-// added, loses nothing of the part and is not counted here. Pieces that
-// cross, touch or lie closer than a print can keep apart print as one body:
-// joining `piecesJoined` of them is said where they are joined, and leaves up
-// to one fewer shell (or cavity, where the gap was one) for each after the
-// first without that being a loss.
+// True when the result has fewer cavities or fewer bodies (closed shells
+// that are not a cavity's wall) than the part: a cavity filled or bodies
+// run together. An open part closed, or a shell added, loses nothing of the
+// part and is not counted here. Pieces that cross, touch or lie closer than
+// a print can keep apart print as one body: joining `piecesJoined` of them
+// is said where they are joined, and leaves up to one fewer body for each
+// after the first without that being a loss. A cavity a join fills is lost
+// all the same.
 bool ShellsLost(const ShellCount& part, const ShellCount& result, std::uint64_t piecesJoined = 0);
 
 // E.g. "2 closed shells, 1 of them a cavity, became 1 closed shell and no

@@ -4,6 +4,7 @@
 // must tell apart.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -41,23 +42,36 @@ inline mesh::TriangleMesh MakeCrossingRods(std::uint32_t count, std::uint32_t se
     return all;
 }
 
+// The part with every triangle's winding turned: a cavity's wall.
+inline mesh::TriangleMesh WoundInwards(mesh::TriangleMesh part) {
+    for (std::size_t t = 0; t < part.indices.size(); t += 3) std::swap(part.indices[t + 1], part.indices[t + 2]);
+    return part;
+}
+
+// The part turned `degrees` about z and then `tilt` degrees about y, about
+// the origin, so that no face of it lies along an axis.
+inline mesh::TriangleMesh Turned(mesh::TriangleMesh part, double degrees, double tilt) {
+    const double a = degrees * 3.14159265358979323846 / 180.0, b = tilt * 3.14159265358979323846 / 180.0;
+    for (mesh::Vertex& v : part.vertices) {
+        const double x = std::cos(a) * v.position.x - std::sin(a) * v.position.y;
+        const double y = std::sin(a) * v.position.x + std::cos(a) * v.position.y;
+        const double z = v.position.z;
+        v.position = {static_cast<float>(std::cos(b) * x + std::sin(b) * z), static_cast<float>(y),
+                      static_cast<float>(-std::sin(b) * x + std::cos(b) * z)};
+    }
+    part.RecomputeBounds();
+    part.RecomputeNormals();
+    return part;
+}
+
 // A block 20 mm on each side around a cube cavity 8 mm on each side (wound
 // inwards), turned `degrees` about z and then `tilt` degrees about y, whose
 // corner or edge nearest the block's +x face lies `wall` mm from it.
 inline mesh::TriangleMesh MakeTurnedCavityBlock(double degrees, double tilt, float wall) {
-    mesh::TriangleMesh cavity = MakeGridBox({-4, -4, -4}, {4, 4, 4}, 2);
-    for (std::size_t t = 0; t < cavity.indices.size(); t += 3) std::swap(cavity.indices[t + 1], cavity.indices[t + 2]);
-    const double a = degrees * 3.14159265358979323846 / 180.0, b = tilt * 3.14159265358979323846 / 180.0;
-    double reach = 0.0;
-    for (mesh::Vertex& v : cavity.vertices) {
-        const double x = std::cos(a) * v.position.x - std::sin(a) * v.position.y;
-        const double y = std::sin(a) * v.position.x + std::cos(a) * v.position.y;
-        const double z = v.position.z;
-        const double xt = std::cos(b) * x + std::sin(b) * z;
-        v.position = {static_cast<float>(xt), static_cast<float>(y), static_cast<float>(-std::sin(b) * x + std::cos(b) * z)};
-        reach = std::max(reach, xt);
-    }
-    const float centre = 20.0f - wall - static_cast<float>(reach);
+    const mesh::TriangleMesh cavity = Turned(WoundInwards(MakeGridBox({-4, -4, -4}, {4, 4, 4}, 2)), degrees, tilt);
+    float reach = 0.0f;
+    for (const mesh::Vertex& v : cavity.vertices) reach = std::max(reach, v.position.x);
+    const float centre = 20.0f - wall - reach;
     return stress::Joined(MakeGridBox({0, 0, 0}, {20, 20, 20}, 3), Moved(cavity, {centre, 10.0f, 10.0f}));
 }
 
@@ -117,6 +131,26 @@ inline mesh::TriangleMesh MakeStackedPlates(std::uint32_t count) {
     }
     m.RecomputeBounds();
     return m;
+}
+
+// Two 10 mm cubes side by side along x, `gap` mm apart: 1,000 cubic mm and
+// 600 square mm each.
+inline mesh::TriangleMesh MakeCubePair(float gap) {
+    return stress::Joined(MakeGridBox({0, 0, 0}, {10, 10, 10}, 2),
+                          MakeGridBox({10 + gap, 0, 0}, {20 + gap, 10, 10}, 2));
+}
+
+// A 20 mm box around a cavity (wound inwards) whose wall is `wall` mm on the
+// -x side and 1 mm on every other: 8,000 - (19 - wall) x 18 x 18 cubic mm.
+inline mesh::TriangleMesh MakeThinSidedBox(float wall) {
+    return stress::Joined(MakeGridBox({0, 0, 0}, {20, 20, 20}, 2),
+                          WoundInwards(MakeGridBox({wall, 1, 1}, {19, 19, 19}, 2)));
+}
+
+// Two slabs 20 x 20 x 2 mm, one above the other, `gap` mm apart: 800 cubic
+// mm each.
+inline mesh::TriangleMesh MakeSlabPair(float gap) {
+    return stress::Joined(MakeGridBox({0, 0, 0}, {20, 20, 2}, 2), MakeGridBox({0, 0, 2 + gap}, {20, 20, 4 + gap}, 2));
 }
 
 }  // namespace ridgeforge::test

@@ -2,7 +2,7 @@
 // result and its checks. Numbers are written without the process locale.
 #include <string>
 
-#include "mesh/ShellWalls.h"
+#include "mesh/JoinOutcome.h"
 #include "relief/mapping/TextureWeights.h"
 #include "document/pipeline/PipelineRunState.h"
 #include "text/Format.h"
@@ -46,10 +46,7 @@ std::string RemeshLines(const PipelineRunState& state) {
                        Whole(state.stageMilliseconds[static_cast<int>(PipelineStage::Remesh)]) + " ms\n";
     text += "    " + std::to_string(r.splits) + " splits, " + std::to_string(r.collapses) + " collapses, " +
             std::to_string(r.flips) + " flips, " + std::to_string(r.featureEdges) + " feature edges\n";
-    if (r.piecesJoined != 0) {
-        text += "    " + FormatCount(r.piecesJoined) + " pieces joined where they cross, touch or lie under " +
-                FormatMillimetres(static_cast<float>(kThinnestPrintableGap)) + " mm apart\n";
-    }
+    if (const std::string joined = FormatJoin(r.join); !joined.empty()) text += "    " + joined + "\n";
     for (const StageTime& stage : r.stages) text += "    " + stage.name + ": " + Whole(stage.milliseconds) + " ms\n";
     return text;
 }

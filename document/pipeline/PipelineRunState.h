@@ -15,6 +15,7 @@
 #include "relief/displacement/WallThinning.h"
 #include "mesh/remesh/RemeshReport.h"
 #include "mesh/remesh/RemeshSizeChange.h"
+#include "mesh/JoinOutcome.h"
 #include "mesh/ShellCount.h"
 #include "relief/repair/ExportCleanup.h"
 #include "mesh/simplify/SimplifyFlatAreas.h"
@@ -59,6 +60,19 @@ struct PipelineRunState {
     ShellCount partShells;
     ShellCount resultShells;
     bool shellsLost = false;
+    // The part's shells are counted once for all runs on it.
+    bool partShellsCounted = false;
+    // The remeshed part's shells, counted where the remesh meant to join
+    // pieces: what the join made of them.
+    ShellCount remeshedShells;
+    bool remeshedShellsCounted = false;
+    // What the run's join (the remesh's, or else the solid relief's) made of
+    // the pieces it meant to join, counted on the stage's result.
+    JoinOutcome join;
+    // The bodies the relief was given and those the run made of them: more
+    // after than before is a body split off or left loose by the relief.
+    std::uint64_t reliefBodiesBefore = 0;
+    std::uint64_t reliefBodiesAfter = 0;
     DisplacementReport displacementReport;
     bool hasDisplacementReport = false;
     // The solid relief's heights.

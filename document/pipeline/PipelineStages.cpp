@@ -26,6 +26,32 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// What the run made of the part's bodies and cavities, from the shells
+// counted on the part, the result and, where the remesh meant to join
+// pieces, the remeshed part: the join as it came out, a body the relief
+// split off or left loose, and a cavity or body lost or made. A join runs
+// bodies together, and excuses nothing of a cavity.
+void JudgeShells(PipelineStageCache& cache, bool relief) {
+    PipelineRunState& state = cache.runState;
+    // Pieces the contour kept apart may be joined by the solid relief after it.
+    const bool remeshJoined = state.remeshedShellsCounted && state.remeshReport.join.Joined();
+    const std::uint64_t solidJoined = state.solidRan ? state.solidReport.piecesJoined : 0;
+    state.join = remeshJoined ? state.remeshReport.join : JudgeJoin(state.partShells, state.resultShells, solidJoined);
+    const std::uint64_t planned = std::max(state.remeshReport.piecesJoined, solidJoined);
+    state.shellsLost = ShellsLost(state.partShells, state.resultShells, planned) ||
+                       state.resultShells.cavities != state.partShells.cavities;
+    state.reliefBodiesBefore = state.reliefBodiesAfter = 0;
+    if (!relief) return;
+    state.reliefBodiesAfter = BodiesOf(state.resultShells);
+    state.reliefBodiesBefore =
+        state.remeshedShellsCounted ? BodiesOf(state.remeshedShells) : BodiesOf(state.partShells);
+    // A remesh that meant no join keeps the part's bodies; only where the
+    // result has more is the relief's own input counted, to tell which did it.
+    if (state.remeshed && !state.remeshedShellsCounted && state.reliefBodiesAfter > state.reliefBodiesBefore) {
+        state.reliefBodiesBefore = BodiesOf(CountShells(cache.reliefInputMesh));
+    }
+}
+
 class StageRun {
 public:
     StageRun(PipelineStageCache& cache, const ProgressCallback& progress) : cache_(cache), progress_(progress) {}
@@ -179,10 +205,9 @@ bool StageRun::Finish(const bool (&dirtyAtStart)[kPipelineStageCount]) {
         state.validated = true;
         // Counted only where the checks leave them open: most parts and
         // results are one closed shell.
-        state.partShells = cache_.sourceCounts.oneClosedShell ? ShellCount{1, 0} : CountShells(cache_.sourceMesh);
+        CountPartShells(cache_);
         state.resultShells = IsOneClosedShell(state.validation) ? ShellCount{1, 0} : CountShells(cache_.finalMesh);
-        const std::uint64_t joined = std::max(state.remeshReport.piecesJoined, state.solidReport.piecesJoined);
-        state.shellsLost = ShellsLost(state.partShells, state.resultShells, joined);
+        JudgeShells(cache_, relief);
         state.checkMilliseconds = MillisecondsSince(start);
     } else if (state.unchangedPart) {
         state.shellsLost = false;
@@ -267,5 +292,12 @@ bool StageRun::CheckPrints(bool checkMesh) {
 }  // namespace
 
 bool RunStages(PipelineStageCache& cache, const ProgressCallback& progress) { return StageRun(cache, progress).Run(); }
+
+void CountPartShells(PipelineStageCache& cache) {
+    PipelineRunState& state = cache.runState;
+    if (state.partShellsCounted) return;
+    state.partShells = cache.sourceCounts.oneClosedShell ? ShellCount{1, 0} : CountShells(cache.sourceMesh);
+    state.partShellsCounted = true;
+}
 
 }  // namespace ridgeforge::mesh

@@ -31,6 +31,10 @@ StageOutcome RunDisplacementStage(PipelineStageCache& cache, const ProgressCallb
 StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback& progress);
 void RunCleanupStage(PipelineStageCache& cache);
 
+// The part's closed shells, counted on its first run and kept in the run
+// state for the runs after it.
+void CountPartShells(PipelineStageCache& cache);
+
 // The cleanup merged, dropped or filled something: the mesh changed.
 bool CleanupChangedMesh(const ExportCleanupReport& report);
 

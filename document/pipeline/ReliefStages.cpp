@@ -176,6 +176,20 @@ StageOutcome TakePartAsItIs(PipelineStageCache& cache) {
     return StageOutcome::Done;
 }
 
+// Whether the pieces the contour meant to join became fewer bodies, from the
+// shells of the part and of the remeshed part: a cell fine enough for their
+// gap keeps them apart, and then the part's own figures are its size. Counted
+// only where a join was meant, the part's once for all its runs.
+bool JudgeRemeshJoin(PipelineStageCache& cache) {
+    PipelineRunState& state = cache.runState;
+    if (state.remeshReport.piecesJoined == 0) return false;
+    CountPartShells(cache);
+    state.remeshedShells = CountShells(cache.remeshedMesh);
+    state.remeshedShellsCounted = true;
+    state.remeshReport.join = JudgeJoin(state.partShells, state.remeshedShells, state.remeshReport.piecesJoined);
+    return state.remeshReport.join.Joined();
+}
+
 }  // namespace
 
 StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& progress) {
@@ -185,6 +199,7 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     state.refused = false;
     state.remeshReport = {};
     state.remeshSize = {};
+    state.remeshedShellsCounted = false;
     RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
     bool contour = cache.settings.remeshEnabled;
     if (JoinsBeforeSolid(cache.settings)) {
@@ -242,7 +257,7 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     // Counted once here, for the size judged below and the relief's checks.
     cache.reliefInputCounts = CountIndexEdges(cache.remeshedMesh);
     SurfaceFigures part = MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts);
-    if (state.remeshReport.piecesJoined != 0) JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
+    if (JudgeRemeshJoin(cache)) JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
     state.remeshSize = JudgeRemeshSize(part, MeasureSurfaceFigures(cache.remeshedMesh, &cache.reliefInputCounts));
     return StageOutcome::Done;
 }

@@ -21,7 +21,6 @@
 #include <utility>
 
 #include "mesh/ParallelChunks.h"
-#include "mesh/ShellWalls.h"
 #include "text/Format.h"
 
 namespace ridgeforge::mesh {
@@ -314,10 +313,7 @@ std::string FormatRemeshReport(const RemeshReport& r) {
                 out << " (finer than asked, to keep a wall of " << r.shellWallMillimetres
                     << " mm between the part's shells)";
             }
-            if (r.piecesJoined != 0) {
-                out << ", " << r.piecesJoined << " pieces joined where they cross, touch or lie under "
-                    << FormatMillimetres(static_cast<float>(kThinnestPrintableGap)) << " mm apart";
-            }
+            if (const std::string joined = FormatJoin(r.join); !joined.empty()) out << ", " << joined;
             if (r.strayBodiesRemoved != 0) {
                 out << ", " << r.strayBodiesRemoved
                     << OneOrMany(r.strayBodiesRemoved, " stray body the part did not have removed (",

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/JoinOutcome.h"
 #include "mesh/TriangleMesh.h"
 
 namespace ridgeforge::mesh {
@@ -55,8 +56,11 @@ struct RemeshReport {
     // finer than asked (0 when none did).
     float shellWallMillimetres = 0.0f;
     // Pieces of the part that cross, touch or lie closer than a print keeps
-    // apart, which the contour joins (0 when none).
+    // apart, which the contour means to join (0 when none): its plan.
     std::uint64_t piecesJoined = 0;
+    // What the join made of them, from the shells counted on the part and on
+    // the result by the caller; the report tells a join only from this.
+    JoinOutcome join;
     std::uint64_t bodiesBefore = 0;
     std::uint64_t strayBodiesRemoved = 0;
     std::uint64_t strayBodyTriangles = 0;

@@ -81,6 +81,33 @@ TEST(ExportCheckReport, SoundPartOnTheBedPassesEveryCheckInOrder) {
     EXPECT_TRUE(passed);
 }
 
+// A relief's result holding more bodies than the relief was given is a
+// problem with the counts before and after: three boxes (one of them hollow,
+// its cavity no body) against one body and against three; a result not made
+// by a relief (no count) is not judged.
+TEST(ExportCheckReport, BodiesTheReliefSplitOffAreAProblem) {
+    mesh::TriangleMesh boxes = test::MakeBox({0, 0, 0}, {10, 10, 10});
+    test::AppendMesh(boxes, test::MakeBox({12, 0, 0}, {13, 1, 1}));
+    test::AppendMesh(boxes, test::MakeBox({15, 0, 0}, {21, 6, 6}));
+    mesh::TriangleMesh cavity = test::MakeBox({16, 1, 1}, {20, 5, 5});
+    for (std::size_t t = 0; t < cavity.indices.size(); t += 3) std::swap(cavity.indices[t + 1], cavity.indices[t + 2]);
+    test::AppendMesh(boxes, cavity);
+    boxes.RecomputeBounds();
+    const std::string line =
+        "  PROBLEM the relief split the part: 1 body went into it and the file holds 3 bodies; a piece left loose "
+        "prints apart from the rest or not at all\r\n";
+    for (const std::uint64_t given : {0u, 1u, 3u}) {
+        SCOPED_TRACE(given);
+        ResultMeasure shown = MeasureResult(boxes);
+        shown.bodiesBeforeRelief = given;
+        std::wstring text;
+        const bool passed = ExportCheckReport(boxes, BaseAt(0.0f), shown, text);
+        EXPECT_EQ(Utf8FromWide(text).find(line) != std::string::npos, given == 1) << Utf8FromWide(text);
+        EXPECT_EQ(Utf8FromWide(text).find("relief split") != std::string::npos, given == 1);
+        EXPECT_EQ(passed, given != 1);
+    }
+}
+
 TEST(ExportCheckReport, BasePlaneCountsOnlyVerticesPastTheAllowance) {
     mesh::TriangleMesh box = test::MakeBox({0, 0, 0}, {10, 10, 10});
     // Exactly the allowance past the plane is not counted.

@@ -160,13 +160,14 @@ TEST(TouchingBodies, ProcessJoinsBodiesAPrintMakesOneAndKeepsThoseAPrintKeepsApa
                 if (c.joined == 2) {
                     EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}}));
                 }
-                EXPECT_EQ(LinesSaying(d, JoinedLine(c.joined)), 1u);
-                // The join is the one body a slicer prints, said once: no
-                // loss of shells is told for it.
-                for (const auto& line : d.host.log) {
-                    EXPECT_EQ(line.text.find(L"did not keep the part's closed shells"), CString::npos)
-                        << CStringToUtf8(line.text);
-                }
+                // Where the contour cuts the rods' ends off, they stay bodies
+                // of their own, and the join is told as the bodies it left:
+                // either way once.
+                EXPECT_EQ(c.joined == 100 ? LinesHolding(d, L"Joined") : LinesSaying(d, JoinedLine(c.joined)), 1u);
+                // The join is no loss of shells; a pocket it seals is a
+                // cavity made, and told.
+                const bool sealed = std::count(after.shells.begin(), after.shells.end(), Shell{true, -1}) != 0;
+                EXPECT_EQ(LinesHolding(d, L"did not keep the part's closed shells"), sealed ? 1u : 0u);
             } else {
                 EXPECT_EQ(after.shells, (std::vector<Shell>{{true, 1}, {true, 1}}));
                 for (const auto& line : d.host.log) EXPECT_EQ(line.text.find(L"Joined"), CString::npos);

@@ -1,0 +1,196 @@
+// What Process and Remesh Input Mesh say of pieces that lie under 0.1 mm
+// apart, held against the bodies, cavities and volumes of the result
+// counted here: a join is told only where the bodies became fewer, a size
+// line only where a figure moved from the part's own (or, joined, from what
+// the bodies hold together), a cavity lost or made is told whether or not
+// anything was joined, and a body the relief split off is told by Process
+// and by Save STL's check.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/DocumentText.h"
+#include "document/RidgeforgeDoc.h"
+#include "textures/procedural/ProceduralTexture.h"
+#include "textures/procedural/TextureRegistry.h"
+#include "testing/TouchingBodies.h"
+#include "tests/document/HollowParts.h"
+#include "tests/document/ToolHost.h"
+#include "tests/support/TestSupport.h"
+
+namespace ridgeforge {
+namespace {
+
+using mesh::TriangleMesh;
+using namespace test::hollow;
+
+constexpr float kFar = 1e6f;  // 1 km, in mm
+constexpr float kGaps[] = {0.001f, 0.05f, 0.0999f};
+
+struct Bodies {
+    std::size_t bodies = 0, cavities = 0;
+};
+
+Bodies CountBodies(const Measure& m) {
+    Bodies count;
+    for (const Shell& shell : m.shells) {
+        if (shell.closed && shell.facing == 1) ++count.bodies;
+        if (shell.closed && shell.facing == -1) ++count.cavities;
+    }
+    return count;
+}
+
+// The volume and shells about the middle of the mesh, where doubles hold
+// the figures of a part 1 km out.
+Measure TakeAboutMiddle(const TriangleMesh& m) {
+    TriangleMesh copy = m;
+    copy.RecomputeBounds();
+    return Take(copy, (mesh::ToDouble(copy.boundsMin) + mesh::ToDouble(copy.boundsMax)) * 0.5);
+}
+
+std::size_t LinesHolding(const test::ToolDocument& d, const CString& words) {
+    std::size_t count = 0;
+    for (const auto& line : d.host.log) count += line.text.find(words) != CString::npos ? 1 : 0;
+    return count;
+}
+
+void ExpectNoRefusal(const test::ToolDocument& d) {
+    for (const auto& line : d.host.log) ASSERT_NE(line.text.rfind(L"Refused", 0), 0u) << CStringToUtf8(line.text);
+}
+
+const CString kJoinedTwo =
+    L"Joined 2 pieces of the part that cross, touch or lie under 0.10 mm apart: they print as one body.";
+
+enum class Method { Mesh, Solid };
+
+// Process with the contour remesh at `triangle` mm (or the remesh off), a
+// relief of `strength` mm of the named texture by the method given.
+void ProcessWith(test::ToolDocument& d, const TriangleMesh& part, Method method, bool remesh, float triangle,
+                 const std::string& texture = mesh::procedural::TextureNames().front(), float strength = 0.2f) {
+    test::AdoptPart(d.doc, part, L"/parts/part.stl");
+    d.doc.remeshEnabled = remesh;
+    d.doc.remeshSettings.method = mesh::kRemeshContour;
+    d.doc.remeshSettings.targetEdgeMillimetres = triangle;
+    d.doc.simplifyEnabled = false;
+    d.doc.displacementSettings.method =
+        method == Method::Solid ? mesh::DisplacementMethod::Solid : mesh::DisplacementMethod::Mesh;
+    d.doc.displacementSettings.strengthMillimetres = strength;
+    d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(texture), L"");
+    d.doc.OnSettingsChanged();
+    d.doc.Process();
+}
+
+// Two 10 mm cubes 0.001, 0.05 or 0.0999 mm apart, at the origin and 1 km
+// out, remeshed by contour at 0.2 mm: where the result is two bodies, no
+// join and no size line is told and the volume is the cubes' 2,000 cubic
+// mm; where it is one, the join is told and the volume is 2,000 plus the
+// gap's 100 x gap.
+TEST(JoinTold, RemeshInputMeshTellsAJoinOnlyWhereTheCubesBecameOne) {
+    for (const float gap : kGaps) {
+        for (const float far : {0.0f, kFar}) {
+            SCOPED_TRACE("gap " + std::to_string(gap) + (far > 0.0f ? " at 1 km" : ""));
+            test::ToolDocument d;
+            test::AdoptPart(d.doc, test::Moved(test::MakeCubePair(gap), {far, -far, far}), L"/parts/cubes.stl");
+            mesh::RemeshSettings settings = d.doc.remeshSettings;
+            settings.method = mesh::kRemeshContour;
+            settings.targetEdgeMillimetres = 0.2f;
+            ASSERT_TRUE(d.doc.RemeshInputMesh(settings));
+            const Measure after = TakeAboutMiddle(d.doc.workingPart);
+            const Bodies count = CountBodies(after);
+            EXPECT_EQ(count.cavities, 0u);
+            ASSERT_TRUE(count.bodies == 1 || count.bodies == 2) << count.bodies;
+            const bool joined = count.bodies == 1;
+            EXPECT_EQ(LinesHolding(d, L"2 pieces joined where they cross, touch or lie under 0.10 mm apart"),
+                      joined ? 1u : 0u);
+            EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 0u);
+            EXPECT_EQ(LinesHolding(d, L"size differs from the part's"), 0u);
+            EXPECT_EQ(LinesHolding(d, L"changed the part's closed shells"), 0u);
+            EXPECT_NEAR(after.volume, joined ? 2000.0 + 100.0 * gap : 2000.0, 0.01 * 2000.0);
+        }
+    }
+}
+
+// The same cubes processed by both methods with the remesh on (contour at
+// 0.4 mm) and off (the solid relief near the origin only): the join line stands where the result is one body and
+// nowhere else, no shells are said to be lost where both bodies stay, and
+// with the remesh on the volume stays within what a 0.2 mm relief over the
+// result's area moves of the cubes' 2,000 cubic mm.
+TEST(JoinTold, ProcessTellsAJoinOnlyWhereTheCubesBecameOne) {
+    for (const float gap : kGaps) {
+        for (const float far : {0.0f, kFar}) {
+            for (const Method method : {Method::Mesh, Method::Solid}) {
+                for (const bool remesh : {true, false}) {
+                    // A field of 0.4 mm cells 1 km out takes minutes.
+                    if (far > 0.0f && method == Method::Solid) continue;
+                    SCOPED_TRACE("gap " + std::to_string(gap) + (far > 0.0f ? " at 1 km" : "") +
+                                 (method == Method::Solid ? ", solid relief" : ", mesh relief") +
+                                 (remesh ? ", remesh on" : ", remesh off"));
+                    test::ToolDocument d;
+                    ProcessWith(d, test::Moved(test::MakeCubePair(gap), {far, -far, far}), method, remesh, 0.4f);
+                    ASSERT_TRUE(test::PollUntilApplied(d.doc));
+                    ExpectNoRefusal(d);
+                    if (HasFatalFailure()) return;
+                    const Measure after = TakeAboutMiddle(d.doc.ShownMesh());
+                    const Bodies count = CountBodies(after);
+                    ASSERT_TRUE(count.bodies == 1 || count.bodies == 2) << count.bodies;
+                    const bool joined = count.bodies == 1;
+                    EXPECT_EQ(LinesHolding(d, kJoinedTwo), joined ? 1u : 0u);
+                    EXPECT_EQ(LinesHolding(d, L"Joined"), joined ? 1u : 0u);
+                    EXPECT_EQ(LinesHolding(d, L"did not keep the part's closed shells"), count.cavities != 0 ? 1u : 0u);
+                    EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 0u);
+                    if (remesh) {
+                        EXPECT_NEAR(after.volume, 2000.0, 0.2 * after.area) << "area " << after.area;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A 20 mm box whose cavity comes 0.0999 mm from one side, and two slabs
+// 0.0999 mm apart, turned off the axes, processed by both methods with the
+// contour at 0.5 mm. The box is one body around a cavity: no join can make
+// it fewer bodies, so none is told; where the cavity does not come through
+// whole, the lost cavity is told with the shells before and after. The slabs
+// are two bodies and no cavity: a join is told only where they became one,
+// and a cavity sealed between them is told.
+TEST(JoinTold, ACavityLostOrMadeIsToldJoinedOrNot) {
+    struct Case {
+        std::string name;
+        TriangleMesh part;
+        Bodies before;
+        std::string shellsBefore;
+    };
+    const std::vector<Case> cases = {
+        {"box with a 0.0999 mm side",
+         test::Turned(test::MakeThinSidedBox(0.0999f), 30.0, 20.0),
+         {1, 1},
+         "2 closed shells, 1 of them a cavity"},
+        {"slabs 0.0999 mm apart",
+         test::Turned(test::MakeSlabPair(0.0999f), 30.0, 20.0),
+         {2, 0},
+         "2 closed shells and no cavity"},
+    };
+    for (const Case& c : cases) {
+        for (const Method method : {Method::Mesh, Method::Solid}) {
+            SCOPED_TRACE(c.name + (method == Method::Solid ? ", solid relief" : ", mesh relief"));
+            test::ToolDocument d;
+            ProcessWith(d, c.part, method, true, 0.5f);
+            ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            ExpectNoRefusal(d);
+            if (HasFatalFailure()) return;
+            const Bodies count = CountBodies(TakeAboutMiddle(d.doc.ShownMesh()));
+            const bool joined = count.bodies < c.before.bodies;
+            EXPECT_EQ(LinesHolding(d, L"Joined"), joined ? 1u : 0u);
+            const bool kept = count.cavities == c.before.cavities;
+            const CString shells =
+                Utf8ToCString("The run did not keep the part's closed shells: " + c.shellsBefore + ", became ");
+            EXPECT_EQ(LinesHolding(d, shells), kept && count.bodies + 1 >= c.before.bodies ? 0u : 1u)
+                << count.bodies << " bodies, " << count.cavities << " cavities";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ridgeforge
