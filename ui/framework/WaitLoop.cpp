@@ -48,7 +48,7 @@ bool EscapePressQueued() {
     static const auto freeEvent = ToolkitFunction<FreeFunction>("gdk_event_free");
     static const auto eventType = ToolkitFunction<TypeFunction>("gdk_event_get_event_type");
     static const auto keyval = ToolkitFunction<KeyvalFunction>("gdk_event_get_keyval");
-    constexpr int kKeyPress = 8;             // GDK_KEY_PRESS
+    constexpr int kKeyPress = 8;              // GDK_KEY_PRESS
     constexpr unsigned int kEscape = 0xff1b;  // GDK_KEY_Escape
     if (!defaultDisplay || !getEvent || !putEvent || !freeEvent || !eventType || !keyval) return false;
     void* display = defaultDisplay();
