@@ -17,8 +17,8 @@
 namespace {
 
 // While a job runs, windows repaint and the caller's tick runs, but a
-// command queued meanwhile waits for the end; Escape held while the window
-// is in front asks the job to stop.
+// command queued meanwhile waits for the end; Escape, held or only tapped,
+// while the window is in front asks the job to stop.
 TEST(PaintOnlyWait, PaintsRunCommandsWaitEscapeStops) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "wait", wxPoint(50, 50), wxSize(300, 200));
     auto* panel = new wxPanel(frame);
@@ -71,6 +71,22 @@ TEST(PaintOnlyWait, PaintsRunCommandsWaitEscapeStops) {
             press.join();
             stoppable.join();
             EXPECT_TRUE(stop);
+        }
+        // A short tap while each pump takes long (a slow frame to draw): the
+        // key is up again before the wait next looks, and is still heard.
+        for (int round = 0; round < 2; ++round) {
+            done = false;
+            stop = false;
+            std::thread press([] { std::system("sleep 0.1; xdotool key --delay 0 Escape"); });
+            std::thread stoppable([&] {
+                for (int i = 0; i < 300 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                done = true;
+            });
+            ridgeforge::ui::WaitPaintingOnly([&] { return done.load(); }, stop, frame,
+                                             [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+            press.join();
+            stoppable.join();
+            EXPECT_TRUE(stop) << "round " << round;
         }
     }
     frame->Destroy();
