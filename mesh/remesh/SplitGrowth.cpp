@@ -37,10 +37,12 @@ constexpr double kFewestRefused = 100000.0;
 // their length whatever the area between, and every pass works on them: a
 // rod thinner than the edge can have no coarser mesh at that edge. Past this
 // many kept triangles and a few times the area, the run takes as long as a
-// part of that many, tens of seconds to minutes, for a part whose surface
-// holds far fewer.
+// part of that many for a part whose surface holds far fewer: each kept
+// triangle costs what a sphere's does, so half a million is already some
+// seven times a 10 mm sphere at 0.2 mm, and skew rods of 6,000 triangles
+// would hold 1.7 million. Real parts keep at most about their area's count.
 constexpr double kMostKeptGrowth = 4.0;
-constexpr double kMostKept = 2000000.0;
+constexpr double kMostKept = 500000.0;
 
 double EdgePieces(double length, double splitLimit) {
     // Written so that an edge that is not a number counts as one piece.

@@ -38,7 +38,7 @@ IsotropicLimits MakeIsotropicLimits(float edgeLength);
 // triangles along its creases (at the feature cosine), open borders and
 // non-manifold edges, whose split corners stay to the end, each piece with a
 // triangle on each side. Too far (pieces past 16 times the area and 100,000,
-// or kept triangles past 4 times the area and 2,000,000), the remesh is
+// or kept triangles past 4 times the area and 500,000), the remesh is
 // refused before the work with the reason.
 struct SplitGrowth {
     double pieces = 0.0;

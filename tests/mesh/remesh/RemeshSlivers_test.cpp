@@ -147,6 +147,18 @@ TEST(RemeshSlivers, TheNeedleCutAndItsTreeAnswerAStop) {
     EXPECT_EQ(report.deviationMillimetres, 0.0f);
 }
 
+// Whether a remesh gets past its refusal: a stop at the first question
+// after it, the search tree's, ends the run on the part's own triangles.
+bool PassesTheRefusal(const TriangleMesh& part, float edgeLength) {
+    RemeshSettings settings = Isotropic();
+    settings.targetEdgeMillimetres = edgeLength;
+    TriangleMesh mesh = part;
+    const RemeshReport report = Remesh(mesh, settings, [](const std::string& stage, float) {
+        return stage != "Building the search tree";
+    });
+    return report.failure.empty() && report.cancelled;
+}
+
 TEST(RemeshSlivers, CreasesCloserThanTheEdgeAreRefusedBeforeTheWorkWhenTheyWouldHoldTooMany) {
     const float featureCosine = std::cos(40.0f * 3.1415927f / 180.0f);
     // A cone whose rim zigzags by 0.015 mm: every side needle meets its
@@ -155,13 +167,18 @@ TEST(RemeshSlivers, CreasesCloserThanTheEdgeAreRefusedBeforeTheWorkWhenTheyWould
     // 0.218 mm, fewer than the 140 of 0.2 mm), each kept with a triangle on
     // each side, and every 0.026 mm rim edge is a crease of one piece:
     // 2 x 128 + 2 = 258 triangles a rim point. 3,000 points hold 774,000,
-    // 12,500 hold 3,225,000; the surface holds 177,710.
-    TriangleMesh small = test::MakeZigzagRimCone(6000);
-    const SplitGrowth some = MeasureSplitGrowth(small, 0.2f, featureCosine);
-    EXPECT_NEAR(some.kept, 3000.0 * 258.0, 3000.0 * 2.0);
-    const RemeshReport made = Remesh(small, Isotropic(), {});
-    EXPECT_TRUE(made.failure.empty()) << made.failure;
-    EXPECT_GE(static_cast<double>(made.trianglesAfter), 0.9 * some.kept);
+    // several times what the surface holds and ten times a 10 mm sphere's
+    // work, and are refused with a size that passes; 12,500 hold 3,225,000,
+    // 18 times the 177,710 of that cone's surface.
+    const TriangleMesh small = test::MakeZigzagRimCone(6000);
+    EXPECT_NEAR(MeasureSplitGrowth(small, 0.2f, featureCosine).kept, 3000.0 * 258.0, 3000.0 * 2.0);
+    TriangleMesh smaller = small;
+    const RemeshReport smallRefused = Remesh(smaller, Isotropic(), {});
+    EXPECT_NE(smallRefused.failure.find("about 774,"), std::string::npos) << smallRefused.failure;
+    EXPECT_EQ(smaller.indices, small.indices);
+    const std::size_t coneAt = smallRefused.failure.find("choose a triangle size of ");
+    ASSERT_NE(coneAt, std::string::npos) << smallRefused.failure;
+    EXPECT_TRUE(PassesTheRefusal(small, std::stof(smallRefused.failure.substr(coneAt + 26))));
 
     const TriangleMesh part = test::MakeZigzagRimCone(25000);
     TriangleMesh large = part;
@@ -176,17 +193,44 @@ TEST(RemeshSlivers, CreasesCloserThanTheEdgeAreRefusedBeforeTheWorkWhenTheyWould
     // Without creases the same count of slivers is no refusal: at a feature
     // angle of 180 degrees no edge is a crease.
     EXPECT_FALSE(MeasureSplitGrowth(part, 0.2f, std::cos(180.0f * 3.1415927f / 180.0f)).kept > 100000.0);
+}
 
+TEST(RemeshSlivers, SkewRodsAreMadeOrRefusedByTheTrianglesTheirCreasesKeep) {
+    const float featureCosine = std::cos(40.0f * 3.1415927f / 180.0f);
     // Skew rods 0.03 mm thick hold two triangles a piece of each of their
     // three 75 mm creases, 375 pieces at 0.2 mm (376 where rounding leaves
     // a crease a step longer), and one a side of their 0.03 mm end edges:
     // 3 x 750 + 12 = 2,262 a rod, 5.8 times the 389.7 a rod's 6.75 mm^2
-    // hold. 750 rods, 1,696,500, are made; 3,125 rods,
-    // 7,068,750, would take a minute, and are refused at once with a size
-    // that is not refused.
-    const SplitGrowth rods = MeasureSplitGrowth(test::MakeSkewRods(6000), 0.2f, featureCosine);
-    EXPECT_NEAR(rods.kept, 750.0 * 2262.0, 750.0 * 6.0);
-    EXPECT_FALSE(rods.TooFar());
+    // hold. Each kept triangle costs a sphere's: 187 rods, 422,994, take a
+    // few times a 10 mm sphere's 72,000 and are made; 750 rods, 1,696,500,
+    // would take 20 times as long and are refused at once.
+    const TriangleMesh few = test::MakeSkewRods(1500);
+    EXPECT_NEAR(MeasureSplitGrowth(few, 0.2f, featureCosine).kept, 187.0 * 2262.0, 187.0 * 6.0);
+    EXPECT_TRUE(PassesTheRefusal(few, 0.2f));
+
+    const TriangleMesh some = test::MakeSkewRods(6000);
+    TriangleMesh someRods = some;
+    const RemeshReport someRefused = Remesh(someRods, Isotropic(), {});
+    EXPECT_NE(someRefused.failure.find("about 1,696,"), std::string::npos) << someRefused.failure;
+    EXPECT_NE(someRefused.failure.find(" triangles, 5 times the 292,"), std::string::npos) << someRefused.failure;
+    EXPECT_EQ(someRefused.splits, 0u);
+    EXPECT_EQ(someRods.indices, some.indices);
+    // The advice: 0.2 x 1,696,500 / 500,000 x 1.1 = 0.747, rounded up to
+    // 0.75 mm, where the creases keep 750 x (6 x 100 + 12) = 459,000, few
+    // enough; but halving would cut the 6,000 needles into 128 pieces each,
+    // 768,000, past 16 times the 20,800 their area holds there. Each half
+    // as large again: 1.15 (64 pieces, 384,000 against 141,000), 1.75 (64,
+    // against 16 x the 6,000 triangles), 2.65 (32, 192,000) are refused;
+    // at 4.00 mm (split limit 5.33) a 75 mm side halves into 16 pieces,
+    // 96,000, under 100,000, and the creases keep 750 x (6 x 16 + 12) =
+    // 81,000.
+    EXPECT_NE(someRefused.failure.find("choose a triangle size of 4.00 mm"), std::string::npos)
+        << someRefused.failure;
+    EXPECT_NEAR(MeasureSplitGrowth(some, 4.0f, featureCosine).kept, 81000.0, 750.0 * 2.0);
+    EXPECT_FALSE(PassesTheRefusal(some, 2.65f));
+    EXPECT_TRUE(PassesTheRefusal(some, 4.0f));
+
+    // 3,125 rods, 7,068,750, likewise, with a size that passes.
     const TriangleMesh many = test::MakeSkewRods(25000);
     const SplitGrowth manyGrowth = MeasureSplitGrowth(many, 0.2f, featureCosine);
     EXPECT_NEAR(manyGrowth.kept, 3125.0 * 2262.0, 3125.0 * 6.0);
@@ -201,7 +245,7 @@ TEST(RemeshSlivers, CreasesCloserThanTheEdgeAreRefusedBeforeTheWorkWhenTheyWould
     ASSERT_NE(at, std::string::npos) << rodsRefused.failure;
     const float advised = std::stof(rodsRefused.failure.substr(at + 26));
     EXPECT_GT(advised, 0.2f);
-    EXPECT_FALSE(MeasureSplitGrowth(many, advised, featureCosine).TooFar()) << advised;
+    EXPECT_TRUE(PassesTheRefusal(many, advised)) << advised;
 }
 
 }  // namespace
