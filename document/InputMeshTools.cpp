@@ -352,13 +352,14 @@ bool CRidgeforgeDoc::RepairMeshInPlace() {
                 L" left, which no split could part.";
     }
     const std::uint64_t crossingAfter = partValidation.selfIntersectingTriangles;
-    if (crossingAfter != crossingBefore) {
+    // Only a rise is told by its figures: a weld that ends crossings at
+    // corners which merely touched is no news to the user.
+    if (crossingAfter > crossingBefore) {
         const CString crossing = FormatText("Triangles passing through others: %llu to %llu.",
                                             static_cast<unsigned long long>(crossingBefore),
                                             static_cast<unsigned long long>(crossingAfter));
-        Log(crossing, crossingAfter > crossingBefore ? LogKind::Warning : LogKind::Auto);
-        text += L"\n" + crossing;
-        if (crossingAfter > 0) text += L" Repair does not move the surface; Save STL mends those.";
+        Log(crossing, LogKind::Warning);
+        text += L"\n" + crossing + L" Repair does not move the surface; Save STL mends those.";
     } else if (crossingAfter > 0) {
         text += L"\n" + FormatCountOfWide(crossingAfter, "triangle passes", "triangles pass") +
                 L" through others: Repair does not move the surface; Save STL mends those.";
