@@ -447,7 +447,7 @@ TEST(AabbTree, FittedBoxesTurnAlongARodCutFansAndAnswerAsWholeOnes) {
         SCOPED_TRACE(c.name);
         tree.Build(c.mesh, c.boxes);
         EXPECT_FALSE(tree.turned);
-        EXPECT_EQ(tree.InFrame({1, 2, 3}), (Vec3f{1, 2, 3}));
+        EXPECT_EQ(tree.InFrame(Vec3f{1, 2, 3}), (Vec3f{1, 2, 3}));
     }
     // Nothing loose, nothing cut: the box's triangles are listed once each.
     tree.Build(plain[2].mesh, TreeBoxes::kFitted);
