@@ -95,10 +95,10 @@ TEST(ExportCheckWorker, CleanPartWithoutFixesIsOneRoundThenTheCheck) {
     EXPECT_EQ(unchecked.report.substr(unchecked.report.size() - 5), ".\r\n\r\n");
 }
 
-TEST(ExportCheckWorker, AnOpenSheetIsNotClosedOnItsOwnBackAndASheetWithItsBackLeavesNothing) {
+TEST(ExportCheckWorker, AnOpenSheetIsNotClosedOnItsOwnBackAndASheetWithItsBackKeepsOneSide) {
     // A 10 mm square sheet of two triangles. Even with holes up to 20 mm
-    // closed, its own outline is not filled: the fill would be the sheet's
-    // back, which the fixes would then take away with the sheet.
+    // closed, its own outline is not filled: the fill would only be the sheet's
+    // own back, which encloses nothing.
     mesh::TriangleMesh sheet;
     sheet.vertices = {{{0, 0, 0}, {}}, {{10, 0, 0}, {}}, {{10, 10, 0}, {}}, {{0, 10, 0}, {}}};
     sheet.indices = {0, 1, 2, 0, 2, 3};
@@ -124,17 +124,18 @@ TEST(ExportCheckWorker, AnOpenSheetIsNotClosedOnItsOwnBackAndASheetWithItsBackLe
     EXPECT_EQ(openReport.find("no triangles are left"), std::string::npos) << openReport;
     EXPECT_FALSE(open.checksPassed);
 
-    // The sheet and its back, as a file may hold them: the fixes take the
-    // two double-skinned pairs away, and nothing is left to write.
+    // The sheet and its back, as a file may hold them: each face is there
+    // once in each winding and no neighbour decides which, so the fixes keep
+    // one side rather than lose the sheet, and the check says what is left.
     mesh::TriangleMesh doubled = sheet;
     doubled.indices.insert(doubled.indices.end(), {0, 2, 1, 0, 3, 2});
     const ExportCheckResult result = run(doubled);
     const std::string report = Utf8FromWide(result.report);
-    EXPECT_EQ(result.mesh.TriangleCount(), 0u);
-    EXPECT_NE(report.find("\r\nRead back as a slicer reads it: no triangles are left.\r\n"), std::string::npos)
+    EXPECT_EQ(result.mesh.TriangleCount(), 2u);
+    EXPECT_NE(report.find("2 faces written in both windings kept once (2 copies removed)"), std::string::npos)
         << report;
-    EXPECT_EQ(report.find("nothing a slicer would refuse"), std::string::npos) << report;
-    EXPECT_NE(report.find("  PROBLEM nothing is left to save: the mesh has no triangles\r\n"), std::string::npos);
+    EXPECT_NE(report.find("  PROBLEM 4 open edges (watertight when zero)\r\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("no triangles are left"), std::string::npos) << report;
     EXPECT_FALSE(result.checksPassed);
 
     // At the default 5 mm the outline is too large to close anyway.

@@ -259,7 +259,9 @@ TEST(HollowAndOpenParts, ASolidReliefKeepsTheCavityOfAThinWalledPart) {
             ProcessSolid(d, part, c.edge);
             ASSERT_TRUE(test::PollUntilApplied(d.doc));
             ASSERT_TRUE(d.doc.runState.solidReport.succeeded);
-            ExpectWholeWithin(before, Take(d.doc.ShownMesh(), about), 0.97, 1.15);
+            // Taken as they are, the thin parts get their relief at the
+            // triangle size asked, which adds up to a fifth of their volume.
+            ExpectWholeWithin(before, Take(d.doc.ShownMesh(), about), 0.97, c.edge > 0.0f ? 1.15 : 1.25);
             for (const auto& line : d.host.log) EXPECT_NE(line.text.rfind(words, 0), 0u) << CStringToUtf8(line.text);
             for (const auto& info : d.host.info) EXPECT_EQ(info.text.find(words), CString::npos);
             EXPECT_EQ(d.doc.MeshInformationReport().find(L"did not keep"), CString::npos);
@@ -493,7 +495,7 @@ TEST(HollowAndOpenParts, EveryToolThatChangesTheClosedShellsSaysSo) {
         {"voids, contour 1 mm", &voids, Run::Contour, 1.0f, true, true},
         {"voids, isotropic 1 mm", &voids, Run::Isotropic, 1.0f, false},
         {"voids, simplify", &voids, Run::Simplify, 0.0f, false},
-        {"cavity wound outwards, repair", &turned, Run::Repair, 0.0f, true},
+        {"cavity wound outwards, repair", &turned, Run::Repair, 0.0f, true, true},
         {"plates sharing an edge, repair", &plates, Run::Repair, 0.0f, false},
         {"crumb beside the block, repair", &crumb, Run::Repair, 0.0f, true, true},
     };
@@ -530,8 +532,9 @@ TEST(HollowAndOpenParts, EveryToolThatChangesTheClosedShellsSaysSo) {
         EXPECT_EQ(said, c.changes ? 1u : 0u) << CStringToUtf8(line);
         EXPECT_EQ(amber, said);
         EXPECT_EQ(shown, c.changes);
-        // A cavity turned to face in, or bodies parted, is the tool's own
-        // work; a shell or cavity lost leaves the pane at Caution.
+        // Bodies parted are the tool's own work; a shell or cavity lost or
+        // made leaves the pane at Caution: a body inside a body that Repair
+        // turns into a cavity prints hollow where it printed solid.
         ASSERT_NE(d.host.LastInfo(), nullptr);
         EXPECT_EQ(d.host.LastInfo()->kind, c.lost ? InfoKind::Caution : InfoKind::Good)
             << CStringToUtf8(d.host.LastInfo()->text);

@@ -270,9 +270,13 @@ TEST(HollowAndOpenRoad, FarOutTheChecksAndTheSavedFileReadTheResultAsShown) {
         } else {
             ExpectKept(before, saved, 0.001);
         }
-        // An open result fails the export's checks, which its log says.
-        EXPECT_EQ(plan.checksPassed, saved.loops == 0);
-        EXPECT_EQ(d.host.Logged(L"PROBLEM"), saved.loops != 0);
+        // An open result fails the export's checks, which its log says; a
+        // closed one may still fail them on a problem the verdict names
+        // (support the part needed before the relief).
+        if (saved.loops != 0) {
+            EXPECT_FALSE(plan.checksPassed);
+            EXPECT_TRUE(d.host.Logged(L"PROBLEM"));
+        }
     }
 }
 

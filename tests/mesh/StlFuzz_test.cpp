@@ -31,6 +31,8 @@ bool IsKnownRefusal(const std::string& error) {
         "Every triangle in the file was removed as degenerate, leaving no geometry.",
         "The part is too large: its corners lie farther apart than the largest number a coordinate can hold",
     };
+    // A facet of the wrong vertex count is named by its number and line.
+    if (error.rfind("Facet ", 0) == 0 && error.ends_with(", which is not a whole number of triangles.")) return true;
     return std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
                        [&error](std::string_view p) { return error.compare(0, p.size(), p) == 0; });
 }
