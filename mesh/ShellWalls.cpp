@@ -502,7 +502,7 @@ std::vector<GroupTree> TreesOfGroups(const TriangleMesh& part, const AabbTree& l
         GroupTree& own = trees.emplace_back();
         own.only = g;
         own.mesh = MeshOfGroups(part, ofTriangle, [g](std::uint32_t of) { return of == g; }, own.original, vertexAt);
-        own.tree.Build(own.mesh, TreeBoxes::kFitted);
+        own.tree.Build(own.mesh, TreeBoxes::kFitted, CurrentCancelContext());
     }
     if (trees.empty()) {
         GroupTree& all = trees.emplace_back();
@@ -511,7 +511,7 @@ std::vector<GroupTree> TreesOfGroups(const TriangleMesh& part, const AabbTree& l
     } else if (rest) {
         GroupTree& small = trees.emplace_back();
         small.mesh = MeshOfGroups(part, ofTriangle, [&](std::uint32_t of) { return !large(of); }, small.original, vertexAt);
-        small.tree.Build(small.mesh, TreeBoxes::kFitted);
+        small.tree.Build(small.mesh, TreeBoxes::kFitted, CurrentCancelContext());
         std::vector<std::uint32_t> label(small.original.size());
         for (std::size_t t = 0; t < label.size(); ++t) label[t] = ofTriangle[small.original[t]];
         small.tree.ComputeNodeValueRange(0, label);
