@@ -19,9 +19,9 @@
 namespace ridgeforge::mesh {
 
 struct PatchBound {
-    Vec3d middle;        // a point all the others are taken from
-    Vec3d normal;        // a unit vector
-    double stray = 2.0;  // no triangle's unit normal lies farther from normal
+    Vec3d middle;         // a point all the others are taken from
+    Vec3d normal;         // a unit vector
+    double stray = 2.0;   // no triangle's unit normal lies farther from normal
     double radius = 0.0;  // no corner lies farther from middle
     // normal . (corner - middle), over the corners.
     double cornerLow = 0.0, cornerHigh = 0.0;
