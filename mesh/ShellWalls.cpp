@@ -11,7 +11,10 @@
 // the two surfaces face each other across it (entering one and leaving the
 // other along the line between their nearest points), as across the wall
 // around a cavity or the gap between two bodies, not across a body lying
-// inside another; its reach shrinks to the thinnest wall found so far.
+// inside another; its reach shrinks to the thinnest wall found so far. It
+// walks a tree of each large group's faces alone, so that a face between
+// sheets closer than the reach does not meet its own sheet's faces, and
+// passes over boxes whose patch of sheet cannot face it across.
 // Two cells across the wall is the aim, so it is measured to 3 percent.
 // Segment distances follow Ericson, Real-Time Collision Detection, 5.1.9.
 #include "mesh/ShellWalls.h"
@@ -30,6 +33,7 @@
 #include "mesh/CancellableLoop.h"
 #include "mesh/Connectivity.h"
 #include "mesh/NearTriangles.h"
+#include "mesh/PatchBounds.h"
 #include "mesh/RayTests.h"
 
 namespace ridgeforge::mesh {
@@ -225,6 +229,34 @@ struct Work {
 // twice as many.
 constexpr std::uint64_t kFirstRound = 16;
 
+// Every this many faces one is taken early, spread over the part.
+constexpr std::uint32_t kSampleEvery = 64;
+
+// The faces in the order the joining pass takes them: first every
+// kSampleEvery-th face in bit-reversed order, so that the faces of each
+// round spread over the whole part at ever finer steps, then the others in
+// their own order. Pieces joined a layer at a time, as the bars of a log
+// pile whose layers each rest on the one below, are then all one group
+// after a few faces of each layer; taken in order, every face of a round
+// would still meet each piece its round joined, a number that grows with
+// the part, before the labels made after the round let it pass them over.
+std::vector<std::uint32_t> JoiningOrder(std::uint64_t triangles) {
+    const std::uint64_t samples = (triangles + kSampleEvery - 1) / kSampleEvery;
+    std::uint32_t bits = 0;
+    while ((std::uint64_t{1} << bits) < samples) ++bits;
+    std::vector<std::uint32_t> order;
+    order.reserve(triangles);
+    for (std::uint64_t i = 0; i < (std::uint64_t{1} << bits); ++i) {
+        std::uint64_t reversed = 0;
+        for (std::uint32_t b = 0; b < bits; ++b) reversed |= ((i >> b) & 1u) << (bits - 1 - b);
+        if (reversed < samples) order.push_back(static_cast<std::uint32_t>(reversed * kSampleEvery));
+    }
+    for (std::uint64_t f = 0; f < triangles; ++f) {
+        if (f % kSampleEvery != 0) order.push_back(static_cast<std::uint32_t>(f));
+    }
+    return order;
+}
+
 // The pieces' groups: pieces within the printable gap of each other, at any
 // remove, are one; `joined` receives how many pieces lie in a group of two
 // or more. Pairs of one group are passed over, and once all pieces are one
@@ -245,6 +277,7 @@ std::vector<std::uint32_t> JoinNearPieces(const TriangleMesh& part, AabbTree& tr
     tree.ComputeNodeValueRange(0, label);
     const Surface s{part, tree, label, slack};
     std::uint32_t labelledAt = 0;  // the joins when the labels were made
+    const std::vector<std::uint32_t> order = JoiningOrder(triangles);
     for (std::uint64_t first = 0, round = kFirstRound; first < triangles; first += round, round *= 2) {
         if (joins.load() + 1 >= pieceCount) break;
         if (joins.load() != labelledAt) {
@@ -261,7 +294,7 @@ std::vector<std::uint32_t> JoinNearPieces(const TriangleMesh& part, AabbTree& tr
             std::uint64_t measured = 0, looked = 0;
             for (std::uint64_t i = first + begin; i < first + end; ++i) {
                 if (joins.load(std::memory_order_relaxed) + 1 >= pieceCount) break;
-                const auto face = static_cast<std::uint32_t>(i);
+                const std::uint32_t face = order[i];
                 const std::uint32_t own = label[face];
                 if (excluded.empty() || excluded.front() != own) excluded.assign(1, own);
                 const Triangle t = CornersOf(part, face);
@@ -351,25 +384,27 @@ std::pair<double, double> Product(double aLow, double aHigh, double bLow, double
     return {low, high};
 }
 
-// MayFaceAcross for t and every triangle in a node's box, from the box and
-// the bounds of the normals in it: where nT.(q - p) and nU.(q - p) keep one
-// sign over the whole box, none of its faces faces t across.
+// MayFaceAcross for t and every triangle below a node: where nT.(q - p) and
+// nU.(q - p) keep one sign over all of them, none of them faces t across.
+// Each is bounded twice, from the node's box and normals and from its patch,
+// and the narrower holds: the box bounds a node of a few faces well, the
+// patch a wide node of a smooth sheet tilted across its box, as a patch of
+// a sphere round another is.
 struct FacingFrom {
     Vec3d normal;  // t's, in the frame of the boxes
     double offset;
+    std::array<Vec3d, 3> corners;  // t's, in that frame
     Vec3d low, high;  // t's box in that frame
 
     FacingFrom(const AabbTree& tree, const Triangle& t, const Vec3d& normalT) {
         normal = tree.InFrame(normalT);
-        low = high = tree.InFrame(t[0]);
-        for (int k = 1; k < 3; ++k) {
-            low = Min(low, tree.InFrame(t[k]));
-            high = Max(high, tree.InFrame(t[k]));
-        }
-        offset = Dot(normal, tree.InFrame(t[0]));
+        for (int k = 0; k < 3; ++k) corners[k] = tree.InFrame(t[k]);
+        low = Min(Min(corners[0], corners[1]), corners[2]);
+        high = Max(Max(corners[0], corners[1]), corners[2]);
+        offset = Dot(normal, corners[0]);
     }
 
-    bool MayFace(const AabbNode& node, const Vec3d& normalLow, const Vec3d& normalHigh) const {
+    bool MayFace(const AabbNode& node, const Vec3d& normalLow, const Vec3d& normalHigh, const PatchBound& patch) const {
         const Vec3d boxLow = ToDouble(node.min), boxHigh = ToDouble(node.max);
         double fromLow = -offset, fromHigh = -offset, toLow = 0.0, toHigh = 0.0, squared = 0.0;
         for (int axis = 0; axis < 3; ++axis) {
@@ -383,9 +418,113 @@ struct FacingFrom {
             toLow += tl;
             toHigh += th;
         }
+        // The patch's bounds, widened by a rounding's worth.
+        const double turned = Dot(normal, patch.normal);
+        const double across = Length(normal - patch.normal * turned) * patch.radius;
+        const auto [cornerLow, cornerHigh] = std::minmax({turned * patch.cornerLow, turned * patch.cornerHigh});
+        const double at = Dot(normal, patch.middle) - offset;
+        const double rounding = 1e-9 * (1.0 + patch.radius + Length(patch.middle - corners[0]));
+        fromLow = std::max(fromLow, cornerLow - across + at - rounding);
+        fromHigh = std::min(fromHigh, cornerHigh + across + at + rounding);
+        double planeLow = std::numeric_limits<double>::infinity(), planeHigh = -planeLow;
+        for (const Vec3d& p : corners) {
+            const double along = Dot(patch.normal, patch.middle - p), spread = patch.stray * Length(patch.middle - p);
+            planeLow = std::min(planeLow, along - spread);
+            planeHigh = std::max(planeHigh, along + spread);
+        }
+        toLow = std::max(toLow, patch.planeLow + planeLow - rounding);
+        toHigh = std::min(toHigh, patch.planeHigh + planeHigh + rounding);
         return MaySigns(fromLow, fromHigh, toLow, toHigh, std::sqrt(squared));
     }
 };
+
+// A tree over some of the part's triangles, with what the facing test
+// reads at its nodes: the whole part's, or one group's alone.
+struct GroupTree {
+    const TriangleMesh* whole = nullptr;
+    const AabbTree* wholeTree = nullptr;
+    TriangleMesh mesh;
+    AabbTree tree;
+    std::vector<std::uint32_t> original;  // per triangle of mesh, the part's
+    std::uint32_t only = kNone;           // the group it holds alone
+    NormalBounds normals;
+    std::vector<PatchBound> patches;
+
+    const TriangleMesh& Mesh() const { return whole != nullptr ? *whole : mesh; }
+    const AabbTree& Tree() const { return wholeTree != nullptr ? *wholeTree : tree; }
+    std::uint32_t Original(std::uint32_t t) const { return original.empty() ? t : original[t]; }
+};
+
+// A group of at least this share of the triangles has a tree of its own.
+constexpr std::uint64_t kOwnTreeShare = 64;
+
+// The triangles of the groups `take` says true for as a mesh of their own.
+template <typename Take>
+TriangleMesh MeshOfGroups(const TriangleMesh& part, const std::vector<std::uint32_t>& ofTriangle, const Take& take,
+                          std::vector<std::uint32_t>& original, std::vector<std::uint32_t>& vertexAt) {
+    TriangleMesh m;
+    for (std::uint32_t t = 0; t < ofTriangle.size(); ++t) {
+        if (!take(ofTriangle[t])) continue;
+        original.push_back(t);
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t v = part.indices[3 * std::size_t{t} + k];
+            if (vertexAt[v] == kNone) {
+                vertexAt[v] = static_cast<std::uint32_t>(m.vertices.size());
+                m.vertices.push_back(part.vertices[v]);
+            }
+            m.indices.push_back(vertexAt[v]);
+        }
+    }
+    for (const std::uint32_t v : m.indices) vertexAt[v] = kNone;
+    m.RecomputeBounds();
+    return m;
+}
+
+// Each group of a large share of the part in a tree of its own, the rest in
+// the part's tree. A tree's boxes hold the triangles of every group that
+// passes through them, so a face's walk through the part's tree down to its
+// own group's boxes meets, between two sheets lying closer than the reach
+// (a sphere round a sphere), every face of its own sheet within the reach
+// as well: a number that grows with the part's fineness. In a tree of other
+// groups alone the walk ends in a few boxes of each sheet near the face,
+// the rest of which cannot face it.
+std::vector<GroupTree> TreesOfGroups(const TriangleMesh& part, const AabbTree& labelled,
+                                     const std::vector<std::uint32_t>& ofTriangle) {
+    std::vector<std::uint64_t> size(part.TriangleCount(), 0);
+    for (const std::uint32_t g : ofTriangle) ++size[g];
+    const auto large = [&](std::uint32_t g) { return kOwnTreeShare * size[g] >= part.TriangleCount(); };
+    std::vector<GroupTree> trees;
+    std::vector<std::uint32_t> vertexAt(part.vertices.size(), kNone);
+    bool rest = false;
+    for (std::uint32_t g = 0; g < size.size(); ++g) {
+        rest = rest || (size[g] != 0 && !large(g));
+        if (size[g] == 0 || !large(g)) continue;
+        GroupTree& own = trees.emplace_back();
+        own.only = g;
+        own.mesh = MeshOfGroups(part, ofTriangle, [g](std::uint32_t of) { return of == g; }, own.original, vertexAt);
+        own.tree.Build(own.mesh, TreeBoxes::kFitted, CurrentCancelContext());
+    }
+    if (trees.empty()) {
+        GroupTree& all = trees.emplace_back();
+        all.whole = &part;
+        all.wholeTree = &labelled;
+    } else if (rest) {
+        GroupTree& small = trees.emplace_back();
+        small.mesh = MeshOfGroups(part, ofTriangle, [&](std::uint32_t of) { return !large(of); }, small.original, vertexAt);
+        small.tree.Build(small.mesh, TreeBoxes::kFitted, CurrentCancelContext());
+        std::vector<std::uint32_t> label(small.original.size());
+        for (std::size_t t = 0; t < label.size(); ++t) label[t] = ofTriangle[small.original[t]];
+        small.tree.ComputeNodeValueRange(0, label);
+    }
+    // Two sheets that lie near one another but never face across (a sphere
+    // round another, both wound outwards) would otherwise have each face
+    // measure every face of the other within reach.
+    for (GroupTree& g : trees) {
+        g.normals = BoundNormals(g.Mesh(), g.Tree());
+        g.patches = BoundPatches(g.Mesh(), g.Tree());
+    }
+    return trees;
+}
 
 }  // namespace
 
@@ -407,11 +546,7 @@ ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tre
     }
 
     labelled.ComputeNodeValueRange(0, ofTriangle);
-    const Surface s{part, labelled, ofTriangle, slack};
-    // Two sheets that lie near one another but never face across (a sphere
-    // round another, both wound outwards) would otherwise have each face
-    // measure every face of the other within reach.
-    const NormalBounds normals = BoundNormals(part, labelled);
+    const std::vector<GroupTree> trees = TreesOfGroups(part, labelled, ofTriangle);
     const double limit = std::min(reach, 1e30);
     const std::size_t chunks = (part.TriangleCount() + kChunk - 1) / kChunk;
     std::vector<double> thinnest(chunks, limit / kCloser);
@@ -425,28 +560,35 @@ ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tre
             const Vec3d normal = UnitNormal(t);
             if (normal == Vec3d{}) continue;
             const std::uint32_t own = ofTriangle[face];
-            const FacingFrom facing(labelled, t, normal);
-            const auto cannotFace = [&](std::uint32_t node) {
-                return !facing.MayFace(labelled.nodes[node], normals.low[node], normals.high[node]);
-            };
-            const auto look = [&](std::uint32_t u) {
-                if (ofTriangle[u] == own) return;
-                const Triangle other = CornersOf(part, u);
-                const double apart = BoxGap(t, other);
-                if (apart >= within) return;
-                const Vec3d otherNormal = UnitNormal(other);
-                if (!MayFaceAcross(t, normal, other, otherNormal, apart)) return;
-                ++measured;
-                const Closest near = TriangleTriangle(t, other);
-                // Closer than the gap, the pieces would have been joined;
-                // only the rounding of a far part leaves such a pair.
-                if (near.distance < kThinnestPrintableGap || !(near.distance < within)) return;
-                if (FacesAcross(normal, otherNormal, near)) {
-                    least = near.distance;
-                    within = kCloser * least;
-                }
-            };
-            looked += ForEachNear(s, t, &own, 1, within, look, cannotFace);
+            for (const GroupTree& g : trees) {
+                if (g.only == own) continue;
+                const FacingFrom facing(g.Tree(), t, normal);
+                const auto cannotFace = [&](std::uint32_t node) {
+                    return !facing.MayFace(g.Tree().nodes[node], g.normals.low[node], g.normals.high[node],
+                                           g.patches[node]);
+                };
+                const auto look = [&](std::uint32_t u) {
+                    u = g.Original(u);
+                    if (ofTriangle[u] == own) return;
+                    const Triangle other = CornersOf(part, u);
+                    const double apart = BoxGap(t, other);
+                    if (apart >= within) return;
+                    const Vec3d otherNormal = UnitNormal(other);
+                    if (!MayFaceAcross(t, normal, other, otherNormal, apart)) return;
+                    ++measured;
+                    const Closest near = TriangleTriangle(t, other);
+                    // Closer than the gap, the pieces would have been joined;
+                    // only the rounding of a far part leaves such a pair.
+                    if (near.distance < kThinnestPrintableGap || !(near.distance < within)) return;
+                    if (FacesAcross(normal, otherNormal, near)) {
+                        least = near.distance;
+                        within = kCloser * least;
+                    }
+                };
+                const Surface s{g.Mesh(), g.Tree(), ofTriangle, slack};
+                const bool mixed = g.only == kNone;
+                looked += ForEachNear(s, t, mixed ? &own : nullptr, mixed ? 1 : 0, within, look, cannotFace);
+            }
         }
         thinnest[chunk] = least;
         work.measured += measured;

@@ -86,6 +86,7 @@ void BM_MeasureThinnestShellWall(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(part.TriangleCount());
     state.counters["pairs"] = static_cast<double>(wall.pairsMeasured);
     state.counters["visited"] = static_cast<double>(wall.facesVisited);
+    state.counters["wall"] = wall.found ? wall.thickness : 0.0;
 }
 BENCHMARK(BM_MeasureThinnestShellWall)
     ->ArgsProduct({{kApartSpheres, kNestedSpheres, kHollowSphere, kCavities}, {20'000, 80'000, 320'000}})
@@ -104,6 +105,12 @@ BENCHMARK(BM_MeasureThinnestShellWall)
 // speck; a face's reach once held nearly every face of the other pieces.
 BENCHMARK(BM_MeasureThinnestShellWall)
     ->ArgsProduct({{kApartSpheres, kNeedlePrisms, kLogPile, kSphereRoundSphere, kRodsWithSpeck}, {4'000, 16'000, 64'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// The sphere round a sphere and the log-pile at the sizes of a fine remesh,
+// where the faces within the 2 mm reach of a face grow with the part.
+BENCHMARK(BM_MeasureThinnestShellWall)
+    ->ArgsProduct({{kApartSpheres, kSphereRoundSphere, kLogPile}, {256'000, 1'024'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -6,6 +6,7 @@
 #include "relief/validation/internal/SliverTree.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -60,30 +61,56 @@ Vec3d Centre(const TurnedBox& b) {
     return c;
 }
 
+// A box as the test below reads it: its centre and half sides, and the
+// size its slack follows.
+struct PlacedBox {
+    const Vec3d* axes;
+    Vec3d centre, half;
+    double size;
+};
+
+PlacedBox Place(const TurnedBox& b) {
+    PlacedBox p{b.axes, Centre(b), (b.high - b.low) * 0.5, 0.0};
+    p.size = std::max({Length(p.centre), p.half.x, p.half.y, p.half.z});
+    return p;
+}
+
 // Whether the boxes may meet: no axis among the 15 separates them by more
-// than a slack far above the rounding of these sums.
-bool TurnedBoxesMeet(const TurnedBox& a, const TurnedBox& b) {
-    const Vec3d between = Centre(b) - Centre(a);
-    const Vec3d halfA = (a.high - a.low) * 0.5, halfB = (b.high - b.low) * 0.5;
-    const double scale = std::max({Length(Centre(a)), Length(Centre(b)), halfA.x, halfA.y, halfA.z, halfB.x,
-                                   halfB.y, halfB.z});
-    const double slack = 1e-9 * scale;
-    const auto separates = [&](const Vec3d& axis) {
-        double reach = 0.0;
-        for (int k = 0; k < 3; ++k) {
-            reach += halfA[k] * std::fabs(Dot(a.axes[k], axis)) + halfB[k] * std::fabs(Dot(b.axes[k], axis));
+// than a slack far above the rounding of these sums. The frames are square
+// and unit, so an axis across one axis of each, a x b, is read from the
+// cosines between the frames' axes (after Gottschalk, Lin and Manocha,
+// "OBBTree", 1996) and is no longer than 1: twice the slack covers the
+// slack times 1 plus its length.
+bool TurnedBoxesMeet(const PlacedBox& a, const PlacedBox& b) {
+    const Vec3d between = b.centre - a.centre;
+    const double slack = 2e-9 * std::max(a.size, b.size);
+    double r[3][3], absR[3][3], t[3];
+    for (int i = 0; i < 3; ++i) {
+        t[i] = Dot(between, a.axes[i]);
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = Dot(a.axes[i], b.axes[j]);
+            absR[i][j] = std::fabs(r[i][j]);
         }
-        return std::fabs(Dot(between, axis)) > reach + slack * (1.0 + Length(axis));
-    };
-    for (int k = 0; k < 3; ++k) {
-        if (separates(a.axes[k]) || separates(b.axes[k])) return false;
     }
     for (int i = 0; i < 3; ++i) {
+        const double reach = a.half[i] + b.half[0] * absR[i][0] + b.half[1] * absR[i][1] + b.half[2] * absR[i][2];
+        if (std::fabs(t[i]) > reach + slack) return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        const double reach = a.half[0] * absR[0][j] + a.half[1] * absR[1][j] + a.half[2] * absR[2][j] + b.half[j];
+        if (std::fabs(Dot(between, b.axes[j])) > reach + slack) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
         for (int j = 0; j < 3; ++j) {
-            const Vec3d axis = Cross(a.axes[i], b.axes[j]);
             // Nearly parallel axes give no direction of their own; the face
             // axes above cover them.
-            if (LengthSquared(axis) > 1e-12 && separates(axis)) return false;
+            if (!(1.0 - r[i][j] * r[i][j] > 1e-12)) continue;
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const double along = t[i2] * r[i1][j] - t[i1] * r[i2][j];
+            const double reach = a.half[i1] * absR[i2][j] + a.half[i2] * absR[i1][j] + b.half[j1] * absR[i][j2] +
+                                 b.half[j2] * absR[i][j1];
+            if (std::fabs(along) > reach + slack) return false;
         }
     }
     return true;
@@ -136,6 +163,10 @@ std::uint32_t SliverTree::BuildNode(std::uint32_t first, std::uint32_t count) {
         Widen(box, low, high, i == first);
     }
     nodes_[at].box = box;
+    const PlacedBox placed = Place(box);
+    nodes_[at].centre = placed.centre;
+    nodes_[at].half = placed.half;
+    nodes_[at].size = placed.size;
     if (count <= kLeafTriangles) {
         nodes_[at].first = first;
         nodes_[at].count = count;
@@ -163,17 +194,21 @@ std::uint32_t SliverTree::BuildNode(std::uint32_t first, std::uint32_t count) {
 std::uint64_t SliverTree::Query(const TurnedBox& box, std::vector<std::uint32_t>& found) const {
     if (nodes_.empty()) return 0;
     std::uint64_t tested = 0;
-    std::vector<std::uint32_t> stack{0};
-    while (!stack.empty()) {
-        const Node& node = nodes_[stack.back()];
-        stack.pop_back();
+    const PlacedBox asked = Place(box);
+    // The tree splits at medians, so a walk holds no more than its depth
+    // and one: 33 for 2^32 triangles.
+    std::array<std::uint32_t, 64> stack;
+    std::size_t size = 0;
+    stack[size++] = 0;
+    while (size > 0) {
+        const Node& node = nodes_[stack[--size]];
         ++tested;
-        if (!TurnedBoxesMeet(node.box, box)) continue;
+        if (!TurnedBoxesMeet({node.box.axes, node.centre, node.half, node.size}, asked)) continue;
         if (node.count > 0) {
             found.insert(found.end(), triangles_.begin() + node.first, triangles_.begin() + node.first + node.count);
         } else {
-            stack.push_back(node.left);
-            stack.push_back(node.right);
+            stack[size++] = node.left;
+            stack[size++] = node.right;
         }
     }
     return tested;

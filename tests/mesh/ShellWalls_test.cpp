@@ -224,7 +224,10 @@ TEST(MeasureThinnestShellWall, MeasuresAFewPairsARodWhereAllRodsCross) {
 // mm apart (a point of each on the line between their centres, the wall
 // 1 mm within the measure's 3 percent); a log-pile lattice whose bars all
 // touch, where a face meets at most the 12 faces of each bar of the layers
-// above and below; and crossing rods beside a speck 100 mm off that nothing
+// above and below, and which is one group after a few faces of each layer,
+// so that its faces meet a few dozen faces each, not every bar a layer
+// joins (of which there are as many as bars in a layer); and crossing rods
+// beside a speck 100 mm off that nothing
 // joins. A sphere 0.3 mm round another, both wound outwards, lies within a
 // reach of 0.4 mm everywhere yet never faces across: a few pairs a triangle
 // are measured, where every pair within reach was.
@@ -248,7 +251,7 @@ TEST(MeasureThinnestShellWall, MeetsAFewFacesATriangleOnLongFacesAndSheetsThatNe
         const ShellWall pile = measure(lattice, 2.0);
         EXPECT_EQ(pile.piecesJoined, 64u * step * step);
         EXPECT_FALSE(pile.found);
-        EXPECT_LE(pile.facesVisited, 2 * 12 * 8 * step * lattice.TriangleCount());
+        EXPECT_LE(pile.facesVisited, 40 * lattice.TriangleCount());
 
         const TriangleMesh spheres = test::MakeNestedSpheres(2, 32 * step, 0.3f);
         const ShellWall round = measure(spheres, 0.4);
@@ -261,6 +264,26 @@ TEST(MeasureThinnestShellWall, MeetsAFewFacesATriangleOnLongFacesAndSheetsThatNe
         EXPECT_EQ(speck.piecesJoined, 32u * step * step);
         EXPECT_FALSE(speck.found);
         EXPECT_LE(speck.facesVisited, 16 * rods.TriangleCount());
+    }
+}
+
+// A sphere 0.3 mm round another, both wound outwards, at a reach of 2 mm, at
+// 7,936 and 32,256 triangles: within the reach of a face lie about 40 and
+// 160 faces of each sphere (a disc of 2 mm on spheres of 1,260 square mm),
+// yet the faces of the other sphere near a face's own place cannot face it
+// across, and those that may lie beyond the reach, where the other sphere
+// falls below the face's plane (2.48 mm off). The walks meet at most a few
+// hundred faces a triangle, fewer on finer spheres (200 and 290 here, 17 at
+// a million triangles); they met the faces of both spheres within the
+// reach, 360 and 850 a triangle, growing with the part.
+TEST(MeasureThinnestShellWall, MeetsAFewFacesATriangleBetweenSheetsWithinTheReach) {
+    for (const std::uint32_t rings : {32u, 64u}) {
+        SCOPED_TRACE(rings);
+        const TriangleMesh spheres = test::MakeNestedSpheres(2, rings, 0.3f);
+        ASSERT_EQ(spheres.TriangleCount(), 2u * 4u * rings * (rings - 1));
+        const ShellWall wall = Measure(spheres, 2.0);
+        EXPECT_EQ(wall.piecesJoined, 0u);
+        EXPECT_LE(wall.facesVisited, 320 * spheres.TriangleCount());
     }
 }
 

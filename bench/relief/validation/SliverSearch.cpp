@@ -1,7 +1,9 @@
 // The self-intersection search and validation on parts of long slivers whose
 // boxes overlap by the hundred (skew rods on a hyperboloid, rods crossing in
-// pairs, a rod of needles holding a row of cavities, a twisted prism, and
-// one whose sides are fans of 24 needles as a simplifier leaves them), at
+// pairs, a rod of needles holding a row of cavities, a twisted prism, one
+// whose sides are fans of 24 needles as a simplifier leaves them, and rods
+// in both families of lines of a hyperboloid, each passing through the rods
+// of the other family, whose 58 crossing pairs a triangle all count), at
 // 6,000, 25,000 and 100,000 triangles, each beside a sphere of as many. Their
 // time should follow their size as the sphere's does: 4 times the triangles,
 // at most about 6 times the time. The counters give the crossing pairs found
@@ -19,7 +21,15 @@ namespace {
 
 using namespace ridgeforge;
 
-enum Family : std::int64_t { kSkewRods, kCrossingRods, kSliverRod, kTwistedPrism, kFannedTwistedPrism, kSphere };
+enum Family : std::int64_t {
+    kSkewRods,
+    kCrossingRods,
+    kSliverRod,
+    kTwistedPrism,
+    kFannedTwistedPrism,
+    kRodsThroughRods,
+    kSphere
+};
 
 mesh::TriangleMesh MakeFamily(std::int64_t family, std::uint32_t triangles) {
     switch (family) {
@@ -33,6 +43,8 @@ mesh::TriangleMesh MakeFamily(std::int64_t family, std::uint32_t triangles) {
             return test::MakeTwistedPrism(triangles / 4);
         case kFannedTwistedPrism:
             return test::MakeFannedTwistedPrism(triangles, 24);
+        case kRodsThroughRods:
+            return test::MakeCrossingRods(std::uint64_t{triangles});
         default:
             return test::MakeRingSphereOf(triangles, 20.0f);
     }
@@ -40,7 +52,7 @@ mesh::TriangleMesh MakeFamily(std::int64_t family, std::uint32_t triangles) {
 
 void Families(benchmark::internal::Benchmark* b) {
     b->ArgNames({"family", "triangles"});
-    b->ArgsProduct({{kSkewRods, kCrossingRods, kSliverRod, kTwistedPrism, kFannedTwistedPrism, kSphere},
+    b->ArgsProduct({{kSkewRods, kCrossingRods, kSliverRod, kTwistedPrism, kFannedTwistedPrism, kRodsThroughRods, kSphere},
                     {6000, 25000, 100000}});
 }
 

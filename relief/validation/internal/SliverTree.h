@@ -48,6 +48,8 @@ public:
 private:
     struct Node {
         TurnedBox box;
+        Vec3d centre, half;  // of the box, and the size its slack follows
+        double size = 0.0;
         std::uint32_t first = 0, count = 0;  // held triangles, in a leaf
         std::uint32_t left = 0, right = 0;   // children, in an inner node
     };
