@@ -65,6 +65,18 @@ const CString kJoinedTwo =
 
 enum class Method { Mesh, Solid };
 
+// Two cubes processed: the join told where the result is one body, that they
+// stayed apart where it is two and a join was `meant`, and a cavity made told.
+void ExpectToldAsCounted(const test::ToolDocument& d, const Measure& after, bool meant) {
+    const Bodies count = CountBodies(after);
+    ASSERT_TRUE(count.bodies == 1 || count.bodies == 2) << count.bodies;
+    const bool joined = count.bodies == 1;
+    EXPECT_EQ(LinesHolding(d, kJoinedTwo), joined ? 1u : 0u);
+    EXPECT_EQ(LinesHolding(d, L"Joined"), joined ? 1u : 0u);
+    EXPECT_EQ(LinesHolding(d, L"stayed apart"), !joined && meant ? 1u : 0u);
+    EXPECT_EQ(LinesHolding(d, L"did not keep the part's closed shells"), count.cavities != 0 ? 1u : 0u);
+}
+
 // Process with the contour remesh at `triangle` mm (or the remesh off), a
 // relief of `strength` mm of the named texture by the method given.
 void ProcessWith(test::ToolDocument& d, const TriangleMesh& part, Method method, bool remesh, float triangle,
@@ -113,8 +125,10 @@ TEST(JoinTold, RemeshInputMeshTellsAJoinOnlyWhereTheCubesBecameOne) {
 }
 
 // The same cubes processed by both methods with the remesh on (contour at
-// 0.4 mm) and off (the solid relief near the origin only): the join line stands where the result is one body and
-// nowhere else, no shells are said to be lost where both bodies stay, and
+// 0.4 mm) and off (the solid relief near the origin only): the join line
+// stands where the result is one body and nowhere else, where a join was
+// meant and both bodies stay they are said to have stayed apart, no shells
+// are said to be lost where both bodies stay, and
 // with the remesh on the volume stays within what a 0.2 mm relief over the
 // result's area moves of the cubes' 2,000 cubic mm.
 TEST(JoinTold, ProcessTellsAJoinOnlyWhereTheCubesBecameOne) {
@@ -133,12 +147,10 @@ TEST(JoinTold, ProcessTellsAJoinOnlyWhereTheCubesBecameOne) {
                     ExpectNoRefusal(d);
                     if (HasFatalFailure()) return;
                     const Measure after = TakeAboutMiddle(d.doc.ShownMesh());
-                    const Bodies count = CountBodies(after);
-                    ASSERT_TRUE(count.bodies == 1 || count.bodies == 2) << count.bodies;
-                    const bool joined = count.bodies == 1;
-                    EXPECT_EQ(LinesHolding(d, kJoinedTwo), joined ? 1u : 0u);
-                    EXPECT_EQ(LinesHolding(d, L"Joined"), joined ? 1u : 0u);
-                    EXPECT_EQ(LinesHolding(d, L"did not keep the part's closed shells"), count.cavities != 0 ? 1u : 0u);
+                    // Only the contour and the field mean to join; 1 km out
+                    // the 0.0999 mm gap is stored as 0.125, which none means to.
+                    ExpectToldAsCounted(d, after, (remesh || method == Method::Solid) && (far == 0.0f || gap < 0.09f));
+                    if (HasFatalFailure()) return;
                     EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 0u);
                     if (remesh) {
                         EXPECT_NEAR(after.volume, 2000.0, 0.2 * after.area) << "area " << after.area;
@@ -167,13 +179,8 @@ TEST(JoinTold, TheSolidReliefFarOutTellsAJoinOnlyWhereTheCubesBecameOne) {
             ExpectNoRefusal(d);
             if (HasFatalFailure()) return;
             const Measure after = TakeAboutMiddle(d.doc.ShownMesh());
-            const Bodies count = CountBodies(after);
-            ASSERT_TRUE(count.bodies == 1 || count.bodies == 2) << count.bodies;
-            const bool joined = count.bodies == 1;
-            EXPECT_EQ(LinesHolding(d, kJoinedTwo), joined ? 1u : 0u);
-            EXPECT_EQ(LinesHolding(d, L"Joined"), joined ? 1u : 0u);
-            EXPECT_EQ(LinesHolding(d, L"stayed apart"), joined || gap > 0.09f ? 0u : 1u);
-            EXPECT_EQ(LinesHolding(d, L"did not keep the part's closed shells"), count.cavities != 0 ? 1u : 0u);
+            ExpectToldAsCounted(d, after, gap < 0.09f);
+            if (HasFatalFailure()) return;
             EXPECT_NEAR(after.volume, 54.0, 0.2 * after.area) << "area " << after.area;
         }
     }
