@@ -81,18 +81,25 @@ TEST(ExportCheckReport, SoundPartOnTheBedPassesEveryCheckInOrder) {
     EXPECT_TRUE(passed);
 }
 
-// A relief's result holding more bodies than the relief was given is a
-// problem with the counts before and after: three boxes (one of them hollow,
-// its cavity no body) against one body and against three; a result not made
-// by a relief (no count) is not judged.
-TEST(ExportCheckReport, BodiesTheReliefSplitOffAreAProblem) {
+// A 10 mm box, a 1 mm box `smallAt` mm along x, and a 6 mm box around a
+// cavity (wound inwards): three bodies.
+mesh::TriangleMesh ThreeBodiesOneHollow(float smallAt) {
     mesh::TriangleMesh boxes = test::MakeBox({0, 0, 0}, {10, 10, 10});
-    test::AppendMesh(boxes, test::MakeBox({12, 0, 0}, {13, 1, 1}));
+    test::AppendMesh(boxes, test::MakeBox({smallAt, 0, 0}, {smallAt + 1, 1, 1}));
     test::AppendMesh(boxes, test::MakeBox({15, 0, 0}, {21, 6, 6}));
     mesh::TriangleMesh cavity = test::MakeBox({16, 1, 1}, {20, 5, 5});
     for (std::size_t t = 0; t < cavity.indices.size(); t += 3) std::swap(cavity.indices[t + 1], cavity.indices[t + 2]);
     test::AppendMesh(boxes, cavity);
     boxes.RecomputeBounds();
+    return boxes;
+}
+
+// A relief's result holding more bodies than the relief was given is a
+// problem with the counts before and after: three boxes (one of them hollow,
+// its cavity no body) against one body and against three; a result not made
+// by a relief (no count) is not judged.
+TEST(ExportCheckReport, BodiesTheReliefSplitOffAreAProblem) {
+    const mesh::TriangleMesh boxes = ThreeBodiesOneHollow(12.0f);
     const std::string line =
         "  PROBLEM the relief split the part: 1 body went into it and the file holds 3 bodies; a piece left loose "
         "prints apart from the rest or not at all\r\n";
@@ -114,13 +121,7 @@ TEST(ExportCheckReport, BodiesTheReliefSplitOffAreAProblem) {
 // 2 bodies meant; 3 meant is what the file holds; a part never joined (no
 // count), whatever its bodies, is not judged.
 TEST(ExportCheckReport, PiecesMeantAsOneBodyLyingApartAreAProblem) {
-    mesh::TriangleMesh boxes = test::MakeBox({0, 0, 0}, {10, 10, 10});
-    test::AppendMesh(boxes, test::MakeBox({10.05f, 0, 0}, {11, 1, 1}));
-    test::AppendMesh(boxes, test::MakeBox({15, 0, 0}, {21, 6, 6}));
-    mesh::TriangleMesh cavity = test::MakeBox({16, 1, 1}, {20, 5, 5});
-    for (std::size_t t = 0; t < cavity.indices.size(); t += 3) std::swap(cavity.indices[t + 1], cavity.indices[t + 2]);
-    test::AppendMesh(boxes, cavity);
-    boxes.RecomputeBounds();
+    const mesh::TriangleMesh boxes = ThreeBodiesOneHollow(10.05f);
     struct Case {
         std::uint64_t before, meant;
         const char* line;  // empty where the check says nothing of it
