@@ -191,14 +191,22 @@ void CheckAgainstShown(const mesh::TriangleMesh& m, const ResultMeasure* shown, 
         if (line.ends_with(L'.')) line.pop_back();
         ExportCheckLine(text, all, false, line);
     }
-    // Counted only on a relief's result, and said only where it fails.
-    if (shown->bodiesBeforeRelief == 0) return;
+    // Counted only on a run's result that split or joined bodies, and said
+    // only where it fails.
+    if (shown->bodiesBeforeRelief == 0 && shown->bodiesJoinMeant == 0) return;
     const std::uint64_t bodies = mesh::BodiesOf(mesh::CountShells(m));
-    if (bodies > shown->bodiesBeforeRelief) {
+    if (shown->bodiesBeforeRelief != 0 && bodies > shown->bodiesBeforeRelief) {
         ExportCheckLine(text, all, false,
                         L"the relief split the part: " + Count(shown->bodiesBeforeRelief, "body", "bodies") +
                             L" went into it and the file holds " + Count(bodies, "body", "bodies") +
                             L"; a piece left loose prints apart from the rest or not at all");
+    }
+    if (shown->bodiesJoinMeant != 0 && bodies > shown->bodiesJoinMeant) {
+        ExportCheckLine(text, all, false,
+                        L"pieces joined to print as one body lie apart: the part's " +
+                            Count(shown->bodiesBeforeJoin, "body", "bodies") + L" were to become " +
+                            WideFromUtf8(FormatCount(shown->bodiesJoinMeant)) + L" and the file holds " +
+                            Count(bodies, "body", "bodies") + L"; a piece left loose prints apart from the rest or not at all");
     }
 }
 

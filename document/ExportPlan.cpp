@@ -86,6 +86,10 @@ bool CRidgeforgeDoc::PrepareExport(ExportPlan& plan) {
     AddReliefCautions(verdict);
     shown.verdictProblems = std::move(verdict.problems);
     if (ShowsReliefResult()) shown.bodiesBeforeRelief = runState.reliefBodiesBefore;
+    if (HasPart() && &ShownMesh() != &workingPart && runState.join.piecesPlanned != 0) {
+        shown.bodiesBeforeJoin = runState.join.bodiesBefore;
+        shown.bodiesJoinMeant = runState.join.bodiesMeant;
+    }
     request.check = [base = displacementSettings.base, shown](const mesh::TriangleMesh& mesh, CString& text) {
         return ExportCheckReport(mesh, base, shown, text);
     };

@@ -635,7 +635,8 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
                 // A cell fine enough for their gap keeps the pieces apart:
                 // the result's bodies say whether they were joined.
                 shellsAfter = mesh::CountShells(copy);
-                report.join = mesh::JudgeJoin(shellsBefore, shellsAfter, report.piecesJoined);
+                report.join =
+                    mesh::JudgeJoin(shellsBefore, shellsAfter, report.piecesJoined, report.piecesAfterJoin);
                 if (report.join.Joined()) mesh::JoinFigures(partFigures, joined);
                 // A result that is not kept needs no search for crossings.
                 if (mesh::JudgeRemeshSize(partFigures, resultFigures).verdict != mesh::RemeshSizeVerdict::kRefused) {

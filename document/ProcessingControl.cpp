@@ -59,15 +59,21 @@ float Distance(const mesh::Vec3f& a, const mesh::Vec3f& b) {
 CString SettingsDifferences(const mesh::PipelineSettings& s, const mesh::PipelineSettings& a);
 
 // The line that says the run joined pieces of the part, from the bodies
-// counted on the result of the stage that joined them: empty where they
-// stayed apart. Where the relief split the one body again, its own line
-// says so, and this one does not say it prints as one.
+// counted on the result of the stage that joined them: where none ran
+// together, it says they stayed apart, and nothing where no join was meant.
+// Where the relief split the one body again, its own line says so, and this
+// one does not say it prints as one.
 CString JoinedPiecesLine(const mesh::PipelineRunState& run) {
     const mesh::JoinOutcome& join = run.join;
-    if (!join.Joined()) return {};
     const CString where = L" of the part that cross, touch or lie under " +
                           Utf8ToCString(FormatMillimetres(static_cast<float>(mesh::kThinnestPrintableGap))) +
                           L" mm apart";
+    if (!join.Joined()) {
+        if (!join.LeftApart()) return {};
+        return L"Pieces" + where + L" stayed apart: the result holds " +
+               FormatCountOfWide(join.bodiesAfter, "body", "bodies") + L" where they print as " +
+               FormatWithThousands(join.bodiesMeant) + L".";
+    }
     if (!join.whole) {
         return L"Joined pieces" + where + L": " + FormatCountOfWide(join.bodiesBefore, "body", "bodies") + L" became " +
                FormatWithThousands(join.bodiesAfter) + L".";

@@ -25,6 +25,11 @@ struct ResultMeasure {
     // counted them (0 otherwise): a file that holds more has pieces the
     // relief split off or left loose.
     std::uint64_t bodiesBeforeRelief = 0;
+    // Where the run meant to join pieces of the part (0 otherwise): the
+    // part's bodies and the most the join leaves. A file that holds more
+    // has pieces meant to print as one body lying apart.
+    std::uint64_t bodiesBeforeJoin = 0;
+    std::uint64_t bodiesJoinMeant = 0;
 };
 
 // The measure of a mesh over its vertex positions (stored bounds may be stale).

@@ -1,7 +1,6 @@
-// Pieces joined in groups leave one body a group; the count of groups is the
-// plan's, unknown here, so only a fall of piecesPlanned - 1 bodies (the one
-// group the plan usually is) is told as every piece joined, and a smaller
-// fall is told as the bodies it left.
+// Pieces joined in groups leave one body a group, so the plan's count of
+// pieces after the join bounds the bodies the result may hold; a result
+// with more left some apart, and its fall is told as the bodies it left.
 #include "mesh/JoinOutcome.h"
 
 #include "mesh/ShellWalls.h"
@@ -13,12 +12,14 @@ std::uint64_t BodiesOf(const ShellCount& count) {
     return count.closedShells > count.cavities ? count.closedShells - count.cavities : 0;
 }
 
-JoinOutcome JudgeJoin(const ShellCount& part, const ShellCount& result, std::uint64_t piecesPlanned) {
+JoinOutcome JudgeJoin(const ShellCount& part, const ShellCount& result, std::uint64_t piecesPlanned,
+                      std::uint64_t piecesAfterJoin) {
     JoinOutcome join;
     join.piecesPlanned = piecesPlanned;
     join.bodiesBefore = BodiesOf(part);
     join.bodiesAfter = BodiesOf(result);
-    join.whole = join.Joined() && join.bodiesBefore - join.bodiesAfter + 1 >= piecesPlanned;
+    join.bodiesMeant = piecesPlanned != 0 ? piecesAfterJoin : join.bodiesBefore;
+    join.whole = join.Joined() && !join.LeftApart();
     return join;
 }
 

@@ -537,6 +537,7 @@ ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tre
     AabbTree labelled = tree;
     Work work;
     const std::vector<std::uint32_t> group = JoinNearPieces(part, labelled, pieces, slack, wall.piecesJoined, work);
+    for (std::uint32_t p = 0; p < group.size(); ++p) wall.piecesAfterJoin += group[p] == p ? 1 : 0;
     std::vector<std::uint32_t> ofTriangle(part.TriangleCount());
     for (std::size_t t = 0; t < ofTriangle.size(); ++t) ofTriangle[t] = group[pieces.ofTriangle[t]];
     if (std::all_of(ofTriangle.begin(), ofTriangle.end(), [&](std::uint32_t g) { return g == ofTriangle[0]; })) {

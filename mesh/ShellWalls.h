@@ -25,6 +25,9 @@ struct ShellWall {
     // Pieces that cross, touch or lie closer than kThinnestPrintableGap to
     // another piece.
     std::uint64_t piecesJoined = 0;
+    // The pieces the part would be with those joined, a group of them
+    // counted once (0 when the part is one piece).
+    std::uint64_t piecesAfterJoin = 0;
     // Pairs of triangles of different pieces whose distance was worked out:
     // the measure's work.
     std::uint64_t pairsMeasured = 0;

@@ -46,7 +46,10 @@ std::string RemeshLines(const PipelineRunState& state) {
                        Whole(state.stageMilliseconds[static_cast<int>(PipelineStage::Remesh)]) + " ms\n";
     text += "    " + std::to_string(r.splits) + " splits, " + std::to_string(r.collapses) + " collapses, " +
             std::to_string(r.flips) + " flips, " + std::to_string(r.featureEdges) + " feature edges\n";
-    if (const std::string joined = FormatJoin(r.join); !joined.empty()) text += "    " + joined + "\n";
+    // Where the solid relief joins further, the run's join is told after it, once.
+    if (const std::string joined = FormatJoin(r.join); !joined.empty() && !state.joinByRelief) {
+        text += "    " + joined + "\n";
+    }
     for (const StageTime& stage : r.stages) text += "    " + stage.name + ": " + Whole(stage.milliseconds) + " ms\n";
     return text;
 }
@@ -121,6 +124,10 @@ std::string FormatPipelineReport(const PipelineRunState& state) {
     if (state.sampling.measured) text += "  sampling: " + Closed(FormatSamplingReport(state.sampling));
     if (state.solidRan || state.solidRefused || state.solidReport.fieldTooLarge) {
         text += "  " + Closed(FormatSolidDisplacementReport(state.solidReport));
+        // The field's plan joins pieces; what it made of them is counted on the result.
+        if (const std::string joined = FormatJoin(state.join); state.joinByRelief && !joined.empty()) {
+            text += "    " + joined + "\n";
+        }
     } else if (state.hasDisplacementReport) {
         text += "  displacement: " + Closed(FormatDisplacementReport(state.displacementReport));
     }

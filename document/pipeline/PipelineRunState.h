@@ -67,8 +67,10 @@ struct PipelineRunState {
     ShellCount remeshedShells;
     bool remeshedShellsCounted = false;
     // What the run's join (the remesh's, or else the solid relief's) made of
-    // the pieces it meant to join, counted on the stage's result.
+    // the pieces it meant to join, counted on the stage's result, and whether
+    // that stage was the solid relief.
     JoinOutcome join;
+    bool joinByRelief = false;
     // The bodies the relief was given and those the run made of them: more
     // after than before is a body split off or left loose by the relief.
     std::uint64_t reliefBodiesBefore = 0;

@@ -33,10 +33,18 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 // bodies together, and excuses nothing of a cavity.
 void JudgeShells(PipelineStageCache& cache, bool relief) {
     PipelineRunState& state = cache.runState;
-    // Pieces the contour kept apart may be joined by the solid relief after it.
-    const bool remeshJoined = state.remeshedShellsCounted && state.remeshReport.join.Joined();
+    // Pieces the contour kept apart may be joined by the solid relief after
+    // it, so where the relief meant to join any, the join is counted on the
+    // result; the remesh's plan, made on the part itself, says what the part
+    // was meant to become, the solid relief's only where the remesh meant none.
     const std::uint64_t solidJoined = state.solidRan ? state.solidReport.piecesJoined : 0;
-    state.join = remeshJoined ? state.remeshReport.join : JudgeJoin(state.partShells, state.resultShells, solidJoined);
+    const bool remeshPlan = state.remeshReport.piecesJoined != 0;
+    state.joinByRelief = solidJoined != 0;
+    state.join = !state.joinByRelief ? state.remeshReport.join
+                                     : JudgeJoin(state.partShells, state.resultShells,
+                                                 remeshPlan ? state.remeshReport.piecesJoined : solidJoined,
+                                                 remeshPlan ? state.remeshReport.piecesAfterJoin
+                                                            : state.solidReport.piecesAfterJoin);
     const std::uint64_t planned = std::max(state.remeshReport.piecesJoined, solidJoined);
     state.shellsLost = ShellsLost(state.partShells, state.resultShells, planned) ||
                        state.resultShells.cavities != state.partShells.cavities;

@@ -186,7 +186,8 @@ bool JudgeRemeshJoin(PipelineStageCache& cache) {
     CountPartShells(cache);
     state.remeshedShells = CountShells(cache.remeshedMesh);
     state.remeshedShellsCounted = true;
-    state.remeshReport.join = JudgeJoin(state.partShells, state.remeshedShells, state.remeshReport.piecesJoined);
+    state.remeshReport.join = JudgeJoin(state.partShells, state.remeshedShells, state.remeshReport.piecesJoined,
+                                        state.remeshReport.piecesAfterJoin);
     return state.remeshReport.join.Joined();
 }
 

@@ -472,6 +472,7 @@ float CellForShellWalls(const TriangleMesh& input, const RemeshSettings& setting
     tree.Build(input, TreeBoxes::kFitted);
     const ShellWall wall = MeasureThinnestShellWall(input, tree, cell * kCellsAcrossShellWall);
     report.piecesJoined = wall.piecesJoined;
+    report.piecesAfterJoin = wall.piecesAfterJoin;
     if (!wall.found) return cell;
     report.shellWallMillimetres = static_cast<float>(wall.thickness);
     RemeshSettings finer = settings;

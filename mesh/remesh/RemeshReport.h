@@ -58,6 +58,8 @@ struct RemeshReport {
     // Pieces of the part that cross, touch or lie closer than a print keeps
     // apart, which the contour means to join (0 when none): its plan.
     std::uint64_t piecesJoined = 0;
+    // The pieces the part is meant to be with those joined.
+    std::uint64_t piecesAfterJoin = 0;
     // What the join made of them, from the shells counted on the part and on
     // the result by the caller; the report tells a join only from this.
     JoinOutcome join;

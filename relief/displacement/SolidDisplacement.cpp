@@ -116,6 +116,7 @@ double FieldCell(const TriangleMesh& part, const AabbTree& tree, const SolidDisp
     report.askedCell = report.cell = asked;
     const ShellWall wall = MeasureThinnestShellWall(part, tree, asked * kCellsAcrossShellWall);
     report.piecesJoined = wall.piecesJoined;
+    report.piecesAfterJoin = wall.piecesAfterJoin;
     if (!wall.found) return asked;
     report.shellWall = wall.thickness;
     const double cell = std::max(0.001, wall.thickness / kCellsAcrossShellWall);

@@ -90,8 +90,10 @@ struct SolidDisplacementReport {
     // with: finer than asked where such a wall would fall between voxels.
     double shellWall = 0.0;
     // Pieces of the part that cross, touch or lie closer than a print keeps
-    // apart, which the field joins (0 when none).
+    // apart, which the field joins (0 when none), and the pieces the part
+    // is meant to be with them joined.
     std::uint64_t piecesJoined = 0;
+    std::uint64_t piecesAfterJoin = 0;
     double askedCell = 0.0;
     double cell = 0.0;
     // The soup check's work: vertex positions hashed to weld by position and

@@ -93,10 +93,6 @@ std::string FormatSolidDisplacementReport(const SolidDisplacementReport& report)
             << " mm asked, to keep a wall of " << report.shellWall << " mm between the part's shells"
             << std::setprecision(0);
     }
-    if (report.piecesJoined > 0) {
-        out << "; " << report.piecesJoined << " pieces joined where they cross, touch or lie under "
-            << FormatMillimetres(static_cast<float>(kThinnestPrintableGap)) << " mm apart";
-    }
     if (report.bodiesRemoved > 0) {
         out << "; taken off as unprintable (line " << std::setprecision(2) << report.lineWidth << std::setprecision(0)
             << " mm): " << report.voids << OneOrMany(report.voids, " void and ", " voids and ") << report.crumbs

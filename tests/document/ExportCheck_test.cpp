@@ -81,18 +81,25 @@ TEST(ExportCheckReport, SoundPartOnTheBedPassesEveryCheckInOrder) {
     EXPECT_TRUE(passed);
 }
 
-// A relief's result holding more bodies than the relief was given is a
-// problem with the counts before and after: three boxes (one of them hollow,
-// its cavity no body) against one body and against three; a result not made
-// by a relief (no count) is not judged.
-TEST(ExportCheckReport, BodiesTheReliefSplitOffAreAProblem) {
+// A 10 mm box, a 1 mm box `smallAt` mm along x, and a 6 mm box around a
+// cavity (wound inwards): three bodies.
+mesh::TriangleMesh ThreeBodiesOneHollow(float smallAt) {
     mesh::TriangleMesh boxes = test::MakeBox({0, 0, 0}, {10, 10, 10});
-    test::AppendMesh(boxes, test::MakeBox({12, 0, 0}, {13, 1, 1}));
+    test::AppendMesh(boxes, test::MakeBox({smallAt, 0, 0}, {smallAt + 1, 1, 1}));
     test::AppendMesh(boxes, test::MakeBox({15, 0, 0}, {21, 6, 6}));
     mesh::TriangleMesh cavity = test::MakeBox({16, 1, 1}, {20, 5, 5});
     for (std::size_t t = 0; t < cavity.indices.size(); t += 3) std::swap(cavity.indices[t + 1], cavity.indices[t + 2]);
     test::AppendMesh(boxes, cavity);
     boxes.RecomputeBounds();
+    return boxes;
+}
+
+// A relief's result holding more bodies than the relief was given is a
+// problem with the counts before and after: three boxes (one of them hollow,
+// its cavity no body) against one body and against three; a result not made
+// by a relief (no count) is not judged.
+TEST(ExportCheckReport, BodiesTheReliefSplitOffAreAProblem) {
+    const mesh::TriangleMesh boxes = ThreeBodiesOneHollow(12.0f);
     const std::string line =
         "  PROBLEM the relief split the part: 1 body went into it and the file holds 3 bodies; a piece left loose "
         "prints apart from the rest or not at all\r\n";
@@ -105,6 +112,44 @@ TEST(ExportCheckReport, BodiesTheReliefSplitOffAreAProblem) {
         EXPECT_EQ(Utf8FromWide(text).find(line) != std::string::npos, given == 1) << Utf8FromWide(text);
         EXPECT_EQ(Utf8FromWide(text).find("relief split") != std::string::npos, given == 1);
         EXPECT_EQ(passed, given != 1);
+    }
+}
+
+// Pieces a run meant to join into one body that the file holds apart are a
+// problem with the part's bodies, the bodies meant and the bodies in the
+// file: the same three boxes (the hollow one's cavity no body) against 1 or
+// 2 bodies meant; 3 meant is what the file holds; a part never joined (no
+// count), whatever its bodies, is not judged.
+TEST(ExportCheckReport, PiecesMeantAsOneBodyLyingApartAreAProblem) {
+    const mesh::TriangleMesh boxes = ThreeBodiesOneHollow(10.05f);
+    struct Case {
+        std::uint64_t before, meant;
+        const char* line;  // empty where the check says nothing of it
+    };
+    const Case cases[] = {
+        {4, 1,
+         "  PROBLEM pieces joined to print as one body lie apart: the part's 4 bodies were to become 1 and the file "
+         "holds 3 bodies; a piece left loose prints apart from the rest or not at all\r\n"},
+        {3, 2,
+         "  PROBLEM pieces joined to print as one body lie apart: the part's 3 bodies were to become 2 and the file "
+         "holds 3 bodies; a piece left loose prints apart from the rest or not at all\r\n"},
+        {4, 3, ""},
+        {3, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " bodies to " + std::to_string(c.meant));
+        ResultMeasure shown = MeasureResult(boxes);
+        shown.bodiesBeforeJoin = c.before;
+        shown.bodiesJoinMeant = c.meant;
+        std::wstring text;
+        const bool passed = ExportCheckReport(boxes, BaseAt(0.0f), shown, text);
+        const std::string report = Utf8FromWide(text);
+        const bool told = *c.line != '\0';
+        if (told) {
+            EXPECT_NE(report.find(c.line), std::string::npos) << report;
+        }
+        EXPECT_EQ(report.find("lie apart") != std::string::npos, told) << report;
+        EXPECT_EQ(passed, !told);
     }
 }
 

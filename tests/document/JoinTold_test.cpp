@@ -12,6 +12,7 @@
 
 #include "document/DocumentText.h"
 #include "document/RidgeforgeDoc.h"
+#include "document/pipeline/PipelineRunState.h"
 #include "textures/procedural/ProceduralTexture.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "testing/TouchingBodies.h"
@@ -64,6 +65,18 @@ const CString kJoinedTwo =
 
 enum class Method { Mesh, Solid };
 
+// Two cubes processed: the join told where the result is one body, that they
+// stayed apart where it is two and a join was `meant`, and a cavity made told.
+void ExpectToldAsCounted(const test::ToolDocument& d, const Measure& after, bool meant) {
+    const Bodies count = CountBodies(after);
+    ASSERT_TRUE(count.bodies == 1 || count.bodies == 2) << count.bodies;
+    const bool joined = count.bodies == 1;
+    EXPECT_EQ(LinesHolding(d, kJoinedTwo), joined ? 1u : 0u);
+    EXPECT_EQ(LinesHolding(d, L"Joined"), joined ? 1u : 0u);
+    EXPECT_EQ(LinesHolding(d, L"stayed apart"), !joined && meant ? 1u : 0u);
+    EXPECT_EQ(LinesHolding(d, L"did not keep the part's closed shells"), count.cavities != 0 ? 1u : 0u);
+}
+
 // Process with the contour remesh at `triangle` mm (or the remesh off), a
 // relief of `strength` mm of the named texture by the method given.
 void ProcessWith(test::ToolDocument& d, const TriangleMesh& part, Method method, bool remesh, float triangle,
@@ -112,8 +125,10 @@ TEST(JoinTold, RemeshInputMeshTellsAJoinOnlyWhereTheCubesBecameOne) {
 }
 
 // The same cubes processed by both methods with the remesh on (contour at
-// 0.4 mm) and off (the solid relief near the origin only): the join line stands where the result is one body and
-// nowhere else, no shells are said to be lost where both bodies stay, and
+// 0.4 mm) and off (the solid relief near the origin only): the join line
+// stands where the result is one body and nowhere else, where a join was
+// meant and both bodies stay they are said to have stayed apart, no shells
+// are said to be lost where both bodies stay, and
 // with the remesh on the volume stays within what a 0.2 mm relief over the
 // result's area moves of the cubes' 2,000 cubic mm.
 TEST(JoinTold, ProcessTellsAJoinOnlyWhereTheCubesBecameOne) {
@@ -132,18 +147,41 @@ TEST(JoinTold, ProcessTellsAJoinOnlyWhereTheCubesBecameOne) {
                     ExpectNoRefusal(d);
                     if (HasFatalFailure()) return;
                     const Measure after = TakeAboutMiddle(d.doc.ShownMesh());
-                    const Bodies count = CountBodies(after);
-                    ASSERT_TRUE(count.bodies == 1 || count.bodies == 2) << count.bodies;
-                    const bool joined = count.bodies == 1;
-                    EXPECT_EQ(LinesHolding(d, kJoinedTwo), joined ? 1u : 0u);
-                    EXPECT_EQ(LinesHolding(d, L"Joined"), joined ? 1u : 0u);
-                    EXPECT_EQ(LinesHolding(d, L"did not keep the part's closed shells"), count.cavities != 0 ? 1u : 0u);
+                    // Only the contour and the field mean to join; 1 km out
+                    // the 0.0999 mm gap is stored as 0.125, which none means to.
+                    ExpectToldAsCounted(d, after, (remesh || method == Method::Solid) && (far == 0.0f || gap < 0.09f));
+                    if (HasFatalFailure()) return;
                     EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 0u);
                     if (remesh) {
                         EXPECT_NEAR(after.volume, 2000.0, 0.2 * after.area) << "area " << after.area;
                     }
                 }
             }
+        }
+    }
+}
+
+// The solid relief 1 km out, where a field of 0.4 mm cells over the 10 mm
+// cubes takes minutes: 3 mm cubes at 0.5 mm, at the three gaps, remesh on
+// and off, told as above against the bodies counted, with the volume within
+// what the relief moves of 54 cubic mm. Floats there lie 0.0625 mm apart:
+// the 0.0999 mm gap is stored as 0.125, which no join means to close, so
+// only the nearer cubes kept apart are said to have stayed apart.
+TEST(JoinTold, TheSolidReliefFarOutTellsAJoinOnlyWhereTheCubesBecameOne) {
+    for (const float gap : kGaps) {
+        for (const bool remesh : {true, false}) {
+            SCOPED_TRACE("gap " + std::to_string(gap) + (remesh ? ", remesh on" : ", remesh off"));
+            const TriangleMesh cubes = test::stress::Joined(test::MakeGridBox({0, 0, 0}, {3, 3, 3}, 2),
+                                                            test::MakeGridBox({3 + gap, 0, 0}, {6 + gap, 3, 3}, 2));
+            test::ToolDocument d;
+            ProcessWith(d, test::Moved(cubes, {kFar, -kFar, kFar}), Method::Solid, remesh, 0.5f);
+            ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            ExpectNoRefusal(d);
+            if (HasFatalFailure()) return;
+            const Measure after = TakeAboutMiddle(d.doc.ShownMesh());
+            ExpectToldAsCounted(d, after, gap < 0.09f);
+            if (HasFatalFailure()) return;
+            EXPECT_NEAR(after.volume, 54.0, 0.2 * after.area) << "area " << after.area;
         }
     }
 }
@@ -189,6 +227,68 @@ TEST(JoinTold, ACavityLostOrMadeIsToldJoinedOrNot) {
             EXPECT_EQ(LinesHolding(d, shells), kept && count.bodies + 1 >= c.before.bodies ? 0u : 1u)
                 << count.bodies << " bodies, " << count.cavities << " cavities";
         }
+    }
+}
+
+// A 6 mm cube with a 3 x 2 x 2 mm leg beside it, `gap` mm off its +x face.
+TriangleMesh MakeCubeAndLeg(float gap) {
+    return test::stress::Joined(test::MakeGridBox({0, 0, 0}, {6, 6, 6}, 2),
+                                test::MakeGridBox({6 + gap, 2, 1}, {9 + gap, 4, 3}, 2));
+}
+
+// The Save STL check's report on the shown result, cleanup and fixes as set.
+std::wstring SaveCheck(test::ToolDocument& d) {
+    CRidgeforgeDoc::ExportPlan plan;
+    if (!d.doc.PrepareExport(plan) || d.host.exportChecks.empty()) return L"no check";
+    return d.host.exportChecks.back().report;
+}
+
+// A leg 0.05 mm off a cube is one body in print, and the run means to join
+// it, but the contour at 0.3 mm keeps the two apart and the moved-vertex
+// relief keeps what it is given, as does the solid relief at that cell: the
+// result and the file hold 2 bodies where the print holds 1. Process says so
+// in amber and Save STL's check names it as a problem, with the part's 2
+// bodies, the 1 meant and the 2 in the file. The same leg 2 mm off was never
+// to be joined: neither says a word of it. A leg touching the cube is joined:
+// one body, the join told and no problem of bodies. The detailed log tells
+// a join only where it was one.
+TEST(JoinTold, PiecesMeantAsOneThatStayApartAreToldByProcessAndSaveCheck) {
+    const std::wstring apartLine =
+        L"PROBLEM pieces joined to print as one body lie apart: the part's 2 bodies were to become 1 and the file "
+        L"holds 2 bodies";
+    struct Case {
+        const char* name;
+        float gap;
+        Method method;
+        std::size_t bodies;
+        bool told, joined;
+    };
+    const Case cases[] = {
+        {"leg 0.05 mm off, moved vertices", 0.05f, Method::Mesh, 2, true, false},
+        {"leg 2 mm off, moved vertices", 2.0f, Method::Mesh, 2, false, false},
+        {"leg 0.05 mm off, solid", 0.05f, Method::Solid, 2, true, false},
+        {"leg touching, moved vertices", 0.0f, Method::Mesh, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ToolDocument d;
+        ProcessWith(d, MakeCubeAndLeg(c.gap), c.method, true, 0.3f);
+        ASSERT_TRUE(test::PollUntilApplied(d.doc));
+        ExpectNoRefusal(d);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(CountBodies(TakeAboutMiddle(d.doc.ShownMesh())).bodies, c.bodies);
+        EXPECT_EQ(LinesHolding(d, L"Pieces of the part that cross, touch or lie under 0.10 mm apart stayed apart: "
+                                  L"the result holds 2 bodies where they print as 1."),
+                  c.told ? 1u : 0u);
+        EXPECT_EQ(LinesHolding(d, kJoinedTwo), c.joined ? 1u : 0u);
+        const std::wstring check = SaveCheck(d);
+        EXPECT_EQ(check.find(apartLine) != std::wstring::npos, c.told) << CStringToUtf8(check);
+        EXPECT_EQ(check.find(L"lie apart") != std::wstring::npos, c.told);
+        // The detailed log tells the run's join once, and only where it was one.
+        const std::string report = mesh::FormatPipelineReport(d.doc.runState);
+        std::size_t joins = 0;
+        for (std::size_t at = report.find("joined"); at != std::string::npos; at = report.find("joined", at + 1)) ++joins;
+        EXPECT_EQ(joins, c.joined ? 1u : 0u) << report;
     }
 }
 

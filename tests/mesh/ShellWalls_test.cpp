@@ -106,13 +106,16 @@ TEST(MeasureThinnestShellWall, FindsNoWallWithinOnePieceOrBetweenPiecesThatDoNot
     const ShellWall besideWall = Measure(beside, 1.0);
     EXPECT_FALSE(besideWall.found);
     EXPECT_EQ(besideWall.piecesJoined, 0u);
+    EXPECT_EQ(besideWall.piecesAfterJoin, 2u);
     EXPECT_FALSE(Measure(test::MakeOverlappingBoxes(), 5.0).found);
     const ShellWall crossing = Measure(test::MakeOverlappingBoxes(), 20.0);
     EXPECT_FALSE(crossing.found);
     EXPECT_EQ(crossing.piecesJoined, 2u);
+    EXPECT_EQ(crossing.piecesAfterJoin, 1u);
     const ShellWall nested = Measure(test::MakeNestedShells(4, 0.02f), 1.0);
     EXPECT_FALSE(nested.found);
     EXPECT_EQ(nested.piecesJoined, 4u);
+    EXPECT_EQ(nested.piecesAfterJoin, 1u);
     const TriangleMesh apart =
         test::stress::Joined(test::MakeGridBox({0, 0, 0}, {4, 4, 4}, 2), test::MakeGridBox({6, 0, 0}, {10, 4, 4}, 2));
     EXPECT_FALSE(Measure(apart, 1.5).found);
@@ -134,6 +137,7 @@ TEST(MeasureThinnestShellWall, JoinsBodiesThatCrossTouchOrLieCloserThanAPrintKee
             const ShellWall wall = Measure(test::Moved(test::MakeStackedBoxes(gap), {at, at, at}), 2.0);
             const bool apart = gap > 0.1f;
             EXPECT_EQ(wall.piecesJoined, apart ? 0u : 2u);
+            EXPECT_EQ(wall.piecesAfterJoin, apart ? 2u : 1u);
             ASSERT_EQ(wall.found, apart);
             if (apart) {
                 EXPECT_NEAR(wall.thickness, gap, 1e-4);
@@ -151,6 +155,8 @@ TEST(MeasureThinnestShellWall, JoinsBodiesThatCrossTouchOrLieCloserThanAPrintKee
     const float far = rods.boundsMax.x + 0.5f;
     const ShellWall beside = Measure(test::stress::Joined(rods, test::MakeGridBox({far, -20, -20}, {far + 5, 20, 20}, 2)), 2.0);
     EXPECT_EQ(beside.piecesJoined, 20u);
+    // The rods are one body and the box another.
+    EXPECT_EQ(beside.piecesAfterJoin, 2u);
     ASSERT_TRUE(beside.found);
     EXPECT_NEAR(beside.thickness, 0.5, 1e-4);
 }
