@@ -14,7 +14,9 @@
 // inside another; its reach shrinks to the thinnest wall found so far. It
 // walks a tree of each large group's faces alone, so that a face between
 // sheets closer than the reach does not meet its own sheet's faces, and
-// passes over boxes whose patch of sheet cannot face it across.
+// passes over boxes whose patch of sheet cannot face it across. A pair is
+// measured exactly only where neither the triangles' boxes nor their planes
+// keep it beyond that reach.
 // Two cells across the wall is the aim, so it is measured to 3 percent.
 // Segment distances follow Ericson, Real-Time Collision Detection, 5.1.9.
 #include "mesh/ShellWalls.h"
@@ -26,6 +28,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -340,16 +343,33 @@ bool MaySigns(double fromLow, double fromHigh, double toLow, double toHigh, doub
     return (fromHigh > least && toLow < -least) || (fromLow < -least && toHigh > least);
 }
 
-// Whether t and u may face across: the two over p in t and q in u, from
-// their corners.
-bool MayFaceAcross(const Triangle& t, const Vec3d& normalT, const Triangle& u, const Vec3d& normalU, double apart) {
-    const double offT = Dot(normalT, t[0]), offU = Dot(normalU, u[0]);
-    const double from[3] = {Dot(normalT, u[0]) - offT, Dot(normalT, u[1]) - offT, Dot(normalT, u[2]) - offT};
-    const double to[3] = {offU - Dot(normalU, t[0]), offU - Dot(normalU, t[1]), offU - Dot(normalU, t[2])};
-    const auto [fromLow, fromHigh] = std::minmax({from[0], from[1], from[2]});
-    const auto [toLow, toHigh] = std::minmax({to[0], to[1], to[2]});
-    return MaySigns(fromLow, fromHigh, toLow, toHigh, apart);
-}
+// The signed heights of u's corners over t's plane and of t's corners
+// under u's: whether the two may face across, and how far apart the planes
+// keep them.
+struct PlaneHeights {
+    double fromLow, fromHigh, toLow, toHigh;
+
+    PlaneHeights(const Triangle& t, const Vec3d& normalT, const Triangle& u, const Vec3d& normalU) {
+        const double offT = Dot(normalT, t[0]), offU = Dot(normalU, u[0]);
+        const double from[3] = {Dot(normalT, u[0]) - offT, Dot(normalT, u[1]) - offT, Dot(normalT, u[2]) - offT};
+        const double to[3] = {offU - Dot(normalU, t[0]), offU - Dot(normalU, t[1]), offU - Dot(normalU, t[2])};
+        std::tie(fromLow, fromHigh) = std::minmax({from[0], from[1], from[2]});
+        std::tie(toLow, toHigh) = std::minmax({to[0], to[1], to[2]});
+    }
+
+    // No nearer than this: where u lies wholly on one side of t's plane,
+    // every point of u is at least its lowest corner's height from t, which
+    // lies in that plane; the same for t and u's plane. Across an even wall
+    // this is nearly the wall itself, where the triangles' boxes, meeting
+    // at a slant, may come much nearer.
+    double Gap() const {
+        return std::max({0.0, fromLow, -fromHigh, toLow, -toHigh});
+    }
+
+    // Whether t and u may face across: the two over p in t and q in u, from
+    // their corners, at least `apart` apart.
+    bool MayFaceAcross(double apart) const { return MaySigns(fromLow, fromHigh, toLow, toHigh, apart); }
+};
 
 // Per node of the tree, the least and the greatest of each coordinate of
 // the unit normals of the triangles below it, in the frame of its boxes.
@@ -572,10 +592,12 @@ ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tre
                     u = g.Original(u);
                     if (ofTriangle[u] == own) return;
                     const Triangle other = CornersOf(part, u);
-                    const double apart = BoxGap(t, other);
-                    if (apart >= within) return;
+                    const double boxGap = BoxGap(t, other);
+                    if (boxGap >= within) return;
                     const Vec3d otherNormal = UnitNormal(other);
-                    if (!MayFaceAcross(t, normal, other, otherNormal, apart)) return;
+                    const PlaneHeights heights(t, normal, other, otherNormal);
+                    const double apart = std::max(boxGap, heights.Gap());
+                    if (apart >= within || !heights.MayFaceAcross(apart)) return;
                     ++measured;
                     const Closest near = TriangleTriangle(t, other);
                     // Closer than the gap, the pieces would have been joined;

@@ -127,9 +127,13 @@ struct HostedDocument {
     HostedDocument() { host.document = &doc; }
 };
 
-// Polls as the idle handler would until a result was applied; false after a minute.
+// Polls as the idle handler would until a result was applied; false after
+// five minutes. A solid relief on a hollow part takes some 40 s of one CPU
+// under the sanitizers, and a full test run on a loaded machine gives a
+// test a third of one or less: a minute failed runs that were only slow.
+// A run that hangs still ends here, well inside ctest's own timeout.
 inline bool PollUntilApplied(CRidgeforgeDoc& doc) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (std::chrono::steady_clock::now() < deadline) {
         if (doc.PollPipeline()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

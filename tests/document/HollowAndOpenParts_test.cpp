@@ -27,6 +27,7 @@
 #include "tests/document/HollowParts.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/SelfIntersections.h"
+#include "tests/support/ThinParts.h"
 
 namespace ridgeforge {
 namespace {
@@ -538,6 +539,75 @@ TEST(HollowAndOpenParts, EveryToolThatChangesTheClosedShellsSaysSo) {
         ASSERT_NE(d.host.LastInfo(), nullptr);
         EXPECT_EQ(d.host.LastInfo()->kind, c.lost ? InfoKind::Caution : InfoKind::Good)
             << CStringToUtf8(d.host.LastInfo()->text);
+    }
+}
+
+
+// A slab 20 x 20 x 2 mm whose top rises in a square pyramid 0.2 mm high over
+// its middle 10 x 10 mm, with `at` added to every corner.
+TriangleMesh BumpedSlab(const mesh::Vec3f& at) {
+    using V = mesh::Vec3f;
+    const V a = at + V{0, 0, 2}, b = at + V{20, 0, 2}, c = at + V{20, 20, 2}, e = at + V{0, 20, 2};
+    const V i0 = at + V{5, 5, 2}, i1 = at + V{15, 5, 2}, i2 = at + V{15, 15, 2}, i3 = at + V{5, 15, 2};
+    const V apex = at + V{10, 10, 2.2f};
+    const V a0 = at + V{0, 0, 0}, b0 = at + V{20, 0, 0}, c0 = at + V{20, 20, 0}, e0 = at + V{0, 20, 0};
+    return test::MeshOf({{i0, i1, apex}, {i1, i2, apex}, {i2, i3, apex}, {i3, i0, apex},
+                         {a, b, i1},     {a, i1, i0},    {b, c, i2},     {b, i2, i1},
+                         {c, e, i3},     {c, i3, i2},    {e, a, i0},     {e, i0, i3},
+                         {a0, c0, b0},   {a0, e0, c0},   {a0, b0, b},    {a0, b, a},
+                         {b0, c0, c},    {b0, c, b},     {c0, e0, e},    {c0, e, c},
+                         {e0, a0, a},    {e0, a, e}});
+}
+
+// A cavity 0.2 mm across in the bump, between 0.12 and 0.16 mm above the
+// slab's top: the pyramid is 0.196 mm high over the cavity's corners, so it
+// holds the cavity whole. At detail level 1 (a 1 mm move allowed) Simplify
+// Input Mesh flattens the bump to the slab's top, under the cavity, which is
+// then outside the part: a shell wound inwards that no body holds is no
+// cavity. The run must say so in amber and leave the pane at Caution with
+// that line; at level 0.1 the bump stays over the cavity and nothing is
+// said. Near the origin and 1 km out.
+TEST(HollowAndOpenParts, ASimplifyThatLeavesACavityOutsideSaysSoInThePane) {
+    const CString line = L"Simplify Input Mesh changed the part's closed shells: 2 closed shells, 1 of them a cavity, "
+                         L"became 2 closed shells and no cavity.";
+    for (const float place : {0.0f, 1e6f}) {
+        const mesh::Vec3f at{place, place, 0.0f};
+        const TriangleMesh part = test::stress::Joined(
+            BumpedSlab(at), InsideOut(test::MakeGridBox(at + mesh::Vec3f{9.9f, 9.9f, 2.12f},
+                                                        at + mesh::Vec3f{10.1f, 10.1f, 2.16f}, 1)));
+        for (const float level : {1.0f, 0.1f}) {
+            SCOPED_TRACE(testing::Message() << "at " << place << ", level " << level);
+            const bool flattened = level == 1.0f;
+            test::ToolDocument d;
+            test::AdoptPart(d.doc, part, L"/parts/part.stl");
+            d.doc.simplifySettings.meshDetailError = level;
+            ASSERT_TRUE(d.doc.SimplifyInputMesh());
+            // The cavity's corners stay in the middle 2 mm; whether the body
+            // still rises over them is read from the body's corners.
+            float bodyTop = -1e9f, cavityBottom = 1e9f;
+            for (const auto& v : d.doc.workingPart.vertices) {
+                const mesh::Vec3f p = v.position - at;
+                const bool middle = std::abs(p.x - 10.0f) < 1.0f && std::abs(p.y - 10.0f) < 1.0f;
+                if (middle && p.z > 2.05f && p.z < 2.19f) {
+                    cavityBottom = std::min(cavityBottom, p.z);
+                } else {
+                    bodyTop = std::max(bodyTop, p.z);
+                }
+            }
+            EXPECT_EQ(bodyTop < cavityBottom, flattened) << bodyTop << " " << cavityBottom;
+            std::size_t said = 0, amber = 0;
+            for (const auto& logged : d.host.log) {
+                if (logged.text.find(L"changed the part's closed shells") == CString::npos) continue;
+                ++said;
+                amber += logged.text == line && logged.kind == LogKind::Warning ? 1 : 0;
+            }
+            EXPECT_EQ(said, flattened ? 1u : 0u);
+            EXPECT_EQ(amber, said);
+            ASSERT_NE(d.host.LastInfo(), nullptr);
+            EXPECT_EQ(d.host.LastInfo()->text.find(line) != CString::npos, flattened)
+                << CStringToUtf8(d.host.LastInfo()->text);
+            EXPECT_EQ(d.host.LastInfo()->kind, flattened ? InfoKind::Caution : InfoKind::Good);
+        }
     }
 }
 

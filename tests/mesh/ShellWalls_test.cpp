@@ -293,5 +293,21 @@ TEST(MeasureThinnestShellWall, MeetsAFewFacesATriangleBetweenSheetsWithinTheReac
     }
 }
 
+// A hollow sphere 4 mm round of 0.2 mm faces whose wall, 0.39 mm, lies just
+// inside a reach of 0.4 mm: each face has dozens of faces across within the
+// reach whose boxes, meeting at a slant, come nearer than the wall, yet the
+// two planes keep every such pair at least the wall apart. Under a pair in
+// ten faces is measured, where 46 a face were. The shells are alike polyhedra, so
+// the wall is 0.39 mm times the cosine of a facet's half angle: over 0.385.
+TEST(MeasureThinnestShellWall, MeasuresFewPairsAcrossAnEvenWallJustInsideTheReach) {
+    const TriangleMesh hollow = test::MakeHollowSphere(4.0f, 0.39f, 64);
+    const ShellWall wall = Measure(hollow, 0.4);
+    EXPECT_EQ(wall.piecesJoined, 0u);
+    ASSERT_TRUE(wall.found);
+    EXPECT_GT(wall.thickness, 0.385);
+    EXPECT_LE(wall.thickness, 0.39 + 1e-6);
+    EXPECT_LE(wall.pairsMeasured, hollow.TriangleCount() / 10) << wall.pairsMeasured << " pairs";
+}
+
 }  // namespace
 }  // namespace ridgeforge::mesh

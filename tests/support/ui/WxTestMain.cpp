@@ -70,10 +70,13 @@ int main(int argc, char** argv) {
         GTEST_FLAG_SET(filter, "NoDisplay.*");
         return RUN_ALL_TESTS();
     }
-    // A connection the display dropped (a server resetting as its last
-    // client left, the program before this one or this one's own probe) is
-    // written to as the toolkit starts or draws: the write must fail with an
-    // error the program can report, not end it with a signal and no word.
+    // The server resets when its last client leaves (the program before
+    // this one, which on a loaded machine it may see go a second late) and
+    // closes the connections it has accepted but not yet set up: the probe's
+    // first write, its setup, then meets a closed socket. With SIGPIPE
+    // ignored that write fails, the probe is tried again, and the toolkit
+    // connects while the probe holds the server up. (GLib ignores SIGPIPE
+    // from its start too, so only the probe was ever exposed.)
     std::signal(SIGPIPE, SIG_IGN);
     Display* const held = WaitForDisplay();
     const bool started = held != nullptr && StartApplication(argc, argv);
