@@ -38,7 +38,9 @@ public:
 
     // The most any point of the piece can lie from `to`: no farther than a
     // corner's distance plus the way to it, and no farther than the farthest
-    // corner from a triangle nearest one of the corners.
+    // corner from a triangle nearest one of the corners. A corner whose own
+    // nearest triangle that is already holds its distance to it, and a
+    // triangle stops being measured once it cannot lower the bound.
     double Bound(const Piece& piece, std::uint64_t& work) const {
         double bound = kInfinity;
         for (int i = 0; i < 3; ++i) {
@@ -50,10 +52,15 @@ public:
             const std::int32_t s = piece.corner[i].nearest;
             if (s < 0 || (i > 0 && s == piece.corner[0].nearest) || (i > 1 && s == piece.corner[1].nearest)) continue;
             double farthest = 0.0;
-            for (int j = 0; j < 3; ++j) {
-                farthest = std::max(farthest, j == i ? piece.corner[j].distance : ToTriangle(piece.corner[j].at, s));
+            for (int j = 0; j < 3 && farthest < bound; ++j) {
+                const Point& c = piece.corner[j];
+                if (c.nearest == s) {
+                    farthest = std::max(farthest, Held(c.distance));
+                } else {
+                    farthest = std::max(farthest, ToTriangle(c.at, s));
+                    ++work;
+                }
             }
-            work += 2;
             bound = std::min(bound, farthest);
         }
         return bound;
@@ -86,6 +93,11 @@ public:
     }
 
 private:
+    // A corner's distance as an upper bound: a corner of the part carries
+    // the distance the tree found in floats, which may lie a few units of
+    // the last place short of the one in doubles.
+    static double Held(double distance) { return distance * (1.0 + 1e-6) + 1e-12; }
+
     const AabbTree& tree_;
     const TriangleMesh& to_;
 };

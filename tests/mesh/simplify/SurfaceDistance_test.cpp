@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "mesh/AabbTree.h"
@@ -92,4 +93,57 @@ TEST(SurfaceDistance, FindsTheFarthestPointInsideTheTrianglesFromBelow) {
     ASSERT_TRUE(FarthestOverSurface({roof, ridge, nearest, onSurface}, tree, sheet, 0.0, 0.0, {1e6, 1.0}, work, cancel,
                                     farthest));
     EXPECT_NEAR(farthest, hd, 1e-6);
+}
+
+// A fine sheet of n x n squares under a roof of two triangles whose
+// diagonal runs from (0, 0) to (1, 1), h above it: every corner of the sheet
+// knows its distance h to the roof and the roof's triangle above it. A sheet
+// triangle whose corners all lie under one roof triangle is settled by those
+// distances alone, with no triangle measured again; only the triangles along
+// the diagonal (4 n - 2 of the 2 n^2) are measured against the other roof
+// triangle, and those across it split: the work grows as the side of the
+// sheet, not as its area.
+TEST(SurfaceDistance, TrianglesUnderOneTriangleAreSettledByTheirCornersAlone) {
+    const float h = 0.2f;
+    const TriangleMesh roof = Quads({{0, 0, h}, {1, 0, h}, {1, 1, h}, {0, 1, h}}, {0, 1, 2, 3});
+    AabbTree tree;
+    tree.Build(roof);
+    std::uint64_t work[2] = {0, 0};
+    const std::uint32_t sides[2] = {10, 40};
+    for (int size = 0; size < 2; ++size) {
+        const std::uint32_t n = sides[size];
+        std::vector<Vec3f> points;
+        for (std::uint32_t y = 0; y <= n; ++y) {
+            for (std::uint32_t x = 0; x <= n; ++x) points.push_back({float(x) / float(n), float(y) / float(n), 0.0f});
+        }
+        // Cut the other way from the roof, so the triangles along its
+        // diagonal are few.
+        std::vector<std::uint32_t> quads;
+        for (std::uint32_t y = 0; y < n; ++y) {
+            for (std::uint32_t x = 0; x < n; ++x) {
+                const std::uint32_t a = y * (n + 1) + x;
+                quads.insert(quads.end(), {a + 1, a + n + 2, a + n + 1, a});
+            }
+        }
+        const TriangleMesh sheet = Quads(points, quads);
+        const std::vector<float> distances(points.size(), h);
+        // Under the roof's first triangle (0, 1, 2) where y < x, the second
+        // where y > x; on the diagonal both are as near.
+        std::vector<std::int32_t> nearest(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) nearest[i] = points[i].y < points[i].x ? 0 : 1;
+        const std::vector<std::uint8_t> onSurface(sheet.TriangleCount(), 0);
+        SurfaceDistanceWork done;
+        CancelContext cancel;
+        double farthest = 0.0;
+        ASSERT_TRUE(FarthestOverSurface({sheet, distances, nearest, onSurface}, tree, roof, 0.0, 0.0, {1e6, 1.0}, done,
+                                        cancel, farthest));
+        EXPECT_NEAR(farthest, h, 1e-6) << n;
+        EXPECT_EQ(done.cutShort.load(), 0u) << n;
+        work[size] = done.work.load();
+        // Measuring every sheet triangle again against its corners' roof
+        // triangle alone would take 2 n^2 x 2.
+        EXPECT_LE(work[size], 30u * n) << n;
+    }
+    // Four times the side, sixteen times the triangles.
+    EXPECT_LT(work[1], 5 * work[0]);
 }
