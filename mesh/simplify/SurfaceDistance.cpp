@@ -218,6 +218,20 @@ public:
         return point;
     }
 
+    // Whether the piece is larger than the triangles nearest its corners:
+    // over a coarser surface its corners' triangles bound it well enough.
+    bool OverFiner(const Piece& piece) const {
+        const auto area = [](const Vec3d& a, const Vec3d& b, const Vec3d& c) { return Length(Cross(b - a, c - a)); };
+        const double own = area(piece.corner[0].at, piece.corner[1].at, piece.corner[2].at);
+        for (const Point& c : piece.corner) {
+            if (c.nearest < 0) return true;
+            const std::size_t base = 3 * static_cast<std::size_t>(c.nearest);
+            const auto corner = [&](std::size_t k) { return ToDouble(to_.vertices[to_.indices[base + k]].position); };
+            if (area(corner(0), corner(1), corner(2)) < own) return true;
+        }
+        return false;
+    }
+
     // The distance from a point of the piece to `to` is at most its
     // distance along the piece's normal to a triangle of `to` straight over
     // or under it, which is linear over the part of the piece that triangle
@@ -239,6 +253,11 @@ public:
         const Vec3d v = Cross(n, u);
         const auto flat = [&](const Vec3d& p) { return Flat{Dot(p - origin, u), Dot(p - origin, v)}; };
         const Flat piece2[3] = {flat(piece.corner[0].at), flat(piece.corner[1].at), flat(piece.corner[2].at)};
+        // A triangle whose outline misses the piece's box covers none of it.
+        const Flat low{std::min({piece2[0].x, piece2[1].x, piece2[2].x}),
+                       std::min({piece2[0].y, piece2[1].y, piece2[2].y})};
+        const Flat high{std::max({piece2[0].x, piece2[1].x, piece2[2].x}),
+                        std::max({piece2[0].y, piece2[1].y, piece2[2].y})};
         const Vec3d centre = (piece.corner[0].at + piece.corner[1].at + piece.corner[2].at) * (1.0 / 3.0);
         heights.at = centre;
         double radius = 0.0;
@@ -256,6 +275,10 @@ public:
                 q2[k] = flat(q[k]);
             }
             ++work;
+            if (std::max({q2[0].x, q2[1].x, q2[2].x}) <= low.x || std::min({q2[0].x, q2[1].x, q2[2].x}) >= high.x ||
+                std::max({q2[0].y, q2[1].y, q2[2].y}) <= low.y || std::min({q2[0].y, q2[1].y, q2[2].y}) >= high.y) {
+                continue;
+            }
             const double turn = Turn(q2[0], q2[1], q2[2]);
             scratch.polygon.assign(std::begin(piece2), std::end(piece2));
             for (int k = 0; k < 3 && !scratch.polygon.empty(); ++k) {
@@ -423,7 +446,7 @@ double RefineTriangle(const SideMeasure& measure, Piece root, double floor, doub
     if (!open(root)) return farthest;
     // A triangle over a finer surface: its heights over it bound it whole,
     // and the point they are highest at is the one to measure.
-    const Heights heights = budget - queryCost.Cost() >= 0.0
+    const Heights heights = budget - queryCost.Cost() >= 0.0 && measure.OverFiner(root)
                                 ? measure.Under(root, UnderReach(root, floor, farthest, least), scratch, work)
                                 : Heights{};
     if (heights.covered) {
