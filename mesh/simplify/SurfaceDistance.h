@@ -9,7 +9,11 @@
 // farthest found by more than the tolerance. Distance grows no faster than
 // the way along the surface, and the distance to any one triangle of the
 // other surface is convex over a piece, so its largest is at a corner; a
-// piece over which one triangle is nearest is thus bounded by its corners.
+// piece over which one triangle is nearest is thus bounded by its corners,
+// and by the plane through their distances. A triangle larger than the
+// surface's triangles at its corners is first bounded whole by its heights
+// along its normal over them, where they cover it once: one query at the
+// highest point then mostly settles it.
 //
 // Needs: the distance from every corner of `from` to `to` (or a distance
 // it is at most, for a corner known to lie on `to`) with a triangle of `to`

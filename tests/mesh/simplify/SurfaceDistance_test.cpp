@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "mesh/AabbTree.h"
@@ -92,4 +93,143 @@ TEST(SurfaceDistance, FindsTheFarthestPointInsideTheTrianglesFromBelow) {
     ASSERT_TRUE(FarthestOverSurface({roof, ridge, nearest, onSurface}, tree, sheet, 0.0, 0.0, {1e6, 1.0}, work, cancel,
                                     farthest));
     EXPECT_NEAR(farthest, hd, 1e-6);
+}
+
+// A fine sheet of n x n squares under a roof of two triangles whose
+// diagonal runs from (0, 0) to (1, 1), h above it: every corner of the sheet
+// knows its distance h to the roof and the roof's triangle above it. A sheet
+// triangle whose corners all lie under one roof triangle is settled by those
+// distances alone, with no triangle measured again; only the triangles along
+// the diagonal (4 n - 2 of the 2 n^2) are measured against the other roof
+// triangle, and those across it split: the work grows as the side of the
+// sheet, not as its area.
+TEST(SurfaceDistance, TrianglesUnderOneTriangleAreSettledByTheirCornersAlone) {
+    const float h = 0.2f;
+    const TriangleMesh roof = Quads({{0, 0, h}, {1, 0, h}, {1, 1, h}, {0, 1, h}}, {0, 1, 2, 3});
+    AabbTree tree;
+    tree.Build(roof);
+    std::uint64_t work[2] = {0, 0};
+    const std::uint32_t sides[2] = {10, 40};
+    for (int size = 0; size < 2; ++size) {
+        const std::uint32_t n = sides[size];
+        std::vector<Vec3f> points;
+        for (std::uint32_t y = 0; y <= n; ++y) {
+            for (std::uint32_t x = 0; x <= n; ++x) points.push_back({float(x) / float(n), float(y) / float(n), 0.0f});
+        }
+        // Cut the other way from the roof, so the triangles along its
+        // diagonal are few.
+        std::vector<std::uint32_t> quads;
+        for (std::uint32_t y = 0; y < n; ++y) {
+            for (std::uint32_t x = 0; x < n; ++x) {
+                const std::uint32_t a = y * (n + 1) + x;
+                quads.insert(quads.end(), {a + 1, a + n + 2, a + n + 1, a});
+            }
+        }
+        const TriangleMesh sheet = Quads(points, quads);
+        const std::vector<float> distances(points.size(), h);
+        // Under the roof's first triangle (0, 1, 2) where y < x, the second
+        // where y > x; on the diagonal both are as near.
+        std::vector<std::int32_t> nearest(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) nearest[i] = points[i].y < points[i].x ? 0 : 1;
+        const std::vector<std::uint8_t> onSurface(sheet.TriangleCount(), 0);
+        SurfaceDistanceWork done;
+        CancelContext cancel;
+        double farthest = 0.0;
+        ASSERT_TRUE(FarthestOverSurface({sheet, distances, nearest, onSurface}, tree, roof, 0.0, 0.0, {1e6, 1.0}, done,
+                                        cancel, farthest));
+        EXPECT_NEAR(farthest, h, 1e-6) << n;
+        EXPECT_EQ(done.cutShort.load(), 0u) << n;
+        work[size] = done.work.load();
+        // Measuring every sheet triangle again against its corners' roof
+        // triangle alone would take 2 n^2 x 2.
+        EXPECT_LE(work[size], 30u * n) << n;
+    }
+    // Four times the side, sixteen times the triangles.
+    EXPECT_LT(work[1], 5 * work[0]);
+}
+
+namespace {
+
+// The lopsided roof of the first test, gently sloped (its ridge h high) and
+// each slope cut into n x n squares, welded along the ridge.
+TriangleMesh FineRoof(float h, std::uint32_t n) {
+    std::vector<Vec3f> points;
+    for (std::uint32_t j = 0; j <= n; ++j) {
+        for (std::uint32_t i = 0; i <= 2 * n; ++i) {
+            const float t = float(i % n) / float(n);
+            const bool second = i >= n;
+            const float x = second ? 0.5f + 1.5f * (i == 2 * n ? 1.0f : t) : 0.5f * t;
+            const float z = second ? h * (1.0f - (i == 2 * n ? 1.0f : t)) : h * t;
+            points.push_back({x, float(j) / float(n), z});
+        }
+    }
+    std::vector<std::uint32_t> quads;
+    for (std::uint32_t j = 0; j < n; ++j) {
+        for (std::uint32_t i = 0; i < 2 * n; ++i) {
+            const std::uint32_t a = j * (2 * n + 1) + i;
+            quads.insert(quads.end(), {a, a + 1, a + 2 * n + 2, a + 2 * n + 1});
+        }
+    }
+    return Quads(points, quads);
+}
+
+}  // namespace
+
+// The sheet under a finely cut roof: the roof's heights over each sheet
+// triangle bound it whole, so one query at the highest point settles it,
+// however finely the roof is cut; split into pieces, each sheet triangle
+// would need ever more queries as the roof's triangles shrink.
+TEST(SurfaceDistance, TriangleOverAFinerSurfaceIsSettledByItsHeights) {
+    const float h = 0.01f;
+    const double hd = h;
+    const double a = std::sqrt(hd * hd + 0.25), b = std::sqrt(hd * hd + 2.25);
+    const double truth = 2.0 * hd / (a + b);  // 0.0099990...
+    const TriangleMesh sheet = Quads({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, {0, 1, 2, 3});
+    for (const std::uint32_t n : {4u, 8u}) {
+        const Measured found = Farthest(sheet, FineRoof(h, n), 0.0, {1e6, 1.0});
+        EXPECT_LE(found.farthest, truth + 1e-7) << n;
+        EXPECT_GE(found.farthest, truth * (1.0 - 1e-3)) << n;
+        EXPECT_LE(found.queries, 2u) << n;
+    }
+}
+
+// Strips of surface 0.01 above a triangle, overlapping across x 0.35 to
+// 0.45 and leaving a gap from 0.55 to 0.65 as wide, so their parts over the
+// triangle add up to its area though a gap is left: the farthest point is
+// in the gap, sqrt(0.05^2 + 0.01^2) from the edges of the strips beside it,
+// not the strips' height.
+TEST(SurfaceDistance, StripsThatOverlapAndLeaveAGapDoNotBoundTheTriangle) {
+    const float z = 0.01f;
+    const auto strip = [&](float from, float to, std::vector<Vec3f>& points, std::vector<std::uint32_t>& quads) {
+        const auto first = static_cast<std::uint32_t>(points.size());
+        points.insert(points.end(), {{from, -0.1f, z}, {to, -0.1f, z}, {to, 1.1f, z}, {from, 1.1f, z}});
+        quads.insert(quads.end(), {first, first + 1, first + 2, first + 3});
+    };
+    std::vector<Vec3f> points;
+    std::vector<std::uint32_t> quads;
+    strip(-0.1f, 0.45f, points, quads);
+    strip(0.35f, 0.55f, points, quads);
+    strip(0.65f, 1.1f, points, quads);
+    const TriangleMesh strips = Quads(points, quads);
+    TriangleMesh triangle;
+    for (const Vec3f& p : {Vec3f{0, 0, 0}, Vec3f{1, 0, 0}, Vec3f{0.5f, 1, 0}}) triangle.vertices.push_back({p, {}});
+    triangle.indices = {0, 1, 2};
+    triangle.RecomputeBounds();
+
+    AabbTree tree;
+    tree.Build(strips);
+    const std::vector<float> distances(3, z);
+    // Each corner lies under a strip, z below it: (0, 0) under the first,
+    // (1, 0) under the third, (0.5, 1) under the second.
+    const std::vector<std::int32_t> nearest{0, 4, 2};
+    const std::vector<std::uint8_t> onSurface(1, 0);
+    SurfaceDistanceWork work;
+    CancelContext cancel;
+    double farthest = 0.0;
+    ASSERT_TRUE(FarthestOverSurface({triangle, distances, nearest, onSurface}, tree, strips, 0.0, 0.0, {1e6, 1.0}, work,
+                                    cancel, farthest));
+    const double truth = std::sqrt(0.05 * 0.05 + double{z} * double{z});  // 0.05099
+    // Within the ten-thousandth of a millimetre asked for at least.
+    EXPECT_LE(farthest, truth + 1e-6);
+    EXPECT_GE(farthest, truth - 1e-4);
 }
