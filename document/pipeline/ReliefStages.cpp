@@ -257,7 +257,12 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     // Counted once here, for the size judged below and the relief's checks.
     cache.reliefInputCounts = CountIndexEdges(cache.remeshedMesh);
     SurfaceFigures part = MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts);
-    if (JudgeRemeshJoin(cache)) JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
+    // With the remesh off the contour ran only to make the union the solid
+    // relief needs, so the part's size is what its bodies hold together even
+    // where they were one body already: a face two bodies share, or a body
+    // inside another, is no surface of the union.
+    const bool asUnion = JudgeRemeshJoin(cache) || !cache.settings.remeshEnabled;
+    if (asUnion) JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
     state.remeshSize = JudgeRemeshSize(part, MeasureSurfaceFigures(cache.remeshedMesh, &cache.reliefInputCounts));
     return StageOutcome::Done;
 }

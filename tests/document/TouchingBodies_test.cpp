@@ -334,7 +334,8 @@ TriangleMesh WeldedPair(const TriangleMesh& a, const TriangleMesh& b) {
 // inside a 20 mm one, both wound outwards (their union, 8,000 and 2,400), a
 // lone 20 x 10 x 10 mm box of 4 x 4 grids (2,000, 1,000) and a cube of 12
 // triangles (1,000, 600), which gets its relief. A 0.1 mm relief moves the
-// volume by no more than 0.1 mm over the part's outside.
+// volume by no more than 0.1 mm over the part's outside, and no line says the
+// part's size changed.
 TEST(TouchingBodies, SolidReliefWithoutTheRemeshKeepsThePartAtTheTriangleSizeAsked) {
     struct Case {
         std::string name;
@@ -375,6 +376,10 @@ TEST(TouchingBodies, SolidReliefWithoutTheRemeshKeepsThePartAtTheTriangleSizeAsk
                 EXPECT_EQ(outward, c.bodies);
             }
             EXPECT_EQ(after.shells.size(), outward);
+            // The contour that makes the union changes nothing of the part's
+            // size: a face two bodies share, or a body inside another, is
+            // no surface of the union.
+            EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 0u);
             // The relief shows, at least a fifth of its strength deep.
             const std::optional<float> relief = mesh::ReliefMillimetres(d.doc.runState);
             ASSERT_TRUE(relief.has_value());
