@@ -257,13 +257,19 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     // Counted once here, for the size judged below and the relief's checks.
     cache.reliefInputCounts = CountIndexEdges(cache.remeshedMesh);
     SurfaceFigures part = MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts);
+    const SurfaceFigures remeshed = MeasureSurfaceFigures(cache.remeshedMesh, &cache.reliefInputCounts);
+    if (JudgeRemeshJoin(cache)) JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
+    state.remeshSize = JudgeRemeshSize(part, remeshed);
     // With the remesh off the contour ran only to make the union the solid
-    // relief needs, so the part's size is what its bodies hold together even
-    // where they were one body already: a face two bodies share, or a body
-    // inside another, is no surface of the union.
-    const bool asUnion = JudgeRemeshJoin(cache) || !cache.settings.remeshEnabled;
-    if (asUnion) JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
-    state.remeshSize = JudgeRemeshSize(part, MeasureSurfaceFigures(cache.remeshedMesh, &cache.reliefInputCounts));
+    // relief needs: a result that holds what the bodies hold together keeps
+    // the part's size even where they were one body already, as a face two
+    // bodies share or a body inside another is no surface of the union.
+    if (!cache.settings.remeshEnabled && state.remeshSize.verdict != RemeshSizeVerdict::kKept &&
+        !state.remeshReport.join.Joined()) {
+        JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
+        const RemeshSizeChange asUnion = JudgeRemeshSize(part, remeshed);
+        if (asUnion.verdict == RemeshSizeVerdict::kKept) state.remeshSize = asUnion;
+    }
     return StageOutcome::Done;
 }
 
