@@ -260,11 +260,11 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     const SurfaceFigures remeshed = MeasureSurfaceFigures(cache.remeshedMesh, &cache.reliefInputCounts);
     if (JudgeRemeshJoin(cache)) JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
     state.remeshSize = JudgeRemeshSize(part, remeshed);
-    // With the remesh off the contour ran only to make the union the solid
-    // relief needs: a result that holds what the bodies hold together keeps
-    // the part's size even where they were one body already, as a face two
-    // bodies share or a body inside another is no surface of the union.
-    if (!cache.settings.remeshEnabled && state.remeshSize.verdict != RemeshSizeVerdict::kKept &&
+    // The contour makes the union of the part's bodies: a result that holds
+    // what they hold together keeps the part's size even where they were one
+    // body already, as a face two bodies share or a body inside another is
+    // no surface of the union.
+    if (settings.method != kRemeshIsotropic && state.remeshSize.verdict != RemeshSizeVerdict::kKept &&
         !state.remeshReport.join.Joined()) {
         JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
         const RemeshSizeChange asUnion = JudgeRemeshSize(part, remeshed);

@@ -290,6 +290,34 @@ TEST(TouchingBodies, SolidReliefWithoutTheRemeshKeepsWhatTheBodiesHoldTogether) 
     }
 }
 
+// Two boxes welded where they meet, as a part read from one file is.
+TriangleMesh WeldedPair(const TriangleMesh& a, const TriangleMesh& b) {
+    TriangleMesh part = test::stress::Joined(a, b);
+    mesh::WeldExactVertices(part);
+    part.RecomputeBounds();
+    return part;
+}
+
+// The contour remesh before the mesh relief joins two 10 mm cubes sharing a
+// face (2,000 cubic mm, 1,000 square mm outside) and a 10 mm cube inside a
+// 20 mm one (8,000 and 2,400): what they hold together is kept, so no line
+// says the part's size changed, though their faces add up to 1,200 and 3,000.
+TEST(TouchingBodies, TheContourKeepsThePartsSizeWhereItMakesTheUnion) {
+    const std::vector<std::pair<std::string, TriangleMesh>> parts = {
+        {"cubes sharing a face", WeldedPair(test::MakeBox({0, 0, 0}, {10, 10, 10}), test::MakeBox({10, 0, 0}, {20, 10, 10}))},
+        {"cube inside a cube",
+         test::stress::Joined(test::MakeBox({0, 0, 0}, {20, 20, 20}), test::MakeBox({5, 4, 6}, {15, 14, 16}))},
+    };
+    for (const auto& [name, part] : parts) {
+        SCOPED_TRACE(name);
+        test::ToolDocument d;
+        ProcessBy(d, part, false);
+        ASSERT_TRUE(test::PollUntilApplied(d.doc));
+        ExpectNoRefusal(d);
+        EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 0u);
+    }
+}
+
 // With the remesh off, the mesh relief moves the part's own triangles, the
 // crossing boxes staying two bodies, and the solid relief after it, on the
 // same document, joins them; back to the mesh relief, the part is its own
@@ -317,14 +345,6 @@ TEST(TouchingBodies, SwitchingTheReliefMethodWithoutTheRemeshJoinsOnlyForTheSoli
             EXPECT_EQ(d.doc.ShownMesh().vertices.size(), part.vertices.size());
         }
     }
-}
-
-// Two boxes welded where they meet, as a part read from one file is.
-TriangleMesh WeldedPair(const TriangleMesh& a, const TriangleMesh& b) {
-    TriangleMesh part = test::stress::Joined(a, b);
-    mesh::WeldExactVertices(part);
-    part.RecomputeBounds();
-    return part;
 }
 
 // The solid relief with the remesh off makes its field at the 1.2 mm
