@@ -680,7 +680,8 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
     if (result.checked && mesh::HasPrintFindings(result) && (air > airBefore || laid > laidBefore || far > farBefore)) {
         CString text = L"The relief needs support.";
         if (air > airBefore) {
-            text += L"\n" + FormatCountOfWide(air, "feature has", "features have") + L" nothing beneath them" +
+            text += L"\n" +
+                    FormatCountOfWide(air, "feature has nothing beneath it", "features have nothing beneath them") +
                     added(air, airBefore);
         }
         if (laid > laidBefore) {

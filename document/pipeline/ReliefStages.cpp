@@ -258,8 +258,19 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     // Counted once here, for the size judged below and the relief's checks.
     cache.reliefInputCounts = CountIndexEdges(cache.remeshedMesh);
     SurfaceFigures part = MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts);
+    const SurfaceFigures remeshed = MeasureSurfaceFigures(cache.remeshedMesh, &cache.reliefInputCounts);
     if (JudgeRemeshJoin(cache)) JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
-    state.remeshSize = JudgeRemeshSize(part, MeasureSurfaceFigures(cache.remeshedMesh, &cache.reliefInputCounts));
+    state.remeshSize = JudgeRemeshSize(part, remeshed);
+    // The contour makes the union of the part's bodies: a result that holds
+    // what they hold together keeps the part's size even where they were one
+    // body already, as a face two bodies share or a body inside another is
+    // no surface of the union.
+    if (settings.method != kRemeshIsotropic && state.remeshSize.verdict != RemeshSizeVerdict::kKept &&
+        !state.remeshReport.join.Joined()) {
+        JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
+        const RemeshSizeChange asUnion = JudgeRemeshSize(part, remeshed);
+        if (asUnion.verdict == RemeshSizeVerdict::kKept) state.remeshSize = asUnion;
+    }
     return StageOutcome::Done;
 }
 

@@ -340,6 +340,77 @@ TEST(InputMeshTools, RepairCountsFollowThePartAndAHoleLeftOpenHasItsSize) {
     EXPECT_NE(info.find(L"  Bodies: 5\r\n"), CString::npos) << info;
 }
 
+// A tetrahedron standing on its base (wound outwards), its apex above the
+// base's middle.
+mesh::TriangleMesh Spike(mesh::Vec3f middle, float radius, float baseZ, float apexZ) {
+    mesh::TriangleMesh m;
+    const float across = radius * 0.8660254f;
+    for (const mesh::Vec3f p : {mesh::Vec3f{middle.x, middle.y + radius, baseZ},
+                                mesh::Vec3f{middle.x - across, middle.y - radius / 2, baseZ},
+                                mesh::Vec3f{middle.x + across, middle.y - radius / 2, baseZ},
+                                mesh::Vec3f{middle.x, middle.y, apexZ}}) {
+        mesh::Vertex v;
+        v.position = p;
+        m.vertices.push_back(v);
+    }
+    m.indices = {0, 2, 1, 0, 1, 3, 1, 2, 3, 2, 0, 3};
+    m.RecomputeBounds();
+    m.RecomputeNormals();
+    return m;
+}
+
+// Repair fills a small hole with a triangle, which may pass through what
+// pokes out of the hole: the rise is told by its figures in amber. Crossings
+// Repair leaves as they were are named, without figures.
+TEST(InputMeshTools, RepairTellsTheTrianglesPassingThroughOthersOnlyWhereTheyRose) {
+    {
+        // A 3 mm box without the top triangle over x > y (a hole 4.2 mm
+        // across, filled by one triangle), and a spike whose apex stands
+        // 0.3 mm out of the hole at its centroid (2, 1): the fill passes
+        // through the spike's three sides, 4 triangles where there were none.
+        mesh::TriangleMesh part = test::MakeBox({0, 0, 0}, {3, 3, 3});
+        part.indices.erase(part.indices.begin() + 6, part.indices.begin() + 9);
+        test::AppendMesh(part, Spike({2, 1, 0}, 1.0f, 0.3f, 3.3f));
+        ToolDocument d;
+        AdoptPart(d.doc, part, L"/parts/spike.stl");
+        ASSERT_EQ(d.doc.partValidation.selfIntersectingTriangles, 0u);
+        ASSERT_TRUE(d.doc.RepairMeshInPlace());
+        EXPECT_EQ(d.doc.partValidation.selfIntersectingTriangles, 4u);
+        ASSERT_NE(d.host.LastInfo(), nullptr);
+        EXPECT_NE(d.host.LastInfo()->text.find(L"\nTriangles passing through others: 0 to 4. Repair does not move the "
+                                               L"surface; Save STL mends those."),
+                  CString::npos)
+            << CStringToUtf8(d.host.LastInfo()->text);
+        int told = 0;
+        for (const auto& line : d.host.log) {
+            if (line.text != L"Triangles passing through others: 0 to 4.") continue;
+            ++told;
+            EXPECT_EQ(line.kind, LogKind::Warning);
+        }
+        EXPECT_EQ(told, 1);
+    }
+    {
+        // A 20 mm box, open where one triangle has corners of its own, and a
+        // spike 0.2 mm tall through the middle of its top. The loose corners
+        // touch their neighbours, which counts as crossing until the weld;
+        // the spike's three sides and the top it passes through stay: a
+        // fall, named without figures.
+        mesh::TriangleMesh part = CubeWithOneLooseTriangle();
+        test::AppendMesh(part, Spike({1, -1, 0}, 0.05f, 9.9f, 10.1f));
+        ToolDocument d;
+        AdoptPart(d.doc, part, L"/parts/spiked.stl");
+        ASSERT_GT(d.doc.partValidation.selfIntersectingTriangles, 4u);
+        ASSERT_TRUE(d.doc.RepairMeshInPlace());
+        EXPECT_EQ(d.doc.partValidation.selfIntersectingTriangles, 4u);
+        ASSERT_NE(d.host.LastInfo(), nullptr);
+        EXPECT_NE(d.host.LastInfo()->text.find(L"\n4 triangles pass through others: Repair does not move the surface; "
+                                               L"Save STL mends those."),
+                  CString::npos)
+            << CStringToUtf8(d.host.LastInfo()->text);
+        EXPECT_FALSE(d.host.Logged(L"Triangles passing through others"));
+    }
+}
+
 TEST(InputMeshTools, ARepairThatWouldLeaveNoTriangleIsRefusedAndThePartKept) {
     ToolDocument d;
     // The cube crushed onto a line and its loose triangle's last corner

@@ -318,6 +318,19 @@ TEST(ProcessingControl, SupportCountsInThePaneAreTheLogs) {
               std::string::npos)
         << pane;
     EXPECT_NE(pane.find("or Process again with the texture moved"), std::string::npos) << pane;
+
+    // One of each, the relief's own: each line speaks of one.
+    state.printability.featuresInAir.resize(1);
+    state.printability.laidInAir.resize(1);
+    state.printability.farReaches.resize(1);
+    state.printabilityBefore = {};
+    d.doc.ReliefWarningsText(state);
+    const std::string one = CStringToUtf8(d.host.LastInfo()->text);
+    EXPECT_NE(one.find("\n1 feature has nothing beneath it, made by the relief.\n1 place is laid in the air, too wide "
+                       "to bridge, made by the relief.\n1 layer reaches more than 6 mm past the layer below, made by the "
+                       "relief.\n"),
+              std::string::npos)
+        << one;
 }
 
 void ProcessAndWait(HostedDocument& d) {

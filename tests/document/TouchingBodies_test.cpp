@@ -290,6 +290,34 @@ TEST(TouchingBodies, SolidReliefWithoutTheRemeshKeepsWhatTheBodiesHoldTogether) 
     }
 }
 
+// Two boxes welded where they meet, as a part read from one file is.
+TriangleMesh WeldedPair(const TriangleMesh& a, const TriangleMesh& b) {
+    TriangleMesh part = test::stress::Joined(a, b);
+    mesh::WeldExactVertices(part);
+    part.RecomputeBounds();
+    return part;
+}
+
+// The contour remesh before the mesh relief joins two 10 mm cubes sharing a
+// face (2,000 cubic mm, 1,000 square mm outside) and a 10 mm cube inside a
+// 20 mm one (8,000 and 2,400): what they hold together is kept, so no line
+// says the part's size changed, though their faces add up to 1,200 and 3,000.
+TEST(TouchingBodies, TheContourKeepsThePartsSizeWhereItMakesTheUnion) {
+    const std::vector<std::pair<std::string, TriangleMesh>> parts = {
+        {"cubes sharing a face", WeldedPair(test::MakeBox({0, 0, 0}, {10, 10, 10}), test::MakeBox({10, 0, 0}, {20, 10, 10}))},
+        {"cube inside a cube",
+         test::stress::Joined(test::MakeBox({0, 0, 0}, {20, 20, 20}), test::MakeBox({5, 4, 6}, {15, 14, 16}))},
+    };
+    for (const auto& [name, part] : parts) {
+        SCOPED_TRACE(name);
+        test::ToolDocument d;
+        ProcessBy(d, part, false);
+        ASSERT_TRUE(test::PollUntilApplied(d.doc));
+        ExpectNoRefusal(d);
+        EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 0u);
+    }
+}
+
 // With the remesh off, the mesh relief moves the part's own triangles, the
 // crossing boxes staying two bodies, and the solid relief after it, on the
 // same document, joins them; back to the mesh relief, the part is its own
@@ -319,14 +347,6 @@ TEST(TouchingBodies, SwitchingTheReliefMethodWithoutTheRemeshJoinsOnlyForTheSoli
     }
 }
 
-// Two boxes welded where they meet, as a part read from one file is.
-TriangleMesh WeldedPair(const TriangleMesh& a, const TriangleMesh& b) {
-    TriangleMesh part = test::stress::Joined(a, b);
-    mesh::WeldExactVertices(part);
-    part.RecomputeBounds();
-    return part;
-}
-
 // The solid relief with the remesh off makes its field at the 1.2 mm
 // triangles asked for, not at the part's own 10 mm ones, and keeps the part,
 // here and 1 km away: two 10 mm cubes of 12 triangles sharing a face (2,000
@@ -334,7 +354,8 @@ TriangleMesh WeldedPair(const TriangleMesh& a, const TriangleMesh& b) {
 // inside a 20 mm one, both wound outwards (their union, 8,000 and 2,400), a
 // lone 20 x 10 x 10 mm box of 4 x 4 grids (2,000, 1,000) and a cube of 12
 // triangles (1,000, 600), which gets its relief. A 0.1 mm relief moves the
-// volume by no more than 0.1 mm over the part's outside.
+// volume by no more than 0.1 mm over the part's outside, and no line says the
+// part's size changed.
 TEST(TouchingBodies, SolidReliefWithoutTheRemeshKeepsThePartAtTheTriangleSizeAsked) {
     struct Case {
         std::string name;
@@ -375,6 +396,10 @@ TEST(TouchingBodies, SolidReliefWithoutTheRemeshKeepsThePartAtTheTriangleSizeAsk
                 EXPECT_EQ(outward, c.bodies);
             }
             EXPECT_EQ(after.shells.size(), outward);
+            // The contour that makes the union changes nothing of the part's
+            // size: a face two bodies share, or a body inside another, is
+            // no surface of the union.
+            EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 0u);
             // The relief shows, at least a fifth of its strength deep.
             const std::optional<float> relief = mesh::ReliefMillimetres(d.doc.runState);
             ASSERT_TRUE(relief.has_value());

@@ -48,6 +48,7 @@ constexpr std::array kRules{
     Rule{Test::Contains, L"not converted", LogKind::Warning},
     Rule{Test::Contains, L"kept no clearance", LogKind::Warning},
     Rule{Test::Contains, L"nothing beneath them", LogKind::Warning},
+    Rule{Test::Contains, L"nothing beneath it", LogKind::Warning},
     Rule{Test::Contains, L"support recommended", LogKind::Warning},
     Rule{Test::Contains, L"worth a look", LogKind::Warning},
     Rule{Test::Contains, L"thinned a wall", LogKind::Warning},

@@ -52,6 +52,8 @@ TEST(LogLineRules, KindsFollowTheRuleOrder) {
         {L"The search stopped early", LogKind::Warning},
         {L"3 features in the air", LogKind::Warning},
         {L"1 feature in the air", LogKind::Warning},
+        {L"1 feature has nothing beneath it, made by the relief.", LogKind::Warning},
+        {L"2 features have nothing beneath them", LogKind::Warning},
         {L"Displacement needs a texture: load one", LogKind::Warning},
         {L"Triangles over the limit", LogKind::Error},
         {L"Everything else is plain", LogKind::Plain},
