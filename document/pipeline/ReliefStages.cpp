@@ -26,7 +26,6 @@
 #include "mesh/remesh/RemeshByContour.h"
 #include "document/pipeline/PartFrame.h"
 #include "document/pipeline/PipelineStages.h"
-#include "text/Format.h"
 
 namespace ridgeforge::mesh {
 
@@ -191,40 +190,6 @@ bool JudgeRemeshJoin(PipelineStageCache& cache) {
     return state.remeshReport.join.Joined();
 }
 
-// Fewer triangle sizes than this across the part's longest side, and the
-// remesh and the relief keep only a lump of it: spheres 2.5 and 3 triangles
-// across kept 14 to 42 triangles and lost a fifth to a third of their
-// volume, one 0.78 across (a part drawn in metres) 6 to 10 triangles or
-// nothing; 4 across kept 60 to 72 triangles and its size.
-constexpr float kFewestTrianglesAcross = 4.0f;
-
-// A length in two significant digits, rounded down when `down`, so that a
-// size advised as the largest that passes does pass.
-std::string TwoDigits(float value, bool down) {
-    if (!(value > 0.0f) || !std::isfinite(value)) return FormatShownFixed(value, 2);
-    const int decimals = std::max(0, 1 - static_cast<int>(std::floor(std::log10(value))));
-    const double step = std::pow(10.0, -decimals);
-    const double shown = down ? std::floor(value / step) * step : value;
-    return FormatShownFixed(shown, decimals);
-}
-
-// The part is too small for the triangles the remesh or the solid relief
-// would make of it: the refusal, naming its size, or empty.
-std::string TooSmallForTheTriangles(const TriangleMesh& part, const RemeshSettings& settings) {
-    const BoundingBox bounds = MeshBounds(part);
-    if (!bounds.valid) return {};
-    const Vec3f size = bounds.max - bounds.min;
-    const float across = std::max({size.x, size.y, size.z});
-    const float triangle = ContourCellSize(bounds, settings);
-    if (!(across < kFewestTrianglesAcross * triangle)) return {};
-    return "The part is only " + TwoDigits(across, false) + " mm across, less than " +
-           FormatShownFixed(kFewestTrianglesAcross, 0) + " triangles of the " + TwoDigits(triangle, false) +
-           " mm asked for: the remesh and the relief would keep only a handful of triangles of it. An STL file "
-           "carries no unit and is read in millimetres, so a part drawn in metres or inches opens this small. "
-           "Scale it to millimetres in the program that made it and open it again, or choose a triangle size "
-           "of " + TwoDigits(across / kFewestTrianglesAcross, true) + " mm or less. Nothing was changed.";
-}
-
 }  // namespace
 
 StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& progress) {
@@ -240,7 +205,7 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     // triangle size: with the remesh off and the moved relief its own
     // triangles carry the relief, however small.
     if (cache.settings.remeshEnabled || SolidFollows(cache)) {
-        state.message = TooSmallForTheTriangles(cache.sourceMesh, settings);
+        state.message = PartTooSmallForTriangles(cache.sourceMesh, settings);
         if (!state.message.empty()) return StageOutcome::Failed;
     }
     bool contour = cache.settings.remeshEnabled;
@@ -449,7 +414,7 @@ StageOutcome DisplaceAsSolid(PipelineStageCache& cache, const ProgressCallback& 
     PipelineRunState& state = cache.runState;
     const TriangleMesh& relief = cache.reliefInputMesh;
     // A texture given after the part was taken as it is comes here first.
-    state.message = TooSmallForTheTriangles(relief, EffectiveRemeshSettings(cache.settings));
+    state.message = PartTooSmallForTriangles(relief, EffectiveRemeshSettings(cache.settings));
     if (!state.message.empty()) return StageOutcome::Failed;
     // The heights and the tree take about a second each on a part of
     // millions of triangles, so the callback is asked after each, and the

@@ -1,7 +1,8 @@
 // A part far smaller than the triangles asked for, as one drawn in metres
 // opens: Process refuses it before any work, naming its size and what to do,
 // by either relief method, wherever the part is to be made again at the
-// triangle size; a part four triangles across or more is processed.
+// triangle size, and so does Remesh Input Mesh; a part four triangles
+// across or more is processed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,11 +66,11 @@ TEST(TinyParts, APartFewerThanFourTrianglesAcrossIsRefusedBeforeTheWorkNamingIts
     EXPECT_TRUE(solid.refused);
     // 0.157 / 4 = 0.03925, the largest size of two digits that passes.
     EXPECT_EQ(solid.firstError,
-              "Refused: The part is only 0.16 mm across, less than 4 triangles of the 0.20 mm asked for: the remesh "
-              "and the relief would keep only a handful of triangles of it. An STL file carries no unit and is read "
-              "in millimetres, so a part drawn in metres or inches opens this small. Scale it to millimetres in the "
-              "program that made it and open it again, or choose a triangle size of 0.039 mm or less. Nothing was "
-              "changed.");
+              "Refused: The part is only 0.16 mm across, less than 4 triangles of the 0.20 mm asked for: made "
+              "again at that size, it would keep only a handful of triangles. An STL file carries no unit and is "
+              "read in millimetres, so a part drawn in metres or inches opens this small. Scale it to millimetres "
+              "in the program that made it and open it again, or choose a triangle size of 0.039 mm or less. "
+              "Nothing was changed.");
     EXPECT_EQ(solid.shownTriangles, bunny.TriangleCount());
 
     // Every road that makes the part again at the triangle size.
@@ -86,6 +87,27 @@ TEST(TinyParts, APartFewerThanFourTrianglesAcrossIsRefusedBeforeTheWorkNamingIts
     // The moved relief on the part's own triangles makes nothing again.
     const Outcome own = Process(bunny, {mesh::DisplacementMethod::Mesh, false, mesh::kRemeshContour, true, 0.2f});
     EXPECT_FALSE(RefusedAsTooSmall(own)) << own.firstError;
+
+    // Remesh Input Mesh refuses it the same way, by either method, and keeps the part.
+    for (const mesh::RemeshMethod method : {mesh::kRemeshContour, mesh::kRemeshIsotropic}) {
+        test::HostedDocument d;
+        d.doc.LoadTestShape(bunny, L"Tiny", L"Tiny", L"Tiny");
+        mesh::RemeshSettings settings = d.doc.remeshSettings;
+        settings.method = method;
+        settings.targetEdgeMillimetres = 0.2f;
+        EXPECT_FALSE(d.doc.RemeshInputMesh(settings));
+        ASSERT_FALSE(d.host.log.empty());
+        EXPECT_EQ(d.host.log.back().text.rfind(L"Remesh Input Mesh: refused. The part is only 0.16 mm across", 0), 0u)
+            << Utf8FromWide(d.host.log.back().text);
+        EXPECT_EQ(d.host.log.back().kind, LogKind::Error);
+        EXPECT_EQ(d.doc.partAsLoaded.TriangleCount(), bunny.TriangleCount());
+        settings.targetEdgeMillimetres = 0.039f;
+        d.host.log.clear();
+        d.doc.RemeshInputMesh(settings);
+        for (const test::LogLine& line : d.host.log) {
+            EXPECT_EQ(line.text.find(L"The part is only"), CString::npos) << Utf8FromWide(line.text);
+        }
+    }
 
     // Both sides of four triangles across, on the longest side alone, at a
     // triangle size of 0.5 mm: 1.99 mm refused, 2.01 mm processed.
