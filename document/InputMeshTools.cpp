@@ -586,6 +586,13 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     mesh::TriangleMesh copy = partAsLoaded;
     const bool placed = !orientation.IsIdentity();
     if (placed) mesh::ApplyTransform(copy, orientation);
+    // As Process refuses it: a part drawn in metres would become a lump.
+    if (const std::string small = mesh::PartTooSmallForTriangles(copy, settings); !small.empty()) {
+        const CString text = L"Remesh Input Mesh: refused. " + Utf8ToCString(small);
+        Log(text, LogKind::Error);
+        ShowInformation(text, InfoKind::Problem);
+        return false;
+    }
     // The limit Process keeps: a remesh far past it would run until memory ran out.
     if (maximumTriangles != 0) {
         const std::uint64_t estimate = mesh::EstimateRemesh(copy, settings).expectedTotal;

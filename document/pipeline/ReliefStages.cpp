@@ -202,6 +202,13 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     state.remeshSize = {};
     state.remeshedShellsCounted = false;
     RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
+    // Refused before any work, where the part is to be made again at the
+    // triangle size: with the remesh off and the moved relief its own
+    // triangles carry the relief, however small.
+    if (cache.settings.remeshEnabled || SolidFollows(cache)) {
+        state.message = PartTooSmallForTriangles(cache.sourceMesh, settings);
+        if (!state.message.empty()) return StageOutcome::Failed;
+    }
     bool contour = cache.settings.remeshEnabled;
     if (JoinsBeforeSolid(cache.settings)) {
         try {
@@ -418,6 +425,9 @@ SolidDisplacementOptions SolidOptions(const PipelineStageCache& cache) {
 StageOutcome DisplaceAsSolid(PipelineStageCache& cache, const ProgressCallback& progress) {
     PipelineRunState& state = cache.runState;
     const TriangleMesh& relief = cache.reliefInputMesh;
+    // A texture given after the part was taken as it is comes here first.
+    state.message = PartTooSmallForTriangles(relief, EffectiveRemeshSettings(cache.settings));
+    if (!state.message.empty()) return StageOutcome::Failed;
     // The heights and the tree take about a second each on a part of
     // millions of triangles, so the callback is asked after each, and the
     // tree's build asks it as it goes.

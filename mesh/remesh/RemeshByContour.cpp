@@ -56,6 +56,17 @@ std::string CellText(float cell) {
     return out.str();
 }
 
+// Where the grid's size set the cell, a smaller cell cannot be chosen: the
+// part's span is what to mend, most often a stray piece or corner far out.
+std::string RaisedCellAdvice(const TriangleMesh& part) {
+    const Vec3f size = part.boundsMax - part.boundsMin;
+    const float span = std::min(std::max({size.x, size.y, size.z}), 1.8e19f);
+    return "no finer cell fits, as the part spans " + FormatCount(static_cast<std::uint64_t>(span)) +
+           " mm and the grid holds " + FormatCount(kMaxCellsPerAxis) +
+           " cells a side; a piece or a corner far from the rest makes it that large: remove it in the program "
+           "that made the part";
+}
+
 struct Projection {
     const TriangleMesh& input;
     const AabbTree& tree;
@@ -598,14 +609,15 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
     // Neither outcome was asked for by anyone: say why, and keep the part as it was.
     if (result.open) {
         report.failure = "contouring at a cell of " + CellText(cell) +
-                         " mm left gaps in the new surface: the part is not a closed surface at this cell size; "
-                         "repair its holes or choose a different cell size";
+                         " mm left gaps in the new surface: the part is not a closed surface at this cell size; " +
+                         (report.cellRaised ? RaisedCellAdvice(input) : "repair its holes or choose a different cell size");
         return stop();
     }
     if (result.indices.empty()) {
         report.failure = "contouring at a cell of " + CellText(cell) +
                          " mm found no enclosed volume: the part is not a closed surface at this cell size (or is "
-                         "thinner than a cell everywhere); repair its holes or choose a smaller cell";
+                         "thinner than a cell everywhere); " +
+                         (report.cellRaised ? RaisedCellAdvice(input) : "repair its holes or choose a smaller cell");
         return stop();
     }
 

@@ -1,4 +1,5 @@
-// The contour grid cell and the quick triangle estimate of a remesh.
+// The contour grid cell and the quick triangle estimate of a remesh, and the
+// refusal of a part too small for the triangles asked for.
 //
 // The estimate divides the part's surface area by the area of one new
 // triangle: an equilateral triangle of the target edge for the isotropic
@@ -17,8 +18,29 @@
 #include <cmath>
 
 #include "mesh/remesh/RemeshSettings.h"
+#include "text/Format.h"
 
 namespace ridgeforge::mesh {
+namespace {
+
+// Fewer triangle sizes than this across the part's longest side, and the
+// remesh and the solid relief keep only a lump of it: spheres 2.5 and 3
+// triangles across kept 14 to 42 triangles and lost a fifth to a third of
+// their volume, one 0.78 across (a part drawn in metres) 6 to 10 triangles or
+// nothing; 4 across kept 60 to 72 triangles and its size.
+constexpr float kFewestTrianglesAcross = 4.0f;
+
+// A length in two significant digits, rounded down when `down`, so that a
+// size advised as the largest that passes does pass.
+std::string TwoDigits(float value, bool down) {
+    if (!(value > 0.0f) || !std::isfinite(value)) return FormatShownFixed(value, 2);
+    const int decimals = std::max(0, 1 - static_cast<int>(std::floor(std::log10(value))));
+    const double step = std::pow(10.0, -decimals);
+    const double shown = down ? std::floor(value / step) * step : value;
+    return FormatShownFixed(shown, decimals);
+}
+
+}  // namespace
 
 float ContourCellSize(const BoundingBox& bounds, const RemeshSettings& settings, bool* raised) {
     if (raised != nullptr) *raised = false;
@@ -81,6 +103,21 @@ RemeshEstimate EstimateRemesh(const TriangleMesh& mesh, const RemeshSettings& se
     }
     estimate.expectedTotal = estimate.triangles - estimate.measuredTriangles + estimate.expectedTriangles;
     return estimate;
+}
+
+std::string PartTooSmallForTriangles(const TriangleMesh& part, const RemeshSettings& settings) {
+    const BoundingBox bounds = MeshBounds(part);
+    if (!bounds.valid) return {};
+    const Vec3f size = bounds.max - bounds.min;
+    const float across = std::max({size.x, size.y, size.z});
+    const float triangle = ContourCellSize(bounds, settings);
+    if (!(across < kFewestTrianglesAcross * triangle)) return {};
+    return "The part is only " + TwoDigits(across, false) + " mm across, less than " +
+           FormatShownFixed(kFewestTrianglesAcross, 0) + " triangles of the " + TwoDigits(triangle, false) +
+           " mm asked for: made again at that size, it would keep only a handful of triangles. An STL file "
+           "carries no unit and is read in millimetres, so a part drawn in metres or inches opens this small. "
+           "Scale it to millimetres in the program that made it and open it again, or choose a triangle size "
+           "of " + TwoDigits(across / kFewestTrianglesAcross, true) + " mm or less. Nothing was changed.";
 }
 
 }  // namespace ridgeforge::mesh

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "mesh/remesh/RemeshReport.h"
 #include "mesh/TriangleMesh.h"
@@ -59,6 +60,11 @@ void ReadRemeshSettings(const JsonReader& reader, RemeshSettings& settings);
 inline constexpr float kMinimumCellMillimetres = 0.0001f;
 inline constexpr int kMaxCellsPerAxis = 4088;
 float ContourCellSize(const BoundingBox& bounds, const RemeshSettings& settings, bool* raised = nullptr);
+
+// The refusal of a part whose longest side spans fewer than four triangles
+// (contour cells) of the settings, naming its size and how to mend it; empty
+// when the part is large enough or has no bounds.
+std::string PartTooSmallForTriangles(const TriangleMesh& part, const RemeshSettings& settings);
 
 struct RemeshEstimate {
     std::uint64_t measuredTriangles = 0;

@@ -832,29 +832,28 @@ bool AnyGoodLine(const test::ToolHost& host, const CString& prefix) {
 }
 
 TEST(InputMeshTools, RemeshSaysHowMuchThePartsSizeChangedOrRefuses) {
-    // A lump 0.15 mm across, as a part stored in metres reads, contoured on
-    // cells of 0.2 mm: what is left is not the part, and the part stays.
+    // A lump 0.15 mm across, as a part stored in metres reads, on cells of
+    // 0.2 mm: contouring would leave a twentieth of its volume, so it is
+    // refused before the work, by its size, and the part stays.
     ToolDocument d;
     AdoptPart(d.doc, SmallLump(0.15f), L"/parts/lump.stl");
     const mesh::TriangleMesh lump = d.doc.partAsLoaded;
     mesh::RemeshSettings contour;
     contour.method = mesh::kRemeshContour;
     contour.targetEdgeMillimetres = 0.2f;
-    // What the contouring makes of it, measured here: the figures of the line.
+    // What the contouring would make of it, measured here.
     mesh::TriangleMesh made = lump;
     mesh::Remesh(made, contour, {});
     const Measured part = Measure(lump), left = Measure(made);
     EXPECT_NEAR(part.volume, 0.000894, 0.0000005);
     EXPECT_NEAR(left.volume, 0.0000443, 0.00000005);
-    EXPECT_NEAR(part.area, 0.0562, 0.00005);
-    EXPECT_NEAR(left.area, 0.00784, 0.000005);
-    EXPECT_EQ(std::lround((left.volume / part.volume - 1.0) * 100.0), -95);
-    EXPECT_EQ(std::lround((left.area / part.area - 1.0) * 100.0), -86);
     EXPECT_FALSE(d.doc.RemeshInputMesh(contour));
     const CString refusal =
-        L"Remesh Input Mesh: refused; the result would have changed the part's size too much: volume 0.000894 to "
-        L"0.0000443 cubic mm (-95 %), area 0.0562 to 0.00784 square mm (-86 %). The part is as it was; a smaller "
-        L"triangle size keeps more of its shape.";
+        L"Remesh Input Mesh: refused. The part is only 0.15 mm across, less than 4 triangles of the 0.20 mm asked "
+        L"for: made again at that size, it would keep only a handful of triangles. An STL file carries no unit and "
+        L"is read in millimetres, so a part drawn in metres or inches opens this small. Scale it to millimetres in "
+        L"the program that made it and open it again, or choose a triangle size of 0.037 mm or less. Nothing was "
+        L"changed.";
     ASSERT_FALSE(d.host.log.empty());
     EXPECT_EQ(d.host.log.back().text, refusal);
     EXPECT_EQ(d.host.log.back().kind, LogKind::Error);
@@ -866,31 +865,23 @@ TEST(InputMeshTools, RemeshSaysHowMuchThePartsSizeChangedOrRefuses) {
     EXPECT_FALSE(d.doc.partChanged);
     EXPECT_FALSE(d.doc.IsModified());
 
-    // A sphere 1 mm across remeshed isotropically towards edges of 0.5 mm
-    // keeps its shape only roughly: the result is kept, and said in amber.
+    // A sphere 1 mm across remeshed isotropically towards edges of 0.24 mm,
+    // four of them across: the result keeps its size within a tenth
+    // (-10 %), and nothing is said of it.
     ToolDocument small;
     AdoptPart(small.doc, mesh::MakeTestSphere(0.5f), L"/parts/sphere.stl");
     const Measured sphere = Measure(small.doc.partAsLoaded);
     mesh::RemeshSettings isotropic;
     isotropic.method = mesh::kRemeshIsotropic;
-    isotropic.targetEdgeMillimetres = 0.5f;
+    isotropic.targetEdgeMillimetres = 0.24f;
     ASSERT_TRUE(small.doc.RemeshInputMesh(isotropic));
     const Measured coarse = Measure(small.doc.partAsLoaded);
-    // 4/3 pi 0.5^3 = 0.5236 and 4 pi 0.5^2 = 3.1416 for the round sphere;
-    // its triangles hold a little less.
+    // 4/3 pi 0.5^3 = 0.5236 for the round sphere; its triangles hold a little less.
     EXPECT_NEAR(sphere.volume, 0.523, 0.0005);
-    EXPECT_NEAR(sphere.area, 3.14, 0.005);
-    EXPECT_NEAR(coarse.volume, 0.362, 0.0005);
-    EXPECT_NEAR(coarse.area, 2.71, 0.005);
-    EXPECT_EQ(std::lround((coarse.volume / sphere.volume - 1.0) * 100.0), -31);
-    EXPECT_EQ(std::lround((coarse.area / sphere.area - 1.0) * 100.0), -14);
-    const CString changed = L"volume 0.523 to 0.362 cubic mm (-31 %), area 3.14 to 2.71 square mm (-14 %)";
-    EXPECT_EQ(small.host.log.back().text, L"Remesh Input Mesh: the result's size differs from the part's: " + changed + L".");
-    EXPECT_EQ(small.host.log.back().kind, LogKind::Warning);
-    EXPECT_EQ(small.host.LastInfo()->text, L"Remesh Input Mesh changed the part's size: " + changed +
-                                               L".\nOpen the file again to get the original back.");
-    EXPECT_EQ(small.host.LastInfo()->kind, InfoKind::Caution);
-    EXPECT_FALSE(AnyGoodLine(small.host, L"Remesh Input Mesh:"));
+    EXPECT_GT(coarse.volume, 0.9 * sphere.volume);
+    for (const test::LogLine& line : small.host.log) {
+        EXPECT_EQ(line.text.find(L"size"), CString::npos) << CStringToUtf8(line.text);
+    }
     EXPECT_TRUE(small.doc.partChanged);
     test::SelfIntersectionCount damage = test::CountSelfIntersections(small.doc.partAsLoaded);
     EXPECT_EQ(damage.intersectingPairs, 0u);

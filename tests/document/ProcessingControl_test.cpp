@@ -725,10 +725,10 @@ TEST(ProcessingControl, ChangingOnlyAReliefSettingMakesTheReliefStale) {
     }
 }
 
-// An open part 0.16 mm across: the solid relief removes all it makes of it
-// as too small to print. The run is refused with a text that says so,
+// An open part 0.16 mm across, under a triangle of 0.2 mm: the solid relief
+// would leave nothing of it. The run is refused with a text that says so,
 // nothing is logged as processed and the part stays shown as it was.
-TEST(ProcessingControl, ASolidReliefThatLeavesNothingIsRefused) {
+TEST(ProcessingControl, ASolidReliefOnAPartSmallerThanATriangleIsRefused) {
     test::HostedDocument d;
     d.host.proceduralDialog = [](mesh::procedural::ProceduralTexture&) { return true; };
     mesh::TriangleMesh part = mesh::MakeTestSphere(0.08f);
@@ -745,7 +745,7 @@ TEST(ProcessingControl, ASolidReliefThatLeavesNothingIsRefused) {
     ASSERT_TRUE(test::PollUntilApplied(d.doc));
     EXPECT_FALSE(d.host.Logged(L"Processed: "));
     ASSERT_FALSE(d.host.log.empty());
-    EXPECT_EQ(d.host.log.back().text, L"Refused: " + WideFromUtf8(mesh::kReliefLeftNothingMessage));
+    EXPECT_EQ(d.host.log.back().text.rfind(L"Refused: The part is only 0.16 mm across", 0), 0u);
     EXPECT_EQ(d.host.log.back().kind, LogKind::Error);
     ASSERT_NE(d.host.LastInfo(), nullptr);
     EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Problem);

@@ -759,22 +759,55 @@ bool SolidReliefOfSphere(float radius, bool open, PipelineStageCache& cache) {
     return RunStages(cache, recorder.Callback());
 }
 
-// A part far smaller than a relief cell, closed or open: the solid relief
-// removes what it makes as too small to print. That is a failure that says
-// so, not a result of no triangles.
-TEST(PipelineStages, SolidReliefThatLeavesNothingFails) {
+// A part far smaller than a relief cell, closed or open, whose contour
+// left nothing: it is refused before the work, in words that name its size,
+// not made into a result of no triangles.
+TEST(PipelineStages, SolidReliefOfAPartSmallerThanACellFails) {
     for (const bool open : {false, true}) {
         SCOPED_TRACE(open ? "open" : "closed");
         PipelineStageCache cache;
         EXPECT_FALSE(SolidReliefOfSphere(0.08f, open, cache));
-        EXPECT_EQ(cache.runState.message, kReliefLeftNothingMessage);
+        EXPECT_EQ(cache.runState.message.rfind("The part is only 0.16 mm across", 0), 0u) << cache.runState.message;
         EXPECT_FALSE(cache.runState.refused);
         EXPECT_TRUE(cache.stageDirty[kDisplacement]);
+        EXPECT_FALSE(cache.runState.remeshed);
     }
-    // A little larger, it keeps a body.
+    // Four and a half cells across, it keeps a body.
     PipelineStageCache cache;
-    ASSERT_TRUE(SolidReliefOfSphere(0.25f, false, cache)) << cache.runState.message;
+    ASSERT_TRUE(SolidReliefOfSphere(0.45f, false, cache)) << cache.runState.message;
     EXPECT_GT(cache.finalMesh.TriangleCount(), 0u);
+}
+
+// A part under four triangles across is refused before the solid relief's
+// work, also where it was taken as it is by a run with a flat texture and a
+// texture with heights came after: the remesh stage did not run again.
+TEST(PipelineStages, ASolidReliefOnAPartTooSmallForItsTrianglesIsRefusedBeforeTheWork) {
+    TriangleMesh part = ridgeforge::test::MakeBox({0, 0, 0}, {0.3f, 0.79f, 0.2f});
+    PipelineSettings s = test::ReliefSettings(part, DisplacementMethod::Solid);
+    s.remesh.targetEdgeMillimetres = 0.2f;
+    s.remeshEnabled = false;
+    s.simplifyEnabled = false;
+    PipelineStageCache cache;
+    cache.TakeSource(part);
+    cache.MarkDirty(s);
+    ProgressRecorder recorder;
+    ASSERT_TRUE(RunStages(cache, recorder.Callback())) << cache.runState.message;
+    EXPECT_FALSE(cache.IsDirty(PipelineStage::Remesh));
+    cache.TakeTexture(test::ProceduralMap("Bricks", 64, 8.0f));
+    cache.MarkDirty(s);
+    EXPECT_FALSE(RunStages(cache, recorder.Callback()));
+    EXPECT_EQ(cache.runState.message.rfind("The part is only 0.79 mm across, less than 4 triangles of the 0.20 mm", 0),
+              0u)
+        << cache.runState.message;
+    EXPECT_FALSE(cache.runState.solidRan);
+    // The longest side at four triangles is taken.
+    part = ridgeforge::test::MakeBox({0, 0, 0}, {0.3f, 0.81f, 0.2f});
+    PipelineStageCache wider;
+    wider.TakeSource(part);
+    wider.TakeTexture(test::ProceduralMap("Bricks", 64, 8.0f));
+    wider.MarkDirty(s);
+    RunStages(wider, recorder.Callback());
+    EXPECT_EQ(wider.runState.message.find("The part is only"), std::string::npos) << wider.runState.message;
 }
 
 // Stopped or failed in the finishing checks, with Simplify off: the result is

@@ -17,6 +17,7 @@
 #include "mesh/remesh/CellVertexPlacement.h"
 #include "mesh/remesh/ContourSurface.h"
 #include "mesh/TestShapes.h"
+#include "mesh/Weld.h"
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
 #include "tests/support/SelfIntersections.h"
@@ -276,6 +277,34 @@ TEST(RemeshByContour, AWallTooThinToKeepIsRefusedAndTheStopIsHeard) {
     EXPECT_TRUE(report.failure.empty());
     EXPECT_TRUE(SameBytes(hollow, before));
     EXPECT_EQ(asked, (std::vector<std::string>{"Reading the surface"}));
+}
+
+// A 10 mm cube with one corner pulled 10 km out into a spike, as a stray
+// coordinate makes: the grid's size raises the cell to 2.4 m, which finds
+// nothing enclosed. No smaller cell can be chosen, so the refusal names the
+// span instead, and the part stays as it was.
+TEST(RemeshByContour, ACellRaisedByAFarCornerIsRefusedNamingTheSpan) {
+    TriangleMesh part = MakeBox({0, 0, 0}, {10, 10, 10});
+    WeldVerticesWithinTolerance(part, 0.001f);
+    const auto corner = std::max_element(part.vertices.begin(), part.vertices.end(), [](const Vertex& a, const Vertex& b) {
+        return a.position.x + a.position.y + a.position.z < b.position.x + b.position.y + b.position.z;
+    });
+    corner->position.x = 1e7f;
+    part.RecomputeBounds();
+    const TriangleMesh before = part;
+    const RemeshReport report = RemeshByContour(part, CellOf(0.2f), {});
+    EXPECT_TRUE(report.cellRaised);
+    EXPECT_NE(report.failure.find("no finer cell fits, as the part spans 10,000,000 mm and the grid holds 4,088 cells "
+                                  "a side; a piece or a corner far from the rest makes it that large"),
+              std::string::npos)
+        << report.failure;
+    EXPECT_EQ(report.failure.find("choose a smaller cell"), std::string::npos) << report.failure;
+    EXPECT_TRUE(SameBytes(part, before));
+    // A part the grid holds keeps the cell asked for and the advice as it was.
+    TriangleMesh near = MakeBox({0, 0, 0}, {0.1f, 0.1f, 0.1f});
+    const RemeshReport small = RemeshByContour(near, CellOf(0.5f), {});
+    EXPECT_FALSE(small.cellRaised);
+    EXPECT_NE(small.failure.find("choose a smaller cell"), std::string::npos) << small.failure;
 }
 
 TEST(RemeshByContour, BadInputAndAStopLeaveTheMeshAsItWas) {
