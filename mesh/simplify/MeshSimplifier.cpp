@@ -599,6 +599,17 @@ void MeshSimplifier::TryUnlessRefused(const CollapseCandidate& entry) {
                        static_cast<std::uint8_t>(report_.refusedOther - other)};
 }
 
+// Moving the hub of a fan of many thousands turns every one of its
+// triangles, and each trial would read them all, found tipping or folding
+// somewhere along the fan's outline as the outline's points are offered in
+// turn: a cost of the fan for every point around it. Such a hub keeps its
+// place (its rim may still collapse into it); no ordinary surface has a
+// vertex with so many triangles.
+bool MeshSimplifier::MovesHugeRing(std::uint32_t v, const Vec3d& target) const {
+    constexpr std::uint32_t kHugeRing = 4096;
+    return vertices_[v].liveTriangles > kHugeRing && !(vertices_[v].position == target);
+}
+
 bool MeshSimplifier::TryCollapseEdge(std::uint32_t a, std::uint32_t b) {
     ++report_.collapseWork;
     const bool swap = vertices_[b].held && !vertices_[a].held;
@@ -630,6 +641,10 @@ bool MeshSimplifier::TryCollapseEdge(std::uint32_t a, std::uint32_t b) {
     }
     if (pinches) {
         ++report_.refusedPinch;
+        return false;
+    }
+    if (MovesHugeRing(keep, placement.position) || MovesHugeRing(remove, placement.position)) {
+        ++report_.refusedOther;
         return false;
     }
     const Screened screened = ScreenFromShortEnd(keep, remove, placement.position);

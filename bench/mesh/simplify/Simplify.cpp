@@ -8,7 +8,8 @@
 // closed slab whose top is two fans meeting along its diagonal, a square
 // prism of needles closed by fans and a triangular one 100 mm long, standing
 // on an end and lying on a side, beside spheres of 6,000 to 400,000
-// triangles. Where the surface moved is measured (the command's default and
+// triangles, and a twisted prism closed by fans beside spheres of 250,000
+// and a million. Where the surface moved is measured (the command's default and
 // the tenth of the torus with argument 1), it is measured over the
 // triangles both ways, and measureWork counts the boxes and triangles that
 // took.
@@ -22,6 +23,7 @@
 #include "mesh/simplify/SimplifyFlatAreas.h"
 #include "mesh/simplify/SimplifyMesh.h"
 #include "testing/Shapes.h"
+#include "testing/SliverParts.h"
 #include "testing/StressParts.h"
 
 using namespace ridgeforge::mesh;
@@ -172,7 +174,14 @@ BENCHMARK(BM_SimplifyFlappedFan)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-enum StressShape : int { kOpposedFanSlab, kNeedlePrism, kStressSphere, kNeedleTriangle, kNeedleTriangleLying };
+enum StressShape : int {
+    kOpposedFanSlab,
+    kNeedlePrism,
+    kStressSphere,
+    kNeedleTriangle,
+    kNeedleTriangleLying,
+    kTwistedPrism
+};
 
 TriangleMesh MakeStressShape(std::int64_t shape, std::int64_t triangles) {
     switch (shape) {
@@ -186,6 +195,8 @@ TriangleMesh MakeStressShape(std::int64_t shape, std::int64_t triangles) {
         case kNeedleTriangleLying:
             return ridgeforge::test::MakeNeedleTrianglePrism(100.0f, 10.0f, static_cast<std::uint32_t>(triangles / 12),
                                                              {1, 0, 0});
+        case kTwistedPrism:
+            return ridgeforge::test::MakeTwistedPrism(static_cast<std::uint64_t>(triangles));
         default:
             return ridgeforge::test::MakeRingSphereOf(static_cast<std::uint64_t>(triangles), 10.0f);
     }
@@ -215,6 +226,13 @@ BENCHMARK(BM_SimplifyInputStress)
     ->ArgNames({"shape", "size"})
     ->ArgsProduct({{kOpposedFanSlab, kNeedlePrism, kNeedleTriangle, kNeedleTriangleLying, kStressSphere},
                    {6000, 25000, 100000, 400000}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// A twisted prism's ends are fans of a quarter of its triangles each.
+BENCHMARK(BM_SimplifyInputStress)
+    ->ArgNames({"shape", "size"})
+    ->ArgsProduct({{kTwistedPrism, kStressSphere}, {250000, 1000000}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -106,6 +106,9 @@ private:
                         const Vec3d& target, bool keepHeld, Vec3d& after, Vec3d& before) const;
     // A trial with one end at the hub of a fan, judged from the other end's
     // few triangles where they settle it (see HubScreen.cpp).
+    // Whether a trial would move v, the hub of a fan too large to read for
+    // every trial around it.
+    bool MovesHugeRing(std::uint32_t v, const Vec3d& target) const;
     enum class Screened { kUndecided, kTopologyPasses, kPinches, kTips, kHeld };
     Screened ScreenFromShortEnd(std::uint32_t keep, std::uint32_t remove, const Vec3d& target);
     // A trial whose topology the short end passed, refused at once when a

@@ -13,6 +13,7 @@
 
 #include "mesh/simplify/internal/CollapseHeap.h"
 #include "testing/Shapes.h"
+#include "testing/SliverParts.h"
 #include "testing/StressParts.h"
 #include "tests/support/SelfIntersections.h"
 #include "tests/support/TestSupport.h"
@@ -734,16 +735,17 @@ TEST(SimplifyMesh, AHubWhoseRimHasCollapsedIsReadForItsLiveTriangles) {
     // once for each of its two fan triangles, cost 7.7 times the work of a
     // sphere of the same count; dropping the dead entries at the first read
     // and summing each point once, 6.4 times. The result is the one recorded
-    // before.
+    // since a hub of thousands keeps its place: four triangles more than
+    // where the hub could move.
     const MeshSimplifyOptions asTheCommand{0.01f, 0, 2, 78.0f, true, nullptr, 0.0f};
     TriangleMesh sphere = ridgeforge::test::MakeRingSphereOf(100000u, 10.0f);
     const std::uint64_t sphereWork = SimplifyMesh(sphere, asTheCommand, {}).collapseWork;
     ASSERT_GT(sphereWork, 0u);
     TriangleMesh prism = ridgeforge::test::MakeNeedleTrianglePrism(100.0f, 10.0f, 8333, {0, 0, 1});
     const SimplifyReport r = SimplifyMesh(prism, asTheCommand, {});
-    EXPECT_EQ(r.trianglesAfter, 50018u);
-    EXPECT_EQ(r.collapses, 24989u);
-    EXPECT_EQ(ResultHash(prism, r), 0x56299b9700b4ec54ull);
+    EXPECT_EQ(r.trianglesAfter, 50022u);
+    EXPECT_EQ(r.collapses, 24987u);
+    EXPECT_EQ(ResultHash(prism, r), 0xc116dd78167deae2ull);
     EXPECT_LE(r.collapseWork, 7 * sphereWork) << r.collapseWork << " against " << sphereWork;
 }
 
@@ -755,7 +757,8 @@ TEST(SimplifyMesh, ATrialThatWouldMoveAHubOntoAStraightSideCostsWhatItsShortEndH
     // from the trial: the work grows about as the part does (at most 6 times
     // per 4 times the triangles, where reading the fan at each trial gave
     // 6.3 standing and 8.3 lying), and the results are those of reading it,
-    // recorded before. A collapse beside a fan or a strip costs what its
+    // recorded before, but for the standing 4,000, whose fans of more than
+    // 4,096 triangles keep their hubs in place: two triangles more. A collapse beside a fan or a strip costs what its
     // short end holds, so the work stays within 14 times that on a sphere
     // of the same count, whose collapses have a dozen triangles each (where
     // lowering every fold margin of a fan whenever a strip's long triangles
@@ -774,7 +777,7 @@ TEST(SimplifyMesh, ATrialThatWouldMoveAHubOntoAStraightSideCostsWhatItsShortEndH
         std::uint64_t after[2];
         std::uint64_t hashes[2];
     };
-    for (const Case& c : {Case{"standing", {0, 0, 1}, {6010, 24016}, {0x9e90c9f7bb9f078dull, 0x6000e61f3feaa339ull}},
+    for (const Case& c : {Case{"standing", {0, 0, 1}, {6010, 24018}, {0x9e90c9f7bb9f078dull, 0x6b03ca2f21c160eaull}},
                           Case{"lying", {1, 0, 0}, {8, 8}, {0xd09794732fdb65d4ull, 0xe4ef982be2e6db4bull}}}) {
         std::uint64_t work[2] = {0, 0};
         for (int size = 0; size < 2; ++size) {
@@ -791,4 +794,26 @@ TEST(SimplifyMesh, ATrialThatWouldMoveAHubOntoAStraightSideCostsWhatItsShortEndH
         EXPECT_GT(work[0], 0u);
         EXPECT_LE(work[1], 6 * work[0]) << c.name << " " << work[0] << " " << work[1];
     }
+}
+
+TEST(SimplifyMesh, TheHubsOfATwistedPrismsEndFansAreNotReadAgainForEachRimTrial) {
+    // A prism of needles whose ends are fans from their centres: a quarter
+    // of the triangles around each hub. Each collapse along a rim offers the
+    // rim point to the hub that would move onto it, and each such trial read
+    // the whole fan to find it tipping far along the rim: the work grew 5.0
+    // times from 16,000 to 64,000 triangles and 6.3 times from 64,000 to
+    // 256,000, more at each step. A hub of thousands now keeps its place, and
+    // four times the triangles take about four times the work (4.2 and 4.6).
+    const MeshSimplifyOptions asTheCommand{0.01f, 0, 2, 78.0f, true, nullptr, 0.0f};
+    std::uint64_t work[2] = {0, 0};
+    for (const std::uint64_t triangles : {16000u, 64000u}) {
+        SCOPED_TRACE(triangles);
+        TriangleMesh mesh = ridgeforge::test::MakeTwistedPrism(triangles);
+        const SimplifyReport r = SimplifyMesh(mesh, asTheCommand, {});
+        EXPECT_LT(r.trianglesAfter, triangles);
+        EXPECT_TRUE(IsClosedOrientedManifold(mesh));
+        work[triangles == 16000u ? 0 : 1] = r.collapseWork;
+    }
+    EXPECT_GT(work[0], 0u);
+    EXPECT_LE(work[1], 46 * work[0] / 10) << work[0] << " " << work[1];
 }
