@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "document/FarFromOrigin.h"
-#include "mesh/JoinOutcome.h"
+#include "mesh/shells/JoinOutcome.h"
 #include "mesh/ParallelChunks.h"
 #include "relief/repair/FixBuildingBlocks.h"
 #include "relief/validation/Printability.h"

@@ -19,7 +19,7 @@
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
 #include "document/pipeline/PartFrame.h"
-#include "mesh/ShellCount.h"
+#include "mesh/shells/ShellCount.h"
 #include "mesh/remesh/Remesh.h"
 #include "mesh/remesh/RemeshSizeChange.h"
 #include "relief/repair/Repair.h"

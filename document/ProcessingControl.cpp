@@ -14,7 +14,7 @@
 #include "relief/mapping/TextureWeights.h"
 #include "relief/displacement/WallThinning.h"
 #include "document/pipeline/PipelineRunState.h"
-#include "mesh/ShellWalls.h"
+#include "mesh/shells/ShellWalls.h"
 #include "text/Format.h"
 
 namespace ridgeforge {

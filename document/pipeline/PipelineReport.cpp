@@ -2,7 +2,7 @@
 // result and its checks. Numbers are written without the process locale.
 #include <string>
 
-#include "mesh/JoinOutcome.h"
+#include "mesh/shells/JoinOutcome.h"
 #include "relief/mapping/TextureWeights.h"
 #include "document/pipeline/PipelineRunState.h"
 #include "text/Format.h"

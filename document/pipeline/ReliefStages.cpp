@@ -10,7 +10,7 @@
 #include "mesh/AabbTree.h"
 #include "mesh/CancellableLoop.h"
 #include "mesh/Connectivity.h"
-#include "mesh/ShellWalls.h"
+#include "mesh/shells/ShellWalls.h"
 #include "relief/mapping/OutwardFaces.h"
 #include "relief/mapping/TextureWeights.h"
 #include "relief/mapping/WholeTiles.h"

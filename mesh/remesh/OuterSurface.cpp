@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "mesh/CancellableLoop.h"
-#include "mesh/ShellWalls.h"
+#include "mesh/shells/ShellWalls.h"
 
 namespace ridgeforge::mesh {
 namespace {

@@ -38,7 +38,7 @@
 #include "mesh/remesh/internal/IsotropicRemesh.h"
 #include "mesh/MeshHygiene.h"
 #include "mesh/ParallelChunks.h"
-#include "mesh/ShellWalls.h"
+#include "mesh/shells/ShellWalls.h"
 #include "mesh/Weld.h"
 #include "text/Format.h"
 

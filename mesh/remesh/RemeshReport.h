@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/JoinOutcome.h"
+#include "mesh/shells/JoinOutcome.h"
 #include "mesh/TriangleMesh.h"
 
 namespace ridgeforge::mesh {

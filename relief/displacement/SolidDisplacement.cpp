@@ -15,7 +15,7 @@
 #include "relief/displacement/ContourDistanceGrid.h"
 #include "relief/displacement/HeightHold.h"
 #include "relief/displacement/SolidReliefEstimate.h"
-#include "mesh/ShellWalls.h"
+#include "mesh/shells/ShellWalls.h"
 #include "relief/displacement/SparseDistanceGrid.h"
 #include "relief/displacement/UnprintableBodies.h"
 #include "text/Format.h"

@@ -15,7 +15,7 @@
 #include "mesh/AabbTree.h"
 #include "mesh/Crumbs.h"
 #include "mesh/Progress.h"
-#include "mesh/ShellWalls.h"
+#include "mesh/shells/ShellWalls.h"
 #include "mesh/remesh/KnownCounts.h"
 #include "mesh/TriangleMesh.h"
 

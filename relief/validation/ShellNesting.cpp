@@ -31,7 +31,7 @@
 #include <utility>
 
 #include "mesh/AabbTree.h"
-#include "mesh/BoxesHolding.h"
+#include "mesh/shells/BoxesHolding.h"
 #include "mesh/ParallelChunks.h"
 #include "mesh/SortUnique.h"
 #include "relief/validation/TriangleCrossing.h"

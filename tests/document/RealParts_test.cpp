@@ -26,7 +26,7 @@
 
 #include "document/RidgeforgeDoc.h"
 #include "mesh/MeshMeasures.h"
-#include "mesh/ShellCount.h"
+#include "mesh/shells/ShellCount.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/SelfIntersections.h"
 #include "text/PathText.h"

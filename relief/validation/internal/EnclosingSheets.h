@@ -18,7 +18,7 @@
 #include <limits>
 #include <vector>
 
-#include "mesh/BoxesHolding.h"
+#include "mesh/shells/BoxesHolding.h"
 #include "mesh/Vec3.h"
 
 namespace ridgeforge::mesh {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "mesh/CancellableLoop.h"
-#include "mesh/ShellCount.h"
+#include "mesh/shells/ShellCount.h"
 #include "mesh/TestShapes.h"
 #include "relief/displacement/HeightHold.h"
 #include "relief/displacement/SolidReliefEstimate.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mesh/ShellCount.h"
+#include "mesh/shells/ShellCount.h"
 #include "mesh/TestShapes.h"
 #include "mesh/Weld.h"
 #include "testing/Shapes.h"

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "mesh/ShellWalls.h"
+#include "mesh/shells/ShellWalls.h"
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
 #include "testing/TouchingBodies.h"

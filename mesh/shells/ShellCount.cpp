@@ -11,7 +11,7 @@
 // with one ray (more where one is unclear), up to the first that holds it,
 // as the shell nesting does: in shells nested many deep, the first tried
 // holds it, and a ray through all the shells round it would cross them all.
-#include "mesh/ShellCount.h"
+#include "mesh/shells/ShellCount.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "mesh/AabbTree.h"
-#include "mesh/BoxesHolding.h"
+#include "mesh/shells/BoxesHolding.h"
 #include "mesh/Connectivity.h"
 #include "mesh/SortUnique.h"
 #include "text/Format.h"

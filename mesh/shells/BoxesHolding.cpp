@@ -2,7 +2,7 @@
 // at the median of their middles along the widest side, as the triangle tree
 // is. A box held by another lies within every node on the way to that one,
 // so the search goes down only into nodes whose bounds hold it.
-#include "mesh/BoxesHolding.h"
+#include "mesh/shells/BoxesHolding.h"
 
 #include <algorithm>
 #include <numeric>

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mesh/ShellCount.h"
+#include "mesh/shells/ShellCount.h"
 
 namespace ridgeforge::mesh {
 

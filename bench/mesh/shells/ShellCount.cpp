@@ -5,7 +5,7 @@
 // turn, each beside a sphere of as many triangles. Sizes grow 4x a step.
 #include <benchmark/benchmark.h>
 
-#include "mesh/ShellCount.h"
+#include "mesh/shells/ShellCount.h"
 #include "testing/SliverParts.h"
 #include "testing/StressParts.h"
 

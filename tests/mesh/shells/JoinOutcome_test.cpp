@@ -3,7 +3,7 @@
 // how many pieces, one that left more says the bodies it left and that some
 // lie apart; a join excuses bodies run together, never a
 // cavity filled.
-#include "mesh/JoinOutcome.h"
+#include "mesh/shells/JoinOutcome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mesh/PatchBounds.h"
+#include "mesh/shells/PatchBounds.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // theta to the child's, they spread by the slab turned through theta and by
 // sin theta times the radius across it. A triangle's normal strays from the
 // parent's by at most the child's normal's stray plus the child's own.
-#include "mesh/PatchBounds.h"
+#include "mesh/shells/PatchBounds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // first, as a nearest-point walk does, and keeps within the ball about the
 // middle that holds every point within reach, so that it meets in the same
 // order a subset of what such a walk would meet.
-#include "mesh/NearTriangles.h"
+#include "mesh/shells/NearTriangles.h"
 
 #include <algorithm>
 #include <cmath>

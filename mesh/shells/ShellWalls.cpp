@@ -19,7 +19,7 @@
 // keep it beyond that reach.
 // Two cells across the wall is the aim, so it is measured to 3 percent.
 // Segment distances follow Ericson, Real-Time Collision Detection, 5.1.9.
-#include "mesh/ShellWalls.h"
+#include "mesh/shells/ShellWalls.h"
 
 #include <algorithm>
 #include <array>
@@ -35,8 +35,8 @@
 
 #include "mesh/CancellableLoop.h"
 #include "mesh/Connectivity.h"
-#include "mesh/NearTriangles.h"
-#include "mesh/PatchBounds.h"
+#include "mesh/shells/NearTriangles.h"
+#include "mesh/shells/PatchBounds.h"
 #include "mesh/RayTests.h"
 
 namespace ridgeforge::mesh {

@@ -1,7 +1,7 @@
 // Closed shells and cavities: a shell wound inwards is a cavity only inside
 // another closed shell; one that nothing holds, or that lies in the hole of a
 // ring whose box holds its own, is a body wound inside out. The same at 1 km.
-#include "mesh/ShellCount.h"
+#include "mesh/shells/ShellCount.h"
 
 #include <gtest/gtest.h>
 

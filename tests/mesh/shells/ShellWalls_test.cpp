@@ -1,4 +1,4 @@
-#include "mesh/ShellWalls.h"
+#include "mesh/shells/ShellWalls.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Pieces joined in groups leave one body a group, so the plan's count of
 // pieces after the join bounds the bodies the result may hold; a result
 // with more left some apart, and its fall is told as the bodies it left.
-#include "mesh/JoinOutcome.h"
+#include "mesh/shells/JoinOutcome.h"
 
-#include "mesh/ShellWalls.h"
+#include "mesh/shells/ShellWalls.h"
 #include "text/Format.h"
 
 namespace ridgeforge::mesh {
