@@ -324,6 +324,25 @@ std::vector<std::wstring> LinesAfter(const std::wstring& text, const std::wstrin
     return lines;
 }
 
+// Save STL's check run with the dialog closed unsaved; the problems the
+// verdict names and those the check names, each without its full stop.
+struct VerdictAndCheck {
+    std::wstring verdictText;
+    std::vector<std::wstring> verdict;
+    std::vector<std::wstring> check;
+};
+
+VerdictAndCheck CheckBeforeSaving(ToolDocument& d) {
+    d.host.exportAnswer = false;
+    CRidgeforgeDoc::ExportPlan plan;
+    EXPECT_FALSE(d.doc.PrepareExport(plan));
+    VerdictAndCheck seen;
+    seen.verdictText = d.doc.MeshInformationReport();
+    seen.verdict = LinesAfter(seen.verdictText.substr(0, seen.verdictText.find(L"\r\n\r\n")), L"  - ");
+    if (!d.host.exportChecks.empty()) seen.check = LinesAfter(d.host.exportChecks.back().report, L"  PROBLEM ");
+    return seen;
+}
+
 // The verdict on a processed part and the check before saving it judge the
 // one result alike: every problem the verdict names is a problem of the
 // check, and the check finds none the verdict does not name. A 15 mm block
@@ -337,13 +356,8 @@ TEST(ExportPlan, TheVerdictAndTheCheckBeforeSavingNameTheSameProblems) {
     d.doc.OnSettingsChanged();
     d.doc.Process();
     ASSERT_EQ(d.doc.processDecision, L"started: Process");
-    d.host.exportAnswer = false;
-    CRidgeforgeDoc::ExportPlan plan;
-    EXPECT_FALSE(d.doc.PrepareExport(plan));
+    auto [verdictText, verdict, check] = CheckBeforeSaving(d);
     ASSERT_EQ(d.host.exportChecks.size(), 1u);
-    const std::wstring verdictText = d.doc.MeshInformationReport();
-    std::vector<std::wstring> verdict = LinesAfter(verdictText.substr(0, verdictText.find(L"\r\n\r\n")), L"  - ");
-    std::vector<std::wstring> check = LinesAfter(d.host.exportChecks[0].report, L"  PROBLEM ");
     ASSERT_FALSE(verdict.empty()) << verdictText;
     EXPECT_NE(std::find(verdict.begin(), verdict.end(), L"This part is small for a relief"), verdict.end());
     std::sort(verdict.begin(), verdict.end());
@@ -362,13 +376,8 @@ TEST(ExportPlan, APartAsLoadedIsJudgedByTheCheckAsByTheVerdict) {
     mesh::TriangleMesh rod;
     test::sliver::AddRod(rod, {0, 0, 0}, {100, 0, 0}, 0.05f);
     d.doc.LoadTestShape(test::sliver::Done(rod), L"Rod", L"Rod", L"Rod");
-    d.host.exportAnswer = false;
-    CRidgeforgeDoc::ExportPlan plan;
-    EXPECT_FALSE(d.doc.PrepareExport(plan));
+    const auto [verdictText, verdict, check] = CheckBeforeSaving(d);
     ASSERT_EQ(d.host.exportChecks.size(), 1u);
-    const std::wstring verdictText = d.doc.MeshInformationReport();
-    std::vector<std::wstring> verdict = LinesAfter(verdictText.substr(0, verdictText.find(L"\r\n\r\n")), L"  - ");
-    std::vector<std::wstring> check = LinesAfter(d.host.exportChecks[0].report, L"  PROBLEM ");
     EXPECT_EQ(verdict, std::vector<std::wstring>{L"6 triangles are slivers"}) << verdictText;
     EXPECT_EQ(check, verdict) << d.host.exportChecks[0].report;
     EXPECT_FALSE(d.host.exportChecks[0].checksPassed);
@@ -377,7 +386,7 @@ TEST(ExportPlan, APartAsLoadedIsJudgedByTheCheckAsByTheVerdict) {
     mesh::TriangleMesh two = test::MakeBox({0, 0, 0}, {10, 10, 10});
     test::sliver::AddCube(two, {30, 0, 25}, 10.0f, false);
     d.doc.LoadTestShape(test::sliver::Done(two), L"Two", L"Two", L"Two");
-    EXPECT_FALSE(d.doc.PrepareExport(plan));
+    CheckBeforeSaving(d);
     ASSERT_EQ(d.host.exportChecks.size(), 2u);
     const std::wstring& report = d.host.exportChecks[1].report;
     EXPECT_TRUE(d.host.exportChecks[1].checksPassed) << report;
