@@ -54,9 +54,11 @@ void NoteLine(std::wstring& text, const std::wstring& line) {
     text += L"\r\n";
 }
 
-void CheckValidation(const mesh::TriangleMesh& m, std::wstring& text, bool& all) {
+void CheckValidation(const mesh::TriangleMesh& m, const ResultMeasure* shown, std::wstring& text, bool& all) {
     const mesh::ValidationOptions options{0.001f, false, false, 40'000'000};
     const mesh::ValidationReport v = mesh::ValidateMesh(m, options);
+    // Closed shells less cavities' walls: a hollow part is one body.
+    const bool many = mesh::BodiesOf(mesh::CountShells(m)) > 1;
     ExportCheckLine(text, all, v.edges.openBoundaryEdges == 0,
                     Count(v.edges.openBoundaryEdges, "open edge", "open edges") + L" (watertight when zero)");
     ExportCheckLine(text, all, v.edges.nonManifoldEdges == 0,
@@ -66,7 +68,12 @@ void CheckValidation(const mesh::TriangleMesh& m, std::wstring& text, bool& all)
     ExportCheckLine(text, all, v.reversedTriangles.empty(),
                     Count(v.reversedTriangles.size(), "triangle", "triangles") + L" wound the wrong way");
     ExportCheckLine(text, all, !v.insideOut,
-                    v.insideOut ? L"the body is inside out" : L"the body is the right way out");
+                    v.insideOut ? (many ? L"the bodies are inside out" : L"the body is inside out")
+                                : (many ? L"the bodies are the right way out" : L"the body is the right way out"));
+    // Worded as the verdict words it, and only where it fails.
+    if (shown != nullptr && shown->verdictNamesSlivers && v.sliverTriangles > 0) {
+        ExportCheckLine(text, all, false, Count(v.sliverTriangles, "triangle is a sliver", "triangles are slivers"));
+    }
     // Only a failure gets a line: a sound part's report reads as it always did.
     if (v.bodiesWithoutVolume > 0) {
         ExportCheckLine(text, all, false,
@@ -157,7 +164,8 @@ void CheckSupport(const mesh::TriangleMesh& m, const mesh::DisplacementBase& bas
     if (!report.checked) return;
     if (!report.featuresInAir.empty()) {
         NoteLine(text, Count(report.featuresInAir.size(), "feature needs", "features need") +
-                           L" support: nothing beneath them" + FirstAt(report.featuresInAir.front()));
+                           L" support: nothing beneath " +
+                           (report.featuresInAir.size() == 1 ? L"it" : L"them") + FirstAt(report.featuresInAir.front()));
     }
     if (!report.laidInAir.empty()) {
         NoteLine(text, Count(report.laidInAir.size(), "place needs", "places need") +
@@ -244,7 +252,7 @@ bool ExportCheckReport(const mesh::TriangleMesh& mesh, const mesh::DisplacementB
         return allPassed;
     }
     Stopwatch clock;
-    CheckValidation(mesh, text, allPassed);
+    CheckValidation(mesh, shown, text, allPassed);
     times.validation = clock.Lap();
     CheckCrossings(mesh, text, allPassed);
     times.crossings = clock.Lap();

@@ -85,6 +85,8 @@ bool CRidgeforgeDoc::PrepareExport(ExportPlan& plan) {
     mesh::ValidationReport verdict;
     AddReliefCautions(verdict);
     shown.verdictProblems = std::move(verdict.problems);
+    // The result's own check counts slivers without naming them.
+    shown.verdictNamesSlivers = &ShownValidationReport() == &partValidation;
     if (ShowsReliefResult()) shown.bodiesBeforeRelief = runState.reliefBodiesBefore;
     if (HasPart() && &ShownMesh() != &workingPart && runState.join.piecesPlanned != 0) {
         shown.bodiesBeforeJoin = runState.join.bodiesBefore;

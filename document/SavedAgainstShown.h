@@ -21,6 +21,10 @@ struct ResultMeasure {
     // cautions, one sentence each), so that the check before saving judges
     // the result as the verdict does.
     std::vector<std::string> verdictProblems;
+    // The verdict names slivers on a mesh no relief displaced; the check
+    // then counts them in the file, where the saving's weld may have joined
+    // some, so both judge them by one rule.
+    bool verdictNamesSlivers = false;
     // The bodies the relief that made the result was given, where a run
     // counted them (0 otherwise): a file that holds more has pieces the
     // relief split off or left loose.

@@ -39,13 +39,26 @@ void NonManifoldLine(std::ostringstream& out, const ExportFixReport& r) {
         << r.nonManifoldLeft << " left\n";
 }
 
+// The sharp places are folded triangles too, and the check after the fixes
+// counts them with the rest: said beside the folds, the two counts add up.
+void SharpPlacesClause(std::ostringstream& out, const ExportFixReport& r) {
+    if (r.sharpPlacesKept == 0) return;
+    out << ", and " << r.sharpPlacesKept
+        << OneOrMany(r.sharpPlacesKept, " sharp place that crosses nothing left exactly as it is",
+                     " sharp places that cross nothing left exactly as they are");
+}
+
 void FoldLine(std::ostringstream& out, const ExportFixReport& r) {
     if (r.foldedFound > 0 && r.foldsLeftAsTheyAre) {
         out << "  folded triangles: " << r.foldedFound
-            << " left as they are (relaxing them put more of the surface through itself)\n";
+            << " left as they are (relaxing them put more of the surface through itself)";
+        SharpPlacesClause(out, r);
+        out << "\n";
     } else if (r.foldedFound > 0) {
         out << "  folded triangles: " << r.foldedFound << " relaxed in " << r.foldRounds
-            << OneOrMany(r.foldRounds, " round, ", " rounds, ") << r.foldedLeft << " left\n";
+            << OneOrMany(r.foldRounds, " round, ", " rounds, ") << r.foldedLeft << " left";
+        SharpPlacesClause(out, r);
+        out << "\n";
     } else if (r.sharpPlacesKept > 0) {
         out << "  folded triangles: none that cross anything (" << r.sharpPlacesKept
             << OneOrMany(r.sharpPlacesKept, " sharp place left exactly as it is)\n",

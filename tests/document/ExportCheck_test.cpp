@@ -217,7 +217,7 @@ TEST(ExportCheckReport, NotesAloneStillPass) {
     const std::string text = Checked(part, BaseAt(0.0f), passed);
     EXPECT_TRUE(HasCountLine(text, "  note    ", " triangles folded over (a problem where they also cross)\r\n"))
         << text;
-    EXPECT_NE(text.find("\r\n  note    1 feature needs support: nothing beneath them (the first at "),
+    EXPECT_NE(text.find("\r\n  note    1 feature needs support: nothing beneath it (the first at "),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("PROBLEM"), std::string::npos) << text;
@@ -295,7 +295,7 @@ TEST(ExportCheckReport, SupportLinesNameWhatThePrintCheckFinds) {
     ASSERT_EQ(bothFound.laidInAir.size(), 1u);
     text = Checked(both, BaseAt(0.0f), passed);
     EXPECT_NE(
-        text.find("\r\n  note    1 feature needs support: nothing beneath them" + FirstAt(bothFound.featuresInAir[0]) +
+        text.find("\r\n  note    1 feature needs support: nothing beneath it" + FirstAt(bothFound.featuresInAir[0]) +
                   "  note    1 place needs support: laid in the air, too wide to bridge" +
                   FirstAt(bothFound.laidInAir[0])),
         std::string::npos)

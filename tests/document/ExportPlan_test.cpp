@@ -8,6 +8,7 @@
 #include "mesh/StlImport.h"
 #include "relief/validation/ValidateMesh.h"
 #include "testing/Shapes.h"
+#include "testing/SliverParts.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/StlFiles.h"
@@ -160,7 +161,7 @@ TEST(ExportPlan, NotesAloneStillPass) {
     d.doc.OnSettingsChanged();
     CRidgeforgeDoc::ExportPlan plan;
     ASSERT_TRUE(d.doc.PrepareExport(plan));
-    EXPECT_TRUE(d.host.Logged(L"  note    1 feature needs support: nothing beneath them"));
+    EXPECT_TRUE(d.host.Logged(L"  note    1 feature needs support: nothing beneath it"));
     EXPECT_FALSE(d.host.Logged(L"  PROBLEM "));
     EXPECT_TRUE(plan.checksPassed);
     // Every report line reaches the log without its carriage return.
@@ -323,6 +324,25 @@ std::vector<std::wstring> LinesAfter(const std::wstring& text, const std::wstrin
     return lines;
 }
 
+// Save STL's check run with the dialog closed unsaved; the problems the
+// verdict names and those the check names, each without its full stop.
+struct VerdictAndCheck {
+    std::wstring verdictText;
+    std::vector<std::wstring> verdict;
+    std::vector<std::wstring> check;
+};
+
+VerdictAndCheck CheckBeforeSaving(ToolDocument& d) {
+    d.host.exportAnswer = false;
+    CRidgeforgeDoc::ExportPlan plan;
+    EXPECT_FALSE(d.doc.PrepareExport(plan));
+    VerdictAndCheck seen;
+    seen.verdictText = d.doc.MeshInformationReport();
+    seen.verdict = LinesAfter(seen.verdictText.substr(0, seen.verdictText.find(L"\r\n\r\n")), L"  - ");
+    if (!d.host.exportChecks.empty()) seen.check = LinesAfter(d.host.exportChecks.back().report, L"  PROBLEM ");
+    return seen;
+}
+
 // The verdict on a processed part and the check before saving it judge the
 // one result alike: every problem the verdict names is a problem of the
 // check, and the check finds none the verdict does not name. A 15 mm block
@@ -336,19 +356,42 @@ TEST(ExportPlan, TheVerdictAndTheCheckBeforeSavingNameTheSameProblems) {
     d.doc.OnSettingsChanged();
     d.doc.Process();
     ASSERT_EQ(d.doc.processDecision, L"started: Process");
-    d.host.exportAnswer = false;
-    CRidgeforgeDoc::ExportPlan plan;
-    EXPECT_FALSE(d.doc.PrepareExport(plan));
+    auto [verdictText, verdict, check] = CheckBeforeSaving(d);
     ASSERT_EQ(d.host.exportChecks.size(), 1u);
-    const std::wstring verdictText = d.doc.MeshInformationReport();
-    std::vector<std::wstring> verdict = LinesAfter(verdictText.substr(0, verdictText.find(L"\r\n\r\n")), L"  - ");
-    std::vector<std::wstring> check = LinesAfter(d.host.exportChecks[0].report, L"  PROBLEM ");
     ASSERT_FALSE(verdict.empty()) << verdictText;
     EXPECT_NE(std::find(verdict.begin(), verdict.end(), L"This part is small for a relief"), verdict.end());
     std::sort(verdict.begin(), verdict.end());
     std::sort(check.begin(), check.end());
     EXPECT_EQ(check, verdict) << d.host.exportChecks[0].report;
     EXPECT_FALSE(d.host.exportChecks[0].checksPassed);
+}
+
+// A part as loaded: the verdict is the part's own validation, and the check
+// names what it names. A rod 100 mm long and 0.05 mm across has six side
+// triangles of quality 1.732 x 0.05 / 100 = 0.00087, under the 0.001 of a
+// sliver; its two equilateral ends are sound. A floating cube beside a cube
+// on the bed makes two bodies and one feature with nothing beneath it.
+TEST(ExportPlan, APartAsLoadedIsJudgedByTheCheckAsByTheVerdict) {
+    ToolDocument d;
+    mesh::TriangleMesh rod;
+    test::sliver::AddRod(rod, {0, 0, 0}, {100, 0, 0}, 0.05f);
+    d.doc.LoadTestShape(test::sliver::Done(rod), L"Rod", L"Rod", L"Rod");
+    const auto [verdictText, verdict, check] = CheckBeforeSaving(d);
+    ASSERT_EQ(d.host.exportChecks.size(), 1u);
+    EXPECT_EQ(verdict, std::vector<std::wstring>{L"6 triangles are slivers"}) << verdictText;
+    EXPECT_EQ(check, verdict) << d.host.exportChecks[0].report;
+    EXPECT_FALSE(d.host.exportChecks[0].checksPassed);
+    EXPECT_NE(d.host.exportChecks[0].report.find(L"  ok      the body is the right way out\r\n"), std::wstring::npos);
+
+    mesh::TriangleMesh two = test::MakeBox({0, 0, 0}, {10, 10, 10});
+    test::sliver::AddCube(two, {30, 0, 25}, 10.0f, false);
+    d.doc.LoadTestShape(test::sliver::Done(two), L"Two", L"Two", L"Two");
+    CheckBeforeSaving(d);
+    ASSERT_EQ(d.host.exportChecks.size(), 2u);
+    const std::wstring& report = d.host.exportChecks[1].report;
+    EXPECT_TRUE(d.host.exportChecks[1].checksPassed) << report;
+    EXPECT_NE(report.find(L"  ok      the bodies are the right way out\r\n"), std::wstring::npos) << report;
+    EXPECT_NE(report.find(L"1 feature needs support: nothing beneath it ("), std::wstring::npos) << report;
 }
 
 TEST(ExportPlan, ASettingChangedAfterARunIsProcessedBeforeTheCheckUnlessStopped) {

@@ -459,14 +459,24 @@ TEST(ExportFixes, ReportText) {
     r.crumbsRan = true;
     r.foldsLeftAsTheyAre = true;
     r.collapseAttempts = 0;
+    // Folded triangles that cross nothing are counted beside the folds, as
+    // the check after the fixes counts every folded triangle: 9 + 2.
+    r.sharpPlacesKept = 2;
     EXPECT_EQ(FormatExportFixReport(r),
               "  non-manifold edges: 5, 3 double-skinned triangle pairs removed, 8 vertices split, 1 left\n"
               "  stray crumbs: 2 small bodies removed (24 triangles)\n"
-              "  folded triangles: 9 left as they are (relaxing them put more of the surface through itself)\n"
+              "  folded triangles: 9 left as they are (relaxing them put more of the surface through itself), and 2 "
+              "sharp places that cross nothing left exactly as they are\n"
               "  self-intersecting triangles: 30 relaxed in 12 rounds, 6 left\n"
               "  triangles with no area: 10, 3 removed by turning an edge, 3 collapsed away, 4 left\n"
               "  77 vertices moved, the furthest by 0.500 mm\n"
               "  in 1235 ms\n");
+    r.foldsLeftAsTheyAre = false;
+    r.sharpPlacesKept = 1;
+    EXPECT_NE(FormatExportFixReport(r).find("  folded triangles: 9 relaxed in 4 rounds, 2 left, and 1 sharp place that "
+                                            "crosses nothing left exactly as it is\n"),
+              std::string::npos)
+        << FormatExportFixReport(r);
 }
 
 TEST(ExportFixes, OptionsRoundTripAndIgnoreMistypedValues) {
