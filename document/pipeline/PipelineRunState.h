@@ -68,7 +68,7 @@ struct PipelineRunState {
     bool remeshedShellsCounted = false;
     // What the run's join (the remesh's, or else the solid relief's) made of
     // the pieces it meant to join, counted on the stage's result, and whether
-    // that stage was the solid relief.
+    // it was counted after the solid relief, whose field may join further.
     JoinOutcome join;
     bool joinByRelief = false;
     // The bodies the relief was given and those the run made of them: more

@@ -34,12 +34,13 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 void JudgeShells(PipelineStageCache& cache, bool relief) {
     PipelineRunState& state = cache.runState;
     // Pieces the contour kept apart may be joined by the solid relief after
-    // it, so where the relief meant to join any, the join is counted on the
+    // it, whose field runs together whatever its relief brings within a
+    // cell, meant or not; so after a solid relief the join is counted on the
     // result; the remesh's plan, made on the part itself, says what the part
     // was meant to become, the solid relief's only where the remesh meant none.
     const std::uint64_t solidJoined = state.solidRan ? state.solidReport.piecesJoined : 0;
     const bool remeshPlan = state.remeshReport.piecesJoined != 0;
-    state.joinByRelief = solidJoined != 0;
+    state.joinByRelief = solidJoined != 0 || (state.solidRan && remeshPlan);
     state.join = !state.joinByRelief ? state.remeshReport.join
                                      : JudgeJoin(state.partShells, state.resultShells,
                                                  remeshPlan ? state.remeshReport.piecesJoined : solidJoined,

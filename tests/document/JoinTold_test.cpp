@@ -250,8 +250,11 @@ std::wstring SaveCheck(test::ToolDocument& d) {
 // in amber and Save STL's check names it as a problem, with the part's 2
 // bodies, the 1 meant and the 2 in the file. The same leg 2 mm off was never
 // to be joined: neither says a word of it. A leg touching the cube is joined:
-// one body, the join told and no problem of bodies. The detailed log tells
-// a join only where it was one.
+// one body, the join told and no problem of bodies. A relief 0.5 mm deep
+// runs the leg 0.05 mm off into the cube in the solid relief's field though
+// the contour kept them apart: the join is told from that result, one body,
+// not from the contour's two. The detailed log tells a join only where it
+// was one.
 TEST(JoinTold, PiecesMeantAsOneThatStayApartAreToldByProcessAndSaveCheck) {
     const std::wstring apartLine =
         L"PROBLEM pieces joined to print as one body lie apart: the part's 2 bodies were to become 1 and the file "
@@ -262,17 +265,20 @@ TEST(JoinTold, PiecesMeantAsOneThatStayApartAreToldByProcessAndSaveCheck) {
         Method method;
         std::size_t bodies;
         bool told, joined;
+        float strength = 0.2f;
     };
     const Case cases[] = {
         {"leg 0.05 mm off, moved vertices", 0.05f, Method::Mesh, 2, true, false},
         {"leg 2 mm off, moved vertices", 2.0f, Method::Mesh, 2, false, false},
         {"leg 0.05 mm off, solid", 0.05f, Method::Solid, 2, true, false},
         {"leg touching, moved vertices", 0.0f, Method::Mesh, 1, false, true},
+        {"leg 0.05 mm off, solid relief 0.5 mm deep", 0.05f, Method::Solid, 1, false, true, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::ToolDocument d;
-        ProcessWith(d, MakeCubeAndLeg(c.gap), c.method, true, 0.3f);
+        ProcessWith(d, MakeCubeAndLeg(c.gap), c.method, true, 0.3f, mesh::procedural::TextureNames().front(),
+                    c.strength);
         ASSERT_TRUE(test::PollUntilApplied(d.doc));
         ExpectNoRefusal(d);
         if (HasFatalFailure()) return;
