@@ -24,11 +24,14 @@ namespace ridgeforge::mesh {
 namespace {
 
 // Fewer triangle sizes than this across the part's longest side, and the
-// remesh and the solid relief keep only a lump of it: spheres 2.5 and 3
-// triangles across kept 14 to 42 triangles and lost a fifth to a third of
-// their volume, one 0.78 across (a part drawn in metres) 6 to 10 triangles or
-// nothing; 4 across kept 60 to 72 triangles and its size.
-constexpr float kFewestTrianglesAcross = 4.0f;
+// remesh and the solid relief keep only a lump of it or nothing: a sphere
+// 0.78 across (a part drawn in metres) kept 6 to 10 triangles or none. Parts
+// 2 to 4 across are still made, as they always were, with the size line
+// telling what they lost (spheres 2.5 and 3 across kept 14 to 42 triangles
+// and lost a fifth to a third of their volume); 4 across kept 60 to 72
+// triangles and its size, so the size advised gives four.
+constexpr float kFewestTrianglesAcross = 2.0f;
+constexpr float kAdvisedTrianglesAcross = 4.0f;
 
 // A length in two significant digits, rounded down when `down`, so that a
 // size advised as the largest that passes does pass.
@@ -117,7 +120,7 @@ std::string PartTooSmallForTriangles(const TriangleMesh& part, const RemeshSetti
            " mm asked for: made again at that size, it would keep only a handful of triangles. An STL file "
            "carries no unit and is read in millimetres, so a part drawn in metres or inches opens this small. "
            "Scale it to millimetres in the program that made it and open it again, or choose a triangle size "
-           "of " + TwoDigits(across / kFewestTrianglesAcross, true) + " mm or less. Nothing was changed.";
+           "of " + TwoDigits(across / kAdvisedTrianglesAcross, true) + " mm or less. Nothing was changed.";
 }
 
 }  // namespace ridgeforge::mesh

@@ -849,7 +849,7 @@ TEST(InputMeshTools, RemeshSaysHowMuchThePartsSizeChangedOrRefuses) {
     EXPECT_NEAR(left.volume, 0.0000443, 0.00000005);
     EXPECT_FALSE(d.doc.RemeshInputMesh(contour));
     const CString refusal =
-        L"Remesh Input Mesh: refused. The part is only 0.15 mm across, less than 4 triangles of the 0.20 mm asked "
+        L"Remesh Input Mesh: refused. The part is only 0.15 mm across, less than 2 triangles of the 0.20 mm asked "
         L"for: made again at that size, it would keep only a handful of triangles. An STL file carries no unit and "
         L"is read in millimetres, so a part drawn in metres or inches opens this small. Scale it to millimetres in "
         L"the program that made it and open it again, or choose a triangle size of 0.037 mm or less. Nothing was "

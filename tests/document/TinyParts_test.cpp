@@ -1,7 +1,7 @@
 // A part far smaller than the triangles asked for, as one drawn in metres
 // opens: Process refuses it before any work, naming its size and what to do,
 // by either relief method, wherever the part is to be made again at the
-// triangle size, and so does Remesh Input Mesh; a part four triangles
+// triangle size, and so does Remesh Input Mesh; a part two triangles
 // across or more is processed.
 #include <gtest/gtest.h>
 
@@ -59,14 +59,14 @@ Outcome Process(const mesh::TriangleMesh& part, const Settings& s) {
 
 bool RefusedAsTooSmall(const Outcome& run) { return run.firstError.find("The part is only ") != std::string::npos; }
 
-TEST(TinyParts, APartFewerThanFourTrianglesAcrossIsRefusedBeforeTheWorkNamingItsSize) {
+TEST(TinyParts, APartFewerThanTwoTrianglesAcrossIsRefusedBeforeTheWorkNamingItsSize) {
     // The npm bunny's size: 0.157 x 0.154 x 0.121 mm, as if written in metres.
     const mesh::TriangleMesh bunny = test::MakeBox({-0.09f, 0.03f, -0.06f}, {0.067f, 0.184f, 0.061f});
     const Outcome solid = Process(bunny, {});
     EXPECT_TRUE(solid.refused);
     // 0.157 / 4 = 0.03925, the largest size of two digits that passes.
     EXPECT_EQ(solid.firstError,
-              "Refused: The part is only 0.16 mm across, less than 4 triangles of the 0.20 mm asked for: made "
+              "Refused: The part is only 0.16 mm across, less than 2 triangles of the 0.20 mm asked for: made "
               "again at that size, it would keep only a handful of triangles. An STL file carries no unit and is "
               "read in millimetres, so a part drawn in metres or inches opens this small. Scale it to millimetres "
               "in the program that made it and open it again, or choose a triangle size of 0.039 mm or less. "
@@ -109,18 +109,19 @@ TEST(TinyParts, APartFewerThanFourTrianglesAcrossIsRefusedBeforeTheWorkNamingIts
         }
     }
 
-    // Both sides of four triangles across, on the longest side alone, at a
-    // triangle size of 0.5 mm: 1.99 mm refused, 2.01 mm processed.
+    // Both sides of two triangles across, on the longest side alone, at a
+    // triangle size of 0.5 mm: 0.99 mm refused, 1.01 mm made (however little
+    // the contour keeps of it, the size line tells); the size advised gives
+    // four across.
     for (const auto method : {mesh::DisplacementMethod::Mesh, mesh::DisplacementMethod::Solid}) {
-        const Outcome under = Process(test::MakeBox({0, 0, 0}, {1.0f, 1.99f, 1.5f}), {method, true, mesh::kRemeshContour, true, 0.5f});
+        const Outcome under = Process(test::MakeBox({0, 0, 0}, {0.5f, 0.99f, 0.75f}), {method, true, mesh::kRemeshContour, true, 0.5f});
         EXPECT_TRUE(RefusedAsTooSmall(under)) << under.firstError;
-        EXPECT_NE(under.firstError.find("only 2.0 mm across, less than 4 triangles of the 0.50 mm asked for"),
+        EXPECT_NE(under.firstError.find("only 0.99 mm across, less than 2 triangles of the 0.50 mm asked for"),
                   std::string::npos)
             << under.firstError;
-        EXPECT_NE(under.firstError.find("a triangle size of 0.49 mm or less"), std::string::npos) << under.firstError;
-        const Outcome over = Process(test::MakeBox({0, 0, 0}, {1.0f, 2.01f, 1.5f}), {method, true, mesh::kRemeshContour, true, 0.5f});
+        EXPECT_NE(under.firstError.find("a triangle size of 0.24 mm or less"), std::string::npos) << under.firstError;
+        const Outcome over = Process(test::MakeBox({0, 0, 0}, {0.5f, 1.01f, 0.75f}), {method, true, mesh::kRemeshContour, true, 0.5f});
         EXPECT_FALSE(RefusedAsTooSmall(over)) << over.firstError;
-        EXPECT_GT(over.shownTriangles, 12u);
     }
 }
 

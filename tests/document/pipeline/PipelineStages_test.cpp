@@ -778,11 +778,11 @@ TEST(PipelineStages, SolidReliefOfAPartSmallerThanACellFails) {
     EXPECT_GT(cache.finalMesh.TriangleCount(), 0u);
 }
 
-// A part under four triangles across is refused before the solid relief's
+// A part under two triangles across is refused before the solid relief's
 // work, also where it was taken as it is by a run with a flat texture and a
 // texture with heights came after: the remesh stage did not run again.
 TEST(PipelineStages, ASolidReliefOnAPartTooSmallForItsTrianglesIsRefusedBeforeTheWork) {
-    TriangleMesh part = ridgeforge::test::MakeBox({0, 0, 0}, {0.3f, 0.79f, 0.2f});
+    TriangleMesh part = ridgeforge::test::MakeBox({0, 0, 0}, {0.3f, 0.39f, 0.2f});
     PipelineSettings s = test::ReliefSettings(part, DisplacementMethod::Solid);
     s.remesh.targetEdgeMillimetres = 0.2f;
     s.remeshEnabled = false;
@@ -796,12 +796,12 @@ TEST(PipelineStages, ASolidReliefOnAPartTooSmallForItsTrianglesIsRefusedBeforeTh
     cache.TakeTexture(test::ProceduralMap("Bricks", 64, 8.0f));
     cache.MarkDirty(s);
     EXPECT_FALSE(RunStages(cache, recorder.Callback()));
-    EXPECT_EQ(cache.runState.message.rfind("The part is only 0.79 mm across, less than 4 triangles of the 0.20 mm", 0),
+    EXPECT_EQ(cache.runState.message.rfind("The part is only 0.39 mm across, less than 2 triangles of the 0.20 mm", 0),
               0u)
         << cache.runState.message;
     EXPECT_FALSE(cache.runState.solidRan);
-    // The longest side at four triangles is taken.
-    part = ridgeforge::test::MakeBox({0, 0, 0}, {0.3f, 0.81f, 0.2f});
+    // The longest side at two triangles is taken.
+    part = ridgeforge::test::MakeBox({0, 0, 0}, {0.3f, 0.41f, 0.2f});
     PipelineStageCache wider;
     wider.TakeSource(part);
     wider.TakeTexture(test::ProceduralMap("Bricks", 64, 8.0f));
