@@ -210,9 +210,9 @@ TEST(TouchingBodies, ProcessSaysASizeChangedWhereTheJoinedPartLosesAFin) {
 }
 
 // A cube cavity whose nearest edge or corner lies 0.3 mm from the block's
-// face, turned 45 degrees, edge or corner first, is kept by both
-// methods at 1.2 mm: the wall sets a cell of 0.15 mm, and the part comes out
-// as a body around a cavity.
+// face, turned 45 degrees, edge or corner first, is kept by both methods at
+// 1.2 mm: the wall sets a cell of 0.15 mm (to the wall measure's 3 percent),
+// and the part comes out as a body around a cavity.
 TEST(TouchingBodies, ProcessKeepsACavityWhoseNearestWallRunsAtAnAngle) {
     for (const auto& [degrees, tilt] : {std::pair{45.0, 0.0}, {45.0, 35.26}}) {
         for (const bool solid : {false, true}) {
@@ -227,8 +227,10 @@ TEST(TouchingBodies, ProcessKeepsACavityWhoseNearestWallRunsAtAnAngle) {
             if (solid) {
                 ASSERT_TRUE(d.doc.runState.solidReport.succeeded) << d.doc.runState.solidReport.failure;
             }
+            // Half the wall, which is measured to 3 percent above the true one.
             const double cell = solid ? d.doc.runState.solidReport.cell : d.doc.runState.remeshReport.cellMillimetres;
-            EXPECT_NEAR(cell, 0.15, 1e-4);
+            EXPECT_GE(cell, 0.15 - 1e-4);
+            EXPECT_LE(cell, 0.15 * 1.03);
             EXPECT_EQ(Take(d.doc.ShownMesh(), {}).shells, (std::vector<Shell>{{true, -1}, {true, 1}}));
         }
     }
