@@ -193,6 +193,47 @@ TEST(SurfaceDistance, TriangleOverAFinerSurfaceIsSettledByItsHeights) {
     }
 }
 
+// The same sheet and roof, where the caller's figure has already reached a
+// distance (the other way's farthest corner): a sheet triangle bounded by it
+// cannot raise the figure and is not looked into, no query at all; just
+// under the truth, the triangle holding the farthest point is measured as
+// before and finds it.
+TEST(SurfaceDistance, TrianglesWithinTheDistanceReachedAreNotLookedInto) {
+    const float h = 0.01f;
+    const double hd = h;
+    const double a = std::sqrt(hd * hd + 0.25), b = std::sqrt(hd * hd + 2.25);
+    const double truth = 2.0 * hd / (a + b);  // 0.0099990...
+    const TriangleMesh sheet = Quads({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, {0, 1, 2, 3});
+    const TriangleMesh roof = FineRoof(h, 8);
+    AabbTree tree;
+    tree.Build(roof);
+    const std::vector<float> distances(sheet.vertices.size(), 0.0f);
+    const std::vector<std::int32_t> nearest(sheet.vertices.size(), -1);
+    const std::vector<std::uint8_t> onSurface(sheet.TriangleCount(), 0);
+    struct Case {
+        double reached;
+        std::uint64_t passedOver;
+    };
+    // The roof stands 0.01 over the sheet at most: its heights bound both
+    // triangles by h, above the truth.
+    for (const Case c : {Case{1.001 * hd, 2}, Case{0.999 * truth, 0}}) {
+        SurfaceDistanceWork work;
+        CancelContext cancel;
+        double farthest = 0.0;
+        ASSERT_TRUE(FarthestOverSurface({sheet, distances, nearest, onSurface, c.reached}, tree, roof, 0.0, 0.0,
+                                        {1e6, 1.0}, work, cancel, farthest));
+        EXPECT_EQ(work.passedOver.load(), c.passedOver) << c.reached;
+        if (c.passedOver == 2) {
+            EXPECT_EQ(work.queries.load(), 0u);
+            EXPECT_LE(farthest, c.reached);
+        } else {
+            EXPECT_GE(work.queries.load(), 1u);
+            EXPECT_LE(farthest, truth + 1e-7);
+            EXPECT_GE(farthest, truth * (1.0 - 1e-3));
+        }
+    }
+}
+
 // Strips of surface 0.01 above a triangle, overlapping across x 0.35 to
 // 0.45 and leaving a gap from 0.55 to 0.65 as wide, so their parts over the
 // triangle add up to its area though a gap is left: the farthest point is
