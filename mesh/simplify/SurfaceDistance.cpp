@@ -392,9 +392,10 @@ private:
             const double d0 = side(s0), d1 = side(s1);
             if (d0 < 0.0 && d1 < 0.0) return false;
             if (d0 < 0.0 || d1 < 0.0) {
+                // Cut in place: a fresh pair would take memory each time.
                 const double t = d0 / (d0 - d1);
                 const Flat mid{s0.x + t * (s1.x - s0.x), s0.y + t * (s1.y - s0.y)};
-                scratch.polygon = d0 < 0.0 ? std::vector<Flat>{mid, s1} : std::vector<Flat>{s0, mid};
+                scratch.polygon[d0 < 0.0 ? 0 : 1] = mid;
             }
         }
         return std::hypot(scratch.polygon[1].x - scratch.polygon[0].x, scratch.polygon[1].y - scratch.polygon[0].y) >
