@@ -352,6 +352,9 @@ MovementTreeAhead::~MovementTreeAhead() {
 
 AabbTree MovementTreeAhead::Take(const TriangleMesh& input) {
     if (&input != &input_ || !tree_.valid()) return AabbTree{};
+    // One deferred would be built here without a look at the callback: the
+    // measure builds its own, which looks.
+    if (tree_.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) return AabbTree{};
     return tree_.get();
 }
 
