@@ -9,10 +9,12 @@
 #include <iomanip>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 #include "mesh/AabbTree.h"
 #include "mesh/CancellableLoop.h"
+#include "mesh/ParallelChunks.h"
 #include "mesh/RayTests.h"
 #include "mesh/simplify/SurfaceDistance.h"
 #include "mesh/simplify/internal/MeshSimplifier.h"
@@ -82,15 +84,36 @@ struct OneWay {
     const std::vector<std::uint8_t>& onSurface;  // per triangle of from: a triangle of `to` too
     std::vector<float>& distances;               // per vertex of from
     double farthest = 0.0;                       // over the whole surface of from
+    AabbTree tree{};                             // over `to`, as the corners were measured in
+    std::uint64_t cornerWork = 0;
 };
 
-// Fills the corners' distances from a tree with `boxes`, then looks over the
-// triangles for points farther still; false when the work passed `budget`
-// (the distances then partly filled) or the callback said stop.
-bool MeasureWayIn(TreeBoxes boxes, OneWay& way, const TriangleMesh& surface, double floor, double least,
-                  std::atomic<std::uint64_t>& work, std::uint64_t budget, CancelContext& cancel) {
-    AabbTree tree;
-    tree.Build(surface, boxes, &cancel);
+// Runs measure(cancel) under a context that asks the callback; false when
+// it said stop.
+template <typename Measure>
+bool AskingStop(const ProgressCallback& progress, const Measure& measure) {
+    CancelContext cancel;
+    cancel.callback = &progress;
+    cancel.stageName = kMeasuring;
+    cancel.fraction = 1.0f;
+    try {
+        return measure(cancel) && !StopSeen(&cancel);
+    } catch (const Stopped&) {
+        return false;
+    }
+}
+
+std::uint64_t PointsMeasured(const OneWay& way) {
+    return static_cast<std::uint64_t>(std::count(way.inPlace.begin(), way.inPlace.end(), std::uint8_t{0}));
+}
+
+// Fills the corners' distances from a tree with `boxes`; false when the
+// work passed `budget` (the distances then partly filled) or the callback
+// said stop.
+bool MeasureCornersIn(TreeBoxes boxes, OneWay& way, const TriangleMesh& surface, std::atomic<std::uint64_t>& work,
+                      std::uint64_t budget, CancelContext& cancel) {
+    // A whole tree built ahead serves as it stands.
+    if (boxes != TreeBoxes::kWhole || way.tree.nodes.empty()) way.tree.Build(surface, boxes, &cancel);
     std::atomic<std::uint64_t> spent{0};
     std::atomic<bool> over{false};
     const std::vector<Vertex>& points = way.from.vertices;
@@ -100,7 +123,7 @@ bool MeasureWayIn(TreeBoxes boxes, OneWay& way, const TriangleMesh& surface, dou
         std::int32_t previous = -1;
         for (std::size_t i = begin; i < end && !poll.Add(16) && !over.load(std::memory_order_relaxed); ++i) {
             if (way.inPlace[i]) continue;
-            way.distances[i] = NearestFrom(tree, surface, points[i].position, previous, done);
+            way.distances[i] = NearestFrom(way.tree, surface, points[i].position, previous, done);
             way.nearest[i] = previous;
             if (done >= 65536) {
                 if (spent.fetch_add(done, std::memory_order_relaxed) + done > budget) over = true;
@@ -110,44 +133,45 @@ bool MeasureWayIn(TreeBoxes boxes, OneWay& way, const TriangleMesh& surface, dou
         if (spent.fetch_add(done, std::memory_order_relaxed) + done > budget) over = true;
     });
     work.fetch_add(spent.load(), std::memory_order_relaxed);
-    if (over.load() || StopSeen(&cancel)) return false;
+    way.cornerWork = spent.load();
+    return !over.load();
+}
+
+bool MeasureCorners(OneWay& way, const TriangleMesh& surface, std::atomic<std::uint64_t>& work,
+                    const ProgressCallback& progress) {
+    way.distances.assign(way.from.vertices.size(), 0.0f);
+    return AskingStop(progress, [&](CancelContext& cancel) {
+        const std::uint64_t budget = kWorkBeforeFitting * (PointsMeasured(way) + surface.TriangleCount());
+        if (MeasureCornersIn(TreeBoxes::kWhole, way, surface, work, budget, cancel)) return true;
+        return !StopSeen(&cancel) && MeasureCornersIn(TreeBoxes::kFittedToEnds, way, surface, work,
+                                                      std::numeric_limits<std::uint64_t>::max(), cancel);
+    });
+}
+
+// Looks over the triangles for points farther than the floor and the
+// corners; those no farther than `reached` are passed over (see
+// SurfaceSide). The tree is let go after.
+bool MeasureInside(OneWay& way, const TriangleMesh& surface, double floor, double reached, double least,
+                   std::atomic<std::uint64_t>& work, const ProgressCallback& progress) {
     for (const float d : way.distances) floor = std::max(floor, static_cast<double>(d));
     // Inside the triangles it may spend as much again as the corners took,
     // and a little for each triangle: on a fan of needles a query costs
     // thousands of boxes, and the triangles then take fewer points.
-    const auto measured =
-        static_cast<std::uint64_t>(std::count(way.inPlace.begin(), way.inPlace.end(), std::uint8_t{0}));
+    const std::uint64_t measured = PointsMeasured(way);
     const double triangles = static_cast<double>(way.from.TriangleCount() + surface.TriangleCount());
     SurfaceBudget inside;
-    inside.work = kSurfaceWork * triangles + static_cast<double>(spent.load());
-    inside.queryCost = std::max(2.0 * std::log2(static_cast<double>(surface.TriangleCount()) + 2.0),
-                                measured > 0 ? static_cast<double>(spent.load()) / static_cast<double>(measured) : 0.0);
+    inside.work = kSurfaceWork * triangles + static_cast<double>(way.cornerWork);
+    inside.queryCost =
+        std::max(2.0 * std::log2(static_cast<double>(surface.TriangleCount()) + 2.0),
+                 measured > 0 ? static_cast<double>(way.cornerWork) / static_cast<double>(measured) : 0.0);
     SurfaceDistanceWork sampling;
-    const bool whole = FarthestOverSurface({way.from, way.distances, way.nearest, way.onSurface}, tree, surface, floor,
-                                           least, inside, sampling, cancel, way.farthest);
+    const bool whole = AskingStop(progress, [&](CancelContext& cancel) {
+        return FarthestOverSurface({way.from, way.distances, way.nearest, way.onSurface, reached}, way.tree, surface,
+                                   floor, least, inside, sampling, cancel, way.farthest);
+    });
     work.fetch_add(sampling.work.load(), std::memory_order_relaxed);
-    return whole && !StopSeen(&cancel);
-}
-
-bool MeasureWay(OneWay& way, const TriangleMesh& surface, double floor, double least, std::atomic<std::uint64_t>& work,
-                const ProgressCallback& progress) {
-    way.distances.assign(way.from.vertices.size(), 0.0f);
-    way.farthest = 0.0;
-    CancelContext cancel;
-    cancel.callback = &progress;
-    cancel.stageName = kMeasuring;
-    cancel.fraction = 1.0f;
-    try {
-        const auto measured =
-            static_cast<std::uint64_t>(std::count(way.inPlace.begin(), way.inPlace.end(), std::uint8_t{0}));
-        const std::uint64_t budget = kWorkBeforeFitting * (measured + surface.TriangleCount());
-        if (MeasureWayIn(TreeBoxes::kWhole, way, surface, floor, least, work, budget, cancel)) return true;
-        if (StopSeen(&cancel)) return false;
-        return MeasureWayIn(TreeBoxes::kFittedToEnds, way, surface, floor, least, work,
-                            std::numeric_limits<std::uint64_t>::max(), cancel);
-    } catch (const Stopped&) {
-        return false;
-    }
+    way.tree = AabbTree{};
+    return whole;
 }
 
 // Where the measure takes both meshes: moved by a shift along each axis that
@@ -189,7 +213,7 @@ TriangleMesh Shifted(const TriangleMesh& mesh, const Vec3f& shift) {
 // over it, one lookup can visit them all; a triangle that kept its corners
 // is a triangle of both. The mean is that of the input's corners.
 bool MeasureMovement(const TriangleMesh& input, const TriangleMesh& result, SimplifyReport& report,
-                     const ProgressCallback& progress) {
+                     const ProgressCallback& progress, MovementTreeAhead* ahead) {
     std::vector<std::uint8_t> inputInPlace(input.vertices.size(), 0), resultInPlace(result.vertices.size(), 0);
     for (std::size_t v = 0; v < report.sourceVertex.size(); ++v) {
         const std::uint32_t source = report.sourceVertex[v];
@@ -238,7 +262,15 @@ bool MeasureMovement(const TriangleMesh& input, const TriangleMesh& result, Simp
     // The figure is set against the root of the level and printed to a
     // thousandth of a millimetre: a hundredth of that root is close enough.
     const double least = 0.01 * std::sqrt(static_cast<double>(report.detailLevel));
-    if (!MeasureWay(in, from, 0.0, least, work, progress) || !MeasureWay(out, to, in.farthest, least, work, progress)) {
+    // The input's corners first: the figure reaches the farthest of them
+    // whatever the rest finds, so the result's triangles that stay within
+    // it need no looking into, which on a part simplified evenly is most.
+    if (!MeasureCorners(out, to, work, progress)) return false;
+    if (ahead && !far) in.tree = ahead->Take(input);
+    if (!MeasureCorners(in, from, work, progress)) return false;
+    const double reached = distances.empty() ? 0.0 : *std::max_element(distances.begin(), distances.end());
+    if (!MeasureInside(in, from, 0.0, reached, least, work, progress) ||
+        !MeasureInside(out, to, in.farthest, 0.0, least, work, progress)) {
         return false;
     }
     report.measureWork = work.load();
@@ -279,12 +311,17 @@ SimplifyReport SimplifyMesh(TriangleMesh& mesh, const MeshSimplifyOptions& optio
         return report;
     };
     TriangleMesh result;
+    std::optional<MovementTreeAhead> ahead;
+    if (options.measureMovement) ahead.emplace(mesh);
     MeshSimplifier simplifier(mesh, options, report);
     if (!simplifier.Run(progress, result)) return stopped();
     report.trianglesAfter = result.indices.size() / 3;
     report.verticesAfter = result.vertices.size();
 
-    if (options.measureMovement && !MeasureSimplifyMovement(mesh, result, report, progress)) return stopped();
+    if (options.measureMovement && !MeasureSimplifyMovement(mesh, result, report, progress, &*ahead)) {
+        return stopped();
+    }
+    ahead.reset();
     mesh.vertices = std::move(result.vertices);
     mesh.indices = std::move(result.indices);
     mesh.boundsMin = result.boundsMin;
@@ -294,10 +331,37 @@ SimplifyReport SimplifyMesh(TriangleMesh& mesh, const MeshSimplifyOptions& optio
     return report;
 }
 
+MovementTreeAhead::MovementTreeAhead(const TriangleMesh& input) : input_(input) {
+    tree_ = StartOrDefer([this] {
+        AabbTree tree;
+        try {
+            tree.Build(input_, TreeBoxes::kWhole, &cancel_);
+        } catch (...) {
+            // Stopped, or short of memory: the measure builds its own.
+            return AabbTree{};
+        }
+        return tree;
+    });
+}
+
+MovementTreeAhead::~MovementTreeAhead() {
+    cancel_.stop = true;
+    // One deferred for want of a thread is simply never run.
+    if (tree_.valid() && tree_.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) tree_.wait();
+}
+
+AabbTree MovementTreeAhead::Take(const TriangleMesh& input) {
+    if (&input != &input_ || !tree_.valid()) return AabbTree{};
+    // One deferred would be built here without a look at the callback: the
+    // measure builds its own, which looks.
+    if (tree_.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) return AabbTree{};
+    return tree_.get();
+}
+
 bool MeasureSimplifyMovement(const TriangleMesh& input, const TriangleMesh& result, SimplifyReport& report,
-                             const ProgressCallback& progress) {
+                             const ProgressCallback& progress, MovementTreeAhead* ahead) {
     if (result.indices.empty()) return true;
-    return ReportProgress(progress, kMeasuring, 1.0f) && MeasureMovement(input, result, report, progress);
+    return ReportProgress(progress, kMeasuring, 1.0f) && MeasureMovement(input, result, report, progress, ahead);
 }
 
 std::string DetailLevelName(float detailLevel) {

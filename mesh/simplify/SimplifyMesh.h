@@ -16,9 +16,12 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "mesh/AabbTree.h"
+#include "mesh/CancellableLoop.h"
 #include "mesh/Progress.h"
 #include "mesh/TriangleMesh.h"
 
@@ -71,13 +74,34 @@ struct SimplifyReport {
 
 SimplifyReport SimplifyMesh(TriangleMesh& mesh, const MeshSimplifyOptions& options, const ProgressCallback& progress);
 
+// The tree over an input that the measure of how far the surface moved
+// reads, built on a thread of its own from the moment this is made: the
+// collapses leave most processors idle meanwhile, and over millions of
+// triangles the tree takes a second. The build never asks a callback; let
+// go, this stops it and waits. The input must stay as it is meanwhile.
+class MovementTreeAhead {
+public:
+    explicit MovementTreeAhead(const TriangleMesh& input);
+    ~MovementTreeAhead();
+    MovementTreeAhead(const MovementTreeAhead&) = delete;
+    MovementTreeAhead& operator=(const MovementTreeAhead&) = delete;
+    // The tree, waited for; empty when `input` is not the mesh it was made
+    // for or the build failed.
+    AabbTree Take(const TriangleMesh& input);
+
+private:
+    const TriangleMesh& input_;
+    CancelContext cancel_;
+    std::future<AabbTree> tree_;
+};
+
 // How far the surface moved from `input` to `result`, the result of a run
 // without the measure whose maps `report` holds: fills the measured figures
 // and the measure's work, as SimplifyMesh does when asked to measure; false
 // when the callback said stop. The callback is asked under the measure's
-// own text.
+// own text. With `ahead` made for `input`, its tree is used.
 bool MeasureSimplifyMovement(const TriangleMesh& input, const TriangleMesh& result, SimplifyReport& report,
-                             const ProgressCallback& progress);
+                             const ProgressCallback& progress, MovementTreeAhead* ahead = nullptr);
 
 // "Extra high", "High", "Medium", "Low", "Extra low" for the preset levels, else "".
 std::string DetailLevelName(float detailLevel);

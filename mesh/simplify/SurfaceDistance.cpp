@@ -392,9 +392,10 @@ private:
             const double d0 = side(s0), d1 = side(s1);
             if (d0 < 0.0 && d1 < 0.0) return false;
             if (d0 < 0.0 || d1 < 0.0) {
+                // Cut in place: a fresh pair would take memory each time.
                 const double t = d0 / (d0 - d1);
                 const Flat mid{s0.x + t * (s1.x - s0.x), s0.y + t * (s1.y - s0.y)};
-                scratch.polygon = d0 < 0.0 ? std::vector<Flat>{mid, s1} : std::vector<Flat>{s0, mid};
+                scratch.polygon[d0 < 0.0 ? 0 : 1] = mid;
             }
         }
         return std::hypot(scratch.polygon[1].x - scratch.polygon[0].x, scratch.polygon[1].y - scratch.polygon[0].y) >
@@ -432,23 +433,38 @@ double UnderReach(const Piece& root, double floor, double farthest, double least
 // point farther than the floor or the farthest found by more than the
 // tolerance, or the triangle's budget of work cannot pay for another query.
 // Returns the farthest found.
-double RefineTriangle(const SideMeasure& measure, Piece root, double floor, double least, double budget,
-                      QueryCost& queryCost, std::vector<Piece>& heap, HeightScratch& scratch, std::uint64_t& queries,
-                      std::uint64_t& work, bool& cutShort, WorkPoll& poll) {
+//
+// A piece bounded by `reached` can hold no point that raises the caller's
+// figure, so it is dropped at once: what it would have found is no higher.
+double RefineTriangle(const SideMeasure& measure, Piece root, double floor, double reached, double least,
+                      double budget, QueryCost& queryCost, std::vector<Piece>& heap, HeightScratch& scratch,
+                      std::uint64_t& queries, std::uint64_t& work, bool& cutShort, bool& passedOver, WorkPoll& poll) {
     double farthest = std::max({root.corner[0].distance, root.corner[1].distance, root.corner[2].distance});
     const auto open = [&](const Piece& p) {
         const double level = std::max(floor, farthest);
         return p.bound > level + SurfaceDistanceTolerance(level, least);
     };
+    // Against the bounds' own rounding, a hair of the distance reached.
+    const double settled = reached * (1.0 - 1e-9);
+    const auto unsettled = [&](const Piece& p) {
+        if (open(p) && !(p.bound <= settled)) return true;
+        passedOver = passedOver || open(p);
+        return false;
+    };
     const std::uint64_t start = work;
     heap.clear();
     root.bound = measure.Bound(root, work);
-    if (!open(root)) return farthest;
+    if (!unsettled(root)) return farthest;
     // A triangle over a finer surface: its heights over it bound it whole,
     // and the point they are highest at is the one to measure.
     const Heights heights = budget - queryCost.Cost() >= 0.0 && measure.OverFiner(root)
                                 ? measure.Under(root, UnderReach(root, floor, farthest, least), scratch, work)
                                 : Heights{};
+    // Heights that stay under the distance reached leave nothing to find.
+    if (heights.covered && std::min(root.bound, heights.highest) <= settled) {
+        passedOver = true;
+        return farthest;
+    }
     if (heights.covered) {
         const double level = std::max(floor, farthest);
         bool asked = false;
@@ -462,14 +478,14 @@ double RefineTriangle(const SideMeasure& measure, Piece root, double floor, doub
             farthest = std::max(farthest, highest.distance);
         }
         root.bound = std::min(root.bound, heights.highest);
-        if (!open(root)) return farthest;
+        if (!unsettled(root)) return farthest;
     }
     heap.push_back(root);
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), ByBound);
         const Piece piece = heap.back();
         heap.pop_back();
-        if (!open(piece)) break;
+        if (!unsettled(piece)) break;
         if (static_cast<double>(work - start) + queryCost.Cost() > budget) {
             cutShort = true;
             break;
@@ -501,7 +517,7 @@ double RefineTriangle(const SideMeasure& measure, Piece root, double floor, doub
         }
         for (Piece half : {Piece{{a, middle, c}, 0.0}, Piece{{middle, b, c}, 0.0}}) {
             half.bound = measure.Bound(half, work);
-            if (!open(half)) continue;
+            if (!unsettled(half)) continue;
             heap.push_back(half);
             std::push_heap(heap.begin(), heap.end(), ByBound);
         }
@@ -543,7 +559,7 @@ bool FarthestOverSurface(const SurfaceSide& side, const AabbTree& tree, const Tr
         std::vector<Piece> heap;
         HeightScratch scratch;
         QueryCost cost{budget.queryCost};
-        std::uint64_t queries = 0, done = 0, shortCount = 0;
+        std::uint64_t queries = 0, done = 0, shortCount = 0, overCount = 0;
         for (std::size_t t = begin; t < end; ++t) {
             if (side.onSurface[t]) continue;
             Piece root;
@@ -551,15 +567,17 @@ bool FarthestOverSurface(const SurfaceSide& side, const AabbTree& tree, const Tr
                 const std::uint32_t v = corner(t, k);
                 root.corner[k] = {ToDouble(from.vertices[v].position), side.cornerDistance[v], side.cornerNearest[v]};
             }
-            bool cutShort = false;
-            farthestOf[t] = RefineTriangle(measure, root, floor, least, even + byArea * area(t), cost, heap, scratch,
-                                           queries, done, cutShort, poll);
+            bool cutShort = false, passedOver = false;
+            farthestOf[t] = RefineTriangle(measure, root, floor, side.reached, least, even + byArea * area(t), cost,
+                                           heap, scratch, queries, done, cutShort, passedOver, poll);
             shortCount += cutShort ? 1 : 0;
+            overCount += passedOver ? 1 : 0;
             if (poll.Add(1) || StopSeen(&cancel)) break;
         }
         work.queries.fetch_add(queries, std::memory_order_relaxed);
         work.work.fetch_add(done, std::memory_order_relaxed);
         work.cutShort.fetch_add(shortCount, std::memory_order_relaxed);
+        work.passedOver.fetch_add(overCount, std::memory_order_relaxed);
     });
     if (StopSeen(&cancel)) return false;
     farthest = floor;

@@ -22,8 +22,8 @@
 // tolerance the caller needs.
 // Returns: the farthest sampled distance, at least the floor and its own
 // corners, and short of the true farthest by at most the tolerance unless a
-// triangle could not pay for the queries it needed (counted in cutShort);
-// false when the run was told to stop.
+// triangle could not pay for the queries it needed (counted in cutShort) or
+// lies no farther than `reached`; false when the run was told to stop.
 #pragma once
 
 #include <atomic>
@@ -41,12 +41,18 @@ struct SurfaceSide {
     const std::vector<float>& cornerDistance;        // per vertex of from
     const std::vector<std::int32_t>& cornerNearest;  // per vertex of from: a triangle of `to` that near, or -1
     const std::vector<std::uint8_t>& onSurface;      // per triangle of from: 1 when it is a triangle of `to` too
+    // A distance the caller's figure reaches anyway (the other way's
+    // farthest corner): a triangle bounded by it cannot raise that figure
+    // and is looked at no further. The answer then may fall short of this
+    // side's farthest, but never of the figure's.
+    double reached = 0.0;
 };
 
 struct SurfaceDistanceWork {
     std::atomic<std::uint64_t> queries{0};   // tree queries for points inside the triangles
     std::atomic<std::uint64_t> work{0};      // nodes visited and triangles measured by all of them
     std::atomic<std::uint64_t> cutShort{0};  // triangles that could not pay for another query
+    std::atomic<std::uint64_t> passedOver{0};  // triangles bounded by the distance already reached
 };
 
 // The tolerance the answer comes within of the true farthest distance:

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <iterator>
+#include <optional>
 
 #include "mesh/CancellableLoop.h"
 #include "mesh/Transform.h"
@@ -91,6 +92,8 @@ SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimpli
     const std::vector<std::uint8_t>* own = options.heldTriangles;
     std::vector<std::uint8_t> held;
     SimplifyReport report;
+    std::optional<MovementTreeAhead> ahead;
+    if (options.measureMovement) ahead.emplace(mesh);
     // Only the run that is kept is measured: one done again would have
     // been measured for nothing.
     const SimplifyPass pass = [&](const std::vector<std::uint8_t>* hold, SimplifyPassResult& out) {
@@ -109,7 +112,7 @@ SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimpli
     SimplifyPassResult result;
     const auto measured = [&] {
         const auto start = std::chrono::steady_clock::now();
-        const bool whole = MeasureSimplifyMovement(mesh, result.mesh, report, progress);
+        const bool whole = MeasureSimplifyMovement(mesh, result.mesh, report, progress, &*ahead);
         report.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return whole;
     };
@@ -125,6 +128,7 @@ SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimpli
         report.sourceTriangle.clear();
         return report;
     }
+    ahead.reset();
     mesh = std::move(result.mesh);
     return report;
 }

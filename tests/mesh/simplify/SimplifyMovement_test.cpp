@@ -139,3 +139,31 @@ TEST(SimplifyMovement, MeasuringBesideNeedleFansGrowsAsThePart) {
         EXPECT_LE(work[1], 6 * work[0]) << work[0] << " then " << work[1];
     }
 }
+
+// The input's tree may be built while the collapses run: the figure and the
+// work are then those of a tree built after. One built for another mesh,
+// here the part moved 5 mm, would measure against the wrong surface; it is
+// not used, and the figure stays that of the part.
+TEST(SimplifyMovement, ATreeBuiltAheadMeasuresAsOneBuiltAfterAndOnlyForItsOwnInput) {
+    const TriangleMesh input = ridgeforge::test::MakeRingSphereOf(1500, 10.0f);
+    MeshSimplifyOptions options = kInputMesh;
+    options.detailLevel = 0.1f;
+    TriangleMesh measured = input;
+    const SimplifyReport whole = SimplifyMesh(measured, options, {});
+    ASSERT_TRUE(whole.measured);
+    ASSERT_GT(whole.maxMovedMillimetres, 0.0f);
+
+    options.measureMovement = false;
+    TriangleMesh result = input;
+    const SimplifyReport bare = SimplifyMesh(result, options, {});
+    const TriangleMesh elsewhere = Moved(input, {5.0f, 0.0f, 0.0f});
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "built for the input" : "built for the part moved");
+        MovementTreeAhead ahead(own ? input : elsewhere);
+        SimplifyReport report = bare;
+        ASSERT_TRUE(MeasureSimplifyMovement(input, result, report, {}, &ahead));
+        EXPECT_EQ(report.maxMovedMillimetres, whole.maxMovedMillimetres);
+        EXPECT_EQ(report.meanMovedMillimetres, whole.meanMovedMillimetres);
+        EXPECT_EQ(report.measureWork, whole.measureWork);
+    }
+}

@@ -26,9 +26,11 @@ TriangleMesh Quads(const std::vector<Vec3f>& points, const std::vector<std::uint
 struct Measured {
     double farthest = 0.0;
     std::uint64_t queries = 0;
+    std::uint64_t passedOver = 0;
 };
 
-Measured Farthest(const TriangleMesh& from, const TriangleMesh& to, double floor, const SurfaceBudget& budget) {
+Measured Farthest(const TriangleMesh& from, const TriangleMesh& to, double floor, const SurfaceBudget& budget,
+                  double reached = 0.0) {
     AabbTree tree;
     tree.Build(to);
     const std::vector<float> distances(from.vertices.size(), 0.0f);
@@ -37,9 +39,10 @@ Measured Farthest(const TriangleMesh& from, const TriangleMesh& to, double floor
     SurfaceDistanceWork work;
     CancelContext cancel;
     Measured m;
-    EXPECT_TRUE(FarthestOverSurface({from, distances, nearest, onSurface}, tree, to, floor, 0.0, budget, work, cancel,
-                                    m.farthest));
+    EXPECT_TRUE(FarthestOverSurface({from, distances, nearest, onSurface, reached}, tree, to, floor, 0.0, budget, work,
+                                    cancel, m.farthest));
     m.queries = work.queries.load();
+    m.passedOver = work.passedOver.load();
     return m;
 }
 
@@ -173,6 +176,13 @@ TriangleMesh FineRoof(float h, std::uint32_t n) {
     return Quads(points, quads);
 }
 
+// The farthest point of the sheet from the lopsided roof with its ridge h
+// high, by the first test's rule.
+double RoofTruth(double h) {
+    const double a = std::sqrt(h * h + 0.25), b = std::sqrt(h * h + 2.25);
+    return 2.0 * h / (a + b);
+}
+
 }  // namespace
 
 // The sheet under a finely cut roof: the roof's heights over each sheet
@@ -181,9 +191,7 @@ TriangleMesh FineRoof(float h, std::uint32_t n) {
 // would need ever more queries as the roof's triangles shrink.
 TEST(SurfaceDistance, TriangleOverAFinerSurfaceIsSettledByItsHeights) {
     const float h = 0.01f;
-    const double hd = h;
-    const double a = std::sqrt(hd * hd + 0.25), b = std::sqrt(hd * hd + 2.25);
-    const double truth = 2.0 * hd / (a + b);  // 0.0099990...
+    const double truth = RoofTruth(h);  // 0.0099990...
     const TriangleMesh sheet = Quads({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, {0, 1, 2, 3});
     for (const std::uint32_t n : {4u, 8u}) {
         const Measured found = Farthest(sheet, FineRoof(h, n), 0.0, {1e6, 1.0});
@@ -191,6 +199,28 @@ TEST(SurfaceDistance, TriangleOverAFinerSurfaceIsSettledByItsHeights) {
         EXPECT_GE(found.farthest, truth * (1.0 - 1e-3)) << n;
         EXPECT_LE(found.queries, 2u) << n;
     }
+}
+
+// The same sheet and roof, where the caller's figure has already reached a
+// distance (the other way's farthest corner): a sheet triangle bounded by it
+// cannot raise the figure and is not looked into, no query at all; just
+// under the truth, the triangle holding the farthest point is measured as
+// before and finds it.
+TEST(SurfaceDistance, TrianglesWithinTheDistanceReachedAreNotLookedInto) {
+    const float h = 0.01f;
+    const double truth = RoofTruth(h);
+    const TriangleMesh sheet = Quads({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, {0, 1, 2, 3});
+    // The roof stands h over the sheet at most: its heights bound both
+    // triangles by h, above the truth.
+    const Measured over = Farthest(sheet, FineRoof(h, 8), 0.0, {1e6, 1.0}, 1.001 * h);
+    EXPECT_EQ(over.passedOver, 2u);
+    EXPECT_EQ(over.queries, 0u);
+    EXPECT_LE(over.farthest, 1.001 * h);
+    const Measured under = Farthest(sheet, FineRoof(h, 8), 0.0, {1e6, 1.0}, 0.999 * truth);
+    EXPECT_EQ(under.passedOver, 0u);
+    EXPECT_GE(under.queries, 1u);
+    EXPECT_LE(under.farthest, truth + 1e-7);
+    EXPECT_GE(under.farthest, truth * (1.0 - 1e-3));
 }
 
 // Strips of surface 0.01 above a triangle, overlapping across x 0.35 to
