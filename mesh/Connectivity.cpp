@@ -15,10 +15,12 @@
 #include "mesh/Connectivity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <execution>
 #include <numeric>
 
 #include "mesh/ParallelChunks.h"
+#include "mesh/SharedUnionFind.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -330,15 +332,10 @@ EdgeCounts SortedEdgeStatistics(const TriangleMesh& mesh) {
     return counts;
 }
 
-}  // namespace
-
-EdgeCounts EdgeStatistics(const TriangleMesh& mesh) {
-    if (!IsValidMesh(mesh)) return EdgeCounts{};
-    // The side rows group each edge's sides under its smaller end, ordered by
-    // the larger: a counting pass in place of a sort of every key.
-    const VertexRows<EdgeSide> rows = BuildEdgeSides(TriangleCorners(mesh));
-    if (rows.entries.size() != mesh.indices.size()) return SortedEdgeStatistics(mesh);
-    const std::size_t vertexCount = mesh.vertices.size();
+// The counts of each block of rows summed in block order; joinRun(i, j) is
+// called on every run [i, j) of one edge's sides.
+template <typename JoinRun>
+EdgeCounts CountRows(const VertexRows<EdgeSide>& rows, std::size_t vertexCount, const JoinRun& joinRun) {
     // One block at least: a serial pass hands the whole range to block 0.
     std::vector<EdgeCounts> blocks(std::max<std::size_t>(1, (vertexCount + kBlockVertices - 1) / kBlockVertices));
     ForEachVertexBlock(vertexCount, rows.entries.size() < kParallelItems, [&](std::size_t first, std::size_t last) {
@@ -349,6 +346,7 @@ EdgeCounts EdgeStatistics(const TriangleMesh& mesh) {
                 std::uint32_t j = i + 1;
                 while (j < end && rows.entries[j].larger == rows.entries[i].larger) ++j;
                 CountEdge(block, j - i);
+                joinRun(i, j);
                 i = j;
             }
         }
@@ -361,6 +359,39 @@ EdgeCounts EdgeStatistics(const TriangleMesh& mesh) {
         counts.nonManifoldEdges += block.nonManifoldEdges;
     }
     return counts;
+}
+
+}  // namespace
+
+EdgeCounts EdgeStatistics(const TriangleMesh& mesh) {
+    if (!IsValidMesh(mesh)) return EdgeCounts{};
+    // The side rows group each edge's sides under its smaller end, ordered by
+    // the larger: a counting pass in place of a sort of every key.
+    const VertexRows<EdgeSide> rows = BuildEdgeSides(TriangleCorners(mesh));
+    if (rows.entries.size() != mesh.indices.size()) return SortedEdgeStatistics(mesh);
+    return CountRows(rows, mesh.vertices.size(), [](std::uint32_t, std::uint32_t) {});
+}
+
+EdgesAndPieces CountEdgesAndPieces(const TriangleMesh& mesh) {
+    if (!IsValidMesh(mesh)) return {};
+    const VertexRows<EdgeSide> rows = BuildEdgeSides(TriangleCorners(mesh));
+    if (rows.entries.size() != mesh.indices.size()) {
+        return {SortedEdgeStatistics(mesh), FindComponents(mesh, JoinThrough::SharedEdges).Count()};
+    }
+    // The triangles of each edge's sides are joined as the rows are counted,
+    // on every thread.
+    const std::size_t triangles = mesh.indices.size() / 3;
+    const SharedUnionFind sets(triangles);
+    std::atomic<std::uint64_t> joins{0};
+    const auto joinRun = [&](std::uint32_t i, std::uint32_t j) {
+        std::uint64_t joined = 0;
+        for (std::uint32_t k = i + 1; k < j; ++k) {
+            joined += sets.Join(rows.entries[i].side / 3, rows.entries[k].side / 3) ? 1 : 0;
+        }
+        if (joined != 0) joins.fetch_add(joined, std::memory_order_relaxed);
+    };
+    const EdgeCounts counts = CountRows(rows, mesh.vertices.size(), joinRun);
+    return {counts, triangles - joins.load()};
 }
 
 }  // namespace ridgeforge::mesh
