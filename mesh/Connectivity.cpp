@@ -372,9 +372,54 @@ EdgeCounts EdgeStatistics(const TriangleMesh& mesh) {
     return CountRows(rows, mesh.vertices.size(), [](std::uint32_t, std::uint32_t) {});
 }
 
+namespace {
+
+// The side rows BuildEdgeSides gives, grouped on every thread: each side
+// takes its place in its row by an atomic count, so the sides of one edge
+// come in no fixed order, which neither the edge counts nor the pieces see.
+// Empty rows where the sides overflow the 32-bit offsets.
+VertexRows<EdgeSide> GroupSidesOnAllThreads(const TriangleMesh& mesh) {
+    const std::size_t vertexCount = mesh.vertices.size();
+    const std::size_t triangles = mesh.indices.size() / 3;
+    VertexRows<EdgeSide> rows;
+    rows.offsets.assign(vertexCount + 1, 0);
+    if (3 * triangles > kMaxMeshElements) return rows;
+    const auto eachSide = [&mesh, triangles](const auto& visit) {
+        ForEachChunk(triangles, 16384, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t t = begin; t < end; ++t) {
+                const std::uint32_t* c = &mesh.indices[3 * t];
+                for (std::uint32_t k = 0; k < 3; ++k) {
+                    const std::uint32_t a = c[k], b = c[k == 2 ? 0 : k + 1];
+                    visit(std::min(a, b), EdgeSide{std::max(a, b), static_cast<std::uint32_t>(3 * t + k)});
+                }
+            }
+        });
+    };
+    eachSide([&rows](std::uint32_t low, const EdgeSide&) {
+        std::atomic_ref<std::uint32_t>(rows.offsets[low + 1]).fetch_add(1, std::memory_order_relaxed);
+    });
+    std::inclusive_scan(rows.offsets.begin(), rows.offsets.end(), rows.offsets.begin());
+    rows.entries.resize(rows.offsets[vertexCount]);
+    std::vector<std::uint32_t> fill(rows.offsets.begin(), rows.offsets.end() - 1);
+    eachSide([&rows, &fill](std::uint32_t low, const EdgeSide& side) {
+        rows.entries[std::atomic_ref<std::uint32_t>(fill[low]).fetch_add(1, std::memory_order_relaxed)] = side;
+    });
+    ForEachVertexBlock(vertexCount, false, [&rows](std::size_t first, std::size_t last) {
+        for (std::size_t v = first; v < last; ++v) {
+            std::sort(rows.entries.data() + rows.offsets[v], rows.entries.data() + rows.offsets[v + 1],
+                      [](const EdgeSide& x, const EdgeSide& y) { return x.larger < y.larger; });
+        }
+    });
+    return rows;
+}
+
+}  // namespace
+
 EdgesAndPieces CountEdgesAndPieces(const TriangleMesh& mesh) {
     if (!IsValidMesh(mesh)) return {};
-    const VertexRows<EdgeSide> rows = BuildEdgeSides(TriangleCorners(mesh));
+    const bool small = mesh.indices.size() < kParallelItems;
+    const VertexRows<EdgeSide> rows =
+        small ? BuildEdgeSides(TriangleCorners(mesh)) : GroupSidesOnAllThreads(mesh);
     if (rows.entries.size() != mesh.indices.size()) {
         return {SortedEdgeStatistics(mesh), FindComponents(mesh, JoinThrough::SharedEdges).Count()};
     }
