@@ -12,6 +12,10 @@
 // that a loaded machine runs no faster split up, and a two-level parallel
 // sort of the same rows measured up to twice as slow. What follows it (each
 // row's sort or its distinct neighbours) runs in parallel blocks of rows.
+// The one exception is the count of edges and pieces handed on with a
+// remeshed part of millions of triangles: its sides take their places by
+// atomic counts on every thread, as the order of one edge's sides within a
+// row matters to neither count, and it runs beside a copy on one thread.
 #include "mesh/Connectivity.h"
 
 #include <algorithm>
