@@ -111,6 +111,15 @@ struct EdgeSide {
 };
 VertexRows<EdgeSide> BuildEdgeSides(const TriangleCorners& corners);
 
+// The counts EdgeStatistics gives and the pieces joined through shared
+// edges that FindComponents numbers, from one grouping of the sides; the
+// pieces are joined on every thread.
+struct EdgesAndPieces {
+    EdgeCounts edges;
+    std::uint64_t edgePieces = 0;
+};
+EdgesAndPieces CountEdgesAndPieces(const TriangleMesh& mesh);
+
 // Each vertex's distinct neighbours in ascending order, from the triangle rows
 // BuildVertexTriangles gave for the same corners. Built in parallel blocks of
 // rows on large meshes.

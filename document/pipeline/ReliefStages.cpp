@@ -4,12 +4,14 @@
 // is reported as a failure with the stage's own words, never as a stop.
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <utility>
 
 #include "mesh/AabbTree.h"
 #include "mesh/CancellableLoop.h"
 #include "mesh/Connectivity.h"
+#include "mesh/ParallelChunks.h"
 #include "mesh/shells/ShellWalls.h"
 #include "relief/mapping/OutwardFaces.h"
 #include "relief/mapping/TextureWeights.h"
@@ -254,6 +256,12 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     }
     state.remeshed = true;
     state.remeshedTriangles = cache.remeshedMesh.TriangleCount();
+    // Counted once here, for the size judged below and the relief's checks,
+    // while the copy for the relief, a pass on one thread, runs beside it.
+    std::future<KnownCounts> counting;
+    if (!state.remeshReport.cancelled && state.remeshReport.failure.empty()) {
+        counting = StartOrDefer([&remeshed = std::as_const(cache.remeshedMesh)] { return CountIndexEdges(remeshed); });
+    }
     cache.reliefInputMesh = cache.remeshedMesh;
     cache.reliefInputCounts = {};
     cache.printBeforeDone = false;
@@ -262,8 +270,7 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         state.message = state.remeshReport.failure;
         return StageOutcome::Failed;
     }
-    // Counted once here, for the size judged below and the relief's checks.
-    cache.reliefInputCounts = CountIndexEdges(cache.remeshedMesh);
+    cache.reliefInputCounts = counting.get();
     SurfaceFigures part = MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts);
     const SurfaceFigures remeshed = MeasureSurfaceFigures(cache.remeshedMesh, &cache.reliefInputCounts);
     if (JudgeRemeshJoin(cache)) JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));

@@ -458,10 +458,12 @@ std::string UnjoinedRefusal(const TriangleMesh& mesh, const KnownCounts* known, 
 KnownCounts CountIndexEdges(const TriangleMesh& mesh) {
     KnownCounts counts;
     if (!IsValidMesh(mesh) || mesh.indices.empty() || NamesAVertexTwice(mesh)) return counts;
-    const EdgeCounts edges = EdgeStatistics(mesh);
+    const EdgesAndPieces found = CountEdgesAndPieces(mesh);
     counts.edgesKnown = true;
-    counts.edges = edges.edges;
-    counts.openEdges = edges.openBoundaryEdges;
+    counts.edges = found.edges.edges;
+    counts.openEdges = found.edges.openBoundaryEdges;
+    counts.oneClosedShell =
+        found.edgePieces == 1 && counts.openEdges == 0 && found.edges.nonManifoldEdges == 0;
     return counts;
 }
 

@@ -34,9 +34,11 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
 // `report`; a part whose index list is known to leave no edge open costs none.
 std::string UnjoinedRefusal(const TriangleMesh& mesh, const KnownCounts* known, RemeshReport& report);
 
-// The edges of the index list and those one triangle alone uses, for a stage
-// that has a mesh to measure to hand them on; not known (edgesKnown false)
-// for an invalid mesh or one where a triangle names a vertex twice.
+// The edges of the index list, those one triangle alone uses, and whether
+// the list is one closed shell (one piece through edges, each edge used by
+// two triangles), for a stage that has a mesh to measure to hand them on;
+// not known (edgesKnown false) for an invalid mesh or one where a triangle
+// names a vertex twice. The pieces through vertices are left unknown.
 KnownCounts CountIndexEdges(const TriangleMesh& mesh);
 
 }  // namespace ridgeforge::mesh

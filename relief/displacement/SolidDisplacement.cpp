@@ -110,10 +110,15 @@ std::string ShellWallFailure(double wall, double cell, std::uint64_t triangles) 
 
 // The cell asked for, made finer where a wall between the part's pieces
 // would fall between voxels; 0 when that cell is refused (failure set).
+// A part the caller counted as one closed shell has no second piece to keep
+// a wall from or join, and the measure would find none after grouping its
+// millions of triangles.
 double FieldCell(const TriangleMesh& part, const AabbTree& tree, const SolidDisplacementOptions& options,
-                 SolidDisplacementReport& report) {
+                 const KnownCounts* known, SolidDisplacementReport& report) {
     const double asked = std::max(0.001, static_cast<double>(options.cellSize));
     report.askedCell = report.cell = asked;
+    if (known != nullptr && known->edgesKnown && known->oneClosedShell) return asked;
+    report.trianglesGrouped += part.TriangleCount();
     const ShellWall wall = MeasureThinnestShellWall(part, tree, asked * kCellsAcrossShellWall);
     report.piecesJoined = wall.piecesJoined;
     report.piecesAfterJoin = wall.piecesAfterJoin;
@@ -177,7 +182,7 @@ bool FieldFits(const TriangleMesh& part, const AabbTree& tree, const std::vector
 
 // The run after the input test; throws `Stopped`.
 bool RunStages(const TriangleMesh& part, std::vector<float>& heights, const SolidDisplacementOptions& options,
-               const AabbTree& tree, TriangleMesh& output, SolidDisplacementReport& report) {
+               const AabbTree& tree, const KnownCounts* known, TriangleMesh& output, SolidDisplacementReport& report) {
     // The wall measure polls under the first stage's text, so that a stop
     // asked for before it is seen there.
     double cell = 0.0;
@@ -186,7 +191,7 @@ bool RunStages(const TriangleMesh& part, std::vector<float>& heights, const Soli
     if (options.keepSlotsAndWallsOpen) {
         EnterCancellableStage("Displacing: keeping slots and walls open");
         const auto start = Clock::now();
-        cell = FieldCell(part, tree, options, report);
+        cell = FieldCell(part, tree, options, known, report);
         if (cell == 0.0 || !FieldFits(part, tree, heights, cell, options, report, estimate)) return false;
         largest = LargestHeight(heights);
         const double gap = cell * static_cast<double>(options.holdCells);
@@ -199,7 +204,7 @@ bool RunStages(const TriangleMesh& part, std::vector<float>& heights, const Soli
     EnterCancellableStage("Displacing: building the solid");
     const auto startField = Clock::now();
     if (!options.keepSlotsAndWallsOpen) {
-        cell = FieldCell(part, tree, options, report);
+        cell = FieldCell(part, tree, options, known, report);
         if (cell == 0.0 || !FieldFits(part, tree, heights, cell, options, report, estimate)) return false;
         largest = LargestHeight(heights);
     }
@@ -300,7 +305,7 @@ bool DisplaceSolid(const TriangleMesh& part, std::vector<float> heights, const S
     context.callback = &progress;
     const ScopedCancelContext published(context);
     try {
-        return RunStages(part, heights, options, *tree, output, report);
+        return RunStages(part, heights, options, *tree, known, output, report);
     } catch (Stopped&) {
         report.stopped = true;
         return false;

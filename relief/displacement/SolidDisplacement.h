@@ -101,6 +101,9 @@ struct SolidDisplacementReport {
     // caller counted closed (a remeshed part).
     std::uint64_t positionsHashed = 0;
     std::uint64_t sidesCounted = 0;
+    // Triangles the wall measure grouped into pieces: none on a part the
+    // caller counted as one closed shell, which has no second piece.
+    std::uint64_t trianglesGrouped = 0;
     // Set when the run failed for a reason that is neither a refusal nor a
     // stop: what went wrong and what to try, ending "Nothing was changed.".
     std::string failure;

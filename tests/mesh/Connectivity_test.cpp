@@ -318,5 +318,49 @@ TEST(EdgeStatistics, CountsEachEdgeByItsUses) {
     EXPECT_EQ(open.manifoldEdges, 71997u);
 }
 
+// The counts EdgeStatistics gives and the pieces through edges, by hand: on a
+// small list counted on one thread, and on tori large enough to be grouped on
+// every thread, where two copies sharing one corner index are two pieces.
+TEST(EdgeStatistics, EdgesAndPiecesCountedTogether) {
+    // Triangles 0-2 share edge 1-2, triangle 5 edge 0-1 with triangle 0;
+    // triangles 3 and 4 share 5-6: two pieces.
+    TriangleMesh m;
+    m.vertices.resize(9);
+    m.indices = {0, 1, 2, 2, 1, 3, 1, 2, 4, 5, 6, 7, 5, 5, 6, 1, 0, 8};
+    const EdgesAndPieces small = CountEdgesAndPieces(m);
+    EXPECT_EQ(small.edges.edges, 13u);
+    EXPECT_EQ(small.edges.openBoundaryEdges, 10u);
+    EXPECT_EQ(small.edges.manifoldEdges, 1u);
+    EXPECT_EQ(small.edges.nonManifoldEdges, 2u);
+    EXPECT_EQ(small.edgePieces, 2u);
+    // Boxes touching at one corner: 36 edges, each used twice, two pieces.
+    const EdgesAndPieces corner = CountEdgesAndPieces(CornerToCorner());
+    EXPECT_EQ(corner.edges.manifoldEdges, 36u);
+    EXPECT_EQ(corner.edgePieces, 2u);
+    EXPECT_EQ(CountEdgesAndPieces(TriangleMesh{}).edgePieces, 0u);
+
+    const TriangleMesh torus = test::MakeTorus(20.0f, 5.0f, 200, 120);
+    const EdgesAndPieces one = CountEdgesAndPieces(torus);
+    EXPECT_EQ(one.edges.edges, 72000u);
+    EXPECT_EQ(one.edges.manifoldEdges, 72000u);
+    EXPECT_EQ(one.edgePieces, 1u);
+    TriangleMesh pinched = torus;
+    const auto offset = static_cast<std::uint32_t>(torus.vertices.size()) - 1;
+    pinched.vertices.insert(pinched.vertices.end(), torus.vertices.begin() + 1, torus.vertices.end());
+    for (const std::uint32_t i : torus.indices) pinched.indices.push_back(i == 0 ? 0 : i + offset);
+    const EdgesAndPieces two = CountEdgesAndPieces(pinched);
+    EXPECT_EQ(two.edges.edges, 144000u);
+    EXPECT_EQ(two.edges.manifoldEdges, 144000u);
+    EXPECT_EQ(two.edgePieces, 2u);
+    EXPECT_EQ(FindComponents(pinched, JoinThrough::SharedVertices).Count(), 1u);
+    // One triangle less: three open edges, still one piece.
+    TriangleMesh open = torus;
+    open.indices.resize(open.indices.size() - 3);
+    const EdgesAndPieces holed = CountEdgesAndPieces(open);
+    EXPECT_EQ(holed.edges.openBoundaryEdges, 3u);
+    EXPECT_EQ(holed.edges.manifoldEdges, 71997u);
+    EXPECT_EQ(holed.edgePieces, 1u);
+}
+
 }  // namespace
 }  // namespace ridgeforge::mesh

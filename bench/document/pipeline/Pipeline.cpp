@@ -69,6 +69,14 @@ void RunAndCount(benchmark::State& state, const TriangleMesh& part, const Pipeli
         for (const StageTime& stage : run.displacementReport.stages)
             state.counters["  " + stage.name] = stage.milliseconds;
     }
+    // The solid relief's own stages, and the triangles its wall measure
+    // grouped anew (none on a part of one closed shell).
+    if (run.solidRan) {
+        state.counters["  solid hold"] = run.solidReport.capMilliseconds;
+        state.counters["  solid field"] = run.solidReport.fieldMilliseconds;
+        state.counters["  solid contour"] = run.solidReport.contourMilliseconds;
+        state.counters["wallTrianglesGrouped"] = static_cast<double>(run.solidReport.trianglesGrouped);
+    }
     state.counters["CleanupMs"] = run.cleanupMilliseconds;
     state.counters["CheckMs"] = run.checkMilliseconds;
     state.counters["WallsMs"] = run.walls.milliseconds;

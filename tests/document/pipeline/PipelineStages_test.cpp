@@ -350,11 +350,39 @@ TEST(PipelineStages, TheSolidReliefReadsTheRemeshedPartsCounts) {
         EXPECT_EQ(2 * remeshed.edges, 3 * state.remeshedTriangles);
         EXPECT_EQ(state.solidReport.positionsHashed, 0u);
         EXPECT_EQ(state.solidReport.sidesCounted, 0u);
+        // One closed shell has no second piece for the wall measure to
+        // group its triangles into.
+        EXPECT_TRUE(remeshed.oneClosedShell);
+        EXPECT_EQ(state.solidReport.trianglesGrouped, 0u);
+        EXPECT_EQ(state.solidReport.piecesJoined, 0u);
         EXPECT_TRUE(state.remeshSize.result.closed);
         EXPECT_EQ(state.partShells.closedShells, 1u);
         EXPECT_EQ(state.resultShells.closedShells, 1u);
         EXPECT_FALSE(state.shellsLost);
     }
+}
+
+// Where the remeshed part is two shells the wall measure still groups it:
+// two slabs 20 mm square and 3 mm thick, 5 mm apart, remeshed at 0.8 mm.
+TEST(PipelineStages, TheWallMeasureGroupsARemeshedPartOfTwoShells) {
+    TriangleMesh slabs = ridgeforge::test::MakeBox({-10.0f, -10.0f, -3.0f}, {10.0f, 10.0f, 0.0f});
+    ridgeforge::test::AppendMesh(slabs, ridgeforge::test::MakeBox({15.0f, -10.0f, -3.0f}, {35.0f, 10.0f, 0.0f}));
+    PipelineSettings s = test::ReliefSettings(slabs, DisplacementMethod::Solid);
+    s.remeshEnabled = true;
+    s.remesh.method = kRemeshContour;
+    s.remesh.targetEdgeMillimetres = 0.8f;
+    PipelineStageCache cache;
+    cache.texture = test::ProceduralMap("Bricks", 64, 8.0f);
+    cache.TakeSource(slabs);
+    cache.MarkDirty(s);
+    ASSERT_TRUE(RunStages(cache, {})) << cache.runState.message;
+    const PipelineRunState& state = cache.runState;
+    ASSERT_TRUE(cache.reliefInputCounts.edgesKnown);
+    EXPECT_EQ(cache.reliefInputCounts.openEdges, 0u);
+    EXPECT_FALSE(cache.reliefInputCounts.oneClosedShell);
+    EXPECT_EQ(state.solidReport.trianglesGrouped, state.remeshedTriangles);
+    EXPECT_EQ(state.solidReport.piecesJoined, 0u);
+    EXPECT_EQ(state.solidReport.shellWall, 0.0);
 }
 
 // Contoured, a sphere makes about 3 triangles per square cell of its area
