@@ -112,6 +112,7 @@ BENCHMARK(BM_ImportSlivers)
     ->Args({kNearThread, 15000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(1);
 
 void BM_RepairSlivers(benchmark::State& state) {
@@ -128,6 +129,7 @@ BENCHMARK(BM_RepairSlivers)
     ->ArgsProduct({{kSliverRod, kTwistedPrism, kSphere}, {6000, 25000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(1);
 
 // The rounds of Save STL's check as its dialog's worker runs them.
@@ -151,6 +153,7 @@ BENCHMARK(BM_SaveCheckSlivers)
     ->Args({kNearThread, 15000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(1);
 
 }  // namespace
