@@ -23,6 +23,8 @@
 #include "document/ExportCheckWorker.h"
 #include "document/RidgeforgeDoc.h"
 #include "mesh/StlExport.h"
+#include "relief/validation/ExactPredicates.h"
+#include "relief/validation/SelfIntersections.h"
 #include "testing/SliverParts.h"
 
 namespace {
@@ -150,6 +152,13 @@ void BM_CheckReportFarCone(benchmark::State& state) {
         std::wstring text;
         benchmark::DoNotOptimize(ExportCheckReport(doc.partAsLoaded, base, text));
     }
+    const mesh::OrientationCounts before = mesh::OrientationTestCounts();
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::vector<std::uint32_t> hits = mesh::SelfIntersectingTriangles(doc.partAsLoaded, nullptr);
+    state.counters["search_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["pairs"] = static_cast<double>(hits.size() / 2);
+    state.counters["orient"] = static_cast<double>(mesh::OrientationTestCounts().tests - before.tests);
+    state.counters["vertices"] = static_cast<double>(doc.partAsLoaded.vertices.size());
 }
 BENCHMARK(BM_CheckReportFarCone)
     ->Apply(Variants)
