@@ -12,11 +12,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 
+#include "bench/support/PartFile.h"
 #include "bench/support/QuietHost.h"
 #include "document/DocumentText.h"
 #include "document/ExportCheck.h"
@@ -78,15 +77,11 @@ mesh::TriangleMesh ConeFacets(std::int64_t placement, std::int64_t split) {
 }
 
 CString ConePath(std::int64_t placement, std::int64_t split) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("ridgeforge_far_cone_" + std::to_string(placement) + "_" +
-                                        std::to_string(split) + ".stl");
-    if (!std::filesystem::exists(path)) {
-        const std::vector<std::uint8_t> bytes = mesh::EncodeBinaryStl(ConeFacets(placement, split), "bench");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-    }
-    return Utf8ToCString(path.string());
+    const std::string name =
+        "ridgeforge_far_cone_" + std::to_string(placement) + "_" + std::to_string(split) + ".stl";
+    return Utf8ToCString(
+        bench::PartFileOnce(name, [&] { return mesh::EncodeBinaryStl(ConeFacets(placement, split), "bench"); })
+            .string());
 }
 
 // Runs the Save STL dialog's worker on its request and keeps what it found.

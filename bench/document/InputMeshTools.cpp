@@ -9,10 +9,9 @@
 // spread over every core shows beside the time.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench/support/PartFile.h"
 #include "bench/support/QuietHost.h"
 #include "document/DocumentText.h"
 #include "document/RidgeforgeDoc.h"
@@ -36,17 +35,10 @@ mesh::TriangleMesh MakePart(std::int64_t part, std::int64_t triangles) {
     }
 }
 
-// The part's file, written once in the temporary folder.
 CString PartPath(std::int64_t part, std::int64_t triangles) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("ridgeforge_tools_" + std::to_string(part) + "_" +
-                                        std::to_string(triangles) + ".stl");
-    if (!std::filesystem::exists(path)) {
-        const std::vector<std::uint8_t> bytes = mesh::EncodeBinaryStl(MakePart(part, triangles), "bench");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-    }
-    return Utf8ToCString(path.string());
+    const std::string name = "ridgeforge_tools_" + std::to_string(part) + "_" + std::to_string(triangles) + ".stl";
+    return Utf8ToCString(
+        bench::PartFileOnce(name, [&] { return mesh::EncodeBinaryStl(MakePart(part, triangles), "bench"); }).string());
 }
 
 // Opens the part in a fresh document (not timed), then times `tool` on it.
