@@ -15,10 +15,10 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 
+#include "bench/support/PartFile.h"
 #include "bench/support/QuietHost.h"
 #include "document/DocumentHost.h"
 #include "document/DocumentText.h"
@@ -79,15 +79,8 @@ std::vector<std::uint8_t> FamilyFile(std::int64_t family, std::int64_t size) {
 
 // The family's file written once in the temporary folder.
 std::filesystem::path FamilyPath(std::int64_t family, std::int64_t size) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("ridgeforge_slivers_" + std::to_string(family) + "_" + std::to_string(size) +
-                                        ".stl");
-    if (!std::filesystem::exists(path)) {
-        const std::vector<std::uint8_t> bytes = FamilyFile(family, size);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-    }
-    return path;
+    const std::string name = "ridgeforge_slivers_" + std::to_string(family) + "_" + std::to_string(size) + ".stl";
+    return bench::PartFileOnce(name, [&] { return FamilyFile(family, size); });
 }
 
 mesh::TriangleMesh Read(std::int64_t family, std::int64_t size) {
@@ -112,6 +105,7 @@ BENCHMARK(BM_ImportSlivers)
     ->Args({kNearThread, 15000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(1);
 
 void BM_RepairSlivers(benchmark::State& state) {
@@ -128,6 +122,7 @@ BENCHMARK(BM_RepairSlivers)
     ->ArgsProduct({{kSliverRod, kTwistedPrism, kSphere}, {6000, 25000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(1);
 
 // The rounds of Save STL's check as its dialog's worker runs them.
@@ -151,6 +146,7 @@ BENCHMARK(BM_SaveCheckSlivers)
     ->Args({kNearThread, 15000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(1);
 
 }  // namespace

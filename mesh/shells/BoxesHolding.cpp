@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::uint32_t kLeafBoxes = 4;
 
-bool Holds(const SheetBounds& outer, const SheetBounds& inner) {
-    return outer.low.x <= inner.low.x && outer.low.y <= inner.low.y && outer.low.z <= inner.low.z &&
-           outer.high.x >= inner.high.x && outer.high.y >= inner.high.y && outer.high.z >= inner.high.z;
-}
-
 bool Empty(const SheetBounds& b) { return !(b.low.x <= b.high.x && b.low.y <= b.high.y && b.low.z <= b.high.z); }
 
 }  // namespace
@@ -63,7 +58,7 @@ bool BoxesHoldingTree::AnyHolding(std::uint32_t inner, const std::function<bool(
         const std::uint32_t index = stack.back();
         const Node& node = nodes_[index];
         stack.pop_back();
-        if (!Holds(node.bounds, boxes_[inner])) continue;
+        if (!BoxHolds(node.bounds, boxes_[inner])) continue;
         if (node.count == 0) {
             stack.push_back(index + 1);
             stack.push_back(node.second);
@@ -71,7 +66,7 @@ bool BoxesHoldingTree::AnyHolding(std::uint32_t inner, const std::function<bool(
         }
         for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
             const std::uint32_t outer = order_[i];
-            if (outer != inner && Holds(boxes_[outer], boxes_[inner]) && take(outer)) return true;
+            if (outer != inner && BoxHolds(boxes_[outer], boxes_[inner]) && take(outer)) return true;
         }
     }
     return false;

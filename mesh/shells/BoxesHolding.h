@@ -29,6 +29,12 @@ struct SheetBounds {
     }
 };
 
+// Whether `outer` holds `inner`: each bound at or beyond its own.
+inline bool BoxHolds(const SheetBounds& outer, const SheetBounds& inner) {
+    return outer.low.x <= inner.low.x && outer.low.y <= inner.low.y && outer.low.z <= inner.low.z &&
+           outer.high.x >= inner.high.x && outer.high.y >= inner.high.y && outer.high.z >= inner.high.z;
+}
+
 class BoxesHoldingTree {
 public:
     explicit BoxesHoldingTree(const std::vector<SheetBounds>& boxes);

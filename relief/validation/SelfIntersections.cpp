@@ -137,9 +137,16 @@ struct GridLevel {
     }
 };
 
+// Each search's number, which tells a worker's block of the budget (below)
+// from one it kept from an earlier search.
+std::atomic<std::uint64_t> searchesStarted{0};
+
 struct Search {
     Search(const TriangleMesh& m, std::uint64_t maximumPairTests, std::vector<std::uint32_t>& result)
-        : mesh(m), limit(maximumPairTests), hits(result) {}
+        : mesh(m),
+          limit(maximumPairTests),
+          budgetBlock(std::clamp<std::uint64_t>(maximumPairTests / 4096, 1, 1024)),
+          hits(result) {}
 
     const TriangleMesh& mesh;
     UnwrittenArray<TriangleRecord> records;
@@ -160,6 +167,12 @@ struct Search {
 
     std::atomic<std::uint64_t> pairTests{0};
     std::uint64_t limit = 0;
+    // The budget is taken by each worker a block at a time: one count that
+    // every worker bumps for every pair cost as much as the tests on all
+    // cores (millions of real crossings). The blocks a search's workers hold
+    // unused at its end are at most a 512th of the budget.
+    std::uint64_t budgetBlock = 1;
+    std::uint64_t serial = ++searchesStarted;
     std::atomic<std::uint8_t> stop{0};
     std::mutex resultGuard;
     std::vector<std::uint32_t>& hits;
@@ -587,6 +600,22 @@ void BuildGrid(Search& s) {
     SplitIntoLevels(s, sorted);
 }
 
+// Whether the budget allows one more exact test on this worker.
+bool TakeBudget(Search& s) {
+    struct Block {
+        std::uint64_t search = 0, left = 0;
+    };
+    thread_local Block block;
+    if (block.search != s.serial) block = {s.serial, 0};
+    if (block.left == 0) {
+        const std::uint64_t before = s.pairTests.fetch_add(s.budgetBlock);
+        if (before >= s.limit) return false;
+        block.left = std::min(s.budgetBlock, s.limit - before);
+    }
+    --block.left;
+    return true;
+}
+
 // A pair whose boxes overlap, found once: neighbours by their shared
 // corners, any other pair by the exact test within the budget.
 void TestOverlappingPair(Search& s, std::uint32_t a, std::uint32_t b, std::vector<std::uint32_t>& local) {
@@ -596,9 +625,8 @@ void TestOverlappingPair(Search& s, std::uint32_t a, std::uint32_t b, std::vecto
     bool neighbours = false;
     if (NeighboursCross(s, a, b, neighbours)) local.insert(local.end(), {a, b});
     if (neighbours) return;
-    // An unlimited search counts nothing: one counter that every worker bumps
-    // for every pair cost more than the tests themselves on many cores.
-    if (s.limit != std::numeric_limits<std::uint64_t>::max() && s.pairTests.fetch_add(1) >= s.limit) {
+    // An unlimited search counts nothing.
+    if (s.limit != std::numeric_limits<std::uint64_t>::max() && !TakeBudget(s)) {
         s.stop.exchange(1);
         return;
     }

@@ -101,7 +101,7 @@ int Crossing(const Vec3d& origin, const Vec3d& direction, const Corners& k, doub
 
 // The work done, added to from every worker.
 struct Counters {
-    std::atomic<std::uint64_t> rays{0}, triangles{0}, boxes{0};
+    std::atomic<std::uint64_t> rays{0}, triangles{0}, boxes{0}, listed{0};
 };
 
 // One closed sheet: its box, its triangles, its corners, and a tree over its
@@ -283,6 +283,22 @@ bool BoxesMeet(const Vec3f& lowA, const Vec3f& highA, const Vec3f& lowB, const V
 
 // Whether the box [low, high] meets the box along the axes of a triangle of
 // the sheet's tree along the axes.
+// The trees of the large sheets asked about that have none yet, each built
+// on a thread of its own.
+void BuildTrees(const TriangleMesh& mesh, std::vector<Sheet>& sheets, const std::vector<std::uint8_t>& asked,
+                CancelContext* cancel) {
+    std::vector<std::uint32_t> searched;
+    for (std::uint32_t s = 0; s < sheets.size(); ++s) {
+        const Sheet& sheet = sheets[s];
+        if (asked[s] && sheet.triangles.size() > kTreeTriangles && sheet.records.empty()) searched.push_back(s);
+    }
+    ThrowIfStopped(cancel);
+    ForEachChunk(searched.size(), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) BuildTree(mesh, sheets[searched[i]]);
+    });
+    ThrowIfStopped(cancel);
+}
+
 bool MeetsAxisTree(const Sheet& sheet, const Vec3f& low, const Vec3f& high, std::uint64_t& boxes) {
     const AabbTree& tree = *sheet.boxes;
     std::array<std::uint32_t, 128> stack;
@@ -404,22 +420,6 @@ std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::ve
     if (!std::isfinite(start)) return depth;
     ThrowIfStopped(cancel);
 
-    // Only enclosing sheets have a box; the others hold nothing and are held by nothing.
-    const std::vector<std::vector<std::uint32_t>> candidates =
-        BoxesHolding(std::vector<SheetBounds>(sheets.begin(), sheets.end()));
-    std::vector<std::uint8_t> asked(sheetCount, 0);
-    for (const auto& list : candidates) {
-        for (const std::uint32_t s : list) asked[s] = 1;
-    }
-    std::vector<std::uint32_t> searched;
-    for (std::uint32_t s = 0; s < sheetCount; ++s) {
-        if (asked[s] && sheets[s].triangles.size() > kTreeTriangles) searched.push_back(s);
-    }
-    ThrowIfStopped(cancel);
-    ForEachChunk(searched.size(), 1, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) BuildTree(mesh, sheets[searched[i]]);
-    });
-    ThrowIfStopped(cancel);
     // Sheets that do not cross nest, so a sheet's depth is one more than
     // that of the innermost sheet enclosing it, whose box is the smallest.
     // Larger boxes come first, so a parent's depth is known before its
@@ -431,18 +431,64 @@ std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::ve
     });
     std::vector<std::uint32_t> rank(sheetCount);
     for (std::uint32_t i = 0; i < sheetCount; ++i) rank[order[i]] = i;
+    // Only enclosing sheets have a box; the others hold nothing and are held by nothing.
+    const std::vector<SheetBounds> boxes(sheets.begin(), sheets.end());
+    const BoxesHoldingTree holding(boxes);
+    // The sheet whose box comes next larger is the innermost that can
+    // enclose a sheet: where it does, it is the parent, and no other box is
+    // looked at. Shells nested deep, each round the next, stay in
+    // proportion so, where listing every box that holds each one's grows
+    // with the square of the depth.
+    std::vector<std::uint32_t> nextLarger(sheetCount, kNone);
+    for (std::uint32_t s = 0; s < sheetCount; ++s) {
+        const std::uint32_t before = rank[s] > 0 ? order[rank[s] - 1] : kNone;
+        if (enclosing[s] && before != kNone && BoxHolds(boxes[before], boxes[s])) nextLarger[s] = before;
+    }
     std::vector<std::uint32_t> parent(sheetCount, kNone);
     Counters counters;
+    std::vector<std::uint8_t> asked(sheetCount, 0);
+    for (const std::uint32_t s : nextLarger) {
+        if (s != kNone) asked[s] = 1;
+    }
+    BuildTrees(mesh, sheets, asked, cancel);
+    std::vector<std::uint8_t> found(sheetCount, 0);
     ForEachChunk(sheetCount, kSheetsPerChunk, [&](std::size_t begin, std::size_t end) {
         ThrowIfStopped(cancel);
         for (std::size_t s = begin; s < end; ++s) {
-            if (candidates[s].empty()) continue;
-            std::vector<std::uint32_t> nearest = candidates[s];
+            if (nextLarger[s] == kNone) continue;
+            SortUnique(sheets[s].corners);
+            if (Encloses(mesh, sheets[nextLarger[s]], sheets[s], start, counters, cancel)) {
+                parent[s] = nextLarger[s];
+                found[s] = 1;
+            }
+        }
+    });
+    // The rest: every other box that holds theirs, smallest first, up to the
+    // first sheet that encloses.
+    std::vector<std::uint32_t> rest;
+    std::vector<std::vector<std::uint32_t>> candidates(sheetCount);
+    for (std::uint32_t s = 0; s < sheetCount; ++s) {
+        if (found[s] || !enclosing[s]) continue;
+        holding.AnyHolding(s, [&](std::uint32_t outer) {
+            if (rank[outer] < rank[s] && outer != nextLarger[s]) candidates[s].push_back(outer);
+            return false;
+        });
+        if (candidates[s].empty()) continue;
+        counters.listed.fetch_add(candidates[s].size(), std::memory_order_relaxed);
+        rest.push_back(s);
+        for (const std::uint32_t outer : candidates[s]) asked[outer] = 1;
+    }
+    ThrowIfStopped(cancel);
+    BuildTrees(mesh, sheets, asked, cancel);
+    ForEachChunk(rest.size(), kSheetsPerChunk, [&](std::size_t begin, std::size_t end) {
+        ThrowIfStopped(cancel);
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::uint32_t s = rest[i];
+            std::vector<std::uint32_t>& nearest = candidates[s];
             std::sort(nearest.begin(), nearest.end(),
                       [&rank](std::uint32_t a, std::uint32_t b) { return rank[a] > rank[b]; });
             SortUnique(sheets[s].corners);
             for (const std::uint32_t outer : nearest) {
-                if (rank[outer] > rank[s]) continue;
                 if (Encloses(mesh, sheets[outer], sheets[s], start, counters, cancel)) {
                     parent[s] = outer;
                     break;
@@ -457,6 +503,7 @@ std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::ve
         work->rays += counters.rays;
         work->trianglesTested += counters.triangles;
         work->boxesTested += counters.boxes;
+        work->boxesListed += counters.listed;
     }
     return depth;
 }

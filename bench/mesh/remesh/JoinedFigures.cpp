@@ -30,6 +30,7 @@ BENCHMARK(BM_MeasureJoinedFigures)
     ->ArgsProduct({{kStackedPlates, kSphere}, {3000, 12000, 48000}})
     ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace

@@ -51,6 +51,7 @@ BENCHMARK(BM_RemeshSlivers)
                    {1500, 6000, 25000}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace

@@ -47,7 +47,8 @@ BENCHMARK(BM_CountShells)
     ->ArgsProduct({{kHollowSphere, kInsideOut, kSliverRod, kSphere}, {24000, 96000, 384000}})
     ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // Cubes nested deep, wound in turn (every other one a cavity), beside a
 // sphere: 12,000 to 192,000 triangles.
@@ -55,6 +56,7 @@ BENCHMARK(BM_CountShells)
     ->ArgsProduct({{kNestedCubes, kSphere}, {12000, 48000, 192000}})
     ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace

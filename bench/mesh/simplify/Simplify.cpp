@@ -228,13 +228,15 @@ BENCHMARK(BM_SimplifyInputStress)
                    {6000, 25000, 100000, 400000}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 // A twisted prism's ends are fans of a quarter of its triangles each.
 BENCHMARK(BM_SimplifyInputStress)
     ->ArgNames({"shape", "size"})
     ->ArgsProduct({{kTwistedPrism, kStressSphere}, {250000, 1000000}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace

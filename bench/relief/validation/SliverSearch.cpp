@@ -70,7 +70,8 @@ void BM_SearchSlivers(benchmark::State& state) {
     state.counters["orient"] =
         static_cast<double>(after.tests - before.tests) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SearchSlivers)->Apply(Families)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SearchSlivers)->Apply(Families)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->MeasureProcessCPUTime()->Iterations(1);
 
 void BM_ValidateSlivers(benchmark::State& state) {
     const mesh::TriangleMesh m = MakeFamily(state.range(0), static_cast<std::uint32_t>(state.range(1)));
@@ -80,6 +81,7 @@ void BM_ValidateSlivers(benchmark::State& state) {
         benchmark::DoNotOptimize(report.verdict);
     }
 }
-BENCHMARK(BM_ValidateSlivers)->Apply(Families)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ValidateSlivers)->Apply(Families)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->MeasureProcessCPUTime()->Iterations(1);
 
 }  // namespace

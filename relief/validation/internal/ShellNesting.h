@@ -11,8 +11,9 @@
 // there are or where they lie.
 // With a cancellation context, the passes poll it and a stop throws `Stopped`.
 // With `work`, the rays cast, the triangles they were tested against, and
-// the tree boxes visited for rays and for whether two sheets meet are added
-// to it.
+// the tree boxes visited for rays and for whether two sheets meet, and the
+// boxes listed as holding a sheet's (beyond the next larger box, tried
+// first) are added to it.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@ struct NestingWork {
     std::uint64_t rays = 0;
     std::uint64_t trianglesTested = 0;
     std::uint64_t boxesTested = 0;
+    std::uint64_t boxesListed = 0;
 };
 
 std::vector<std::uint32_t> NestingDepths(const TriangleMesh& mesh, const std::vector<std::uint32_t>& sheetOfTriangle,

@@ -13,7 +13,9 @@
 #include "mesh/TestShapes.h"
 #include "relief/repair/Repair.h"
 #include "relief/validation/ValidateMesh.h"
+#include "relief/validation/internal/ShellNesting.h"
 #include "testing/Shapes.h"
+#include "testing/StressParts.h"
 
 using namespace ridgeforge::mesh;
 using ridgeforge::test::AppendMesh;
@@ -242,4 +244,39 @@ TEST(ShellNesting, BodiesThatCrossEncloseNothing) {
         Finish(part);
         ExpectTurnedTo(part, 0, 4000.0 / 3.0 + 512.0, 1e-3);
     }
+}
+
+// Cubes nested 64 and 256 deep, each 0.1 mm round the next: every one's
+// parent is the cube whose box comes next larger, so no other box is listed
+// (listing all that hold each one's made 2,016 and 32,640 entries, the
+// square of the depth), and the depths count down from the outermost, 0, to
+// the innermost. A small cube in the hole of a ring inside a large box: the
+// ring's box, next larger, holds the cube's but the ring does not enclose
+// it, so the large box alone is listed and encloses both (depth 1 each).
+TEST(ShellNesting, CubesNestedDeepFindTheirParentsWithoutListingEveryHolder) {
+    for (const std::uint32_t shells : {64u, 256u}) {
+        SCOPED_TRACE(shells);
+        const TriangleMesh part = ridgeforge::test::MakeNestedShells(shells, 0.1f);
+        std::vector<std::uint32_t> sheetOf(part.TriangleCount());
+        for (std::uint32_t t = 0; t < sheetOf.size(); ++t) sheetOf[t] = t / 12;
+        NestingWork work;
+        const std::vector<std::uint32_t> depth =
+            NestingDepths(part, sheetOf, std::vector<std::uint8_t>(shells, 1), nullptr, &work);
+        ASSERT_EQ(depth.size(), shells);
+        for (std::uint32_t i = 0; i < shells; ++i) EXPECT_EQ(depth[i], shells - 1 - i) << i;
+        EXPECT_EQ(work.boxesListed, 0u);
+    }
+    TriangleMesh part = MakeBox({-50, -50, -50}, {50, 50, 50});
+    AppendMesh(part, MakeTorus(20.0f, 3.0f, 48, 16));
+    AppendMesh(part, MakeBox({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}));
+    Finish(part);
+    const std::size_t ring = MakeTorus(20.0f, 3.0f, 48, 16).TriangleCount();
+    std::vector<std::uint32_t> sheetOf(part.TriangleCount(), 1);
+    for (std::size_t t = 0; t < 12; ++t) sheetOf[t] = 0;
+    for (std::size_t t = 12 + ring; t < sheetOf.size(); ++t) sheetOf[t] = 2;
+    NestingWork work;
+    const std::vector<std::uint32_t> depth =
+        NestingDepths(part, sheetOf, std::vector<std::uint8_t>(3, 1), nullptr, &work);
+    EXPECT_EQ(depth, (std::vector<std::uint32_t>{0, 1, 1}));
+    EXPECT_EQ(work.boxesListed, 1u);
 }
