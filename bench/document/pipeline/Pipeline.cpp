@@ -206,4 +206,36 @@ BENCHMARK(JoinedBodiesRun)
     ->UseRealTime()
     ->Iterations(1);
 
+// Arguments: the part (`MakeWallShape`: 0 a sphere 20 mm across, 1 two
+// prisms of needle sides 1 mm apart, 2 a sphere 0.3 mm round another, both
+// wound outwards) and about how many triangles it has: a run by the mesh
+// method with the remesh on at 0.2 mm, whose contour measures the walls
+// between the pieces first.
+void WallShapesRun(benchmark::State& state) {
+    const TriangleMesh part = ridgeforge::test::MakeWallShape(static_cast<ridgeforge::test::WallShape>(state.range(0)),
+                                                              static_cast<std::uint32_t>(state.range(1)));
+    PipelineSettings settings;
+    settings.projection.cage.center = (part.boundsMin + part.boundsMax) * 0.5f;
+    settings.projection.cage.size = part.boundsMax - part.boundsMin;
+    settings.remeshEnabled = true;
+    settings.remesh.targetEdgeMillimetres = 0.2f;
+    settings.displacementEnabled = true;
+    settings.displacement.method = DisplacementMethod::Mesh;
+    settings.displacement.strengthMillimetres = 0.2f;
+    RunAndCount(state, part, settings, Knurl());
+    state.counters["triangles"] = static_cast<double>(part.TriangleCount());
+}
+BENCHMARK(WallShapesRun)
+    ->ArgsProduct({{0, 1, 2}, {64'000}})
+    ->ArgNames({"part", "triangles"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(WallShapesRun)
+    ->ArgsProduct({{0, 2}, {1'024'000}})
+    ->ArgNames({"part", "triangles"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "mesh/remesh/RemeshByContour.h"
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
+#include "testing/TouchingBodies.h"
 
 namespace {
 
@@ -159,5 +160,30 @@ void RemeshHollowPart(benchmark::State& state) {
     state.counters["cell"] = report.cellMillimetres;
 }
 BENCHMARK(RemeshHollowPart)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Remesh Input Mesh by contour at 0.2 mm on the parts whose walls between
+// pieces once took minutes (`MakeWallShape`: 0 a sphere 20 mm across, 1
+// needle prisms, 2 a sphere round a sphere): the walls are measured before
+// the contour.
+void RemeshWallShapes(benchmark::State& state) {
+    const TriangleMesh part = ridgeforge::test::MakeWallShape(static_cast<ridgeforge::test::WallShape>(state.range(0)),
+                                                              static_cast<std::uint32_t>(state.range(1)));
+    RemeshSettings settings;
+    settings.targetEdgeMillimetres = 0.2f;
+    RemeshReport report;
+    for (auto _ : state) {
+        TriangleMesh mesh = part;
+        report = RemeshByContour(mesh, settings, {});
+        benchmark::DoNotOptimize(mesh.indices.data());
+    }
+    state.counters["trianglesIn"] = static_cast<double>(part.TriangleCount());
+    state.counters["trianglesOut"] = static_cast<double>(report.trianglesAfter);
+}
+BENCHMARK(RemeshWallShapes)
+    ->ArgsProduct({{0, 1, 2}, {64'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(RemeshWallShapes)->ArgsProduct({{0, 2}, {1'024'000}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
