@@ -128,6 +128,22 @@ void RemeshCubeFine(benchmark::State& state) {
 }
 BENCHMARK(RemeshCubeFine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Contours a copy of the part at the triangle size each iteration, and
+// counts the triangles that went in and came out.
+RemeshReport TimedContour(benchmark::State& state, const TriangleMesh& part, float size) {
+    RemeshSettings settings;
+    settings.targetEdgeMillimetres = size;
+    RemeshReport report;
+    for (auto _ : state) {
+        TriangleMesh mesh = part;
+        report = RemeshByContour(mesh, settings, {});
+        benchmark::DoNotOptimize(mesh.indices.data());
+    }
+    state.counters["trianglesIn"] = static_cast<double>(part.TriangleCount());
+    state.counters["trianglesOut"] = static_cast<double>(report.trianglesAfter);
+    return report;
+}
+
 // Hollow parts at 1 mm: a box 30 x 20 x 15 mm with 0.4 mm walls and a
 // sphere of radius 10 mm with a 0.4 mm wall, whose walls set a cell of about
 // 0.2 mm, beside the box with 3 mm walls, which keeps 1 mm but is measured,
@@ -147,17 +163,7 @@ void RemeshHollowPart(benchmark::State& state) {
         case 2: part = hollowBox(3.0f); break;
         default: part = ridgeforge::test::MakeHollowSphere(10.0f, 1.0f, 224); break;
     }
-    RemeshSettings settings;
-    settings.targetEdgeMillimetres = 1.0f;
-    RemeshReport report;
-    for (auto _ : state) {
-        TriangleMesh mesh = part;
-        report = RemeshByContour(mesh, settings, {});
-        benchmark::DoNotOptimize(mesh.indices.data());
-    }
-    state.counters["trianglesIn"] = static_cast<double>(part.indices.size() / 3);
-    state.counters["trianglesOut"] = static_cast<double>(report.trianglesAfter);
-    state.counters["cell"] = report.cellMillimetres;
+    state.counters["cell"] = TimedContour(state, part, 1.0f).cellMillimetres;
 }
 BENCHMARK(RemeshHollowPart)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -168,16 +174,7 @@ BENCHMARK(RemeshHollowPart)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Us
 void RemeshWallShapes(benchmark::State& state) {
     const TriangleMesh part = ridgeforge::test::MakeWallShape(static_cast<ridgeforge::test::WallShape>(state.range(0)),
                                                               static_cast<std::uint32_t>(state.range(1)));
-    RemeshSettings settings;
-    settings.targetEdgeMillimetres = 0.2f;
-    RemeshReport report;
-    for (auto _ : state) {
-        TriangleMesh mesh = part;
-        report = RemeshByContour(mesh, settings, {});
-        benchmark::DoNotOptimize(mesh.indices.data());
-    }
-    state.counters["trianglesIn"] = static_cast<double>(part.TriangleCount());
-    state.counters["trianglesOut"] = static_cast<double>(report.trianglesAfter);
+    TimedContour(state, part, 0.2f);
 }
 BENCHMARK(RemeshWallShapes)
     ->ArgsProduct({{0, 1, 2}, {64'000}})
