@@ -120,6 +120,23 @@ inline mesh::TriangleMesh MakeCrossingRodsWithSpeck(std::uint32_t count) {
     return m;
 }
 
+// The parts whose walls between pieces once took minutes to measure within
+// Process and Remesh Input Mesh, of about `triangles` triangles, and a
+// sphere 20 mm across of as many beside them: two prisms of needle sides 1
+// mm apart, and a sphere 0.3 mm round another, both wound outwards. (The
+// log-pile and the rods with a speck are refused at a 0.2 mm remesh, for the
+// triangles they would make, before any measure.)
+enum class WallShape : int { kSphere, kNeedlePrisms, kSphereRoundSphere };
+
+inline mesh::TriangleMesh MakeWallShape(WallShape shape, std::uint32_t triangles) {
+    const auto rings = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(triangles) / 8.0));
+    switch (shape) {
+    case WallShape::kNeedlePrisms: return MakeNeedlePrismPair(triangles / 8);
+    case WallShape::kSphereRoundSphere: return MakeNestedSpheres(2, rings, 0.3f);
+    default: return MakeRingSphereOf(triangles, 10.0f);
+    }
+}
+
 // `count` plates 40 x 40 mm stacked 32 mm high, each on the one below,
 // 12 triangles each: one block in print, whose inner faces the lines along
 // z all cross.

@@ -11,12 +11,12 @@
 // the two surfaces face each other across it (entering one and leaving the
 // other along the line between their nearest points), as across the wall
 // around a cavity or the gap between two bodies, not across a body lying
-// inside another; its reach shrinks to the thinnest wall found so far. It
-// walks a tree of each large group's faces alone, so that a face between
-// sheets closer than the reach does not meet its own sheet's faces, and
-// passes over boxes whose patch of sheet cannot face it across. A pair is
-// measured exactly only where neither the triangles' boxes nor their planes
-// keep it beyond that reach.
+// inside another; its reach shrinks to the thinnest wall found so far. Both
+// walk a tree of each large piece's (or group's) faces alone, so that a face
+// between sheets closer than the leaves are wide does not meet its own
+// sheet's faces; the second passes over boxes whose patch of sheet cannot
+// face it across. A pair is measured exactly only where neither the
+// triangles' boxes nor their planes keep it beyond the pass's reach.
 // Two cells across the wall is the aim, so it is measured to 3 percent.
 // Segment distances follow Ericson, Real-Time Collision Detection, 5.1.9.
 #include "mesh/shells/ShellWalls.h"
@@ -35,6 +35,7 @@
 
 #include "mesh/CancellableLoop.h"
 #include "mesh/Connectivity.h"
+#include "mesh/shells/GroupTrees.h"
 #include "mesh/shells/NearTriangles.h"
 #include "mesh/shells/PatchBounds.h"
 #include "mesh/RayTests.h"
@@ -46,7 +47,6 @@ namespace {
 // points at least this much (about half a degree) to count as a wall.
 constexpr double kFacing = 0.01;
 constexpr std::uint64_t kChunk = 1024;
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kExcludedPieces = 16;
 // A wall is looked for only where it is thinner than the thinnest found by
 // this share: the measure may come out up to 3 percent thick, and a cell of
@@ -164,7 +164,6 @@ double QuerySlack(const TriangleMesh& part) {
 struct Surface {
     const TriangleMesh& part;
     const AabbTree& tree;
-    const std::vector<std::uint32_t>& label;  // per triangle: its piece's group when the tree's ranges were made
     double slack;
 };
 
@@ -185,6 +184,50 @@ std::uint64_t ForEachNear(const Surface& s, const Triangle& t, const std::uint32
                                    std::cref(passOver));
     }
 }
+
+// Whether the surfaces of t and u face each other across the line between
+// their nearest points: one is left and the other entered along it.
+bool FacesAcross(const Vec3d& normalT, const Vec3d& normalU, const Closest& near) {
+    const Vec3d across = (near.second - near.first) / near.distance;
+    const double from = Dot(normalT, across), to = Dot(normalU, across);
+    return (from > kFacing && to < -kFacing) || (from < -kFacing && to > kFacing);
+}
+
+// Facing across needs nT.(q - p) and nU.(q - p), for the nearest points p
+// of t and q of u, beyond kFacing times |q - p| (at least `apart`) with
+// opposite signs; whether that may hold for the least and greatest of each.
+bool MaySigns(double fromLow, double fromHigh, double toLow, double toHigh, double apart) {
+    const double least = kFacing * apart;
+    return (fromHigh > least && toLow < -least) || (fromLow < -least && toHigh > least);
+}
+
+// The signed heights of u's corners over t's plane and of t's corners
+// under u's: whether the two may face across, and how far apart the planes
+// keep them.
+struct PlaneHeights {
+    double fromLow, fromHigh, toLow, toHigh;
+
+    PlaneHeights(const Triangle& t, const Vec3d& normalT, const Triangle& u, const Vec3d& normalU) {
+        const double offT = Dot(normalT, t[0]), offU = Dot(normalU, u[0]);
+        const double from[3] = {Dot(normalT, u[0]) - offT, Dot(normalT, u[1]) - offT, Dot(normalT, u[2]) - offT};
+        const double to[3] = {offU - Dot(normalU, t[0]), offU - Dot(normalU, t[1]), offU - Dot(normalU, t[2])};
+        std::tie(fromLow, fromHigh) = std::minmax({from[0], from[1], from[2]});
+        std::tie(toLow, toHigh) = std::minmax({to[0], to[1], to[2]});
+    }
+
+    // No nearer than this: where u lies wholly on one side of t's plane,
+    // every point of u is at least its lowest corner's height from t, which
+    // lies in that plane; the same for t and u's plane. Across an even wall
+    // this is nearly the wall itself, where the triangles' boxes, meeting
+    // at a slant, may come much nearer.
+    double Gap() const {
+        return std::max({0.0, fromLow, -fromHigh, toLow, -toHigh});
+    }
+
+    // Whether t and u may face across: the two over p in t and q in u, from
+    // their corners, at least `apart` apart.
+    bool MayFaceAcross(double apart) const { return MaySigns(fromLow, fromHigh, toLow, toHigh, apart); }
+};
 
 // The groups found so far, shared by the threads, so that a pair of faces
 // whose pieces are already one group needs no distance. A root is linked
@@ -266,19 +309,20 @@ std::vector<std::uint32_t> JoiningOrder(std::uint64_t triangles) {
 // group no face is looked at, so pieces that all cross cost about a pair for
 // each piece joined. Faces are taken in rounds, each twice the one before;
 // after a round that joined pieces the faces are labelled by their groups
-// and the tree's ranges made anew, so that the walks that follow pass over
-// whole subtrees of a face's own group: rods that all cross one another,
-// beside a speck that keeps the pieces from ever all being one, would
-// otherwise have each face meet every rod crossing its own.
-std::vector<std::uint32_t> JoinNearPieces(const TriangleMesh& part, AabbTree& tree, const Components& pieces,
-                                          double slack, std::uint64_t& joined, Work& work) {
+// and the mixed tree's ranges made anew, so that the walks that follow pass
+// over whole subtrees of a face's own group: rods that all cross one
+// another, beside a speck that keeps the pieces from ever all being one,
+// would otherwise have each face meet every rod crossing its own. A face
+// walks the trees of the other large pieces and the mixed tree, never its
+// own piece's: a leaf of a tree over both walls of a hollow box holds faces
+// of both, and the walk would meet its own wall's faces in every such leaf.
+std::vector<std::uint32_t> JoinNearPieces(const TriangleMesh& part, std::vector<GroupTree>& trees,
+                                          const Components& pieces, double slack, std::uint64_t& joined, Work& work) {
     const std::uint64_t triangles = part.TriangleCount();
     const auto pieceCount = static_cast<std::uint32_t>(pieces.Count());
     SharedGroups groups(pieceCount);
     std::atomic<std::uint32_t> joins{0};
     std::vector<std::uint32_t> label = pieces.ofTriangle;
-    tree.ComputeNodeValueRange(0, label);
-    const Surface s{part, tree, label, slack};
     std::uint32_t labelledAt = 0;  // the joins when the labels were made
     const std::vector<std::uint32_t> order = JoiningOrder(triangles);
     for (std::uint64_t first = 0, round = kFirstRound; first < triangles; first += round, round *= 2) {
@@ -286,12 +330,13 @@ std::vector<std::uint32_t> JoinNearPieces(const TriangleMesh& part, AabbTree& tr
         if (joins.load() != labelledAt) {
             labelledAt = joins.load();
             for (std::size_t t = 0; t < label.size(); ++t) label[t] = groups.Find(pieces.ofTriangle[t]);
-            tree.ComputeNodeValueRange(0, label);
+            LabelMixedTrees(trees, label);
         }
         const std::uint64_t count = std::min(round, triangles - first);
         ParallelForChunks<kChunk>(count, [&](std::uint64_t begin, std::uint64_t end, std::uint64_t) {
             // The face's group and the first pieces found joined to it,
-            // whose parts of the tree the next faces of the group pass over.
+            // whose parts of the mixed tree the next faces of the group pass
+            // over.
             std::vector<std::uint32_t> excluded;
             excluded.reserve(kExcludedPieces);
             std::uint64_t measured = 0, looked = 0;
@@ -301,19 +346,28 @@ std::vector<std::uint32_t> JoinNearPieces(const TriangleMesh& part, AabbTree& tr
                 const std::uint32_t own = label[face];
                 if (excluded.empty() || excluded.front() != own) excluded.assign(1, own);
                 const Triangle t = CornersOf(part, face);
-                // The walk reads the list as it was when it began; entries
-                // added meanwhile fit in the space reserved.
-                looked += ForEachNear(s, t, excluded.data(), excluded.size(), kThinnestPrintableGap, [&](std::uint32_t u) {
+                const Vec3d normal = UnitNormal(t);
+                const auto look = [&](std::uint32_t u) {
                     const std::uint32_t piece = label[u];
                     if (piece == own || groups.Find(piece) == groups.Find(own)) return;
                     const Triangle other = CornersOf(part, u);
                     if (BoxGap(t, other) >= kThinnestPrintableGap) return;
+                    if (PlaneHeights(t, normal, other, UnitNormal(other)).Gap() >= kThinnestPrintableGap) return;
                     ++measured;
                     if (TriangleTriangle(t, other).distance < kThinnestPrintableGap && groups.Join(own, piece)) {
                         joins.fetch_add(1, std::memory_order_relaxed);
                         if (excluded.size() < kExcludedPieces) excluded.push_back(piece);
                     }
-                });
+                };
+                for (const GroupTree& g : trees) {
+                    const bool mixed = g.only == GroupTree::kMixed;
+                    if (!mixed && groups.Find(g.only) == groups.Find(own)) continue;
+                    const Surface s{g.Mesh(), g.Tree(), slack};
+                    // The walk reads the list as it was when it began;
+                    // entries added meanwhile fit in the space reserved.
+                    looked += ForEachNear(s, t, mixed ? excluded.data() : nullptr, mixed ? excluded.size() : 0,
+                                          kThinnestPrintableGap, [&](std::uint32_t u) { look(g.Original(u)); });
+                }
             }
             work.measured += measured;
             work.looked += looked;
@@ -327,56 +381,8 @@ std::vector<std::uint32_t> JoinNearPieces(const TriangleMesh& part, AabbTree& tr
     return group;
 }
 
-// Whether the surfaces of t and u face each other across the line between
-// their nearest points: one is left and the other entered along it.
-bool FacesAcross(const Vec3d& normalT, const Vec3d& normalU, const Closest& near) {
-    const Vec3d across = (near.second - near.first) / near.distance;
-    const double from = Dot(normalT, across), to = Dot(normalU, across);
-    return (from > kFacing && to < -kFacing) || (from < -kFacing && to > kFacing);
-}
-
-// Facing across needs nT.(q - p) and nU.(q - p), for the nearest points p
-// of t and q of u, beyond kFacing times |q - p| (at least `apart`) with
-// opposite signs; whether that may hold for the least and greatest of each.
-bool MaySigns(double fromLow, double fromHigh, double toLow, double toHigh, double apart) {
-    const double least = kFacing * apart;
-    return (fromHigh > least && toLow < -least) || (fromLow < -least && toHigh > least);
-}
-
-// The signed heights of u's corners over t's plane and of t's corners
-// under u's: whether the two may face across, and how far apart the planes
-// keep them.
-struct PlaneHeights {
-    double fromLow, fromHigh, toLow, toHigh;
-
-    PlaneHeights(const Triangle& t, const Vec3d& normalT, const Triangle& u, const Vec3d& normalU) {
-        const double offT = Dot(normalT, t[0]), offU = Dot(normalU, u[0]);
-        const double from[3] = {Dot(normalT, u[0]) - offT, Dot(normalT, u[1]) - offT, Dot(normalT, u[2]) - offT};
-        const double to[3] = {offU - Dot(normalU, t[0]), offU - Dot(normalU, t[1]), offU - Dot(normalU, t[2])};
-        std::tie(fromLow, fromHigh) = std::minmax({from[0], from[1], from[2]});
-        std::tie(toLow, toHigh) = std::minmax({to[0], to[1], to[2]});
-    }
-
-    // No nearer than this: where u lies wholly on one side of t's plane,
-    // every point of u is at least its lowest corner's height from t, which
-    // lies in that plane; the same for t and u's plane. Across an even wall
-    // this is nearly the wall itself, where the triangles' boxes, meeting
-    // at a slant, may come much nearer.
-    double Gap() const {
-        return std::max({0.0, fromLow, -fromHigh, toLow, -toHigh});
-    }
-
-    // Whether t and u may face across: the two over p in t and q in u, from
-    // their corners, at least `apart` apart.
-    bool MayFaceAcross(double apart) const { return MaySigns(fromLow, fromHigh, toLow, toHigh, apart); }
-};
-
 // Per node of the tree, the least and the greatest of each coordinate of
 // the unit normals of the triangles below it, in the frame of its boxes.
-struct NormalBounds {
-    std::vector<Vec3d> low, high;
-};
-
 NormalBounds BoundNormals(const TriangleMesh& part, const AabbTree& tree) {
     const Vec3d none{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                      std::numeric_limits<double>::infinity()};
@@ -458,92 +464,15 @@ struct FacingFrom {
     }
 };
 
-// A tree over some of the part's triangles, with what the facing test
-// reads at its nodes: the whole part's, or one group's alone.
-struct GroupTree {
-    const TriangleMesh* whole = nullptr;
-    const AabbTree* wholeTree = nullptr;
-    TriangleMesh mesh;
-    AabbTree tree;
-    std::vector<std::uint32_t> original;  // per triangle of mesh, the part's
-    std::uint32_t only = kNone;           // the group it holds alone
-    NormalBounds normals;
-    std::vector<PatchBound> patches;
-
-    const TriangleMesh& Mesh() const { return whole != nullptr ? *whole : mesh; }
-    const AabbTree& Tree() const { return wholeTree != nullptr ? *wholeTree : tree; }
-    std::uint32_t Original(std::uint32_t t) const { return original.empty() ? t : original[t]; }
-};
-
-// A group of at least this share of the triangles has a tree of its own.
-constexpr std::uint64_t kOwnTreeShare = 64;
-
-// The triangles of the groups `take` says true for as a mesh of their own.
-template <typename Take>
-TriangleMesh MeshOfGroups(const TriangleMesh& part, const std::vector<std::uint32_t>& ofTriangle, const Take& take,
-                          std::vector<std::uint32_t>& original, std::vector<std::uint32_t>& vertexAt) {
-    TriangleMesh m;
-    for (std::uint32_t t = 0; t < ofTriangle.size(); ++t) {
-        if (!take(ofTriangle[t])) continue;
-        original.push_back(t);
-        for (int k = 0; k < 3; ++k) {
-            const std::uint32_t v = part.indices[3 * std::size_t{t} + k];
-            if (vertexAt[v] == kNone) {
-                vertexAt[v] = static_cast<std::uint32_t>(m.vertices.size());
-                m.vertices.push_back(part.vertices[v]);
-            }
-            m.indices.push_back(vertexAt[v]);
-        }
-    }
-    for (const std::uint32_t v : m.indices) vertexAt[v] = kNone;
-    m.RecomputeBounds();
-    return m;
-}
-
-// Each group of a large share of the part in a tree of its own, the rest in
-// the part's tree. A tree's boxes hold the triangles of every group that
-// passes through them, so a face's walk through the part's tree down to its
-// own group's boxes meets, between two sheets lying closer than the reach
-// (a sphere round a sphere), every face of its own sheet within the reach
-// as well: a number that grows with the part's fineness. In a tree of other
-// groups alone the walk ends in a few boxes of each sheet near the face,
-// the rest of which cannot face it.
-std::vector<GroupTree> TreesOfGroups(const TriangleMesh& part, const AabbTree& labelled,
-                                     const std::vector<std::uint32_t>& ofTriangle) {
-    std::vector<std::uint64_t> size(part.TriangleCount(), 0);
-    for (const std::uint32_t g : ofTriangle) ++size[g];
-    const auto large = [&](std::uint32_t g) { return kOwnTreeShare * size[g] >= part.TriangleCount(); };
-    std::vector<GroupTree> trees;
-    std::vector<std::uint32_t> vertexAt(part.vertices.size(), kNone);
-    bool rest = false;
-    for (std::uint32_t g = 0; g < size.size(); ++g) {
-        rest = rest || (size[g] != 0 && !large(g));
-        if (size[g] == 0 || !large(g)) continue;
-        GroupTree& own = trees.emplace_back();
-        own.only = g;
-        own.mesh = MeshOfGroups(part, ofTriangle, [g](std::uint32_t of) { return of == g; }, own.original, vertexAt);
-        own.tree.Build(own.mesh, TreeBoxes::kFitted, CurrentCancelContext());
-    }
-    if (trees.empty()) {
-        GroupTree& all = trees.emplace_back();
-        all.whole = &part;
-        all.wholeTree = &labelled;
-    } else if (rest) {
-        GroupTree& small = trees.emplace_back();
-        small.mesh = MeshOfGroups(part, ofTriangle, [&](std::uint32_t of) { return !large(of); }, small.original, vertexAt);
-        small.tree.Build(small.mesh, TreeBoxes::kFitted, CurrentCancelContext());
-        std::vector<std::uint32_t> label(small.original.size());
-        for (std::size_t t = 0; t < label.size(); ++t) label[t] = ofTriangle[small.original[t]];
-        small.tree.ComputeNodeValueRange(0, label);
-    }
-    // Two sheets that lie near one another but never face across (a sphere
-    // round another, both wound outwards) would otherwise have each face
-    // measure every face of the other within reach.
+// The facing bounds of each tree's nodes. Two sheets that lie near one
+// another but never face across (a sphere round another, both wound
+// outwards) would otherwise have each face measure every face of the other
+// within reach.
+void BoundTrees(std::vector<GroupTree>& trees) {
     for (GroupTree& g : trees) {
         g.normals = BoundNormals(g.Mesh(), g.Tree());
         g.patches = BoundPatches(g.Mesh(), g.Tree());
     }
-    return trees;
 }
 
 }  // namespace
@@ -556,7 +485,8 @@ ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tre
     const double slack = QuerySlack(part);
     AabbTree labelled = tree;
     Work work;
-    const std::vector<std::uint32_t> group = JoinNearPieces(part, labelled, pieces, slack, wall.piecesJoined, work);
+    std::vector<GroupTree> trees = TreesOfGroups(part, labelled, pieces.ofTriangle);
+    const std::vector<std::uint32_t> group = JoinNearPieces(part, trees, pieces, slack, wall.piecesJoined, work);
     for (std::uint32_t p = 0; p < group.size(); ++p) wall.piecesAfterJoin += group[p] == p ? 1 : 0;
     std::vector<std::uint32_t> ofTriangle(part.TriangleCount());
     for (std::size_t t = 0; t < ofTriangle.size(); ++t) ofTriangle[t] = group[pieces.ofTriangle[t]];
@@ -566,8 +496,10 @@ ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tre
         return wall;
     }
 
-    labelled.ComputeNodeValueRange(0, ofTriangle);
-    const std::vector<GroupTree> trees = TreesOfGroups(part, labelled, ofTriangle);
+    // Where no piece joined another, the groups are the pieces, and so are
+    // their trees.
+    if (wall.piecesAfterJoin != pieces.Count()) trees = TreesOfGroups(part, labelled, ofTriangle);
+    BoundTrees(trees);
     const double limit = std::min(reach, 1e30);
     const std::size_t chunks = (part.TriangleCount() + kChunk - 1) / kChunk;
     std::vector<double> thinnest(chunks, limit / kCloser);
@@ -608,8 +540,8 @@ ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tre
                         within = kCloser * least;
                     }
                 };
-                const Surface s{g.Mesh(), g.Tree(), ofTriangle, slack};
-                const bool mixed = g.only == kNone;
+                const Surface s{g.Mesh(), g.Tree(), slack};
+                const bool mixed = g.only == GroupTree::kMixed;
                 looked += ForEachNear(s, t, mixed ? &own : nullptr, mixed ? 1 : 0, within, look, cannotFace);
             }
         }

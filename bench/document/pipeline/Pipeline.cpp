@@ -86,20 +86,27 @@ void RunAndCount(benchmark::State& state, const TriangleMesh& part, const Pipeli
     state.counters["peakMB"] = PeakResidentMegabytes();
 }
 
+// A relief `height` mm high over the whole part by the method, with the
+// remesh on or off at the triangle size.
+PipelineSettings ReliefOver(const TriangleMesh& part, bool remesh, float size, DisplacementMethod method,
+                            float height = 0.2f) {
+    PipelineSettings settings;
+    settings.projection.cage.center = (part.boundsMin + part.boundsMax) * 0.5f;
+    settings.projection.cage.size = part.boundsMax - part.boundsMin;
+    settings.remeshEnabled = remesh;
+    settings.remesh.targetEdgeMillimetres = size;
+    settings.displacementEnabled = true;
+    settings.displacement.method = method;
+    settings.displacement.strengthMillimetres = height;
+    return settings;
+}
+
 // Arguments: the method (0 solid, 1 mesh) and the triangle size in micrometres.
 void PipelineRun(benchmark::State& state) {
     const auto method = static_cast<DisplacementMethod>(state.range(0));
     const float size = static_cast<float>(state.range(1)) / 1000.0f;
     const TriangleMesh part = MakeTestCube(100.0f);
-    PipelineSettings settings;
-    settings.projection.cage.center = (part.boundsMin + part.boundsMax) * 0.5f;
-    settings.projection.cage.size = part.boundsMax - part.boundsMin;
-    settings.remeshEnabled = true;
-    settings.remesh.targetEdgeMillimetres = size;
-    settings.displacementEnabled = true;
-    settings.displacement.method = method;
-    settings.displacement.strengthMillimetres = 0.6f;
-    RunAndCount(state, part, settings, Knurl());
+    RunAndCount(state, part, ReliefOver(part, true, size, method, 0.6f), Knurl());
 }
 BENCHMARK(PipelineRun)
     ->ArgsProduct({{0, 1}, {800, 400, 200}})
@@ -197,19 +204,35 @@ void JoinedBodiesRun(benchmark::State& state) {
     const auto rods = static_cast<std::uint32_t>(state.range(1));
     TriangleMesh part = ridgeforge::test::MakeCrossingRods(rods, 3);
     if (state.range(0) == 1) part = ridgeforge::test::MakeRingSphereOf(part.TriangleCount(), 20.0f);
-    PipelineSettings settings;
-    settings.projection.cage.center = (part.boundsMin + part.boundsMax) * 0.5f;
-    settings.projection.cage.size = part.boundsMax - part.boundsMin;
-    settings.remeshEnabled = false;
-    settings.remesh.targetEdgeMillimetres = 1.2f;
-    settings.displacementEnabled = true;
-    settings.displacement.method = DisplacementMethod::Solid;
-    settings.displacement.strengthMillimetres = 0.2f;
-    RunAndCount(state, part, settings, Knurl());
+    RunAndCount(state, part, ReliefOver(part, false, 1.2f, DisplacementMethod::Solid), Knurl());
 }
 BENCHMARK(JoinedBodiesRun)
     ->ArgsProduct({{0, 1}, {25, 100, 400}})
     ->ArgNames({"sphere", "rods"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// Arguments: the part (`MakeWallShape`: 0 a sphere 20 mm across, 1 two
+// prisms of needle sides 1 mm apart, 2 a sphere 0.3 mm round another, both
+// wound outwards) and about how many triangles it has: a run by the mesh
+// method with the remesh on at 0.2 mm, whose contour measures the walls
+// between the pieces first.
+void WallShapesRun(benchmark::State& state) {
+    const TriangleMesh part = ridgeforge::test::MakeWallShape(static_cast<ridgeforge::test::WallShape>(state.range(0)),
+                                                              static_cast<std::uint32_t>(state.range(1)));
+    RunAndCount(state, part, ReliefOver(part, true, 0.2f, DisplacementMethod::Mesh), Knurl());
+    state.counters["triangles"] = static_cast<double>(part.TriangleCount());
+}
+BENCHMARK(WallShapesRun)
+    ->ArgsProduct({{0, 1, 2}, {64'000}})
+    ->ArgNames({"part", "triangles"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(WallShapesRun)
+    ->ArgsProduct({{0, 2}, {1'024'000}})
+    ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -11,6 +11,7 @@
 #include "mesh/remesh/RemeshByContour.h"
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
+#include "testing/TouchingBodies.h"
 
 namespace {
 
@@ -127,6 +128,22 @@ void RemeshCubeFine(benchmark::State& state) {
 }
 BENCHMARK(RemeshCubeFine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Contours a copy of the part at the triangle size each iteration, and
+// counts the triangles that went in and came out.
+RemeshReport TimedContour(benchmark::State& state, const TriangleMesh& part, float size) {
+    RemeshSettings settings;
+    settings.targetEdgeMillimetres = size;
+    RemeshReport report;
+    for (auto _ : state) {
+        TriangleMesh mesh = part;
+        report = RemeshByContour(mesh, settings, {});
+        benchmark::DoNotOptimize(mesh.indices.data());
+    }
+    state.counters["trianglesIn"] = static_cast<double>(part.TriangleCount());
+    state.counters["trianglesOut"] = static_cast<double>(report.trianglesAfter);
+    return report;
+}
+
 // Hollow parts at 1 mm: a box 30 x 20 x 15 mm with 0.4 mm walls and a
 // sphere of radius 10 mm with a 0.4 mm wall, whose walls set a cell of about
 // 0.2 mm, beside the box with 3 mm walls, which keeps 1 mm but is measured,
@@ -146,18 +163,24 @@ void RemeshHollowPart(benchmark::State& state) {
         case 2: part = hollowBox(3.0f); break;
         default: part = ridgeforge::test::MakeHollowSphere(10.0f, 1.0f, 224); break;
     }
-    RemeshSettings settings;
-    settings.targetEdgeMillimetres = 1.0f;
-    RemeshReport report;
-    for (auto _ : state) {
-        TriangleMesh mesh = part;
-        report = RemeshByContour(mesh, settings, {});
-        benchmark::DoNotOptimize(mesh.indices.data());
-    }
-    state.counters["trianglesIn"] = static_cast<double>(part.indices.size() / 3);
-    state.counters["trianglesOut"] = static_cast<double>(report.trianglesAfter);
-    state.counters["cell"] = report.cellMillimetres;
+    state.counters["cell"] = TimedContour(state, part, 1.0f).cellMillimetres;
 }
 BENCHMARK(RemeshHollowPart)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Remesh Input Mesh by contour at 0.2 mm on the parts whose walls between
+// pieces once took minutes (`MakeWallShape`: 0 a sphere 20 mm across, 1
+// needle prisms, 2 a sphere round a sphere): the walls are measured before
+// the contour.
+void RemeshWallShapes(benchmark::State& state) {
+    const TriangleMesh part = ridgeforge::test::MakeWallShape(static_cast<ridgeforge::test::WallShape>(state.range(0)),
+                                                              static_cast<std::uint32_t>(state.range(1)));
+    TimedContour(state, part, 0.2f);
+}
+BENCHMARK(RemeshWallShapes)
+    ->ArgsProduct({{0, 1, 2}, {64'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(RemeshWallShapes)->ArgsProduct({{0, 2}, {1'024'000}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -28,7 +28,8 @@ enum Part : int {
     kNeedlePrisms,
     kLogPile,
     kSphereRoundSphere,
-    kRodsWithSpeck
+    kRodsWithSpeck,
+    kTiledHollowBox
 };
 
 TriangleMesh Inward(TriangleMesh m) {
@@ -69,6 +70,15 @@ TriangleMesh Make(int part, std::int64_t triangles) {
         return test::MakeNestedSpheres(2, rings, 0.3f);
     case kRodsWithSpeck:
         return test::MakeCrossingRodsWithSpeck(static_cast<std::uint32_t>(triangles / 32));
+    case kTiledHollowBox: {
+        // A cube of 0.3 mm faces with 0.6 mm walls, about 24 triangles a
+        // square mm of its side squared.
+        const auto cells = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(triangles) / 24.0));
+        const float side = 0.3f * static_cast<float>(cells);
+        const auto inner = static_cast<std::uint32_t>(std::lround((side - 1.2f) / 0.3f));
+        return test::stress::Joined(test::MakeGridBox({0, 0, 0}, {side, side, side}, cells),
+                                    Inward(test::MakeGridBox({0.6f, 0.6f, 0.6f}, {side - 0.6f, side - 0.6f, side - 0.6f}, inner)));
+    }
     default:
         return test::MakeCrossingRods(static_cast<std::uint32_t>(triangles / 32), 3);
     }
@@ -105,6 +115,13 @@ BENCHMARK(BM_MeasureThinnestShellWall)
 // speck; a face's reach once held nearly every face of the other pieces.
 BENCHMARK(BM_MeasureThinnestShellWall)
     ->ArgsProduct({{kApartSpheres, kNeedlePrisms, kLogPile, kSphereRoundSphere, kRodsWithSpeck}, {4'000, 16'000, 64'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// A hollow cube of 0.3 mm faces with 0.6 mm walls: the leaves of a tree
+// over both walls hold faces of each, where a walk once met its own wall's
+// faces, about 30 a triangle.
+BENCHMARK(BM_MeasureThinnestShellWall)
+    ->ArgsProduct({{kApartSpheres, kTiledHollowBox}, {64'000, 256'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // The sphere round a sphere and the log-pile at the sizes of a fine remesh,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 #include <utility>
 
@@ -307,6 +308,31 @@ TEST(MeasureThinnestShellWall, MeasuresFewPairsAcrossAnEvenWallJustInsideTheReac
     EXPECT_GT(wall.thickness, 0.385);
     EXPECT_LE(wall.thickness, 0.39 + 1e-6);
     EXPECT_LE(wall.pairsMeasured, hollow.TriangleCount() / 10) << wall.pairsMeasured << " pairs";
+}
+
+// A hollow cube with 0.6 mm walls of 0.3 mm faces, 6 and 12 mm across
+// (7,872 and 34,752 triangles): the leaves of a tree over both walls hold
+// faces of each, 0.6 mm apart, so a walk that meets its own wall's faces in
+// them met about 30 faces a triangle (36 and 29), though at a reach of 0.4
+// mm no face of the other wall lies within it. The walks now meet under one
+// face a triangle at 0.4 mm, and a few at 1 mm, where the wall is 0.6 mm.
+TEST(MeasureThinnestShellWall, MeetsFewFacesATriangleBetweenTheWallsOfAFinelyTiledHollowBox) {
+    for (const float side : {6.0f, 12.0f}) {
+        SCOPED_TRACE(side);
+        const auto cells = [](float across) { return static_cast<std::uint32_t>(std::lround(across / 0.3f)); };
+        const TriangleMesh box = test::stress::Joined(test::MakeGridBox({0, 0, 0}, {side, side, side}, cells(side)),
+                                                      Inward(test::MakeGridBox({0.6f, 0.6f, 0.6f}, {side - 0.6f, side - 0.6f, side - 0.6f},
+                                                                               cells(side - 1.2f))));
+        const ShellWall beyond = Measure(box, 0.4);
+        EXPECT_FALSE(beyond.found);
+        EXPECT_EQ(beyond.piecesAfterJoin, 2u);
+        EXPECT_LE(beyond.facesVisited, box.TriangleCount()) << beyond.facesVisited << " faces";
+        const ShellWall within = Measure(box, 1.0);
+        ASSERT_TRUE(within.found);
+        EXPECT_NEAR(within.thickness, 0.6, 1e-4);
+        EXPECT_EQ(within.piecesJoined, 0u);
+        EXPECT_LE(within.facesVisited, 4 * box.TriangleCount()) << within.facesVisited << " faces";
+    }
 }
 
 }  // namespace
