@@ -46,7 +46,7 @@ void TellDoubleSkins(const DoubleSkinReport& skins, std::string& detail) {
 // left the mesh as it measured it, else negative. False with the mesh
 // untouched when faces written in both windings cannot be settled.
 bool Tidy(TriangleMesh& mesh, const std::function<void(const char*)>& stage, RepairReport& report, std::string& detail,
-          float& weldTolerance, bool& changed) {
+          float& weldTolerance, bool& changed, bool removeDegenerate) {
     Say(stage, "Tidying the part");
     const DoubleSkinReport skins = RemoveDoubleSkinnedPairs(mesh);
     if (skins.facesUndecided > 0) {
@@ -57,7 +57,9 @@ bool Tidy(TriangleMesh& mesh, const std::function<void(const char*)>& stage, Rep
     report.doubleSkinnedFacesKept = skins.facesKeptOnce;
     report.doubleSkinnedCopiesRemoved = skins.copiesRemoved;
     TellDoubleSkins(skins, detail);
-    const RepairBasicsReport basics = RepairBasics(mesh, RepairBasicsOptions{});
+    RepairBasicsOptions options;
+    options.removeDegenerate = removeDegenerate;
+    const RepairBasicsReport basics = RepairBasics(mesh, options);
     weldTolerance = basics.changed ? -1.0f : basics.weldToleranceUsed;
     if (basics.changed) {
         const std::string text = FormatBasicRepairReport(basics);
@@ -189,9 +191,7 @@ bool CleanupSaysAnything(const ExportCleanupReport& c) {
            c.zeroAreaTrianglesLeft > 0 || c.holesLeftOpen > 0 || c.sheetsLeftOpen > 0;
 }
 
-}  // namespace
-
-RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*)>& stage) {
+RepairReport RepairOnce(TriangleMesh& mesh, const std::function<void(const char*)>& stage, bool removeDegenerate) {
     RepairReport report;
     if (mesh.indices.size() < 3 || !IsValidMesh(mesh)) return report;
     if (!mesh.boundsValid) mesh.RecomputeBounds();
@@ -210,7 +210,7 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
     // an unchanged mesh need not pay for twice.
     float measured = -1.0f;
     bool changed = false;
-    if (!Tidy(mesh, stage, report, detail, measured, changed)) {
+    if (!Tidy(mesh, stage, report, detail, measured, changed, removeDegenerate)) {
         mesh = original;
         return report;
     }
@@ -287,6 +287,28 @@ RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*
     }
     report.detail = std::move(detail);
     return report;
+}
+
+}  // namespace
+
+// A triangle of no area whose corners lie on one line fills a crack between
+// its neighbours; taken out before the weld, it leaves that crack open where
+// the weld's link condition will not close it. Rounded far from the origin,
+// a fine fan holds such triangles: a closed cone came out with a base open
+// along 8 edges that a weld alone collapses shut. So where taking them out
+// first opened a closed part, the repair is tried again leaving them to the
+// weld, and that result is kept where it is closed.
+RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*)>& stage) {
+    const TriangleMesh part = mesh;
+    RepairReport report = RepairOnce(mesh, stage, true);
+    if (!report.changed || report.openBefore > 0 || report.nonManifoldBefore > 0 || report.openAfter == 0) {
+        return report;
+    }
+    TriangleMesh again = part;
+    RepairReport weldOnly = RepairOnce(again, stage, false);
+    if (!weldOnly.changed || weldOnly.openAfter > 0 || weldOnly.nonManifoldAfter > 0) return report;
+    mesh = std::move(again);
+    return weldOnly;
 }
 
 namespace {

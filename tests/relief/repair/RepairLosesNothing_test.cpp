@@ -18,6 +18,7 @@
 #include "relief/validation/SheetOrientation.h"
 #include "relief/validation/ValidateMesh.h"
 #include "testing/Shapes.h"
+#include "testing/StressParts.h"
 #include "text/Format.h"
 
 using namespace ridgeforge::mesh;
@@ -871,4 +872,27 @@ TEST(RepairLosesNothing, AFaceWhoseNeighboursAskBothToKeepAndToDropItLeavesThePa
               "part is as it was; it still has " +
                   FormatCountOf(refused.openAfter, "open edge", "open edges") + " and " +
                   FormatCountOf(refused.nonManifoldAfter, "non-manifold edge", "non-manifold edges") + ".\n");
+}
+
+TEST(RepairLosesNothing, AClosedConeWhoseRimRoundsTogetherFarOutStaysClosed) {
+    // A cone 20 mm across and 24 mm tall whose base and side are fans of
+    // 3,125 triangles each: its rim points lie 0.02 mm apart, and 1 km out,
+    // where floats are 0.0625 mm apart, they round onto each other and onto
+    // lines, leaving triangles of no area in a part still closed. A weld
+    // collapses them shut; taking them out first left the base open.
+    const TriangleMesh cone = ridgeforge::test::MakeCone(10.0f, 24.0f, 3125, 1);
+    TriangleMesh near = cone;
+    EXPECT_FALSE(RepairMesh(near, {}).changed);
+    TriangleMesh far = ridgeforge::test::Moved(cone, {1e6f, 0.0f, 0.0f});
+    ASSERT_EQ(EdgeStatistics(far).openBoundaryEdges, 0u);
+    ASSERT_GT(ValidateMesh(far, kCheck).degenerateTriangles, 0u);
+    const RepairReport repair = RepairMesh(far, {});
+    EXPECT_TRUE(repair.changed);
+    EXPECT_EQ(repair.openAfter, 0u);
+    const EdgeCounts edges = EdgeStatistics(far);
+    EXPECT_EQ(edges.openBoundaryEdges, 0u);
+    EXPECT_EQ(edges.nonManifoldEdges, 0u);
+    EXPECT_EQ(CountBodies(far), 1u);
+    // pi x 10^2 x 24 / 3, within the rounding of a 0.0625 mm float step.
+    EXPECT_NEAR(Volume(far), 2513.27, 25.0);
 }
