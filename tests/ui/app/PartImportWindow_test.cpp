@@ -87,8 +87,10 @@ TEST_F(PartImportWindowTest, TheWindowPaintsTheReadAndEscapeEndsItSoon) {
     EXPECT_TRUE(painted) << "the window did not paint the read's step";
     EXPECT_FALSE(opened);
     if (painted) {
+        const double answer = std::chrono::duration<double>(ended - pressed).count();
+        RecordProperty("stopSeconds", std::to_string(answer));
         // A second is the mark on a quiet machine; the bound leaves room for a loaded one.
-        EXPECT_LT(std::chrono::duration<double>(ended - pressed).count(), 5.0);
+        EXPECT_LT(answer, 5.0);
     }
     EXPECT_EQ(LogLines().back(), L"Import STL: stopped. The part is as it was.");
     EXPECT_EQ(Doc().partName, L"Test Cube");
