@@ -1,10 +1,17 @@
 // Bringing a part into the document: an STL file or a built-in test shape,
 // adopted as the working part with its reports, and the projection's cage
 // fitted around it.
+//
+// A file is read and checked on a thread of its own while the windows paint
+// and Escape stops it (RunWithProgress), as the input-mesh tools run: a file
+// of a gigabyte takes half a minute. Only after the join does the document
+// change, so a stop leaves it exactly as it was.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <new>
+#include <string>
 
 #include "document/DocumentText.h"
 #include "document/ProjectFile.h"
@@ -23,6 +30,23 @@ mesh::ValidationOptions PartValidationOptions() { return mesh::ValidationOptions
 const wchar_t* const kNoMemoryBeforeClearing =
     L"There was not enough memory to open and check this part. Nothing was changed.";
 const wchar_t* const kNoMemoryAfterClearing = L"There was not enough memory to open this part. The document is empty.";
+
+// The step the reading thread is in, for the Information pane.
+class StepSeen {
+public:
+    void Set(const std::string& step) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        step_ = step;
+    }
+    std::string Get() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return step_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string step_;
+};
 
 }  // namespace
 
@@ -75,27 +99,75 @@ bool CRidgeforgeDoc::ImportPart(const CString& path) {
     }
 }
 
+bool CRidgeforgeDoc::ReadPartOffThread(const CString& path, mesh::StlImportResult& result,
+                                       mesh::ValidationReport& validation, double& readMilliseconds) {
+    const CString name = WideFromPath(PathFromWide(path).filename());
+    const CString paneBefore = informationText;
+    const InfoKind paneKindBefore = informationKind;
+    const InformationSource sourceBefore = informationSource;
+    const bool resultHiddenBefore = resultMessageHidden;
+    StepSeen step;
+    std::string shownStep;
+    bool stopped = false;
+    try {
+        stopped = RunWithProgress(
+            [&](const std::atomic<bool>& stop) {
+                const mesh::ProgressCallback progress = [&](const std::string& stage, float) {
+                    step.Set(stage);
+                    return !stop.load();
+                };
+                mesh::CancelContext context;
+                context.callback = &progress;
+                const auto start = std::chrono::steady_clock::now();
+                result = mesh::LoadStlFile(PathFromWide(path), document_internal::PartImportOptions(), &context);
+                readMilliseconds =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                if (!result.ok) return;
+                // The check is the costliest step of taking a part over:
+                // made before the old part goes, a stop or a lack of memory
+                // for it leaves the document as it was.
+                context.stageName = "Checking the mesh";
+                validation = mesh::ValidateMesh(result.mesh, PartValidationOptions(), &context);
+            },
+            [&](const std::atomic<bool>&) {
+                const std::string now = step.Get();
+                if (now.empty() || now == shownStep) return;
+                shownStep = now;
+                ShowInformation(L"Opening " + name + L"\n" + Utf8ToCString(now) + L". Esc stops it.", InfoKind::Good);
+            });
+    } catch (const mesh::Stopped&) {
+        stopped = true;
+    }
+    if (!stopped) return true;
+    openStopped = true;
+    result = mesh::StlImportResult{};
+    validation = mesh::ValidationReport{};
+    // The pane goes back to what it said before the read.
+    ShowInformation(paneBefore, paneKindBefore, sourceBefore);
+    resultMessageHidden = resultHiddenBefore;
+    Log(HasPart() ? L"Import STL: stopped. The part is as it was." : L"Import STL: stopped. No part was opened.",
+        LogKind::Warning);
+    return false;
+}
+
 bool CRidgeforgeDoc::ReadAndAdoptPart(const CString& path, bool& committed) {
     document_internal::WaitCursor wait(Host());
     Log(L"Opening " + NameInText(path), LogKind::Auto);
-    const auto start = std::chrono::steady_clock::now();
-    const mesh::StlImportOptions options = document_internal::PartImportOptions();
     // Taken before the read: a file changed while it is read then differs
     // from its stamp, and a save keeps the part that was read.
     const std::optional<platform::FileStamp> stamp = platform::StampOfFile(PathFromWide(path));
-    mesh::StlImportResult result = mesh::LoadStlFile(PathFromWide(path), options);
-    const double milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    mesh::StlImportResult result;
+    mesh::ValidationReport validation;
+    double milliseconds = 0.0;
+    if (!ReadPartOffThread(path, result, validation, milliseconds)) return false;
     if (!result.ok) {
         const CString error = Utf8ToCString(result.error);
         Log(L"Import failed: " + error, LogKind::Error);
         ShowOpenFailure(L"This file could not be opened.\n" + error);
         return false;
     }
-    // The check is the costliest step of taking a part over: made before
-    // the old part goes, a lack of memory for it leaves the document as it
-    // was. (Right after an import the shown mesh is the part as read.)
-    mesh::ValidationReport validation = mesh::ValidateMesh(result.mesh, PartValidationOptions());
+    // Right after an import the shown mesh is the part as read, which the
+    // check was made of.
     committed = true;
     DeleteContents();
     partAsLoaded = std::move(result.mesh);

@@ -110,6 +110,7 @@ void CRidgeforgeDoc::ReportOutOfMemory(const CString& step, const CString& outco
 }
 
 bool CRidgeforgeDoc::OnOpenDocument(const CString& path) {
+    openStopped = false;
     if (IsProjectFileName(PathFromWide(path))) {
         // The part and the image guard themselves; this catches the rest.
         return GuardMemory(L"open this project", L"Part of it may be missing.", [&] { return OpenProject(path); });
@@ -151,6 +152,8 @@ void CRidgeforgeDoc::ShowInformation(const CString& text, InfoKind kind, Informa
     if (informationSource == InformationSource::Result && source != InformationSource::Result && !text.empty())
         resultMessageHidden = true;
     informationSource = text.empty() ? InformationSource::None : source;
+    informationText = text;
+    informationKind = kind;
     if (Host() != nullptr) Host()->ShowInformation(text, kind);
 }
 

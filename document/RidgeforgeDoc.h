@@ -379,6 +379,9 @@ public:
     // The part's file as it was when the part was read from it (or written
     // beside a project); a save checks the file is still that part.
     std::optional<platform::FileStamp> partFileStamp;
+    // The last open ended on Escape during the part's read: the file was not
+    // found wanting, and still opens.
+    bool openStopped = false;
     std::vector<PlacementSnapshot> undoStack;
     std::vector<PlacementSnapshot> redoStack;
     PlacementSnapshot currentSnapshot;
@@ -398,6 +401,9 @@ public:
     bool outOfDateLogged = false;
     bool currentSaid = false;
     InformationSource informationSource = InformationSource::None;
+    // What the Information pane says now.
+    CString informationText;
+    InfoKind informationKind = InfoKind::Good;
     // The applied run's warnings as last shown, and whether they were taken
     // away (the view left that result, or another message took their place)
     // to come back when the result is shown again.
@@ -422,6 +428,12 @@ private:
     void ReportOutOfMemory(const CString& step, const CString& outcome);
     // ImportPart without its guard.
     bool ReadAndAdoptPart(const CString& path, bool& committed);
+    // Reads the file and checks the part on a thread of its own, the step
+    // shown in the Information pane, and gives how long the read alone took;
+    // false after a stop, which the log tells and which leaves the document
+    // and the pane as they were.
+    bool ReadPartOffThread(const CString& path, mesh::StlImportResult& result, mesh::ValidationReport& validation,
+                           double& readMilliseconds);
     // LoadHeightMap without its guard.
     bool LoadHeightMapFile(const CString& path);
     // The input-mesh and check commands without their guards.

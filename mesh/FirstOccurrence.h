@@ -5,7 +5,8 @@
 // a compare-and-swap and then only ever lowered to a smaller item number of
 // the same key, so the table ends holding the first item of every key and the
 // result does not depend on thread timing. Slots come from the top bits of the
-// caller's 64-bit hash.
+// caller's 64-bit hash. With a cancellation context handed down, both passes
+// ask it before each chunk and a stop throws `Stopped`.
 #pragma once
 
 #include <algorithm>
@@ -15,14 +16,15 @@
 #include <execution>
 #include <vector>
 
-#include "mesh/ParallelChunks.h"
+#include "mesh/AskingChunks.h"
 
 namespace ridgeforge::mesh::detail {
 
 // first[i] = the smallest j with sameKey(i, j). hash(i) must be equal for
 // items with equal keys. Items are numbered in 32 bits.
 template <typename Hash, typename SameKey>
-std::vector<std::uint32_t> FirstOccurrence(std::size_t count, Hash hash, SameKey sameKey) {
+std::vector<std::uint32_t> FirstOccurrence(std::size_t count, Hash hash, SameKey sameKey,
+                                           CancelContext* cancel = nullptr) {
     constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
     std::size_t size = 16;
     int bits = 4;
@@ -44,7 +46,7 @@ std::vector<std::uint32_t> FirstOccurrence(std::size_t count, Hash hash, SameKey
     // random: each item's slot is fetched kAhead items before it is needed,
     // the hashes waiting in a ring meanwhile.
     constexpr std::size_t kAhead = 16;
-    ForEachChunk(count, kParallelChunk, [&](std::size_t begin, std::size_t end) {
+    ForEachChunkAsking(count, kParallelChunk, cancel, [&](std::size_t begin, std::size_t end) {
         std::uint64_t ring[kAhead];
         const auto fetch = [&](std::size_t i) {
             ring[i % kAhead] = hash(i);
@@ -69,7 +71,7 @@ std::vector<std::uint32_t> FirstOccurrence(std::size_t count, Hash hash, SameKey
             if (slotsFit) first[i] = static_cast<std::uint32_t>(slot);
         }
     });
-    ForEachChunk(count, kParallelChunk, [&](std::size_t begin, std::size_t end) {
+    ForEachChunkAsking(count, kParallelChunk, cancel, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             if (slotsFit && i + kAhead < end) __builtin_prefetch(&table[first[i + kAhead]]);
             const std::size_t slot =

@@ -38,10 +38,10 @@ std::uint64_t HashTriple(const Triple& c) {
 }
 
 // For each triangle, the first triangle with the same corner set.
-std::vector<std::uint32_t> FirstWithSameCorners(const TriangleMesh& mesh) {
+std::vector<std::uint32_t> FirstWithSameCorners(const TriangleMesh& mesh, CancelContext* cancel = nullptr) {
     return detail::FirstOccurrence(
         mesh.indices.size() / 3, [&](std::size_t t) { return HashTriple(SortedCorners(mesh, t)); },
-        [&](std::size_t a, std::size_t b) { return SortedCorners(mesh, a) == SortedCorners(mesh, b); });
+        [&](std::size_t a, std::size_t b) { return SortedCorners(mesh, a) == SortedCorners(mesh, b); }, cancel);
 }
 
 }  // namespace
@@ -74,9 +74,9 @@ std::uint64_t RemoveDegenerateTriangles(TriangleMesh& mesh, bool keepZeroArea) {
     return dropped;
 }
 
-std::uint64_t CountDuplicateTriangles(const TriangleMesh& mesh) {
+std::uint64_t CountDuplicateTriangles(const TriangleMesh& mesh, CancelContext* cancel) {
     if (!IsValidMesh(mesh)) return 0;
-    const std::vector<std::uint32_t> first = FirstWithSameCorners(mesh);
+    const std::vector<std::uint32_t> first = FirstWithSameCorners(mesh, cancel);
     std::uint64_t repeats = 0;
     for (std::size_t t = 0; t < first.size(); ++t) repeats += first[t] != t;
     return repeats;

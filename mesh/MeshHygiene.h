@@ -13,13 +13,16 @@
 
 namespace ridgeforge::mesh {
 
+struct CancelContext;
+
 // Drops triangles with two equal corner indices and, unless keepZeroArea,
 // triangles whose cross product has zero length. Kept triangles keep their
 // order and winding.
 std::uint64_t RemoveDegenerateTriangles(TriangleMesh& mesh, bool keepZeroArea);
 
-// Triangles that repeat the corner set of an earlier one, in any order or winding.
-std::uint64_t CountDuplicateTriangles(const TriangleMesh& mesh);
+// Triangles that repeat the corner set of an earlier one, in any order or
+// winding. A stop asked of `cancel` throws `Stopped` (CancellableLoop.h).
+std::uint64_t CountDuplicateTriangles(const TriangleMesh& mesh, CancelContext* cancel = nullptr);
 
 // Keeps the first triangle of each corner set with its own winding.
 std::uint64_t RemoveDuplicateTriangles(TriangleMesh& mesh);

@@ -2,6 +2,11 @@
 // part, then weld the triangle soup and clean it (exact weld first; a
 // tolerance weld only when seams stay open), and describe the result.
 //
+// With a cancellation context handed down, every pass over the corners,
+// triangles or bytes asks it at least once a chunk (a million bytes or some
+// tens of thousands of items), and each step names itself in the context's
+// stage text; a stop throws `Stopped`.
+//
 // Sizes are computed in 64 bits throughout: a binary facet count near 2^32
 // would wrap "84 + 50 × N" in 32 bits and let a short file pass the size test.
 #include "mesh/StlImport.h"
@@ -19,6 +24,7 @@
 #include <string_view>
 #include <utility>
 
+#include "mesh/AskingChunks.h"
 #include "mesh/FirstOccurrence.h"
 #include "text/Format.h"
 #include "text/NumberText.h"
@@ -216,11 +222,18 @@ struct CornerSummary {
     Vec3f high = -low;
 };
 
+// Names the step in the progress shown and answers a stop between steps.
+void BeginStep(CancelContext* cancel, const char* stage) {
+    if (cancel == nullptr) return;
+    cancel->stageName = stage;
+    ThrowIfStopped(cancel);
+}
+
 template <typename Corner>
-CornerSummary Summarize(std::size_t count, Corner corner) {
+CornerSummary Summarize(std::size_t count, Corner corner, CancelContext* cancel) {
     constexpr std::size_t kBlock = 65536;
     std::vector<CornerSummary> blocks((count + kBlock - 1) / kBlock);
-    ForEachChunk(count, kBlock, [&](std::size_t begin, std::size_t end) {
+    ForEachChunkAsking(count, kBlock, cancel, [&](std::size_t begin, std::size_t end) {
         CornerSummary& s = blocks[begin / kBlock];
         for (std::size_t i = begin; i < end; ++i) {
             const Vec3f c = corner(i);
@@ -243,12 +256,14 @@ CornerSummary Summarize(std::size_t count, Corner corner) {
 // the weld changed the triangles, so the caller need not count again.
 template <typename Corner>
 std::optional<EdgeCounts> BuildAndClean(std::size_t count, Corner corner, float automaticTolerance,
-                                        const StlImportOptions& options, TriangleMesh& mesh, StlImportReport& report) {
+                                        const StlImportOptions& options, TriangleMesh& mesh, StlImportReport& report,
+                                        CancelContext* cancel) {
     const bool keepZeroArea = !options.removeZeroArea;
+    BeginStep(cancel, "Welding the corners");
     if (!options.weld) {
         mesh.vertices.resize(count);
         mesh.indices.resize(count);
-        ForEachChunk(count, kParallelChunk, [&](std::size_t begin, std::size_t end) {
+        ForEachChunkAsking(count, kParallelChunk, cancel, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 mesh.vertices[i].position = corner(i);
                 mesh.indices[i] = static_cast<std::uint32_t>(i);
@@ -259,13 +274,16 @@ std::optional<EdgeCounts> BuildAndClean(std::size_t count, Corner corner, float 
     }
     // The exact weld straight from the corners: the soup of one vertex per
     // corner is never built.
-    mesh = WeldExactCorners(count, corner);
+    mesh = WeldExactCorners(count, corner, cancel);
     float tolerance = options.weldTolerance;
     if (tolerance < 0.0f) tolerance = std::min(automaticTolerance, TriangleSizeWeldLimit(mesh));
+    BeginStep(cancel, "Removing empty triangles");
     if (options.removeDegenerate) report.degenerateRemoved = RemoveDegenerateTriangles(mesh, keepZeroArea);
     if (!(tolerance > 0.0f)) return std::nullopt;
+    BeginStep(cancel, "Counting the edges");
     const EdgeCounts edges = EdgeStatistics(mesh);
     if (edges.openBoundaryEdges == 0 && edges.nonManifoldEdges == 0) return edges;
+    BeginStep(cancel, "Closing the seams");
     // The tolerance that closes rounding seams far out may be wider than a
     // thin wall or sheet pair there; it never reaches across one.
     if (options.weldTolerance < 0.0f) {
@@ -274,6 +292,7 @@ std::optional<EdgeCounts> BuildAndClean(std::size_t count, Corner corner, float 
         report.weldTolerance = tolerance;
         WeldVerticesWithinTolerance(mesh, tolerance);
     }
+    BeginStep(cancel, "Removing empty triangles");
     if (options.removeDegenerate) report.degenerateRemoved += RemoveDegenerateTriangles(mesh, keepZeroArea);
     return std::nullopt;
 }
@@ -281,9 +300,10 @@ std::optional<EdgeCounts> BuildAndClean(std::size_t count, Corner corner, float 
 // Everything after the corners are known: refusals, cleaning, measures, warnings.
 template <typename Corner>
 StlImportResult ImportCorners(std::size_t count, Corner corner, const std::string& fileName, StlFileFormat format,
-                              std::uint64_t facetKeywords, const StlImportOptions& options) {
+                              std::uint64_t facetKeywords, const StlImportOptions& options, CancelContext* cancel) {
     if (count == 0) return Fail(fileName, format, "The file contains no triangles.");
-    const CornerSummary summary = Summarize(count, corner);
+    BeginStep(cancel, "Checking the corners");
+    const CornerSummary summary = Summarize(count, corner, cancel);
     if (!summary.allFinite) {
         return Fail(fileName, format, "The file contains a coordinate that is not a number (NaN or infinity).");
     }
@@ -302,38 +322,46 @@ StlImportResult ImportCorners(std::size_t count, Corner corner, const std::strin
     report.trianglesRead = count / 3;
     report.verticesBeforeWelding = count;
     const std::optional<EdgeCounts> cleaned =
-        BuildAndClean(count, corner, AutomaticWeldTolerance(summary.low, summary.high), options, mesh, report);
+        BuildAndClean(count, corner, AutomaticWeldTolerance(summary.low, summary.high), options, mesh, report, cancel);
     // Held as a plain value and a flag: GCC's optimiser warns that an
     // optional assigned on one path may be read uninitialised on another.
     EdgeCounts edges{};
     bool edgesKnown = cleaned.has_value();
     if (edgesKnown) edges = *cleaned;
 
-    report.duplicates = CountDuplicateTriangles(mesh);
+    BeginStep(cancel, "Looking for repeated triangles");
+    report.duplicates = CountDuplicateTriangles(mesh, cancel);
     if (options.removeDuplicates) report.duplicatesRemoved = RemoveDuplicateTriangles(mesh);
     // Renumbering vertices keeps the edge counts; removing triangles does not.
     if (report.duplicatesRemoved > 0) edgesKnown = false;
+    BeginStep(cancel, "Removing unused corners");
     RemoveUnusedVertices(mesh);
     if (mesh.vertices.empty() || mesh.indices.empty()) {
         return Fail(fileName, format, "Every triangle in the file was removed as degenerate, leaving no geometry.");
     }
 
+    BeginStep(cancel, "Working out the normals");
     mesh.RecomputeBounds();
     if (options.recomputeNormals) mesh.RecomputeNormals();
-    if (!edgesKnown) edges = EdgeStatistics(mesh);
+    if (!edgesKnown) {
+        BeginStep(cancel, "Counting the edges");
+        edges = EdgeStatistics(mesh);
+    }
     report.openBoundaryEdges = edges.openBoundaryEdges;
     report.nonManifoldEdges = edges.nonManifoldEdges;
     report.trianglesKept = mesh.TriangleCount();
     report.verticesAfterWelding = mesh.vertices.size();
     if (mesh.boundsValid) report.dimensions = mesh.boundsMax - mesh.boundsMin;
+    BeginStep(cancel, "Counting the bodies");
     report.components = CountBodies(mesh);
+    ThrowIfStopped(cancel);
     AddWarnings(report, format == StlFileFormat::Ascii, facetKeywords);
     result.ok = true;
     return result;
 }
 
 StlImportResult ParseBytes(std::span<const std::uint8_t> bytes, const std::string& fileName,
-                           const StlImportOptions& options) {
+                           const StlImportOptions& options, CancelContext* cancel) {
     if (bytes.size() < 16) {
         return Fail(fileName, StlFileFormat::Unrecognised,
                     "The file is too small to be an STL: " + std::to_string(bytes.size()) + " bytes.");
@@ -352,13 +380,16 @@ StlImportResult ParseBytes(std::span<const std::uint8_t> bytes, const std::strin
         // Corners are read in place from the facets, never copied as a list.
         const std::uint8_t* first = bytes.data() + kBinaryHeaderBytes;
         const auto corner = [first](std::size_t i) { return ReadCorner(first + kBinaryFacetBytes * (i / 3), i % 3); };
-        return ImportCorners(3 * facets, corner, fileName, format, 0, options);
+        return ImportCorners(3 * facets, corner, fileName, format, 0, options, cancel);
     }
     std::vector<Vec3f> corners;
     std::uint64_t facetKeywords = 0;
     std::string error;
     AsciiStlEnd end = AsciiStlEnd::Whole;
-    if (!ParseAsciiStl(bytes, corners, facetKeywords, error, &end)) return Fail(fileName, format, std::move(error));
+    BeginStep(cancel, "Reading the text");
+    if (!ParseAsciiStl(bytes, corners, facetKeywords, error, &end, cancel)) {
+        return Fail(fileName, format, std::move(error));
+    }
     // Binary headers often begin with "solid" too. Text holds no NUL byte and
     // binary facets nearly always do, so such a file without a facet is a
     // binary one whose size does not match its count: most often cut short.
@@ -367,7 +398,7 @@ StlImportResult ParseBytes(std::span<const std::uint8_t> bytes, const std::strin
         return BinarySizeMismatch(bytes, fileName);
     }
     const auto corner = [&corners](std::size_t i) { return corners[i]; };
-    StlImportResult result = ImportCorners(corners.size(), corner, fileName, format, facetKeywords, options);
+    StlImportResult result = ImportCorners(corners.size(), corner, fileName, format, facetKeywords, options, cancel);
     // First, as the likely cause of the open edges or the odd count after it.
     if (result.ok && end != AsciiStlEnd::Whole) {
         result.report.warnings.insert(result.report.warnings.begin(), EndsEarlyText(end));
@@ -419,7 +450,7 @@ void ReadBinaryStlFacets(std::span<const std::uint8_t> bytes, std::vector<Vec3f>
 }
 
 bool ParseAsciiStl(std::span<const std::uint8_t> bytes, std::vector<Vec3f>& corners, std::uint64_t& facetKeywords,
-                   std::string& error, AsciiStlEnd* end) {
+                   std::string& error, AsciiStlEnd* end, CancelContext* cancel) {
     corners.clear();
     facetKeywords = 0;
     // Whether a solid or a facet is open when the text stops: a file cut
@@ -438,7 +469,13 @@ bool ParseAsciiStl(std::span<const std::uint8_t> bytes, std::vector<Vec3f>& corn
         return false;
     };
     std::string_view token;
+    std::uint32_t untilAsk = 0;
     while (tokens.Next(token)) {
+        // A token is a few bytes: every 64k of them is a look at the clock.
+        if (++untilAsk == 65536) {
+            untilAsk = 0;
+            if (AskCancelByClock(cancel)) throw Stopped{};
+        }
         if (token == "facet") {
             if (!facetIsWhole()) return false;
             ++facetKeywords;
@@ -492,9 +529,9 @@ bool ParseAsciiStl(std::span<const std::uint8_t> bytes, std::vector<Vec3f>& corn
 }
 
 StlImportResult ParseStl(std::span<const std::uint8_t> bytes, const std::string& fileName,
-                         const StlImportOptions& options) {
+                         const StlImportOptions& options, CancelContext* cancel) {
     try {
-        return ParseBytes(bytes, fileName, options);
+        return ParseBytes(bytes, fileName, options, cancel);
     } catch (const std::bad_alloc&) {
         // A large file can need more memory than there is; that is a refusal, not a crash.
         // Detection allocates nothing, so the report still names the format it found.
@@ -503,7 +540,8 @@ StlImportResult ParseStl(std::span<const std::uint8_t> bytes, const std::string&
     }
 }
 
-StlImportResult LoadStlFile(const std::filesystem::path& path, const StlImportOptions& options) {
+StlImportResult LoadStlFile(const std::filesystem::path& path, const StlImportOptions& options,
+                            CancelContext* cancel) {
     const std::string& native = path.native();
     const std::size_t slash = native.find_last_of("/\\");
     const std::string fileName = slash == std::string::npos ? native : native.substr(slash + 1);
@@ -525,7 +563,8 @@ StlImportResult LoadStlFile(const std::filesystem::path& path, const StlImportOp
     constexpr std::size_t kReadChunk = std::size_t{1} << 20;
     std::atomic<bool> failed{false};
     std::atomic<bool> ended{false};
-    ForEachChunk(static_cast<std::size_t>(*size), kReadChunk, [&](std::size_t begin, std::size_t end) {
+    BeginStep(cancel, "Reading the file");
+    ForEachChunkAsking(static_cast<std::size_t>(*size), kReadChunk, cancel, [&](std::size_t begin, std::size_t end) {
         const std::optional<std::size_t> got = file.ReadAt(begin, bytes.get() + begin, end - begin);
         if (!got) failed = true;
         if (got && *got < end - begin) ended = true;
@@ -535,7 +574,8 @@ StlImportResult LoadStlFile(const std::filesystem::path& path, const StlImportOp
         return Fail(fileName, StlFileFormat::Unrecognised,
                     "The file ended earlier than its reported size of " + FormatCount(*size) + " bytes.");
     }
-    return ParseStl(std::span<const std::uint8_t>(bytes.get(), static_cast<std::size_t>(*size)), fileName, options);
+    return ParseStl(std::span<const std::uint8_t>(bytes.get(), static_cast<std::size_t>(*size)), fileName, options,
+                    cancel);
 }
 
 std::string FormatImportReport(const StlImportReport& report) {

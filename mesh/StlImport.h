@@ -5,7 +5,9 @@
 // triangle soup is welded exactly; only when that leaves open or non-manifold
 // edges does a small tolerance weld close the remaining seams. Nothing here
 // throws for a bad file: every refusal is a result with `ok` false and an
-// English message. Lengths are millimetres (STL carries no unit).
+// English message. Lengths are millimetres (STL carries no unit). With a
+// cancellation context handed down, the read asks it at every step and
+// within each pass, and a stop throws `Stopped` (CancellableLoop.h).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,8 @@
 #include "mesh/TriangleMesh.h"
 
 namespace ridgeforge::mesh {
+
+struct CancelContext;
 
 enum class StlFileFormat : int { Unrecognised = 0, Binary = 1, Ascii = 2 };
 
@@ -62,11 +66,12 @@ struct StlImportResult {
 const char* StlFileFormatName(StlFileFormat format);
 
 // Reads, parses and cleans the file; the report names its last path component.
-StlImportResult LoadStlFile(const std::filesystem::path& path, const StlImportOptions& options);
+StlImportResult LoadStlFile(const std::filesystem::path& path, const StlImportOptions& options,
+                            CancelContext* cancel = nullptr);
 
 // Parses and cleans an STL held in memory.
 StlImportResult ParseStl(std::span<const std::uint8_t> bytes, const std::string& fileName,
-                         const StlImportOptions& options);
+                         const StlImportOptions& options, CancelContext* cancel = nullptr);
 
 // Binary when the size is exactly 84 + 50 × the count at offset 80 (checked
 // first, so a binary header may begin with "solid"); ASCII when the text
@@ -86,9 +91,9 @@ enum class AsciiStlEnd : int { Whole = 0, InsideSolid = 1, InsideFacet = 2 };
 // not a whole number, a facet's corners are not a whole number of triangles
 // (named by its number and line), or the corners do not make whole
 // triangles. When the parse succeeds and `end` is given, it says where the
-// text stopped.
+// text stopped. A stop asked of `cancel` throws `Stopped`.
 bool ParseAsciiStl(std::span<const std::uint8_t> bytes, std::vector<Vec3f>& corners, std::uint64_t& facetKeywords,
-                   std::string& error, AsciiStlEnd* end = nullptr);
+                   std::string& error, AsciiStlEnd* end = nullptr, CancelContext* cancel = nullptr);
 
 // One "Label: value" line per field, then one "Warning: " line per warning.
 std::string FormatImportReport(const StlImportReport& report);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "mesh/AskingChunks.h"
 #include "mesh/FirstOccurrence.h"
 #include "mesh/TriangleMesh.h"
 
@@ -45,24 +46,25 @@ struct WeldNumbering {
     std::uint32_t NumberOf(std::size_t i) const { return fresh[first[i]]; }
 };
 
+// A stop asked of `cancel` throws `Stopped` (CancellableLoop.h).
 template <typename Position>
-WeldNumbering NumberPositions(std::size_t n, Position position) {
+WeldNumbering NumberPositions(std::size_t n, Position position, CancelContext* cancel = nullptr) {
     WeldNumbering w;
     w.first = FirstOccurrence(
         n, [&](std::size_t i) { return HashPosition(position(i)); },
-        [&](std::size_t a, std::size_t b) { return SamePosition(position(a), position(b)); });
+        [&](std::size_t a, std::size_t b) { return SamePosition(position(a), position(b)); }, cancel);
     w.fresh.resize(n);
     // Each chunk counts its first positions, then numbers them on from the
     // count of the chunks before it.
     const std::size_t chunk = 4 * kParallelChunk;
     std::vector<std::uint32_t> before((n + chunk - 1) / chunk + 1, 0);
-    ForEachChunk(n, chunk, [&](std::size_t begin, std::size_t end) {
+    ForEachChunkAsking(n, chunk, cancel, [&](std::size_t begin, std::size_t end) {
         std::uint32_t firsts = 0;
         for (std::size_t i = begin; i < end; ++i) firsts += w.first[i] == i ? 1u : 0u;
         before[begin / chunk + 1] = firsts;
     });
     for (std::size_t c = 1; c < before.size(); ++c) before[c] += before[c - 1];
-    ForEachChunk(n, chunk, [&](std::size_t begin, std::size_t end) {
+    ForEachChunkAsking(n, chunk, cancel, [&](std::size_t begin, std::size_t end) {
         std::uint32_t next = before[begin / chunk];
         for (std::size_t i = begin; i < end; ++i) {
             w.fresh[i] = next;
@@ -121,14 +123,15 @@ float WeldVerticesKeepingGaps(TriangleMesh& mesh, float tolerance);
 // straight from them: the same vertices and indices as WeldExactVertices on
 // a soup of one vertex per corner (normal zero) and index i for corner i,
 // without making that soup first. `corner(i)` gives corner i's position;
-// the caller has checked that `count` fits 32-bit indices.
+// the caller has checked that `count` fits 32-bit indices. A stop asked of
+// `cancel` throws `Stopped`.
 template <typename Corner>
-TriangleMesh WeldExactCorners(std::size_t count, Corner corner) {
-    const detail::WeldNumbering numbering = detail::NumberPositions(count, corner);
+TriangleMesh WeldExactCorners(std::size_t count, Corner corner, CancelContext* cancel = nullptr) {
+    const detail::WeldNumbering numbering = detail::NumberPositions(count, corner, cancel);
     TriangleMesh mesh;
     mesh.vertices.resize(numbering.kept);
     mesh.indices.resize(count);
-    ForEachChunk(count, kParallelChunk, [&](std::size_t begin, std::size_t end) {
+    ForEachChunkAsking(count, kParallelChunk, cancel, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             if (numbering.first[i] == i) mesh.vertices[numbering.fresh[i]].position = corner(i);
             mesh.indices[i] = numbering.NumberOf(i);

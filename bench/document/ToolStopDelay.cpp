@@ -1,8 +1,9 @@
 // How long each command on the loaded part takes, and how long a Stop waits
 // in it, on a sphere contoured to millions of triangles: Remesh Input Mesh
-// (both methods), Simplify Input Mesh, Repair, Validate, Check Printability
-// and the Save STL dialog's export check. A command that asks a callback
-// records the longest time between two asks ("gap"); the export check, which
+// (both methods), Simplify Input Mesh, Repair, Validate, Check Printability,
+// the Save STL dialog's export check and Open STL's read of the part written
+// as a binary file. A command that asks a callback records the longest time
+// between two asks ("gap"); the export check, which
 // reads a stop flag, is stopped as each of its stages is announced and
 // records the time until it returns ("stop: " and the stage); every command
 // records its whole time ("ms"). The argument is the part's triangle count.
@@ -17,11 +18,15 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
 #include "document/ExportCheckWorker.h"
 #include "mesh/CancellableLoop.h"
+#include "mesh/StlExport.h"
+#include "mesh/StlImport.h"
 #include "mesh/TestShapes.h"
 #include "mesh/remesh/Remesh.h"
 #include "relief/repair/Repair.h"
@@ -191,6 +196,30 @@ void StopEachExportStage(benchmark::State& state, const mesh::TriangleMesh& part
 
 void ExportCheck(benchmark::State& state) { StopEachExportStage(state, Part(state.range(0))); }
 
+// Open STL's read, with the document's options, of the part written once as
+// a binary file in the temporary folder.
+void ImportStl(benchmark::State& state) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("ridgeforge_stop_" + std::to_string(state.range(0)) + ".stl");
+    if (!std::filesystem::exists(file)) {
+        const std::vector<std::uint8_t> bytes = mesh::EncodeBinaryStl(Part(state.range(0)), "bench");
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const mesh::StlImportOptions options{true, -1.0f, true, true, false, true};
+    for (auto _ : state) {
+        GapTimer gaps;
+        const mesh::ProgressCallback callback = gaps.Callback();
+        mesh::CancelContext context;
+        context.callback = &callback;
+        const Clock::time_point start = Clock::now();
+        const mesh::StlImportResult read = mesh::LoadStlFile(file, options, &context);
+        state.counters["ms"] = MillisecondsSince(start);
+        gaps.Report(state);
+        state.counters["triangles"] = static_cast<double>(read.mesh.TriangleCount());
+    }
+}
+
 enum StressPart : int { kStressSphere, kHubFannedBox, kNeedlePrism, kNestedSpheres, kSoup };
 
 const mesh::TriangleMesh& StressMesh(std::int64_t part, std::int64_t triangles) {
@@ -301,5 +330,6 @@ TOOL_BENCHMARK(Repair);
 TOOL_BENCHMARK(Validate);
 TOOL_BENCHMARK(CheckPrintability);
 TOOL_BENCHMARK(ExportCheck);
+TOOL_BENCHMARK(ImportStl);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mesh/CancellableLoop.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/StlFiles.h"
 #include "tests/support/TestSupport.h"
@@ -493,6 +494,61 @@ TEST(StlImport, LoadStlFileOfManyPartsMatchesParsingItsBytes) {
     ASSERT_EQ(loaded.mesh.vertices.size(), parsed.mesh.vertices.size());
     for (std::size_t v = 0; v < loaded.mesh.vertices.size(); ++v) {
         ASSERT_EQ(loaded.mesh.vertices[v].position, parsed.mesh.vertices[v].position) << v;
+    }
+}
+
+// Every step of a read names itself and asks the context handed down, and a
+// stop asked at any of them ends the read with `Stopped`: a binary torus and
+// an ASCII cube with one corner nudged off its neighbours, so that the
+// seams are closed by the tolerance weld.
+TEST(StlImport, AStopAskedAtAnyStepEndsTheRead) {
+    ridgeforge::test::TempDir dir("stl-import-stop");
+    const auto write = [](const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write(dir / "torus.stl", BinaryStl(ridgeforge::test::FacetsOf(ridgeforge::test::MakeTorus(30.0f, 7.0f, 60, 30))));
+    std::vector<Facet> nudged = CubeFacets();
+    nudged[0][0].x += 4e-6f;
+    write(dir / "cube.stl", Bytes(AsciiStl(nudged)));
+    const std::vector<std::string> binarySteps = {
+        "Reading the file",         "Checking the corners",           "Welding the corners",
+        "Removing empty triangles", "Counting the edges",             "Looking for repeated triangles",
+        "Removing unused corners",  "Working out the normals",        "Counting the bodies"};
+    const std::vector<std::string> asciiSteps = {
+        "Reading the file",         "Reading the text",        "Checking the corners",
+        "Welding the corners",      "Removing empty triangles", "Counting the edges",
+        "Closing the seams",        "Removing empty triangles", "Looking for repeated triangles",
+        "Removing unused corners",  "Working out the normals",  "Counting the edges",
+        "Counting the bodies"};
+    for (const auto& [file, steps] : {std::pair{std::string("torus.stl"), binarySteps},
+                                      std::pair{std::string("cube.stl"), asciiSteps}}) {
+        std::vector<std::string> seen;
+        const ProgressCallback record = [&](const std::string& stage, float) {
+            if (seen.empty() || seen.back() != stage) seen.push_back(stage);
+            return true;
+        };
+        CancelContext going;
+        going.callback = &record;
+        const StlImportResult whole = LoadStlFile(dir / file, kOpenPart, &going);
+        ASSERT_TRUE(whole.ok) << whole.error;
+        EXPECT_EQ(FormatImportReport(whole.report), FormatImportReport(LoadStlFile(dir / file, kOpenPart).report));
+        EXPECT_EQ(seen, steps) << file;
+        if (file == "cube.stl") {
+            EXPECT_GT(whole.report.weldTolerance, 0.0f);
+        }
+        for (const std::string& step : steps) {
+            int asksAfter = 0;
+            const ProgressCallback stopThere = [&](const std::string& stage, float) {
+                if (asksAfter > 0 || stage == step) ++asksAfter;
+                return asksAfter == 0;
+            };
+            CancelContext stopping;
+            stopping.callback = &stopThere;
+            EXPECT_THROW(LoadStlFile(dir / file, kOpenPart, &stopping), Stopped) << file << ": " << step;
+            // Once stopped, nothing asks again.
+            EXPECT_EQ(asksAfter, 1) << file << ": " << step;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <system_error>
 
+#include "document/RidgeforgeDoc.h"
 #include "ui/app/AboutDialog.h"
 #include "ui/app/MainFrame.h"
 #include "ui/commands/CommandIds.h"
@@ -240,9 +241,11 @@ void CRidgeforgeApp::OnOpenRecentFile(int index) {
     wxFileHistory& history = profile_->RecentFiles();
     if (index < 0 || static_cast<size_t>(index) >= history.GetCount()) return;
     // As the class library does: a recent file that no longer opens leaves
-    // the list.
-    if (!OpenDocumentFile(history.GetHistoryFile(static_cast<size_t>(index)).ToStdWstring()))
-        profile_->RemoveRecentFile(index);
+    // the list. One whose read was stopped still opens.
+    if (!OpenDocumentFile(history.GetHistoryFile(static_cast<size_t>(index)).ToStdWstring())) {
+        const CRidgeforgeDoc* doc = document_ != nullptr ? document_->RidgeforgeDoc() : nullptr;
+        if (doc == nullptr || !doc->openStopped) profile_->RemoveRecentFile(index);
+    }
 }
 
 }  // namespace ridgeforge
