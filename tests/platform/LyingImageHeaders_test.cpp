@@ -133,6 +133,37 @@ void WriteLyingTiff(const fs::path& path, std::uint16_t compression) {
     WriteBytes(path, b);
 }
 
+// A little-endian TIFF of 16-bit grey, `width` x `height` in one tile of
+// `tileWidth` x `tileHeight`, stored: its `bytes` bytes follow the directory,
+// sample i of the tile's rows being i % 65536.
+void WriteTiledTiff(const fs::path& path, std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth,
+                    std::uint32_t tileHeight, std::uint32_t bytes) {
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t value;
+    };
+    const std::uint32_t dataAt = 8 + 2 + 10 * 12 + 4;
+    const std::vector<Entry> entries = {
+        {256, 4, width},     {257, 4, height},     {258, 3, 16},     {259, 3, 1},      {262, 3, 1},
+        {277, 3, 1},         {322, 4, tileWidth},  {323, 4, tileHeight}, {324, 4, dataAt}, {325, 4, bytes},
+    };
+    std::vector<std::uint8_t> b(dataAt + bytes, 0);
+    b[0] = 'I', b[1] = 'I';
+    PutLittle16(b, 2, 42);
+    PutLittle32(b, 4, 8);
+    PutLittle16(b, 8, static_cast<std::uint32_t>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::size_t at = 10 + i * 12;
+        PutLittle16(b, at, entries[i].tag);
+        PutLittle16(b, at + 2, entries[i].type);
+        PutLittle32(b, at + 4, 1);
+        PutLittle32(b, at + 8, entries[i].value);
+    }
+    PutLittle32(b, 10 + entries.size() * 12, 0);
+    for (std::uint32_t i = 0; i + 1 < bytes; i += 2) PutLittle16(b, dataAt + i, (i / 2) % 65536);
+    WriteBytes(path, b);
+}
+
 // Runs the decoder with allocations over the limit failing.
 platform::DecodedImage DecodeWithinLimit(const fs::path& path) {
     test::largestAllowedAllocation = kAllocationLimit;
@@ -200,4 +231,28 @@ TEST(LyingImageHeaders, AnHonestHeaderWithoutMemoryForItsPixelsIsCalledOutOfMemo
     const platform::DecodedImage image = DecodeWithinLimit(dir / "large.bmp");
     EXPECT_EQ(image.failure, ImageFailure::OutOfMemory) << image.detail;
     EXPECT_TRUE(image.rgba.empty());
+}
+
+// A 16 x 16 image whose one tile the header makes 32,768 pixels a side: its
+// buffer alone would be 2 GiB, asked for before a pixel is read (and, where
+// memory allows it, filled: 2 GB for a file of 650 bytes). A tile may need
+// what the image decodes to, or 64 MiB. An image smaller than its tiles, as
+// encoders write them, still loads, its pixels read from the tile's rows.
+TEST(LyingImageHeaders, AnImageWhoseTilesAreFarLargerThanItIsRefusedBeforeTheyAreAllocated) {
+    test::TempDir dir("giant-tiles");
+    WriteTiledTiff(dir / "giant.tif", 16, 16, 32768, 32768, 512);
+    test::largestAskedAllocation = 0;
+    const platform::DecodedImage giant = DecodeWithinLimit(dir / "giant.tif");
+    EXPECT_EQ(giant.failure, ImageFailure::PixelsUnreadable) << giant.detail;
+    EXPECT_LE(test::largestAskedAllocation.load(), std::size_t{64} << 20);
+
+    // 40 x 24 in a tile of 1024 x 1024 (2 MiB), far above the image's 7.5 KiB.
+    WriteTiledTiff(dir / "small.tif", 40, 24, 1024, 1024, 1024u * 1024u * 2u);
+    const platform::DecodedImage small = DecodeWithinLimit(dir / "small.tif");
+    ASSERT_TRUE(small.Ok()) << small.detail;
+    ASSERT_EQ(small.rgba.size(), 40u * 24u * 4u);
+    // Pixel (x, y) is sample y * 1024 + x of the tile.
+    for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{39u, 0u}, std::pair{5u, 1u}, std::pair{39u, 23u}}) {
+        EXPECT_EQ(small.rgba[(y * 40 + x) * 4], y * 1024 + x) << x << "," << y;
+    }
 }
