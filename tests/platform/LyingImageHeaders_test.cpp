@@ -105,19 +105,19 @@ void WriteLyingGif(const fs::path& path) {
     WriteBytes(path, b);
 }
 
-// A little-endian TIFF of 8-bit grey claiming 8192 x 8192 in one strip,
-// whose byte count says 64 and whose 64 bytes follow the directory.
-void WriteLyingTiff(const fs::path& path, std::uint16_t compression) {
-    struct Entry {
-        std::uint16_t tag, type;
-        std::uint32_t value;
-    };
-    const std::uint32_t dataAt = 8 + 2 + 9 * 12 + 4;
-    const std::vector<Entry> entries = {
-        {256, 4, 8192},   {257, 4, 8192}, {258, 3, 8},    {259, 3, compression}, {262, 3, 1},
-        {273, 4, dataAt}, {277, 3, 1},    {278, 4, 8192}, {279, 4, 64},
-    };
-    std::vector<std::uint8_t> b(dataAt + 64, 0x55);
+// One field of a TIFF directory: its tag, its type and its one value.
+struct TiffEntry {
+    std::uint16_t tag, type;
+    std::uint32_t value;
+};
+
+// The bytes a TIFF directory of `count` one-value fields ends at, where data may follow.
+constexpr std::uint32_t TiffDataAt(std::uint32_t count) { return 8 + 2 + count * 12 + 4; }
+
+// A little-endian TIFF of the one directory `entries` (in tag order), and
+// `data` after it.
+std::vector<std::uint8_t> LittleTiff(const std::vector<TiffEntry>& entries, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> b(TiffDataAt(static_cast<std::uint32_t>(entries.size())), 0);
     b[0] = 'I', b[1] = 'I';
     PutLittle16(b, 2, 42);
     PutLittle32(b, 4, 8);
@@ -130,7 +130,19 @@ void WriteLyingTiff(const fs::path& path, std::uint16_t compression) {
         PutLittle32(b, at + 8, entries[i].value);
     }
     PutLittle32(b, 10 + entries.size() * 12, 0);
-    WriteBytes(path, b);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// A little-endian TIFF of 8-bit grey claiming 8192 x 8192 in one strip,
+// whose byte count says 64 and whose 64 bytes follow the directory.
+void WriteLyingTiff(const fs::path& path, std::uint16_t compression) {
+    const std::uint32_t dataAt = TiffDataAt(9);
+    const std::vector<TiffEntry> entries = {
+        {256, 4, 8192},   {257, 4, 8192}, {258, 3, 8},    {259, 3, compression}, {262, 3, 1},
+        {273, 4, dataAt}, {277, 3, 1},    {278, 4, 8192}, {279, 4, 64},
+    };
+    WriteBytes(path, LittleTiff(entries, std::vector<std::uint8_t>(64, 0x55)));
 }
 
 // A little-endian TIFF of 16-bit grey, `width` x `height` in one tile of
@@ -138,30 +150,14 @@ void WriteLyingTiff(const fs::path& path, std::uint16_t compression) {
 // sample i of the tile's rows being i % 65536.
 void WriteTiledTiff(const fs::path& path, std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth,
                     std::uint32_t tileHeight, std::uint32_t bytes) {
-    struct Entry {
-        std::uint16_t tag, type;
-        std::uint32_t value;
+    const std::uint32_t dataAt = TiffDataAt(10);
+    const std::vector<TiffEntry> entries = {
+        {256, 4, width}, {257, 4, height},    {258, 3, 16},         {259, 3, 1},      {262, 3, 1},
+        {277, 3, 1},     {322, 4, tileWidth}, {323, 4, tileHeight}, {324, 4, dataAt}, {325, 4, bytes},
     };
-    const std::uint32_t dataAt = 8 + 2 + 10 * 12 + 4;
-    const std::vector<Entry> entries = {
-        {256, 4, width},     {257, 4, height},     {258, 3, 16},     {259, 3, 1},      {262, 3, 1},
-        {277, 3, 1},         {322, 4, tileWidth},  {323, 4, tileHeight}, {324, 4, dataAt}, {325, 4, bytes},
-    };
-    std::vector<std::uint8_t> b(dataAt + bytes, 0);
-    b[0] = 'I', b[1] = 'I';
-    PutLittle16(b, 2, 42);
-    PutLittle32(b, 4, 8);
-    PutLittle16(b, 8, static_cast<std::uint32_t>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::size_t at = 10 + i * 12;
-        PutLittle16(b, at, entries[i].tag);
-        PutLittle16(b, at + 2, entries[i].type);
-        PutLittle32(b, at + 4, 1);
-        PutLittle32(b, at + 8, entries[i].value);
-    }
-    PutLittle32(b, 10 + entries.size() * 12, 0);
-    for (std::uint32_t i = 0; i + 1 < bytes; i += 2) PutLittle16(b, dataAt + i, (i / 2) % 65536);
-    WriteBytes(path, b);
+    std::vector<std::uint8_t> data(bytes, 0);
+    for (std::uint32_t i = 0; i + 1 < bytes; i += 2) PutLittle16(data, i, (i / 2) % 65536);
+    WriteBytes(path, LittleTiff(entries, data));
 }
 
 // Runs the decoder with allocations over the limit failing.
