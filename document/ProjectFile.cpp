@@ -186,8 +186,11 @@ std::vector<std::string> RelativeForms(const std::string& relative, const std::s
     return forms;
 }
 
+// A project reached through a link lies where its bytes are: its files are
+// named from there, so the link's own folder, which may hold other files of
+// the same names, is not where they are looked for.
 std::filesystem::path ProjectFolderOf(const std::filesystem::path& filePath) {
-    return platform::AbsolutePath(filePath).lexically_normal().parent_path();
+    return platform::AbsolutePath(platform::FollowLinks(filePath)).lexically_normal().parent_path();
 }
 
 void WritePart(const JsonWriter& root, const ProjectFileData& data, const std::filesystem::path& folder) {

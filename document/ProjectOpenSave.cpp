@@ -13,7 +13,10 @@
 //
 // A project is never written over the part's own file or the image's, nor
 // through a link to one: the save is refused, since the file would be lost
-// even with a copy beside.
+// even with a copy beside. Any other link at the chosen name is followed,
+// as every save of the program follows one: the project replaces the file
+// it points at, and the files beside it are written, and named, beside that
+// file, where an opening of it looks for them.
 //
 // A save never overwrites or deletes a file it did not write in the same
 // save: the part goes to the first of " part.stl", " part 2.stl",
@@ -216,8 +219,11 @@ bool CRidgeforgeDoc::SaveProjectFiles(const CString& path) {
     fs::path imageWritten;
     CString partChange;
     CString imageChange;
-    if (!SavePartBeside(projectFile, record, partWritten, partChange)) return false;
-    if (!SaveTextureBeside(projectFile, record, imageWritten, imageChange)) {
+    // Through a link the project is written where the link points, so what
+    // goes beside it goes there too, named after that file.
+    const fs::path writtenProject = platform::FollowLinks(projectFile);
+    if (!SavePartBeside(writtenProject, record, partWritten, partChange)) return false;
+    if (!SaveTextureBeside(writtenProject, record, imageWritten, imageChange)) {
         if (!partWritten.empty()) platform::RemoveFile(partWritten);
         return false;
     }

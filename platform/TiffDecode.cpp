@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/Files.h"
@@ -114,7 +115,17 @@ bool ReadTiles(TIFF* tiff, const Layout& layout, DecodedImage& image) {
     if (tileWidth == 0 || tileHeight == 0) {
         return false;
     }
-    std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize64(tiff)));
+    // A header may give a tiny image tiles of gigabytes, whose buffer alone
+    // would take the memory: a tile may need as much as the image decodes
+    // to, or 64 MiB, no more.
+    constexpr std::uint64_t kAnyTileBytes = std::uint64_t{64} << 20;
+    const std::uint64_t tileBytes = TIFFTileSize64(tiff);
+    if (tileBytes > std::max(kAnyTileBytes, image.rgba.size() * sizeof(std::uint16_t))) {
+        image.detail = "its tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) +
+                       " pixels are far larger than the image";
+        return false;
+    }
+    std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
     const std::size_t pixelBytes =
         static_cast<std::size_t>(layout.bits / 8) * (layout.planar ? 1 : layout.samplesPerPixel);
     if (tile.size() < static_cast<std::size_t>(tileWidth) * tileHeight * pixelBytes) {

@@ -189,6 +189,48 @@ TEST(HostileTargets, AFolderAFifoOrADanglingLinkAtTheNameIsRefusedOrFollowedWith
     }
 }
 
+// A project reached through a link lies where the link points: its part is
+// looked for there, not in the link's folder (which holds another part of
+// the same name), and a save through the link writes what goes beside the
+// project beside the file it replaces, under that file's name, and names it
+// from there, so that the project opened or moved on its own keeps its part.
+// The link stays a link, as a link at an STL's name does.
+TEST(HostileTargets, AProjectThroughALinkKeepsItsFilesWhereTheProjectLies) {
+    test::TempDir dir("hostile-link");
+    fs::create_directory(dir / "real");
+    fs::create_directory(dir / "links");
+    WriteStl(dir / "real" / "part.stl", test::MakeBox({0, 0, 0}, {10, 20, 30}));
+    WriteStl(dir / "links" / "part.stl", test::MakeBox({0, 0, 0}, {5, 5, 5}));
+    {
+        ToolDocument d;
+        ASSERT_TRUE(d.doc.ImportPart(W(dir / "real" / "part.stl")));
+        ASSERT_TRUE(d.doc.SaveProject(W(dir / "real" / "B.rgproj")));
+    }
+    fs::create_symlink(fs::path("..") / "real" / "B.rgproj", dir / "links" / "A.rgproj");
+    const fs::path link = dir / "links" / "A.rgproj";
+
+    ToolDocument d;
+    ASSERT_TRUE(d.doc.OpenProject(W(link)));
+    EXPECT_EQ(fs::path(PathFromWide(d.doc.partName)).lexically_normal(), dir / "real" / "part.stl");
+    EXPECT_NEAR(d.doc.partAsLoaded.boundsMax.z - d.doc.partAsLoaded.boundsMin.z, 30.0f, 1e-4f);
+
+    d.doc.partChanged = true;
+    const std::vector<std::string> linksBefore = Entries(dir / "links");
+    ASSERT_TRUE(d.doc.SaveProject(W(link)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(Entries(dir / "links"), linksBefore);
+    EXPECT_EQ(Entries(dir / "real"), (std::vector<std::string>{"B part.stl", "B.rgproj", "part.stl"}));
+    EXPECT_NE(Bytes(dir / "real" / "B.rgproj").find("\"relative\": \"B part.stl\""), std::string::npos)
+        << Bytes(dir / "real" / "B.rgproj");
+
+    // The folder moved as a whole: the project finds its part by the relative name.
+    fs::rename(dir / "real", dir / "moved");
+    ToolDocument e;
+    ASSERT_TRUE(e.doc.OpenProject(W(dir / "moved" / "B.rgproj")));
+    EXPECT_EQ(fs::path(PathFromWide(e.doc.partName)).lexically_normal(), dir / "moved" / "B part.stl");
+    EXPECT_NEAR(e.doc.partAsLoaded.boundsMax.z - e.doc.partAsLoaded.boundsMin.z, 30.0f, 1e-4f);
+}
+
 TEST(HostileTargets, NamesInEveryScriptAndNotInUtf8AreSavedAndNamedReadably) {
     for (const char* locale : test::LocalesAbroad()) {
         const test::ScopedLocale scoped(locale);

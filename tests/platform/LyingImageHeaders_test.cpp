@@ -105,19 +105,19 @@ void WriteLyingGif(const fs::path& path) {
     WriteBytes(path, b);
 }
 
-// A little-endian TIFF of 8-bit grey claiming 8192 x 8192 in one strip,
-// whose byte count says 64 and whose 64 bytes follow the directory.
-void WriteLyingTiff(const fs::path& path, std::uint16_t compression) {
-    struct Entry {
-        std::uint16_t tag, type;
-        std::uint32_t value;
-    };
-    const std::uint32_t dataAt = 8 + 2 + 9 * 12 + 4;
-    const std::vector<Entry> entries = {
-        {256, 4, 8192},   {257, 4, 8192}, {258, 3, 8},    {259, 3, compression}, {262, 3, 1},
-        {273, 4, dataAt}, {277, 3, 1},    {278, 4, 8192}, {279, 4, 64},
-    };
-    std::vector<std::uint8_t> b(dataAt + 64, 0x55);
+// One field of a TIFF directory: its tag, its type and its one value.
+struct TiffEntry {
+    std::uint16_t tag, type;
+    std::uint32_t value;
+};
+
+// The bytes a TIFF directory of `count` one-value fields ends at, where data may follow.
+constexpr std::uint32_t TiffDataAt(std::uint32_t count) { return 8 + 2 + count * 12 + 4; }
+
+// A little-endian TIFF of the one directory `entries` (in tag order), and
+// `data` after it.
+std::vector<std::uint8_t> LittleTiff(const std::vector<TiffEntry>& entries, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> b(TiffDataAt(static_cast<std::uint32_t>(entries.size())), 0);
     b[0] = 'I', b[1] = 'I';
     PutLittle16(b, 2, 42);
     PutLittle32(b, 4, 8);
@@ -130,7 +130,34 @@ void WriteLyingTiff(const fs::path& path, std::uint16_t compression) {
         PutLittle32(b, at + 8, entries[i].value);
     }
     PutLittle32(b, 10 + entries.size() * 12, 0);
-    WriteBytes(path, b);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// A little-endian TIFF of 8-bit grey claiming 8192 x 8192 in one strip,
+// whose byte count says 64 and whose 64 bytes follow the directory.
+void WriteLyingTiff(const fs::path& path, std::uint16_t compression) {
+    const std::uint32_t dataAt = TiffDataAt(9);
+    const std::vector<TiffEntry> entries = {
+        {256, 4, 8192},   {257, 4, 8192}, {258, 3, 8},    {259, 3, compression}, {262, 3, 1},
+        {273, 4, dataAt}, {277, 3, 1},    {278, 4, 8192}, {279, 4, 64},
+    };
+    WriteBytes(path, LittleTiff(entries, std::vector<std::uint8_t>(64, 0x55)));
+}
+
+// A little-endian TIFF of 16-bit grey, `width` x `height` in one tile of
+// `tileWidth` x `tileHeight`, stored: its `bytes` bytes follow the directory,
+// sample i of the tile's rows being i % 65536.
+void WriteTiledTiff(const fs::path& path, std::uint32_t width, std::uint32_t height, std::uint32_t tileWidth,
+                    std::uint32_t tileHeight, std::uint32_t bytes) {
+    const std::uint32_t dataAt = TiffDataAt(10);
+    const std::vector<TiffEntry> entries = {
+        {256, 4, width}, {257, 4, height},    {258, 3, 16},         {259, 3, 1},      {262, 3, 1},
+        {277, 3, 1},     {322, 4, tileWidth}, {323, 4, tileHeight}, {324, 4, dataAt}, {325, 4, bytes},
+    };
+    std::vector<std::uint8_t> data(bytes, 0);
+    for (std::uint32_t i = 0; i + 1 < bytes; i += 2) PutLittle16(data, i, (i / 2) % 65536);
+    WriteBytes(path, LittleTiff(entries, data));
 }
 
 // Runs the decoder with allocations over the limit failing.
@@ -200,4 +227,28 @@ TEST(LyingImageHeaders, AnHonestHeaderWithoutMemoryForItsPixelsIsCalledOutOfMemo
     const platform::DecodedImage image = DecodeWithinLimit(dir / "large.bmp");
     EXPECT_EQ(image.failure, ImageFailure::OutOfMemory) << image.detail;
     EXPECT_TRUE(image.rgba.empty());
+}
+
+// A 16 x 16 image whose one tile the header makes 32,768 pixels a side: its
+// buffer alone would be 2 GiB, asked for before a pixel is read (and, where
+// memory allows it, filled: 2 GB for a file of 650 bytes). A tile may need
+// what the image decodes to, or 64 MiB. An image smaller than its tiles, as
+// encoders write them, still loads, its pixels read from the tile's rows.
+TEST(LyingImageHeaders, AnImageWhoseTilesAreFarLargerThanItIsRefusedBeforeTheyAreAllocated) {
+    test::TempDir dir("giant-tiles");
+    WriteTiledTiff(dir / "giant.tif", 16, 16, 32768, 32768, 512);
+    test::largestAskedAllocation = 0;
+    const platform::DecodedImage giant = DecodeWithinLimit(dir / "giant.tif");
+    EXPECT_EQ(giant.failure, ImageFailure::PixelsUnreadable) << giant.detail;
+    EXPECT_LE(test::largestAskedAllocation.load(), std::size_t{64} << 20);
+
+    // 40 x 24 in a tile of 1024 x 1024 (2 MiB), far above the image's 7.5 KiB.
+    WriteTiledTiff(dir / "small.tif", 40, 24, 1024, 1024, 1024u * 1024u * 2u);
+    const platform::DecodedImage small = DecodeWithinLimit(dir / "small.tif");
+    ASSERT_TRUE(small.Ok()) << small.detail;
+    ASSERT_EQ(small.rgba.size(), 40u * 24u * 4u);
+    // Pixel (x, y) is sample y * 1024 + x of the tile.
+    for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{39u, 0u}, std::pair{5u, 1u}, std::pair{39u, 23u}}) {
+        EXPECT_EQ(small.rgba[(y * 40 + x) * 4], y * 1024 + x) << x << "," << y;
+    }
 }

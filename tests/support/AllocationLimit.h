@@ -12,8 +12,12 @@
 namespace ridgeforge::test {
 
 inline std::atomic<std::size_t> largestAllowedAllocation{std::numeric_limits<std::size_t>::max()};
+// The largest size asked for since a test last set it to 0, refused or not.
+inline std::atomic<std::size_t> largestAskedAllocation{0};
 
 inline void* AllocateWithinLimit(std::size_t size) {
+    for (std::size_t asked = largestAskedAllocation.load();
+         size > asked && !largestAskedAllocation.compare_exchange_weak(asked, size);) {}
     if (size > largestAllowedAllocation.load()) throw std::bad_alloc();
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
