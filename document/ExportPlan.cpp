@@ -84,6 +84,8 @@ bool CRidgeforgeDoc::PrepareExport(ExportPlan& plan) {
     ResultMeasure shown = MeasureResult(*request.mesh);
     mesh::ValidationReport verdict;
     AddReliefCautions(verdict);
+    // The check counts pieces left apart on the file itself, in a line of its own.
+    std::erase(verdict.problems, std::string(kPiecesApartCaution));
     shown.verdictProblems = std::move(verdict.problems);
     // The result's own check counts slivers without naming them.
     shown.verdictNamesSlivers = &ShownValidationReport() == &partValidation;

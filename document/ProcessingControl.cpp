@@ -78,9 +78,16 @@ CString JoinedPiecesLine(const mesh::PipelineRunState& run) {
         return L"Joined pieces" + where + L": " + FormatCountOfWide(join.bodiesBefore, "body", "bodies") + L" became " +
                FormatWithThousands(join.bodiesAfter) + L".";
     }
+    // Each body the join took away was one piece run into another, so the
+    // joined pieces are now as many bodies as they were less that fall: two
+    // pairs joined are two bodies, whatever else the part holds.
+    const std::uint64_t fell = join.bodiesBefore - join.bodiesAfter;
+    const std::uint64_t joinedBodies = std::max<std::uint64_t>(
+        1, std::min(join.piecesPlanned > fell ? join.piecesPlanned - fell : 1, join.bodiesAfter));
     const CString pieces = L"Joined " + FormatCountOfWide(join.piecesPlanned, "piece", "pieces") + where;
-    if (run.reliefBodiesAfter > run.reliefBodiesBefore) return pieces + L" into one body before the relief.";
-    return pieces + L": they print as one body.";
+    const CString bodies = joinedBodies == 1 ? CString(L"one body") : FormatCountOfWide(joinedBodies, "body", "bodies");
+    if (run.reliefBodiesAfter > run.reliefBodiesBefore) return pieces + L" into " + bodies + L" before the relief.";
+    return pieces + (joinedBodies == 1 ? L": they print as one body." : L": they print as " + bodies + L".");
 }
 
 void AddReason(CString& list, const CString& reason) {
@@ -415,6 +422,10 @@ void CRidgeforgeDoc::ApplyPipelineResult() {
         runState = pipeline.PublishedRunState();
         if (DetailedLog()) {
             LogText(mesh::FormatPipelineReport(runState));
+            // The report tells a whole join among the stages; pieces left
+            // apart are no plain success in either log.
+            if (const CString joined = JoinedPiecesLine(runState); !joined.empty() && !runState.join.whole)
+                Log(joined, LogKind::Warning);
             SayResultCurrent(true);
         } else {
             CString line = L"Processed: " + FormatCountOfWide(runState.resultTriangles, "triangle", "triangles");
@@ -598,6 +609,12 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
         partChangedWarning("The run did not keep the part's closed shells: " +
                                mesh::FormatShellChange(state.partShells, state.resultShells) + ".",
                            "The run did not keep the part's closed shells.");
+    }
+    if (const CString joined = JoinedPiecesLine(state); !joined.empty() && !state.join.whole) {
+        // Logged with the run's outcome; the pane gives it as the outcome too.
+        if (!warnings.empty()) warnings += L"\n";
+        warnings += joined;
+        reliefCautions.push_back(kPiecesApartCaution);
     }
     if (state.reliefBodiesAfter > state.reliefBodiesBefore) {
         // A leg thinner than the relief is deep comes off it: in print a

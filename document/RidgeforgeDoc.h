@@ -208,6 +208,9 @@ public:
     // Adds those warnings to a verdict of the mesh shown, so that no verdict
     // says "no problems" beside them.
     void AddReliefCautions(mesh::ValidationReport& verdict) const;
+    // The caution for pieces a join meant as one that came out apart; Save
+    // STL's check counts those on the file instead.
+    static constexpr const char* kPiecesApartCaution = "Pieces meant to print as one body lie apart.";
     // Whether the texture can be used: at least 1 x 1 pixels with pixels.
     bool HasTexture() const;
     bool HasPart() const { return mesh::HoldsTriangles(workingPart); }
@@ -238,6 +241,8 @@ public:
     // Takes the texture over; nothing for null.
     void ApplyProceduralTexture(std::unique_ptr<mesh::procedural::ProceduralTexture> texture,
                                 const std::wstring& presetName);
+    // Named after the preset whose values it holds, if any.
+    void ApplyProceduralTextureNamedByValues(std::unique_ptr<mesh::procedural::ProceduralTexture> texture);
     void FitOneTileToPart();
     void UpdateProceduralTexture(bool force);
     void OnLoadTextureFromDisk();

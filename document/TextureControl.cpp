@@ -15,6 +15,7 @@
 #include "textures/procedural/TextureRegistry.h"
 #include "textures/HeightMapImage.h"
 #include "textures/NormalMap.h"
+#include "textures/Presets.h"
 #include "textures/SeamSettings.h"
 
 namespace ridgeforge {
@@ -329,6 +330,14 @@ void CRidgeforgeDoc::OnLoadTextureFromDisk() {
     if (const std::optional<CString> path = Host()->ChooseFileToOpen(request)) LoadHeightMap(*path);
 }
 
+void CRidgeforgeDoc::ApplyProceduralTextureNamedByValues(
+    std::unique_ptr<mesh::procedural::ProceduralTexture> pattern) {
+    // The dialog hands back values, not where they came from: a preset
+    // chosen in it and left as it was is still that preset.
+    const std::wstring presetName = Utf8ToCString(PresetHeldBy(UserDataRoots(), *pattern));
+    ApplyProceduralTexture(std::move(pattern), presetName);
+}
+
 void CRidgeforgeDoc::OnProceduralPattern(std::size_t index) {
     if (Host() == nullptr) return;
     const std::vector<std::string> names = mesh::procedural::TextureNames();
@@ -339,7 +348,7 @@ void CRidgeforgeDoc::OnProceduralPattern(std::size_t index) {
     if (inUse) pattern->ParseValues(proceduralTexture->FormatValues());
     if (!Host()->RunProceduralTextureDialog(*pattern)) return;
     if (inUse && pattern->FormatValues() == proceduralTexture->FormatValues()) return;
-    ApplyProceduralTexture(std::move(pattern), std::wstring());
+    ApplyProceduralTextureNamedByValues(std::move(pattern));
 }
 
 void CRidgeforgeDoc::OnProceduralSettings() {
@@ -350,7 +359,7 @@ void CRidgeforgeDoc::OnProceduralSettings() {
     pattern->ParseValues(proceduralTexture->FormatValues());
     if (!Host()->RunProceduralTextureDialog(*pattern)) return;
     if (pattern->FormatValues() == proceduralTexture->FormatValues()) return;
-    ApplyProceduralTexture(std::move(pattern), std::wstring());
+    ApplyProceduralTextureNamedByValues(std::move(pattern));
 }
 
 void CRidgeforgeDoc::OnUpdateProceduralSettings(CommandState& state) const {

@@ -46,6 +46,9 @@ struct DecodedImage {
     ImageFailure failure = ImageFailure::CannotOpen;
     // The decoder's own words, for diagnostics only.
     std::string detail;
+    // The decoder ran into the end of the file before the image ended: the
+    // file is cut short (a download or copy that did not finish).
+    bool endsEarly = false;
     ImageContainer container = ImageContainer::Unknown;
     StoredPixelFormat format = StoredPixelFormat::Other;
     std::int32_t width = 0;

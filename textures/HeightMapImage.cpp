@@ -46,6 +46,9 @@ const char* ContainerName(ImageContainer container) {
 }
 
 std::string FailureText(const platform::DecodedImage& decoded) {
+    // Whatever the decoder made of it, a file that ends too soon is best
+    // told as that: the remedy is to fetch or copy it again.
+    if (decoded.endsEarly) return "The file is cut short: it ends before the image does.";
     switch (decoded.failure) {
         case ImageFailure::NoFrame:
             return "The image contains no readable frame.";

@@ -9,6 +9,7 @@
 #include "textures/GreyBmp.h"
 #include "textures/LibraryCategory.h"
 #include "textures/procedural/HeldParameters.h"
+#include "textures/procedural/TextureRegistry.h"
 #include "text/TextCase.h"
 
 namespace ridgeforge {
@@ -152,6 +153,17 @@ bool LoadPreset(const std::filesystem::path& path, mesh::procedural::ProceduralT
         return false;
     }
     return LoadTextPreset(path, texture, error, held);
+}
+
+std::string PresetHeldBy(const std::vector<LibraryRoot>& roots, const mesh::procedural::ProceduralTexture& texture) {
+    const std::string values = texture.FormatValues();
+    for (const PresetEntry& preset : ListPresets(roots, texture.Name())) {
+        // Loaded into a fresh texture, as a preset chosen anywhere starts.
+        const auto loaded = mesh::procedural::CreateTexture(texture.Name());
+        if (loaded != nullptr && LoadPreset(preset.presetPath, *loaded) && loaded->FormatValues() == values)
+            return preset.name;
+    }
+    return {};
 }
 
 bool SavePreset(const std::vector<LibraryRoot>& roots, const mesh::procedural::ProceduralTexture& texture,

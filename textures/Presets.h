@@ -45,6 +45,11 @@ std::vector<PresetEntry> ListPresets(const std::vector<LibraryRoot>& roots, std:
 bool LoadPreset(const std::filesystem::path& path, mesh::procedural::ProceduralTexture& texture,
                 std::string* error = nullptr, std::vector<std::string>* held = nullptr);
 
+// The name of the texture's preset whose values the texture holds, empty
+// when none does: values taken from a preset and left as they were are that
+// preset, whichever way they were chosen.
+std::string PresetHeldBy(const std::vector<LibraryRoot>& roots, const mesh::procedural::ProceduralTexture& texture);
+
 // Saves the texture's values as the user's preset, then its thumbnail. A
 // preset whose thumbnail fails stays saved, but the call reports the failure.
 bool SavePreset(const std::vector<LibraryRoot>& roots, const mesh::procedural::ProceduralTexture& texture,

@@ -203,10 +203,15 @@ struct SheetDecision {
     double volume = 0.0;
 };
 
+// A flat sheet whose every border edge other triangles use as well (the face
+// two boxes share, split off where three or four triangles meet at an edge)
+// is a wall within the part, not a body of its own; one with an open edge,
+// or closed on itself, is a body that holds nothing.
 SheetDecision DecideSheet(const TriangleMesh& mesh, const EdgeJoins& joins, const std::vector<std::uint32_t>& members,
-                          const std::vector<std::uint8_t>& flip, bool closed, SheetOrientation& result) {
+                          const std::vector<std::uint8_t>& flip, bool closed, bool hasOpenEdge,
+                          SheetOrientation& result) {
     const bool flat = IsFlat(mesh, members);
-    if (flat) ++result.sheetsWithoutVolume;
+    if (flat && (closed || hasOpenEdge)) ++result.sheetsWithoutVolume;
     std::size_t flipped = 0;
     for (std::uint32_t t : members) flipped += flip[t];
     const bool majority = 2 * flipped > members.size();
@@ -233,6 +238,7 @@ SheetOrientation OrientSheets(const TriangleMesh& mesh, CancelContext* cancel) {
         members.assign(1, static_cast<std::uint32_t>(start));
         result.sheetOfTriangle[start] = sheet;
         bool closed = true;
+        bool hasOpenEdge = false;
         for (std::size_t q = 0; q < members.size(); ++q) {
             PollNow(q + 1, cancel);
             const std::uint32_t t = members[q];
@@ -240,6 +246,7 @@ SheetOrientation OrientSheets(const TriangleMesh& mesh, CancelContext* cancel) {
                 const std::uint32_t u = joins.other[s];
                 if (u == kNone) {
                     closed = false;
+                    hasOpenEdge = hasOpenEdge || joins.open[s] != 0;
                     continue;
                 }
                 const std::uint8_t wanted = joins.consistent[s] ? flip[t] : !flip[t];
@@ -258,7 +265,7 @@ SheetOrientation OrientSheets(const TriangleMesh& mesh, CancelContext* cancel) {
             const std::size_t first = 3 * std::size_t{members[0]};
             if (joins.open[first] && joins.open[first + 1] && joins.open[first + 2]) ++result.loneTriangles;
         }
-        const SheetDecision decision = DecideSheet(mesh, joins, members, flip, closed, result);
+        const SheetDecision decision = DecideSheet(mesh, joins, members, flip, closed, hasOpenEdge, result);
         if (decision.turn) {
             for (std::uint32_t t : members) flip[t] = !flip[t];
         }

@@ -25,7 +25,9 @@ struct SheetOrientation {
     std::vector<std::uint32_t> sheetOfTriangle;
     // False when some triangle would need both windings at once.
     bool orientable = true;
-    // Sheets whose corners all lie on one plane: they enclose nothing.
+    // Sheets whose corners all lie on one plane: they enclose nothing. A
+    // flat sheet bordered only by edges other sheets use too is a wall
+    // inside the part and is not counted.
     std::uint64_t sheetsWithoutVolume = 0;
     // Triangles that share no edge with any other: each a sheet of its own
     // whose three edges no other triangle uses.

@@ -16,6 +16,7 @@
 #include "textures/procedural/ProceduralTexture.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "testing/TouchingBodies.h"
+#include "tests/document/ClaimsSequence.h"
 #include "tests/document/HollowParts.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/TestSupport.h"
@@ -296,6 +297,65 @@ TEST(JoinTold, PiecesMeantAsOneThatStayApartAreToldByProcessAndSaveCheck) {
         for (std::size_t at = report.find("joined"); at != std::string::npos; at = report.find("joined", at + 1)) ++joins;
         EXPECT_EQ(joins, c.joined ? 1u : 0u) << report;
     }
+}
+
+// Two cubes, each with a leg touching it, 20 mm apart: four pieces run
+// together into two bodies, so the line counts 2 bodies, not one. A lone
+// cube beside one such pair: its 2 pieces print as one body, the lone cube
+// aside. A leg 0.05 mm off that the contour keeps apart, with the detailed
+// log on: the amber line stands in that log too, in the Information pane's
+// message and in its verdict, which then is no plain success; Save STL's
+// check names it once.
+TEST(JoinTold, AJoinIsCountedByTheBodiesItMadeAndPiecesLeftApartAreToldEverywhere) {
+    const TriangleMesh twoPairs =
+        test::stress::Joined(MakeCubeAndLeg(0.0f), test::Moved(MakeCubeAndLeg(0.0f), {0.0f, 20.0f, 0.0f}));
+    const TriangleMesh pairAndLone =
+        test::stress::Joined(MakeCubeAndLeg(0.0f), test::MakeGridBox({0, 20, 0}, {6, 26, 6}, 2));
+    struct Case {
+        const char* name;
+        TriangleMesh part;
+        std::size_t bodies;
+        CString line;
+    };
+    const Case cases[] = {
+        {"two pairs", twoPairs, 2,
+         L"Joined 4 pieces of the part that cross, touch or lie under 0.10 mm apart: they print as 2 bodies."},
+        {"a pair and a lone cube", pairAndLone, 2, kJoinedTwo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ToolDocument d;
+        ProcessWith(d, c.part, Method::Mesh, true, 0.3f);
+        ASSERT_TRUE(test::PollUntilApplied(d.doc));
+        ExpectNoRefusal(d);
+        ASSERT_EQ(CountBodies(TakeAboutMiddle(d.doc.ShownMesh())).bodies, c.bodies);
+        EXPECT_EQ(LinesHolding(d, c.line), 1u);
+        EXPECT_EQ(LinesHolding(d, L"Joined"), 1u);
+    }
+
+    test::ToolDocument d;
+    d.host.detailedLog = true;
+    ProcessWith(d, MakeCubeAndLeg(0.05f), Method::Mesh, true, 0.3f);
+    ASSERT_TRUE(test::PollUntilApplied(d.doc));
+    ExpectNoRefusal(d);
+    ASSERT_EQ(CountBodies(TakeAboutMiddle(d.doc.ShownMesh())).bodies, 2u);
+    const CString apart =
+        L"Pieces of the part that cross, touch or lie under 0.10 mm apart stayed apart: the result holds 2 bodies "
+        L"where they print as 1.";
+    std::size_t amber = 0;
+    for (const auto& line : d.host.log) amber += line.text == apart && line.kind == LogKind::Warning ? 1 : 0;
+    EXPECT_EQ(amber, 1u);
+    ASSERT_NE(d.host.LastInfo(), nullptr);
+    EXPECT_NE(d.host.LastInfo()->text.find(apart), CString::npos) << CStringToUtf8(d.host.LastInfo()->text);
+    EXPECT_EQ(d.host.LastInfo()->kind, InfoKind::Caution);
+    const CString verdict = test::Section(d.doc.MeshInformationReport(), L"Verdict");
+    EXPECT_NE(verdict.find(L"Pieces meant to print as one body lie apart."), CString::npos) << CStringToUtf8(verdict);
+    EXPECT_EQ(verdict.find(L"Good"), CString::npos) << CStringToUtf8(verdict);
+    // Save STL's check counts the pieces on the file, in one line.
+    const std::wstring check = SaveCheck(d);
+    const std::size_t first = check.find(L"lie apart");
+    ASSERT_NE(first, std::wstring::npos) << CStringToUtf8(check);
+    EXPECT_EQ(check.find(L"lie apart", first + 1), std::wstring::npos) << CStringToUtf8(check);
 }
 
 }  // namespace

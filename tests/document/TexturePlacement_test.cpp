@@ -10,6 +10,7 @@
 #include "textures/procedural/ProceduralTexture.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "testing/Shapes.h"
+#include "textures/Presets.h"
 #include "textures/SeamSettings.h"
 #include "platform/Files.h"
 #include "platform/SafeWrite.h"
@@ -78,6 +79,66 @@ TEST(TextureControl, APatternThatDoesNotRepeatIsLaidAsOneTileOverThePart) {
     }
     EXPECT_TRUE(d.host.Logged(L"this pattern does not repeat"));
     EXPECT_TRUE(d.doc.BuildPipelineSettings().tileFrame.clip);
+}
+
+// Moves the first parameter to an end of its range it is not at.
+void EditFirstValue(mesh::procedural::ProceduralTexture& texture) {
+    const mesh::procedural::ParameterDefinition& first = texture.Parameters().front();
+    const float now = texture.GetValue(first.key);
+    texture.SetValue(first.key, now != first.minimum ? first.minimum : first.maximum);
+}
+
+// Every factory preset of every pattern, loaded as the dialog loads one and
+// left as it is, is that preset by name; with one value edited it is none.
+// Through the document, each Knurl preset chosen in the pattern's dialog is
+// named as a preset chosen from the library is; edited in the settings
+// dialog it is edited settings, and chosen again there it is named again.
+TEST(TextureControl, APresetChosenInTheDialogAndLeftAsItIsKeepsItsName) {
+    test::TempDir user;
+    const std::vector<LibraryRoot> roots = {{RIDGEFORGE_LIBRARY_DIR, false}, {user.Path(), true}};
+    const std::vector<std::string> names = mesh::procedural::TextureNames();
+    std::size_t presetsSeen = 0;
+    for (const std::string& name : names) {
+        for (const PresetEntry& preset : ListPresets(roots, name)) {
+            SCOPED_TRACE(name + " / " + preset.name);
+            ++presetsSeen;
+            auto texture = mesh::procedural::CreateTexture(name);
+            ASSERT_TRUE(texture != nullptr && LoadPreset(preset.presetPath, *texture));
+            EXPECT_EQ(PresetHeldBy(roots, *texture), preset.name);
+            EditFirstValue(*texture);
+            EXPECT_EQ(PresetHeldBy(roots, *texture), "");
+        }
+    }
+    EXPECT_GE(presetsSeen, 60u);
+
+    HostedDocument d;
+    d.doc.SetUserDataRoots(roots);
+    d.doc.OnTestCube();
+    // A small tile keeps each render to 256 pixels a side.
+    d.doc.texture.settings.widthMillimetres = d.doc.texture.settings.heightMillimetres = 5.0f;
+    const auto knurl = std::find(names.begin(), names.end(), "Knurl");
+    ASSERT_NE(knurl, names.end());
+    const std::vector<PresetEntry> presets = ListPresets(roots, "Knurl");
+    ASSERT_GE(presets.size(), 4u);
+    for (const PresetEntry& preset : presets) {
+        SCOPED_TRACE(preset.name);
+        bool edit = false;
+        d.host.proceduralDialog = [&](mesh::procedural::ProceduralTexture& texture) {
+            if (!LoadPreset(preset.presetPath, texture)) return false;
+            if (edit) EditFirstValue(texture);
+            return true;
+        };
+        // Another pattern first, so that the dialog's values are always a change.
+        d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture("Stripes"), L"");
+        d.doc.OnProceduralPattern(static_cast<std::size_t>(knurl - names.begin()));
+        EXPECT_EQ(d.doc.proceduralPresetName, WideFromUtf8(preset.name));
+        edit = true;
+        d.doc.OnProceduralSettings();
+        EXPECT_EQ(d.doc.proceduralPresetName, L"");
+        edit = false;
+        d.doc.OnProceduralSettings();
+        EXPECT_EQ(d.doc.proceduralPresetName, WideFromUtf8(preset.name));
+    }
 }
 
 TEST(TextureControl, AnImageFromDiskReplacesTheTextureAndABadOneChangesNothing) {

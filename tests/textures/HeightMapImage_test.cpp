@@ -228,9 +228,27 @@ TEST(HeightMapImage, FailuresSayWhatWentWrong) {
     }
     ASSERT_TRUE(test::WritePng(dir / "cut.png", 64, 64, 1, 16, noise));
     ASSERT_TRUE(test::TruncateFile(dir / "cut.png", 100));
+    const std::string cutShort = "The file is cut short: it ends before the image does.";
     const HeightMapImage cut = LoadHeightMapImage(dir / "cut.png", SrgbDecoding::Never);
     EXPECT_FALSE(cut.ok);
-    EXPECT_EQ(cut.error, "The image pixels could not be read.");
+    EXPECT_EQ(cut.error, cutShort);
+
+    // A JPEG cut in its tables and one cut in its pixels both end too soon;
+    // one as long as it was with its pixels overwritten is damaged instead.
+    std::vector<std::uint8_t> grey(64 * 64);
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 31 % 251);
+    ASSERT_TRUE(test::WriteJpeg(dir / "whole.jpg", 64, 64, 1, grey));
+    const std::uint64_t bytes = std::filesystem::file_size(dir / "whole.jpg");
+    for (const std::uint64_t keep : {std::uint64_t{100}, bytes / 2, bytes - 1}) {
+        SCOPED_TRACE(keep);
+        std::filesystem::copy_file(dir / "whole.jpg", dir / "cut.jpg", std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(test::TruncateFile(dir / "cut.jpg", keep));
+        EXPECT_EQ(LoadHeightMapImage(dir / "cut.jpg", SrgbDecoding::Never).error, cutShort);
+    }
+    ASSERT_TRUE(test::OverwriteBytes(dir / "whole.jpg", bytes / 2, 64, 0xFF));
+    const HeightMapImage damaged = LoadHeightMapImage(dir / "whole.jpg", SrgbDecoding::Never);
+    EXPECT_FALSE(damaged.ok);
+    EXPECT_NE(damaged.error, cutShort);
 }
 
 TEST(HeightMapImage, TheStatisticsTakeTheFirstAndTheLastChunkOfRows) {

@@ -70,7 +70,10 @@ ClickFocus::~ClickFocus() { wxEvtHandler::RemoveFilter(this); }
 int ClickFocus::FilterEvent(wxEvent& event) {
     if (!IsMousePress(event.GetEventType())) return Event_Skip;
     auto* clicked = wxDynamicCast(event.GetEventObject(), wxWindow);
-    auto* top = clicked != nullptr ? wxDynamicCast(wxGetTopLevelParent(clicked), wxTopLevelWindow) : nullptr;
+    // The language's own cast: the toolkit's calls an owner-drawn list's
+    // popup a top-level window, which it is not, and IsActive on it then
+    // reads another class's table.
+    auto* top = clicked != nullptr ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(clicked)) : nullptr;
     if (top == nullptr || top->IsActive() || WindowManagerActivates()) return Event_Skip;
     GiveKeyboard(*top);
     return Event_Skip;

@@ -272,6 +272,26 @@ TEST(ValidateMesh, BodiesThatEncloseNoVolumeAreAProblem) {
     EXPECT_EQ(r.bodiesWithoutVolume, 0u);
     EXPECT_EQ(r.verdict, ValidationVerdict::UsableWithCare);
 
+    // Two cubes sharing a face, welded as an STL opens: the shared face falls
+    // apart into flat pieces where three or four triangles meet at an edge,
+    // but those lie inside the part and are no body. A flat fin standing on
+    // the box's top edge, its other edges open, still is one.
+    TriangleMesh pair = ridgeforge::test::stress::Joined(ridgeforge::test::MakeGridBox({0, 0, 0}, {10, 10, 10}, 2),
+                                                         ridgeforge::test::MakeGridBox({10, 0, 0}, {20, 10, 10}, 2));
+    WeldExactVertices(pair);
+    r = ValidateMesh(pair, kImport);
+    EXPECT_GT(r.componentCount, 2u);
+    EXPECT_EQ(r.bodiesWithoutVolume, 0u);
+    EXPECT_TRUE(std::none_of(r.problems.begin(), r.problems.end(),
+                             [](const std::string& p) { return p.find("no volume") != std::string::npos; }));
+    TriangleMesh fin = MakeBox({0, 0, 0}, {10, 10, 10});
+    const auto base = static_cast<std::uint32_t>(fin.vertices.size());
+    fin.vertices.insert(fin.vertices.end(), {{{0, 0, 10}, {}}, {{10, 0, 10}, {}}, {{10, -5, 10}, {}}, {{0, -5, 10}, {}}});
+    fin.indices.insert(fin.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    WeldExactVertices(fin);
+    r = ValidateMesh(fin, kImport);
+    EXPECT_EQ(r.bodiesWithoutVolume, 1u);
+
     // A 20 mm cube with one corner pulled out to 1e10 mm is thin for its
     // length, but it still holds some 1.3e12 cubic millimetres.
     TriangleMesh stray = MakeBox({0, 0, 0}, {20, 20, 20});
