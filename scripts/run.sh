@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the desktop program (in build/run, without
-# tests or sanitizers) and starts it, with the part, project or image given
+# tests or sanitizers) and starts it, with the part or project given
 # as its first argument when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
