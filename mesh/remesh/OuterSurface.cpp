@@ -2,8 +2,8 @@
 // line at a time: the triangles whose shadows on the grid's plane may hold
 // one of the row's lines are listed with the row, those whose columns reach
 // the line are crossed with it (a point-in-triangle test in that plane),
-// and the line's crossings are sorted along it, entering before leaving at
-// one place, so that two faces that touch back to back read as inside; the
+// lowest along the line first, and the line's crossings, so met nearly in
+// order, are sorted along it, entering before leaving at one place, so that two faces that touch back to back read as inside; the
 // count of bodies the line is in is followed from one crossing to the next,
 // and a way out followed by a way in closer than the gap is inside too.
 // Only one line's crossings are held at a time by each worker. The lines
@@ -12,6 +12,7 @@
 #include "mesh/remesh/OuterSurface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <tuple>
@@ -72,43 +73,83 @@ Span SpanOf(const TriangleMesh& part, std::uint64_t t, const LineGrid& g) {
     return {first(lowU, g.lowU), last(highU, g.lowU, g.countU), first(lowV, g.lowV), last(highV, g.lowV, g.countV)};
 }
 
-// The crossing of triangle t with line (i, j), appended to `out` when the
-// line passes through it.
-void CrossTriangle(const TriangleMesh& part, std::uint64_t t, const LineGrid& g, std::int64_t i, std::int64_t j,
-                   std::vector<Crossing>& out) {
+// A triangle as the lines of one axis see it, held while a row's lines
+// pass under it: its corners, twice its signed area in the grid's plane,
+// whether a line through it enters the part or leaves, the last column it
+// reaches, and its lowest point along the lines, by which the triangles
+// met are kept so that a line's crossings come nearly in order.
+struct Shadow {
     Vec3d p[3];
-    for (int k = 0; k < 3; ++k) p[k] = ToDouble(part.vertices[part.indices[3 * t + k]].position);
-    const Vec3d normal = Cross(p[1] - p[0], p[2] - p[0]);
-    const int inward = normal[g.axis] > 0.0 ? -1 : 1;
-    const double area = normal[g.axis];
+    double area, low;
+    std::int64_t lastI;
+    int inward;
+};
+
+Shadow ShadowOf(const TriangleMesh& part, std::uint32_t t, const LineGrid& g, const Span& span) {
+    Shadow s{};
+    for (int k = 0; k < 3; ++k) s.p[k] = ToDouble(part.vertices[part.indices[3 * std::size_t{t} + k]].position);
+    s.area = Cross(s.p[1] - s.p[0], s.p[2] - s.p[0])[g.axis];
+    s.inward = s.area > 0.0 ? -1 : 1;
+    s.low = std::min({s.p[0][g.axis], s.p[1][g.axis], s.p[2][g.axis]});
+    s.lastI = span.lastI;
+    return s;
+}
+
+// Lower along the lines first, and at one place the way in first.
+bool LowerAlong(const Shadow& a, const Shadow& b) { return std::tie(a.low, b.inward) < std::tie(b.low, a.inward); }
+
+// The crossing of a triangle with line (i, j), appended to `out` when the
+// line passes through it.
+void CrossTriangle(const Shadow& s, const LineGrid& g, std::int64_t i, std::int64_t j, std::vector<Crossing>& out) {
     const double u = g.lowU + static_cast<double>(i) * g.spacing;
     const double v = g.lowV + static_cast<double>(j) * g.spacing;
     // Twice the signed areas of the point's three sub-triangles, in the
     // plane, of the triangle's winding.
     double w[3];
     for (int k = 0; k < 3; ++k) {
-        const Vec3d& a = p[(k + 1) % 3];
-        const Vec3d& b = p[(k + 2) % 3];
+        const Vec3d& a = s.p[(k + 1) % 3];
+        const Vec3d& b = s.p[(k + 2) % 3];
         w[k] = (a[g.u] - u) * (b[g.v] - v) - (b[g.u] - u) * (a[g.v] - v);
     }
-    const bool inside = area > 0.0 ? (w[0] >= 0.0 && w[1] >= 0.0 && w[2] >= 0.0)
-                                    : (w[0] <= 0.0 && w[1] <= 0.0 && w[2] <= 0.0);
+    const bool inside = s.area > 0.0 ? (w[0] >= 0.0 && w[1] >= 0.0 && w[2] >= 0.0)
+                                      : (w[0] <= 0.0 && w[1] <= 0.0 && w[2] <= 0.0);
     if (!inside) return;
-    const double at = (w[0] * p[0][g.axis] + w[1] * p[1][g.axis] + w[2] * p[2][g.axis]) / area;
-    out.push_back({at, inward});
+    const double at = (w[0] * s.p[0][g.axis] + w[1] * s.p[1][g.axis] + w[2] * s.p[2][g.axis]) / s.area;
+    out.push_back({at, s.inward});
 }
 
 // What the lines of some rows found, summed in the order of the lines.
 struct Tally {
-    std::uint64_t crossings = 0, outside = 0, mostHeld = 0;
+    std::uint64_t crossings = 0, outside = 0, mostHeld = 0, tested = 0, moved = 0;
     bool inOrder = true;
     double length = 0.0;
 };
 
+bool Before(const Crossing& a, const Crossing& b) { return std::tie(a.at, b.inward) < std::tie(b.at, a.inward); }
+
+// Sorts a line's crossings along it, entering before leaving at one place.
+// They come nearly in order, so each is slid back past the few ahead of
+// it; when they are far out of order (more moves than a few per crossing)
+// a full sort takes over. Returns the crossings moved.
+std::uint64_t OrderAlong(std::vector<Crossing>& line) {
+    const std::uint64_t budget = 4 * line.size() + 16;
+    std::uint64_t moved = 0;
+    for (std::size_t k = 1; k < line.size(); ++k) {
+        const Crossing held = line[k];
+        std::size_t m = k;
+        for (; m > 0 && Before(held, line[m - 1]) && moved <= budget; --m, ++moved) line[m] = line[m - 1];
+        line[m] = held;
+        if (moved > budget) {
+            std::sort(line.begin(), line.end(), Before);
+            return moved + line.size() * static_cast<std::uint64_t>(std::bit_width(line.size()));
+        }
+    }
+    return moved;
+}
+
 // Follows one line's crossings, sorted along it, into `tally`.
 void FollowLine(std::vector<Crossing>& line, double gap, Tally& tally) {
-    std::sort(line.begin(), line.end(),
-              [](const Crossing& a, const Crossing& b) { return std::tie(a.at, b.inward) < std::tie(b.at, a.inward); });
+    tally.moved += OrderAlong(line);
     tally.crossings += line.size();
     tally.mostHeld = std::max<std::uint64_t>(tally.mostHeld, line.size());
     int inside = 0;
@@ -164,10 +205,10 @@ Rows SortIntoRows(const TriangleMesh& part, const LineGrid& grid) {
 }
 
 // Row j's lines one at a time: the triangles whose columns reach the line
-// are kept as the line moves along the row, and only the line's crossings
-// are held.
+// are kept, lowest along the lines first, as the line moves along the row,
+// and only the line's crossings are held.
 void FollowRow(const TriangleMesh& part, const LineGrid& grid, const Rows& rows, std::int64_t j, double gap,
-               std::vector<std::uint32_t>& active, std::vector<Crossing>& line, Tally& tally) {
+               std::vector<Shadow>& active, std::vector<Crossing>& line, Tally& tally) {
     const auto begin = rows.triangles.begin() + static_cast<std::ptrdiff_t>(rows.start[static_cast<std::size_t>(j)]);
     const auto end = rows.triangles.begin() + static_cast<std::ptrdiff_t>(rows.start[static_cast<std::size_t>(j) + 1]);
     std::vector<std::uint32_t> row(begin, end);
@@ -177,10 +218,18 @@ void FollowRow(const TriangleMesh& part, const LineGrid& grid, const Rows& rows,
     std::size_t next = 0;
     for (std::int64_t i = 0; i < grid.countU && (next < row.size() || !active.empty()); ++i) {
         if (active.empty()) i = std::max(i, rows.spans[row[next]].firstI);
-        for (; next < row.size() && rows.spans[row[next]].firstI <= i; ++next) active.push_back(row[next]);
-        std::erase_if(active, [&rows, i](std::uint32_t t) { return rows.spans[t].lastI < i; });
+        std::erase_if(active, [i](const Shadow& s) { return s.lastI < i; });
+        const auto kept = static_cast<std::ptrdiff_t>(active.size());
+        for (; next < row.size() && rows.spans[row[next]].firstI <= i; ++next) {
+            active.push_back(ShadowOf(part, row[next], grid, rows.spans[row[next]]));
+        }
+        if (active.begin() + kept != active.end()) {
+            std::sort(active.begin() + kept, active.end(), LowerAlong);
+            std::inplace_merge(active.begin(), active.begin() + kept, active.end(), LowerAlong);
+        }
         line.clear();
-        for (const std::uint32_t t : active) CrossTriangle(part, t, grid, i, j, line);
+        for (const Shadow& s : active) CrossTriangle(s, grid, i, j, line);
+        tally.tested += active.size();
         if (!line.empty()) FollowLine(line, gap, tally);
     }
 }
@@ -192,7 +241,7 @@ double CountAlongLines(const TriangleMesh& part, const LineGrid& grid, double ga
     const auto rowCount = static_cast<std::uint64_t>(grid.countV);
     std::vector<Tally> tallies((rowCount + kRowsPerChunk - 1) / kRowsPerChunk);
     ParallelForChunks<kRowsPerChunk>(rowCount, [&](std::uint64_t begin, std::uint64_t end, std::uint64_t chunk) {
-        std::vector<std::uint32_t> active;
+        std::vector<Shadow> active;
         std::vector<Crossing> line;
         for (std::uint64_t j = begin; j < end; ++j) {
             FollowRow(part, grid, rows, static_cast<std::int64_t>(j), gap, active, line, tallies[chunk]);
@@ -203,6 +252,8 @@ double CountAlongLines(const TriangleMesh& part, const LineGrid& grid, double ga
         count.crossings += tally.crossings;
         count.outside += tally.outside;
         count.mostHeld = std::max(count.mostHeld, tally.mostHeld);
+        count.tested += tally.tested;
+        count.moved += tally.moved;
         count.inOrder = count.inOrder && tally.inOrder;
         length += tally.length;
     }

@@ -105,5 +105,27 @@ TEST(MeasureJoinedFigures, HoldsOneLinesCrossingsAtATime) {
     }
 }
 
+// The work follows the crossings: 8 and 32 plates, each line along z
+// crossing 16 and 64 faces (those across, 2 each, stay as they are), are
+// tried about twice per crossing (a line along z lies in one of the two
+// triangles of each plate face it meets), and the crossings come nearly in
+// order, so that putting them in order moves a few of them (faces that
+// touch back to back, met a last digit apart), where a sort of the
+// crossings as met took several steps each, and more on more plates.
+TEST(MeasureJoinedFigures, WorksInProportionToTheCrossings) {
+    OuterCrossings counts[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::uint32_t plates = k == 0 ? 8u : 32u;
+        SCOPED_TRACE(plates);
+        counts[k] = CountOuterCrossings(test::MakeStackedPlates(plates), 40.0 / 256.0, 0.1);
+        EXPECT_TRUE(counts[k].inOrder);
+        EXPECT_LE(counts[k].tested, 2.2 * static_cast<double>(counts[k].crossings));
+        EXPECT_LE(counts[k].moved, 0.1 * static_cast<double>(counts[k].crossings));
+    }
+    const double grown = static_cast<double>(counts[1].crossings) / static_cast<double>(counts[0].crossings);
+    EXPECT_GT(grown, 3.0);
+    EXPECT_LE(static_cast<double>(counts[1].tested), 1.05 * grown * static_cast<double>(counts[0].tested));
+}
+
 }  // namespace
 }  // namespace ridgeforge::mesh
