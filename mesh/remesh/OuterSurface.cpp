@@ -77,18 +77,21 @@ Span SpanOf(const TriangleMesh& part, std::uint64_t t, const LineGrid& g) {
 // pass under it: its corners, twice its signed area in the grid's plane,
 // whether a line through it enters the part or leaves, the last column it
 // reaches, and its lowest point along the lines, by which the triangles
-// met are kept so that a line's crossings come nearly in order.
+// met are kept so that a line's crossings come nearly in order. The
+// corners stay in single precision, as the part holds them, so that a
+// line's triangles stream through the cache in a line each.
 struct Shadow {
-    Vec3d p[3];
-    double area, low;
-    std::int64_t lastI;
+    Vec3f p[3];
+    float low;
     int inward;
+    std::int64_t lastI;
+    double area;
 };
 
 Shadow ShadowOf(const TriangleMesh& part, std::uint32_t t, const LineGrid& g, const Span& span) {
     Shadow s{};
-    for (int k = 0; k < 3; ++k) s.p[k] = ToDouble(part.vertices[part.indices[3 * std::size_t{t} + k]].position);
-    s.area = Cross(s.p[1] - s.p[0], s.p[2] - s.p[0])[g.axis];
+    for (int k = 0; k < 3; ++k) s.p[k] = part.vertices[part.indices[3 * std::size_t{t} + k]].position;
+    s.area = Cross(ToDouble(s.p[1]) - ToDouble(s.p[0]), ToDouble(s.p[2]) - ToDouble(s.p[0]))[g.axis];
     s.inward = s.area > 0.0 ? -1 : 1;
     s.low = std::min({s.p[0][g.axis], s.p[1][g.axis], s.p[2][g.axis]});
     s.lastI = span.lastI;
@@ -101,20 +104,21 @@ bool LowerAlong(const Shadow& a, const Shadow& b) { return std::tie(a.low, b.inw
 // The crossing of a triangle with line (i, j), appended to `out` when the
 // line passes through it.
 void CrossTriangle(const Shadow& s, const LineGrid& g, std::int64_t i, std::int64_t j, std::vector<Crossing>& out) {
+    const Vec3d p[3] = {ToDouble(s.p[0]), ToDouble(s.p[1]), ToDouble(s.p[2])};
     const double u = g.lowU + static_cast<double>(i) * g.spacing;
     const double v = g.lowV + static_cast<double>(j) * g.spacing;
     // Twice the signed areas of the point's three sub-triangles, in the
     // plane, of the triangle's winding.
     double w[3];
     for (int k = 0; k < 3; ++k) {
-        const Vec3d& a = s.p[(k + 1) % 3];
-        const Vec3d& b = s.p[(k + 2) % 3];
+        const Vec3d& a = p[(k + 1) % 3];
+        const Vec3d& b = p[(k + 2) % 3];
         w[k] = (a[g.u] - u) * (b[g.v] - v) - (b[g.u] - u) * (a[g.v] - v);
     }
     const bool inside = s.area > 0.0 ? (w[0] >= 0.0 && w[1] >= 0.0 && w[2] >= 0.0)
                                       : (w[0] <= 0.0 && w[1] <= 0.0 && w[2] <= 0.0);
     if (!inside) return;
-    const double at = (w[0] * s.p[0][g.axis] + w[1] * s.p[1][g.axis] + w[2] * s.p[2][g.axis]) / s.area;
+    const double at = (w[0] * p[0][g.axis] + w[1] * p[1][g.axis] + w[2] * p[2][g.axis]) / s.area;
     out.push_back({at, s.inward});
 }
 
