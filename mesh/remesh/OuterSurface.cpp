@@ -88,13 +88,13 @@ struct Shadow {
     double area;
 };
 
-Shadow ShadowOf(const TriangleMesh& part, std::uint32_t t, const LineGrid& g, const Span& span) {
+Shadow ShadowOf(const TriangleMesh& part, std::uint32_t t, const LineGrid& g, std::int64_t lastI) {
     Shadow s{};
     for (int k = 0; k < 3; ++k) s.p[k] = part.vertices[part.indices[3 * std::size_t{t} + k]].position;
     s.area = Cross(ToDouble(s.p[1]) - ToDouble(s.p[0]), ToDouble(s.p[2]) - ToDouble(s.p[0]))[g.axis];
     s.inward = s.area > 0.0 ? -1 : 1;
     s.low = std::min({s.p[0][g.axis], s.p[1][g.axis], s.p[2][g.axis]});
-    s.lastI = span.lastI;
+    s.lastI = lastI;
     return s;
 }
 
@@ -208,24 +208,52 @@ Rows SortIntoRows(const TriangleMesh& part, const LineGrid& grid) {
     return rows;
 }
 
-// Row j's lines one at a time: the triangles whose columns reach the line
-// are kept, lowest along the lines first, as the line moves along the row,
-// and only the line's crossings are held.
+// The columns of row j whose lines may pass through triangle t: those the
+// row's cut through it spans, one more each side for rounding (the
+// point-in-triangle test decides), within its shadow's; none when the cut
+// misses them.
+struct RowEntry {
+    std::int64_t firstI, lastI;
+    std::uint32_t triangle;
+};
+
+RowEntry CutByRow(const TriangleMesh& part, std::uint32_t t, const LineGrid& g, std::int64_t j, const Span& whole) {
+    const double v = g.lowV + static_cast<double>(j) * g.spacing;
+    double low = 3e38, high = -3e38;
+    for (int k = 0; k < 3; ++k) {
+        const Vec3d a = ToDouble(part.vertices[part.indices[3 * std::size_t{t} + k]].position);
+        const Vec3d b = ToDouble(part.vertices[part.indices[3 * std::size_t{t} + (k + 1) % 3]].position);
+        if ((a[g.v] - v) * (b[g.v] - v) > 0.0 || a[g.v] == b[g.v]) continue;
+        const double u = a[g.u] + (v - a[g.v]) * (b[g.u] - a[g.u]) / (b[g.v] - a[g.v]);
+        low = std::min(low, u);
+        high = std::max(high, u);
+    }
+    if (low > high) return {whole.firstI, whole.lastI, t};
+    const auto first = static_cast<std::int64_t>(std::ceil((low - g.lowU) / g.spacing)) - 1;
+    const auto last = static_cast<std::int64_t>(std::floor((high - g.lowU) / g.spacing)) + 1;
+    return {std::max(first, whole.firstI), std::min(last, whole.lastI), t};
+}
+
+// Row j's lines one at a time: the triangles whose cut by the row reaches
+// the line are kept, lowest along the lines first, as the line moves along
+// the row, and only the line's crossings are held.
 void FollowRow(const TriangleMesh& part, const LineGrid& grid, const Rows& rows, std::int64_t j, double gap,
                std::vector<Shadow>& active, std::vector<Crossing>& line, Tally& tally) {
-    const auto begin = rows.triangles.begin() + static_cast<std::ptrdiff_t>(rows.start[static_cast<std::size_t>(j)]);
-    const auto end = rows.triangles.begin() + static_cast<std::ptrdiff_t>(rows.start[static_cast<std::size_t>(j) + 1]);
-    std::vector<std::uint32_t> row(begin, end);
-    std::sort(row.begin(), row.end(),
-              [&rows](std::uint32_t a, std::uint32_t b) { return rows.spans[a].firstI < rows.spans[b].firstI; });
+    std::vector<RowEntry> row;
+    for (std::uint64_t k = rows.start[static_cast<std::size_t>(j)]; k < rows.start[static_cast<std::size_t>(j) + 1]; ++k) {
+        const std::uint32_t t = rows.triangles[k];
+        const RowEntry entry = CutByRow(part, t, grid, j, rows.spans[t]);
+        if (entry.firstI <= entry.lastI) row.push_back(entry);
+    }
+    std::sort(row.begin(), row.end(), [](const RowEntry& a, const RowEntry& b) { return a.firstI < b.firstI; });
     active.clear();
     std::size_t next = 0;
     for (std::int64_t i = 0; i < grid.countU && (next < row.size() || !active.empty()); ++i) {
-        if (active.empty()) i = std::max(i, rows.spans[row[next]].firstI);
+        if (active.empty()) i = std::max(i, row[next].firstI);
         std::erase_if(active, [i](const Shadow& s) { return s.lastI < i; });
         const auto kept = static_cast<std::ptrdiff_t>(active.size());
-        for (; next < row.size() && rows.spans[row[next]].firstI <= i; ++next) {
-            active.push_back(ShadowOf(part, row[next], grid, rows.spans[row[next]]));
+        for (; next < row.size() && row[next].firstI <= i; ++next) {
+            active.push_back(ShadowOf(part, row[next].triangle, grid, row[next].lastI));
         }
         if (active.begin() + kept != active.end()) {
             std::sort(active.begin() + kept, active.end(), LowerAlong);

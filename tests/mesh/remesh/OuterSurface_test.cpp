@@ -107,11 +107,12 @@ TEST(MeasureJoinedFigures, HoldsOneLinesCrossingsAtATime) {
 
 // The work follows the crossings: 8 and 32 plates, each line along z
 // crossing 16 and 64 faces (those across, 2 each, stay as they are), are
-// tried about twice per crossing (a line along z lies in one of the two
-// triangles of each plate face it meets), and the crossings come nearly in
-// order, so that putting them in order moves a few of them (faces that
-// touch back to back, met a last digit apart), where a sort of the
-// crossings as met took several steps each, and more on more plates.
+// tried about once per crossing: a line along z lies in one of the two
+// triangles of each plate face, and only the one the row's cut through the
+// face puts under it is tried, where both were. The crossings come nearly
+// in order, so that putting them in order moves a few (faces back to back,
+// met a last digit apart), where a sort of the crossings as met took
+// several steps each, and more on more plates.
 TEST(MeasureJoinedFigures, WorksInProportionToTheCrossings) {
     OuterCrossings counts[2];
     for (int k = 0; k < 2; ++k) {
@@ -119,7 +120,7 @@ TEST(MeasureJoinedFigures, WorksInProportionToTheCrossings) {
         SCOPED_TRACE(plates);
         counts[k] = CountOuterCrossings(test::MakeStackedPlates(plates), 40.0 / 256.0, 0.1);
         EXPECT_TRUE(counts[k].inOrder);
-        EXPECT_LE(counts[k].tested, 2.2 * static_cast<double>(counts[k].crossings));
+        EXPECT_LE(counts[k].tested, 1.2 * static_cast<double>(counts[k].crossings));
         EXPECT_LE(counts[k].moved, 0.1 * static_cast<double>(counts[k].crossings));
     }
     const double grown = static_cast<double>(counts[1].crossings) / static_cast<double>(counts[0].crossings);
