@@ -1,11 +1,13 @@
 // The lines are taken a row at a time, side by side, and along a row one
 // line at a time: the triangles whose shadows on the grid's plane may hold
-// one of the row's lines are listed with the row, those whose columns reach
-// the line are crossed with it (a point-in-triangle test in that plane),
-// lowest along the line first, and the line's crossings, so met nearly in
-// order, are sorted along it, entering before leaving at one place, so that two faces that touch back to back read as inside; the
-// count of bodies the line is in is followed from one crossing to the next,
-// and a way out followed by a way in closer than the gap is inside too.
+// one of the row's lines are listed with the row, each with the columns
+// the row's cut through it spans, those whose columns reach the line are
+// crossed with it (a point-in-triangle test in that plane), lowest along
+// the line first, and the line's crossings, so met nearly in order, are
+// sorted along it, entering before leaving at one place, so that two faces
+// that touch back to back read as inside; the count of bodies the line is
+// in is followed from one crossing to the next, and a way out followed by
+// a way in closer than the gap is inside too.
 // Only one line's crossings are held at a time by each worker. The lines
 // sit at odd fractions of the spacing, off a part's round-numbered edges
 // and corners.

@@ -82,6 +82,12 @@ TEST(MeasureJoinedFigures, GivesTheVolumeTheBodiesHoldTogether) {
         ASSERT_TRUE(crossed.measured);
         EXPECT_NEAR(crossed.volume, 1180.0, 0.02 * 1180.0);
     }
+    // Slanted faces everywhere: a torus 20 mm round a ring 5 mm thick holds
+    // 2 pi^2 x 20 x 25 = 9,870 cubic mm.
+    const JoinedFigures torus = MeasureJoinedFigures(test::MakeTorus(20.0f, 5.0f, 96, 48));
+    ASSERT_TRUE(torus.measured);
+    EXPECT_NEAR(torus.volume, 9869.6, 0.02 * 9869.6);
+    EXPECT_EQ(torus.outsideShare, 1.0);
     TriangleMesh open = test::MakeBox({0, 0, 0}, {3, 5, 7});
     open.indices.resize(open.indices.size() - 6);
     EXPECT_FALSE(MeasureJoinedFigures(open).measured);
