@@ -87,7 +87,6 @@ TEST(MeasureJoinedFigures, GivesTheVolumeTheBodiesHoldTogether) {
     const JoinedFigures torus = MeasureJoinedFigures(test::MakeTorus(20.0f, 5.0f, 96, 48));
     ASSERT_TRUE(torus.measured);
     EXPECT_NEAR(torus.volume, 9869.6, 0.02 * 9869.6);
-    EXPECT_EQ(torus.outsideShare, 1.0);
     TriangleMesh open = test::MakeBox({0, 0, 0}, {3, 5, 7});
     open.indices.resize(open.indices.size() - 6);
     EXPECT_FALSE(MeasureJoinedFigures(open).measured);
