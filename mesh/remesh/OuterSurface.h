@@ -29,6 +29,10 @@ struct OuterCrossings {
     double insideVolume = 0.0;
     // The most crossings held at once: those of the busiest line.
     std::uint64_t mostHeld = 0;
+    // The work: triangles tried against a line, and crossings moved to
+    // put each line's in order.
+    std::uint64_t tested = 0;
+    std::uint64_t moved = 0;
 };
 
 OuterCrossings CountOuterCrossings(const TriangleMesh& part, double spacing, double gap);

@@ -25,6 +25,12 @@ void BM_MeasureJoinedFigures(benchmark::State& state) {
         benchmark::DoNotOptimize(figures.volume);
     }
     state.counters["triangles"] = static_cast<double>(part.TriangleCount());
+    // The work beside its output, at the spacing the figures use (both
+    // parts are 40 mm across).
+    const mesh::OuterCrossings count = mesh::CountOuterCrossings(part, 40.0 / 256.0, 0.1);
+    state.counters["crossings"] = static_cast<double>(count.crossings);
+    state.counters["tested"] = static_cast<double>(count.tested);
+    state.counters["moved"] = static_cast<double>(count.moved);
 }
 BENCHMARK(BM_MeasureJoinedFigures)
     ->ArgsProduct({{kStackedPlates, kSphere}, {3000, 12000, 48000}})

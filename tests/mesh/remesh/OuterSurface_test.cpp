@@ -82,6 +82,11 @@ TEST(MeasureJoinedFigures, GivesTheVolumeTheBodiesHoldTogether) {
         ASSERT_TRUE(crossed.measured);
         EXPECT_NEAR(crossed.volume, 1180.0, 0.02 * 1180.0);
     }
+    // Slanted faces everywhere: a torus 20 mm round a ring 5 mm thick holds
+    // 2 pi^2 x 20 x 25 = 9,870 cubic mm.
+    const JoinedFigures torus = MeasureJoinedFigures(test::MakeTorus(20.0f, 5.0f, 96, 48));
+    ASSERT_TRUE(torus.measured);
+    EXPECT_NEAR(torus.volume, 9869.6, 0.02 * 9869.6);
     TriangleMesh open = test::MakeBox({0, 0, 0}, {3, 5, 7});
     open.indices.resize(open.indices.size() - 6);
     EXPECT_FALSE(MeasureJoinedFigures(open).measured);
@@ -103,6 +108,29 @@ TEST(MeasureJoinedFigures, HoldsOneLinesCrossingsAtATime) {
         ASSERT_TRUE(figures.measured);
         EXPECT_NEAR(figures.volume, 51200.0, 0.02 * 51200.0);
     }
+}
+
+// The work follows the crossings: 8 and 32 plates, each line along z
+// crossing 16 and 64 faces (those across, 2 each, stay as they are), are
+// tried about once per crossing: a line along z lies in one of the two
+// triangles of each plate face, and only the one the row's cut through the
+// face puts under it is tried, where both were. The crossings come nearly
+// in order, so that putting them in order moves a few (faces back to back,
+// met a last digit apart), where a sort of the crossings as met took
+// several steps each, and more on more plates.
+TEST(MeasureJoinedFigures, WorksInProportionToTheCrossings) {
+    OuterCrossings counts[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::uint32_t plates = k == 0 ? 8u : 32u;
+        SCOPED_TRACE(plates);
+        counts[k] = CountOuterCrossings(test::MakeStackedPlates(plates), 40.0 / 256.0, 0.1);
+        EXPECT_TRUE(counts[k].inOrder);
+        EXPECT_LE(counts[k].tested, 1.2 * static_cast<double>(counts[k].crossings));
+        EXPECT_LE(counts[k].moved, 0.1 * static_cast<double>(counts[k].crossings));
+    }
+    const double grown = static_cast<double>(counts[1].crossings) / static_cast<double>(counts[0].crossings);
+    EXPECT_GT(grown, 3.0);
+    EXPECT_LE(static_cast<double>(counts[1].tested), 1.05 * grown * static_cast<double>(counts[0].tested));
 }
 
 }  // namespace
