@@ -211,10 +211,8 @@ TEST(ExactCrossingCount, TrianglesWithNoAreaCountOnlyWhereTheyPassThroughAnother
     EXPECT_EQ(Pairs(behind), 0u);
     // Upright through the triangle's inside, and beside it.
     const std::vector<std::uint32_t> needleAndFace = {0, 1, 2, 3, 4, 5};
-    EXPECT_EQ(Pairs(MeshOf({{1, 1, -1}, {1, 1, 0.5f}, {1, 1, 1}, {0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, needleAndFace)),
-              1u);
-    EXPECT_EQ(Pairs(MeshOf({{3, 3, -1}, {3, 3, 0.5f}, {3, 3, 1}, {0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, needleAndFace)),
-              0u);
+    EXPECT_EQ(Pairs(MeshOf({{1, 1, -1}, {1, 1, 0.5f}, {1, 1, 1}, {0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, needleAndFace)), 1u);
+    EXPECT_EQ(Pairs(MeshOf({{3, 3, -1}, {3, 3, 0.5f}, {3, 3, 1}, {0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, needleAndFace)), 0u);
     // Lying in the triangle's plane, inside it.
     EXPECT_EQ(Pairs(MeshOf({{1, 1, 0}, {2, 1, 0}, {3, 1, 0}, {0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, needleAndFace)), 0u);
 
