@@ -9,6 +9,7 @@
 #include <chrono>
 #include <utility>
 
+#include "document/FarFromOrigin.h"
 #include "document/pipeline/PartFrame.h"
 #include "relief/displacement/DisplacementSampling.h"
 #include "relief/displacement/WallThinning.h"
@@ -182,6 +183,15 @@ bool StageRun::Run() {
     return true;
 }
 
+// Where positions are held coarsely beside the triangles (a part far from
+// the origin), corners made between the held steps snap past one another
+// after the relief's own crossing guard has passed them, so the verdict
+// searches the result for crossings; elsewhere the guard leaves none, and
+// the search is left to Save STL's check.
+bool CornersSnapCoarsely(const TriangleMesh& mesh) {
+    return mesh.boundsValid && FarFromOriginWarning(mesh.boundsMin, mesh.boundsMax, MedianEdgeLength(mesh)).has_value();
+}
+
 bool StageRun::Finish(const bool (&dirtyAtStart)[kPipelineStageCount]) {
     PipelineRunState& state = cache_.runState;
     const PipelineSettings& settings = cache_.settings;
@@ -206,8 +216,9 @@ bool StageRun::Finish(const bool (&dirtyAtStart)[kPipelineStageCount]) {
         cancel.callback = &progress_;
         cancel.stageName = kMeshCheckStage;
         try {
-            state.validation =
-                ValidateMesh(cache_.finalMesh, ValidationOptions{0.001f, false, true, 40'000'000}, &cancel);
+            state.validation = ValidateMesh(
+                cache_.finalMesh, ValidationOptions{0.001f, CornersSnapCoarsely(cache_.finalMesh), true, 40'000'000},
+                &cancel);
         } catch (const Stopped&) {
             return StopChecks();
         }

@@ -18,6 +18,7 @@
 #include "relief/validation/KnownCrossings.h"
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
+#include "tests/support/SelfIntersections.h"
 #include "tests/support/StlFiles.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "tests/document/ToolHost.h"
@@ -168,6 +169,41 @@ TEST(FarFromOrigin, At10KmTheRunAndTheSaveSaySoAndTheFileKeepsWhatIsShown) {
     EXPECT_GE(file.mesh.TriangleCount(), shown - shown / 100);
     // The result's verdict names it too, never "Good".
     EXPECT_EQ(std::count(d.doc.reliefCautions.begin(), d.doc.reliefCautions.end(), kTooFar), 1);
+}
+
+// A 10 mm plate with four round holes, each rim 48 points around, processed
+// by the mesh method: 1 km out the relief's finer rims snap to the coarse
+// floats on the bed, past one another, after the relief's crossing guard has
+// passed them. The verdict counts what the result holds, as the exact count
+// finds it; at the origin there is nothing to count and nothing is said.
+TEST(FarFromOrigin, TheVerdictCountsTheTrianglesTheSnappedResultPassesThroughOthers) {
+    for (const float offset : {0.0f, 1e6f}) {
+        ToolDocument d;
+        d.host.defaultAnswer = QuestionAnswer::Yes;
+        const mesh::TriangleMesh plate = test::stress::ColumnBlock(5.0f, 4).Build(
+            std::vector<std::vector<float>>(2, std::vector<float>(2, 3.0f)),
+            std::vector<std::vector<bool>>(2, std::vector<bool>(2, true)), 1.5f);
+        test::AdoptPart(d.doc, test::Moved(plate, {offset, 0.0f, 0.0f}), L"/parts/plate.stl");
+        d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
+        d.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
+        d.doc.OnSettingsChanged();
+        d.doc.OnProcess();
+        ASSERT_TRUE(test::PollUntilApplied(d.doc));
+        std::uint64_t damaged = 0;
+        for (const std::uint8_t t : test::DamagedTriangles(d.doc.ShownMesh())) damaged += t;
+        const std::vector<std::string>& problems = d.doc.ShownValidationReport().problems;
+        const auto crossing = std::find_if(problems.begin(), problems.end(), [](const std::string& p) {
+            return p.find("through others") != std::string::npos;
+        });
+        if (offset == 0.0f) {
+            EXPECT_EQ(damaged, 0u);
+            EXPECT_EQ(crossing, problems.end());
+        } else {
+            EXPECT_GT(damaged, 0u);
+            ASSERT_NE(crossing, problems.end());
+            EXPECT_EQ(*crossing, std::to_string(damaged) + " triangles pass through others.");
+        }
+    }
 }
 
 // A fine thread (its fanned ends come to the axis) 100 m out on either side,

@@ -139,7 +139,38 @@ public:
         return out;
     }
 
+    // Corners on one line, decided exactly: the triangle's shadow on every
+    // axis plane is a line too.
+    bool NoArea(std::uint32_t t) const {
+        const Tri c = Corners(t, 0);
+        for (int drop = 0; drop < 3; ++drop) {
+            if (Orient2d(c.p[0], c.p[1], c.p[2], drop) != 0) return false;
+        }
+        return true;
+    }
+
+    bool NeedleCrosses(std::uint32_t needle, std::uint32_t face) const {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                if (m_.indices[3 * needle + i] == m_.indices[3 * face + j]) return false;
+            }
+        }
+        const Tri n = Corners(needle, 0), f = Corners(face, 0);
+        for (int k = 0; k < 3; ++k) {
+            const Vec3d &a = n.p[k], &b = n.p[(k + 1) % 3];
+            const bool inPlane = Orient3dD(f.p[0], f.p[1], f.p[2], a) == 0 && Orient3dD(f.p[0], f.p[1], f.p[2], b) == 0;
+            if (!inPlane && SegmentTriangle(a, b, f)) return true;
+        }
+        return false;
+    }
+
     bool PairMeets(std::uint32_t s, std::uint32_t t) const {
+        // A triangle with no area has no plane: the in-plane tests below
+        // would project it along an arbitrary axis and find it touching
+        // whatever lies behind it on that axis. Only a needle through another
+        // triangle's plane, sharing no corner with it, counts.
+        const bool flatS = NoArea(s), flatT = NoArea(t);
+        if (flatS || flatT) return !(flatS && flatT) && NeedleCrosses(flatS ? s : t, flatS ? t : s);
         int shared = 0, sAt = 0, tAt = 0, sSharedMask = 0, tSharedMask = 0;
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) {

@@ -13,6 +13,8 @@
 #include <set>
 #include <vector>
 
+#include "relief/validation/SelfIntersections.h"
+#include "testing/StressParts.h"
 #include "tests/support/SelfIntersections.h"
 
 namespace ridgeforge::test {
@@ -196,6 +198,37 @@ TEST(ExactCrossingCount, SharedCornersAndEdgesCountOnlyWhereTheTrianglesMeetBeyo
     const mesh::TriangleMesh lifted = MeshOf({{0, 0, 0}, {4, 0, 0}, {1, 3, 0}, {2, 1, 1}}, {0, 1, 2, 1, 0, 3});
     EXPECT_EQ(Pairs(lifted), 0u);
     EXPECT_EQ(BruteForceCount(lifted), 0u);
+}
+
+// A triangle whose corners lie on one line has no plane. It counts only where
+// it passes through another triangle's plane within it; lying in that plane,
+// or beside it along an axis, it meets nothing.
+TEST(ExactCrossingCount, TrianglesWithNoAreaCountOnlyWhereTheyPassThroughAnother) {
+    // The needle on the y axis; the triangle stands 3 mm away across x, and
+    // seen along x it covers the needle.
+    const mesh::TriangleMesh behind =
+        MeshOf({{0, 0, 0}, {0, 2, 0}, {0, 4, 0}, {3, 1, -1}, {3, 3, -1}, {3, 2, 2}}, {0, 1, 2, 3, 4, 5});
+    EXPECT_EQ(Pairs(behind), 0u);
+    // Upright through the triangle's inside, and beside it.
+    const std::vector<std::uint32_t> needleAndFace = {0, 1, 2, 3, 4, 5};
+    EXPECT_EQ(Pairs(MeshOf({{1, 1, -1}, {1, 1, 0.5f}, {1, 1, 1}, {0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, needleAndFace)), 1u);
+    EXPECT_EQ(Pairs(MeshOf({{3, 3, -1}, {3, 3, 0.5f}, {3, 3, 1}, {0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, needleAndFace)), 0u);
+    // Lying in the triangle's plane, inside it.
+    EXPECT_EQ(Pairs(MeshOf({{1, 1, 0}, {2, 1, 0}, {3, 1, 0}, {0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, needleAndFace)), 0u);
+
+    // A cone of 2,400 points around, 1 km out along x: near its widest y its
+    // rim points round onto the centre's x, leaving base triangles with no
+    // area, and a little further on the rim turns back on itself where the
+    // x steps are coarser than the points' spacing. The exact count marks
+    // the triangles the program's search finds, and no others.
+    const mesh::TriangleMesh cone = Moved(MakeCone(10.0f, 24.0f, 2400, 1), {1e6f, 0.0f, 0.0f});
+    const SelfIntersectionCount count = CountSelfIntersections(cone);
+    const std::vector<std::uint8_t> damaged = DamagedTriangles(cone);
+    std::vector<std::uint8_t> found(cone.TriangleCount(), 0);
+    for (const std::uint32_t t : mesh::SelfIntersectingTriangles(cone, nullptr)) found[t] = 1;
+    EXPECT_GT(count.intersectingPairs, 0u);
+    EXPECT_LT(count.intersectingPairs, 50u);
+    EXPECT_EQ(damaged, found);
 }
 
 // Random triangles among a few points of a 5 x 5 x 3 grid: many share
