@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "mesh/PoolThreads.h"
+
 namespace ridgeforge::mesh {
 
 // A chunk size that amortises the hand-over to a worker for light per-item work.
@@ -66,10 +68,12 @@ void ForEachChunk(std::size_t n, std::size_t k, const Body& body) {
 }
 
 // Starts fn on a thread of its own. When no thread can start (no memory
-// for its stack under an address-space limit, or none left), fn is deferred
-// instead and runs on the thread that takes its result.
+// for its stack under an address-space limit, or none left), or the process
+// may run on one CPU only, where a second thread gains nothing, fn is
+// deferred instead and runs on the thread that takes its result.
 template <typename Fn>
 auto StartOrDefer(const Fn& fn) -> std::future<decltype(fn())> {
+    if (PoolConcurrency() <= 1) return std::async(std::launch::deferred, fn);
     try {
         return std::async(std::launch::async, fn);
     } catch (const std::system_error&) {

@@ -10,6 +10,7 @@
 // from the plain build instead.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -267,6 +268,10 @@ TEST(MemoryLimits, SaveWithoutMemorySavesNothing) {
     SKIP_UNDER_SANITIZERS();
     test::TempDir dir("limits-save");
     const std::string failure = InChild([&]() -> std::string {
+        // The part is read on a thread of its own, whose heap would keep
+        // address space reserved before the cap and free after the read:
+        // one heap for every thread makes the cap what the save may take.
+        mallopt(M_ARENA_MAX, 1);
         if (!WriteSheetStl(dir / "sheet.stl", 500)) return "the part was not written";
         HostedDocument d;
         if (!d.doc.ImportPart(WideFromPath(dir / "sheet.stl"))) return "the part did not open";
