@@ -364,6 +364,49 @@ bool MeasureSimplifyMovement(const TriangleMesh& input, const TriangleMesh& resu
     return ReportProgress(progress, kMeasuring, 1.0f) && MeasureMovement(input, result, report, progress, ahead);
 }
 
+MovementMeasureAhead::MovementMeasureAhead(const TriangleMesh& input, const TriangleMesh& result,
+                                           const SimplifyReport& report, MovementTreeAhead* ahead)
+    : input_(input), result_(result), ahead_(ahead) {
+    measured_.detailLevel = report.detailLevel;
+    measured_.sourceVertex = report.sourceVertex;
+    measured_.sourceTriangle = report.sourceTriangle;
+    done_ = StartOrDefer([this] {
+        const ProgressCallback asked = [this](const std::string&, float) { return !stop_.load(); };
+        try {
+            return MeasureSimplifyMovement(input_, result_, measured_, asked, ahead_);
+        } catch (...) {
+            // Short of memory: measured again where it is finished.
+            return false;
+        }
+    });
+}
+
+MovementMeasureAhead::~MovementMeasureAhead() {
+    stop_ = true;
+    if (done_.valid() && done_.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) done_.wait();
+}
+
+bool MovementMeasureAhead::Finish(const ProgressCallback& progress, SimplifyReport& report) {
+    // One deferred for want of a thread is measured here, asking the callback.
+    if (!done_.valid() || done_.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) {
+        done_ = {};
+        return MeasureSimplifyMovement(input_, result_, report, progress, ahead_);
+    }
+    while (done_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (!ReportProgress(progress, kMeasuring, 1.0f)) {
+            stop_ = true;
+            done_.wait();
+            return false;
+        }
+    }
+    if (!done_.get()) return MeasureSimplifyMovement(input_, result_, report, progress, nullptr);
+    report.measured = measured_.measured;
+    report.maxMovedMillimetres = measured_.maxMovedMillimetres;
+    report.meanMovedMillimetres = measured_.meanMovedMillimetres;
+    report.measureWork = measured_.measureWork;
+    return true;
+}
+
 std::string DetailLevelName(float detailLevel) {
     struct Named {
         double value;

@@ -15,6 +15,7 @@
 // and while measuring how far the surface moved.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <string>
@@ -93,6 +94,34 @@ private:
     const TriangleMesh& input_;
     CancelContext cancel_;
     std::future<AabbTree> tree_;
+};
+
+// How far the surface moved from `input` to one run's `result`, measured on
+// a thread of its own from the moment this is made, beside what the caller
+// does meanwhile (the check of that result for damage, which may yet throw
+// it away). The measure there never asks a callback; let go, this stops it
+// and waits. The meshes, `ahead` and the report's maps must stay as they
+// are meanwhile.
+class MovementMeasureAhead {
+public:
+    MovementMeasureAhead(const TriangleMesh& input, const TriangleMesh& result, const SimplifyReport& report,
+                         MovementTreeAhead* ahead);
+    ~MovementMeasureAhead();
+    MovementMeasureAhead(const MovementMeasureAhead&) = delete;
+    MovementMeasureAhead& operator=(const MovementMeasureAhead&) = delete;
+    // Waits for the measure, asking the callback meanwhile under the
+    // measure's own text, and fills the report's measured figures and the
+    // measure's work as MeasureSimplifyMovement does (measuring here when
+    // the thread could not); false when the callback said stop.
+    bool Finish(const ProgressCallback& progress, SimplifyReport& report);
+
+private:
+    const TriangleMesh& input_;
+    const TriangleMesh& result_;
+    MovementTreeAhead* ahead_;
+    SimplifyReport measured_;
+    std::atomic<bool> stop_{false};
+    std::future<bool> done_;
 };
 
 // How far the surface moved from `input` to `result`, the result of a run

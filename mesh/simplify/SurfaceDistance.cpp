@@ -167,13 +167,20 @@ public:
     // triangle, which over the piece lies below the plane through its values
     // at the corners. A corner whose own nearest triangle that is already
     // holds its distance to it.
-    double Bound(const Piece& piece, std::uint64_t& work) const {
+    //
+    // Each plane bounds the piece on its own, by its highest corner: a piece
+    // that one of them already holds to `closed` is closed whatever the
+    // others would add, and most triangles of a surface that moved little
+    // are, so the rest are not measured. Above `closed` the bound is the
+    // least of them all.
+    double Bound(const Piece& piece, double closed, std::uint64_t& work) const {
         double bound = kInfinity;
         for (int i = 0; i < 3; ++i) {
             double reach = 0.0;
             for (int j = 0; j < 3; ++j) reach = std::max(reach, Length(piece.corner[j].at - piece.corner[i].at));
             bound = std::min(bound, piece.corner[i].distance + reach);
         }
+        if (bound <= closed) return bound;
         CornerPlanes planes;
         for (int i = 0; i < 3; ++i) {
             const std::int32_t s = piece.corner[i].nearest;
@@ -188,6 +195,8 @@ public:
                     ++work;
                 }
             }
+            const double alone = std::max({at[0], at[1], at[2]});
+            if (alone <= closed) return std::min(bound, alone);
         }
         return planes.count > 0 ? std::min(bound, planes.HighestOfLeast()) : bound;
     }
@@ -440,10 +449,12 @@ double RefineTriangle(const SideMeasure& measure, Piece root, double floor, doub
                       double budget, QueryCost& queryCost, std::vector<Piece>& heap, HeightScratch& scratch,
                       std::uint64_t& queries, std::uint64_t& work, bool& cutShort, bool& passedOver, WorkPoll& poll) {
     double farthest = std::max({root.corner[0].distance, root.corner[1].distance, root.corner[2].distance});
-    const auto open = [&](const Piece& p) {
+    // The bound at or under which a piece is closed.
+    const auto closed = [&] {
         const double level = std::max(floor, farthest);
-        return p.bound > level + SurfaceDistanceTolerance(level, least);
+        return level + SurfaceDistanceTolerance(level, least);
     };
+    const auto open = [&](const Piece& p) { return p.bound > closed(); };
     // Against the bounds' own rounding, a hair of the distance reached.
     const double settled = reached * (1.0 - 1e-9);
     const auto unsettled = [&](const Piece& p) {
@@ -451,9 +462,11 @@ double RefineTriangle(const SideMeasure& measure, Piece root, double floor, doub
         passedOver = passedOver || open(p);
         return false;
     };
+    // A bound at or under this drops the piece, whatever it is exactly.
+    const auto dropped = [&] { return std::max(closed(), settled); };
     const std::uint64_t start = work;
     heap.clear();
-    root.bound = measure.Bound(root, work);
+    root.bound = measure.Bound(root, dropped(), work);
     if (!unsettled(root)) return farthest;
     // A triangle over a finer surface: its heights over it bound it whole,
     // and the point they are highest at is the one to measure.
@@ -516,7 +529,7 @@ double RefineTriangle(const SideMeasure& measure, Piece root, double floor, doub
             farthest = std::max(farthest, middle.distance);
         }
         for (Piece half : {Piece{{a, middle, c}, 0.0}, Piece{{middle, b, c}, 0.0}}) {
-            half.bound = measure.Bound(half, work);
+            half.bound = measure.Bound(half, dropped(), work);
             if (!unsettled(half)) continue;
             heap.push_back(half);
             std::push_heap(heap.begin(), heap.end(), ByBound);

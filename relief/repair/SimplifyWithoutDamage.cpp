@@ -94,9 +94,12 @@ SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimpli
     SimplifyReport report;
     std::optional<MovementTreeAhead> ahead;
     if (options.measureMovement) ahead.emplace(mesh);
-    // Only the run that is kept is measured: one done again would have
-    // been measured for nothing.
+    SimplifyPassResult result;
+    // The first run is mostly the one kept: it is measured on a thread of
+    // its own while its damage is looked for, and let go if it is run again.
+    std::optional<MovementMeasureAhead> first;
     const SimplifyPass pass = [&](const std::vector<std::uint8_t>* hold, SimplifyPassResult& out) {
+        first.reset();
         MeshSimplifyOptions run = options;
         run.measureMovement = false;
         if (hold) {
@@ -108,11 +111,12 @@ SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimpli
         out.stopped = report.stopped;
         out.vertexMap = report.sourceVertex;
         out.faceMap = report.sourceTriangle;
+        if (!hold && !out.stopped && options.measureMovement) first.emplace(mesh, out.mesh, report, &*ahead);
     };
-    SimplifyPassResult result;
     const auto measured = [&] {
         const auto start = std::chrono::steady_clock::now();
-        const bool whole = MeasureSimplifyMovement(mesh, result.mesh, report, progress, &*ahead);
+        const bool whole = first ? first->Finish(progress, report)
+                                 : MeasureSimplifyMovement(mesh, result.mesh, report, progress, &*ahead);
         report.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return whole;
     };
@@ -128,6 +132,7 @@ SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimpli
         report.sourceTriangle.clear();
         return report;
     }
+    first.reset();
     ahead.reset();
     mesh = std::move(result.mesh);
     return report;

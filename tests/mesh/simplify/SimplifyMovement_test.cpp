@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "mesh/RayTests.h"
@@ -140,22 +143,42 @@ TEST(SimplifyMovement, MeasuringBesideNeedleFansGrowsAsThePart) {
     }
 }
 
+namespace {
+
+// A sphere of 1,500 triangles simplified at 0.1 mm^2, once measured and
+// once not.
+struct SphereRuns {
+    TriangleMesh input, result;
+    SimplifyReport whole, bare;
+};
+
+SphereRuns SimplifiedSphere() {
+    SphereRuns runs;
+    runs.input = ridgeforge::test::MakeRingSphereOf(1500, 10.0f);
+    MeshSimplifyOptions options = kInputMesh;
+    options.detailLevel = 0.1f;
+    TriangleMesh measured = runs.input;
+    runs.whole = SimplifyMesh(measured, options, {});
+    options.measureMovement = false;
+    runs.result = runs.input;
+    runs.bare = SimplifyMesh(runs.result, options, {});
+    return runs;
+}
+
+}  // namespace
+
 // The input's tree may be built while the collapses run: the figure and the
 // work are then those of a tree built after. One built for another mesh,
 // here the part moved 5 mm, would measure against the wrong surface; it is
 // not used, and the figure stays that of the part.
 TEST(SimplifyMovement, ATreeBuiltAheadMeasuresAsOneBuiltAfterAndOnlyForItsOwnInput) {
-    const TriangleMesh input = ridgeforge::test::MakeRingSphereOf(1500, 10.0f);
-    MeshSimplifyOptions options = kInputMesh;
-    options.detailLevel = 0.1f;
-    TriangleMesh measured = input;
-    const SimplifyReport whole = SimplifyMesh(measured, options, {});
+    const SphereRuns runs = SimplifiedSphere();
+    const TriangleMesh& input = runs.input;
+    const TriangleMesh& result = runs.result;
+    const SimplifyReport& whole = runs.whole;
+    const SimplifyReport& bare = runs.bare;
     ASSERT_TRUE(whole.measured);
     ASSERT_GT(whole.maxMovedMillimetres, 0.0f);
-
-    options.measureMovement = false;
-    TriangleMesh result = input;
-    const SimplifyReport bare = SimplifyMesh(result, options, {});
     const TriangleMesh elsewhere = Moved(input, {5.0f, 0.0f, 0.0f});
     for (const bool own : {true, false}) {
         SCOPED_TRACE(own ? "built for the input" : "built for the part moved");
@@ -165,5 +188,43 @@ TEST(SimplifyMovement, ATreeBuiltAheadMeasuresAsOneBuiltAfterAndOnlyForItsOwnInp
         EXPECT_EQ(report.maxMovedMillimetres, whole.maxMovedMillimetres);
         EXPECT_EQ(report.meanMovedMillimetres, whole.meanMovedMillimetres);
         EXPECT_EQ(report.measureWork, whole.measureWork);
+    }
+}
+
+// The measure of a result may run on a thread of its own while the caller
+// checks that result: it gives the figures and work of one run after, with
+// the input's tree built ahead or without, and never asks the callback from
+// its thread; let go unfinished, it stops before the meshes it reads go.
+TEST(SimplifyMovement, AMeasureRunAheadGivesTheFiguresOfOneRunAfter) {
+    const SphereRuns runs = SimplifiedSphere();
+    const TriangleMesh& input = runs.input;
+    const TriangleMesh& result = runs.result;
+    const SimplifyReport& whole = runs.whole;
+    const SimplifyReport& bare = runs.bare;
+    ASSERT_TRUE(whole.measured);
+    ASSERT_GT(whole.maxMovedMillimetres, 0.0f);
+    ASSERT_FALSE(bare.measured);
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const bool treeAhead : {false, true}) {
+        SCOPED_TRACE(treeAhead ? "with the input's tree built ahead" : "alone");
+        std::optional<MovementTreeAhead> tree;
+        if (treeAhead) tree.emplace(input);
+        MovementMeasureAhead ahead(input, result, bare, tree ? &*tree : nullptr);
+        int elsewhere = 0;
+        const ProgressCallback progress = [&](const std::string&, float) {
+            elsewhere += std::this_thread::get_id() == caller ? 0 : 1;
+            return true;
+        };
+        SimplifyReport report = bare;
+        ASSERT_TRUE(ahead.Finish(progress, report));
+        EXPECT_TRUE(report.measured);
+        EXPECT_EQ(report.maxMovedMillimetres, whole.maxMovedMillimetres);
+        EXPECT_EQ(report.meanMovedMillimetres, whole.meanMovedMillimetres);
+        EXPECT_EQ(report.measureWork, whole.measureWork);
+        EXPECT_EQ(elsewhere, 0);
+    }
+    {
+        const TriangleMesh from = input, to = result;
+        MovementMeasureAhead unfinished(from, to, bare, nullptr);
     }
 }

@@ -263,3 +263,47 @@ TEST(SurfaceDistance, StripsThatOverlapAndLeaveAGapDoNotBoundTheTriangle) {
     EXPECT_LE(farthest, truth + 1e-6);
     EXPECT_GE(farthest, truth - 1e-4);
 }
+
+// Triangles lying across the diagonal of a flat roof of two triangles, h
+// above them: one corner under the roof's first triangle, two on the
+// diagonal, counted as nearest the second (both are as near). Every corner
+// lies h from the roof, and from the first roof triangle too, so the plane
+// through the distances to it, measured at the two corners on the diagonal,
+// holds each triangle to h: two measures a triangle, and the third, of the
+// first corner against the second roof triangle, is not taken. Where the
+// corners come in the other order that plane comes first and does not hold
+// (the first corner lies sqrt(h^2 + 0.02^2 * 2) from the second roof
+// triangle, past the tolerance): all three are measured, and the least of
+// the two planes holds the triangle.
+TEST(SurfaceDistance, APlaneThatHoldsATriangleSparesTheOtherCornersMeasures) {
+    const float h = 0.2f;
+    const TriangleMesh roof = Quads({{0, 0, h}, {1, 0, h}, {1, 1, h}, {0, 1, h}}, {0, 1, 2, 3});
+    AabbTree tree;
+    tree.Build(roof);
+    for (const bool offFirst : {true, false}) {
+        TriangleMesh strip;
+        std::vector<std::int32_t> nearest;
+        const int triangles = 8;
+        for (int i = 0; i < triangles; ++i) {
+            const float x = 0.1f * float(i + 1);
+            const Vec3f off{x + 0.02f, x - 0.02f, 0.0f}, on{x, x, 0.0f}, along{x + 0.05f, x + 0.05f, 0.0f};
+            const auto first = static_cast<std::uint32_t>(strip.vertices.size());
+            for (const Vec3f& p : offFirst ? std::vector<Vec3f>{off, on, along} : std::vector<Vec3f>{on, along, off}) {
+                strip.vertices.push_back({p, {}});
+                nearest.push_back(p.x == p.y ? 1 : 0);
+            }
+            strip.indices.insert(strip.indices.end(), {first, first + 1, first + 2});
+        }
+        strip.RecomputeBounds();
+        const std::vector<float> distances(strip.vertices.size(), h);
+        const std::vector<std::uint8_t> onSurface(strip.TriangleCount(), 0);
+        SurfaceDistanceWork work;
+        CancelContext cancel;
+        double farthest = 0.0;
+        ASSERT_TRUE(FarthestOverSurface({strip, distances, nearest, onSurface}, tree, roof, 0.0, 0.0, {1e6, 1.0}, work,
+                                        cancel, farthest));
+        EXPECT_NEAR(farthest, h, 1e-6) << offFirst;
+        EXPECT_EQ(work.queries.load(), 0u) << offFirst;
+        EXPECT_EQ(work.work.load(), (offFirst ? 2u : 3u) * triangles) << offFirst;
+    }
+}

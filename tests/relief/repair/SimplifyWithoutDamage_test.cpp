@@ -60,6 +60,13 @@ TEST(SimplifyWithoutDamage, ThinSkinnedPartsGainNoCrossingOrFold) {
         EXPECT_LT(mesh.TriangleCount(), c.part.TriangleCount());
         EXPECT_EQ(report.trianglesAfter, mesh.TriangleCount());
         EXPECT_EQ(report.sourceTriangle.size(), mesh.TriangleCount());
+        // The first run is measured beside its check and thrown away with
+        // it: the figure is that of the run kept.
+        SimplifyReport kept = report;
+        ASSERT_TRUE(MeasureSimplifyMovement(c.part, mesh, kept, {}));
+        EXPECT_TRUE(report.measured);
+        EXPECT_EQ(report.maxMovedMillimetres, kept.maxMovedMillimetres);
+        EXPECT_EQ(report.meanMovedMillimetres, kept.meanMovedMillimetres);
     }
 }
 
