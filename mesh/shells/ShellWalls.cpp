@@ -15,8 +15,9 @@
 // walk a tree of each large piece's (or group's) faces alone, so that a face
 // between sheets closer than the leaves are wide does not meet its own
 // sheet's faces; the second passes over boxes whose patch of sheet cannot
-// face it across. A pair is measured exactly only where neither the
-// triangles' boxes nor their planes keep it beyond the pass's reach.
+// face it across from the part of it within the reach. A pair is measured
+// exactly only where neither the triangles' boxes nor their planes keep it
+// beyond the pass's reach.
 // Two cells across the wall is the aim, so it is measured to 3 percent.
 // Segment distances follow Ericson, Real-Time Collision Detection, 5.1.9.
 #include "mesh/shells/ShellWalls.h"
@@ -410,6 +411,26 @@ std::pair<double, double> Product(double aLow, double aHigh, double bLow, double
     return {low, high};
 }
 
+// The least of g.x over the points x of a plane through the origin, of
+// unit normal `normal`, lying within r1 of c1 and within r2 of the origin,
+// c1 and g lying in the plane; infinity where no point does. The least of
+// a lens is at the least of one disc where that lies in the other, else at
+// a corner where the circles cross.
+double LeastInLens(const Vec3d& g, const Vec3d& c1, double r1, double r2, const Vec3d& normal) {
+    const double d = Length(c1);
+    if (d > r1 + r2) return std::numeric_limits<double>::infinity();
+    const double steep = Length(g);
+    if (!(steep > 0.0)) return 0.0;
+    const Vec3d down = g / -steep;
+    if (Length(down * r2 - c1) <= r1) return -steep * r2;
+    if (Length(c1 + down * r1) <= r2) return Dot(g, c1) - steep * r1;
+    if (!(d > 0.0)) return -steep * std::min(r1, r2);
+    const Vec3d along = c1 / d, side = Cross(normal, along);
+    const double a = (d * d + r2 * r2 - r1 * r1) / (2.0 * d);
+    const double h = std::sqrt(std::max(0.0, r2 * r2 - a * a));
+    return a * Dot(g, along) - std::fabs(Dot(g, side)) * h;
+}
+
 // MayFaceAcross for t and every triangle below a node: where nT.(q - p) and
 // nU.(q - p) keep one sign over all of them, none of them faces t across.
 // Each is bounded twice, from the node's box and normals and from its patch,
@@ -421,6 +442,8 @@ struct FacingFrom {
     double offset;
     std::array<Vec3d, 3> corners;  // t's, in that frame
     Vec3d low, high;  // t's box in that frame
+    Vec3d middle;     // t's, in that frame
+    double radius = 0.0;
 
     FacingFrom(const AabbTree& tree, const Triangle& t, const Vec3d& normalT) {
         normal = tree.InFrame(normalT);
@@ -428,9 +451,40 @@ struct FacingFrom {
         low = Min(Min(corners[0], corners[1]), corners[2]);
         high = Max(Max(corners[0], corners[1]), corners[2]);
         offset = Dot(normal, corners[0]);
+        middle = (corners[0] + corners[1] + corners[2]) / 3.0;
+        for (const Vec3d& c : corners) radius = std::max(radius, Length(c - middle));
     }
 
-    bool MayFace(const AabbNode& node, const Vec3d& normalLow, const Vec3d& normalHigh, const PatchBound& patch) const {
+    // The bounds of nT.(q - p) over the points q of the patch that lie
+    // within `reach` of t: a lens of the patch's slab, where the patch alone
+    // reaches past the reach to where the other sheet turns below t's plane,
+    // as it does a ring of nodes about every face of a sphere round another.
+    // False where no point of the patch lies that near.
+    bool WithinReach(const PatchBound& patch, double reach, double& fromLow, double& fromHigh) const {
+        const double half = 0.5 * (patch.cornerHigh - patch.cornerLow);
+        const Vec3d centre = patch.middle + patch.normal * (0.5 * (patch.cornerLow + patch.cornerHigh));
+        const double off = Dot(patch.normal, middle - centre);
+        // Widened by a rounding's worth, and by the stretch of a turned
+        // frame's float axes.
+        const double ball = (radius + reach) * (1.0 + 1e-6);
+        const double planeGap = std::max(0.0, std::fabs(off) - half);
+        if (planeGap > ball) return false;
+        const double r1 = std::sqrt(ball * ball - planeGap * planeGap) * (1.0 + 1e-6);
+        const Vec3d c1 = middle - patch.normal * off - centre;
+        const Vec3d g = normal - patch.normal * Dot(normal, patch.normal);
+        const double r2 = patch.radius * (1.0 + 1e-6);
+        const double least = LeastInLens(g, c1, r1, r2, patch.normal);
+        if (least == std::numeric_limits<double>::infinity()) return false;
+        const double most = -LeastInLens(g * -1.0, c1, r1, r2, patch.normal);
+        const double at = Dot(normal, centre) - offset, thick = std::fabs(Dot(normal, patch.normal)) * half;
+        const double rounding = 1e-7 * (1.0 + ball + patch.radius + Length(centre - middle));
+        fromLow = std::max(fromLow, at + least - thick - rounding);
+        fromHigh = std::min(fromHigh, at + most + thick + rounding);
+        return true;
+    }
+
+    bool MayFace(const AabbNode& node, const Vec3d& normalLow, const Vec3d& normalHigh, const PatchBound& patch,
+                 double reach) const {
         const Vec3d boxLow = ToDouble(node.min), boxHigh = ToDouble(node.max);
         double fromLow = -offset, fromHigh = -offset, toLow = 0.0, toHigh = 0.0, squared = 0.0;
         for (int axis = 0; axis < 3; ++axis) {
@@ -460,6 +514,7 @@ struct FacingFrom {
         }
         toLow = std::max(toLow, patch.planeLow + planeLow - rounding);
         toHigh = std::min(toHigh, patch.planeHigh + planeHigh + rounding);
+        if (!WithinReach(patch, reach, fromLow, fromHigh)) return false;
         return MaySigns(fromLow, fromHigh, toLow, toHigh, std::sqrt(squared));
     }
 };
@@ -518,7 +573,7 @@ ShellWall MeasureThinnestShellWall(const TriangleMesh& part, const AabbTree& tre
                 const FacingFrom facing(g.Tree(), t, normal);
                 const auto cannotFace = [&](std::uint32_t node) {
                     return !facing.MayFace(g.Tree().nodes[node], g.normals.low[node], g.normals.high[node],
-                                           g.patches[node]);
+                                           g.patches[node], within + slack);
                 };
                 const auto look = [&](std::uint32_t u) {
                     u = g.Original(u);

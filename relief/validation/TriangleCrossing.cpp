@@ -14,18 +14,51 @@
 namespace ridgeforge::mesh {
 namespace {
 
-// The line test once the ends' sides sp and sq of the plane are known.
-bool CrossesGivenSides(int sp, int sq, const Vec3d& p, const Vec3d& q, const Vec3d& a, const Vec3d& b, const Vec3d& c) {
+// The line test once the ends' sides sp and sq of the plane are known;
+// turn(k) is the orientation of the line against the triangle's edge k. A
+// turn against an earlier one settles it, so the rest are not taken.
+template <typename Turn>
+bool LineThroughGivenSides(int sp, int sq, const Turn& turn) {
     if (sp == sq) return false;
-    const int t[3] = {Orient3d(p, q, a, b), Orient3d(p, q, b, c), Orient3d(p, q, c, a)};
     int sign = 0;
-    for (int s : t) {
+    for (int k = 0; k < 3; ++k) {
+        const int s = turn(k);
         if (s == 0) continue;
         if (sign != 0 && s != sign) return false;
         sign = s;
     }
     return sign != 0;
 }
+
+bool CrossesGivenSides(int sp, int sq, const Vec3d& p, const Vec3d& q, const Vec3d& a, const Vec3d& b, const Vec3d& c) {
+    const Vec3d* corners[3] = {&a, &b, &c};
+    return LineThroughGivenSides(sp, sq, [&](int k) { return Orient3d(p, q, *corners[k], *corners[(k + 1) % 3]); });
+}
+
+// The orientations of each edge of one triangle against each edge of the
+// other, Orient3d(a[i], a[i + 1], b[k], b[k + 1]), each taken once and only
+// when first needed. An edge of b tested against a asks the same
+// determinant with the two pairs of points swapped, an even permutation, so
+// a pair of triangles has 9 of them where its six edge tests ask up to 18.
+class EdgeTurns {
+public:
+    EdgeTurns(const Vec3d (&a)[3], const Vec3d (&b)[3]) : a_(a), b_(b) {
+        for (auto& row : turns_)
+            for (int& t : row) t = kUnknown;
+    }
+
+    int operator()(int i, int k) {
+        int& t = turns_[i][k];
+        if (t == kUnknown) t = Orient3d(a_[i], a_[(i + 1) % 3], b_[k], b_[(k + 1) % 3]);
+        return t;
+    }
+
+private:
+    static constexpr int kUnknown = 2;
+    const Vec3d (&a_)[3];
+    const Vec3d (&b_)[3];
+    int turns_[3][3];
+};
 
 // True when every one of the three sides is the same strict side: then no
 // edge between those points meets the plane, and the other triangle, lying in
@@ -135,10 +168,11 @@ bool TrianglesIntersect(const TriangleRecord& first, const TriangleRecord& secon
     if (ClearlyApart(a, b)) return false;
     for (int k = 0; k < 3; ++k) aSide[k] = Orient3d(b[0], b[1], b[2], a[k]);
     if (AllOnOneSide(aSide)) return false;
+    EdgeTurns turns(a, b);
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
-        if (CrossesGivenSides(aSide[i], aSide[j], a[i], a[j], b[0], b[1], b[2])) return true;
-        if (CrossesGivenSides(bSide[i], bSide[j], b[i], b[j], a[0], a[1], a[2])) return true;
+        if (LineThroughGivenSides(aSide[i], aSide[j], [&](int k) { return turns(i, k); })) return true;
+        if (LineThroughGivenSides(bSide[i], bSide[j], [&](int k) { return turns(k, i); })) return true;
     }
     return false;
 }

@@ -91,7 +91,10 @@ void BM_MeasureThinnestShellWall(benchmark::State& state) {
     mesh::ShellWall wall;
     for (auto _ : state) {
         wall = mesh::MeasureThinnestShellWall(part, tree, 2.0);
-        benchmark::DoNotOptimize(wall.thickness);
+        // The whole result, kept in memory: a double alone goes through the
+        // library's register constraint, which this compiler mishandles
+        // (the wall read back as a denormal, or 0 where one was found).
+        benchmark::DoNotOptimize(wall);
     }
     state.counters["triangles"] = static_cast<double>(part.TriangleCount());
     state.counters["pairs"] = static_cast<double>(wall.pairsMeasured);

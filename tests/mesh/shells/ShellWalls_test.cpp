@@ -280,17 +280,21 @@ TEST(MeasureThinnestShellWall, MeetsAFewFacesATriangleOnLongFacesAndSheetsThatNe
 // yet the faces of the other sphere near a face's own place cannot face it
 // across, and those that may lie beyond the reach, where the other sphere
 // falls below the face's plane (2.48 mm off). The walks meet at most a few
-// hundred faces a triangle, fewer on finer spheres (200 and 290 here, 17 at
-// a million triangles); they met the faces of both spheres within the
-// reach, 360 and 850 a triangle, growing with the part.
+// hundred faces a triangle, fewer on finer spheres; they met the faces of
+// both spheres within the reach, 360 and 850 a triangle, growing with the
+// part. A node of the other sphere that reaches past 2 mm holds points
+// below the face's plane, though none of them within the reach: bounded
+// over the part of its patch within the reach of the face, it is passed
+// over whole, where its faces were met (161 and 248 a triangle; 157 and 149
+// now, about half on finer spheres).
 TEST(MeasureThinnestShellWall, MeetsAFewFacesATriangleBetweenSheetsWithinTheReach) {
-    for (const std::uint32_t rings : {32u, 64u}) {
+    for (const auto& [rings, most] : {std::pair{32u, 320u}, std::pair{64u, 160u}}) {
         SCOPED_TRACE(rings);
         const TriangleMesh spheres = test::MakeNestedSpheres(2, rings, 0.3f);
         ASSERT_EQ(spheres.TriangleCount(), 2u * 4u * rings * (rings - 1));
         const ShellWall wall = Measure(spheres, 2.0);
         EXPECT_EQ(wall.piecesJoined, 0u);
-        EXPECT_LE(wall.facesVisited, 320 * spheres.TriangleCount());
+        EXPECT_LE(wall.facesVisited, most * spheres.TriangleCount()) << wall.facesVisited << " faces";
     }
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "mesh/TestShapes.h"
+#include "relief/validation/ExactPredicates.h"
 #include "testing/OverlappingSlivers.h"
 #include "testing/Shapes.h"
 #include "testing/SliverParts.h"
@@ -243,6 +244,41 @@ TEST(SelfIntersections, SideBySideTrianglesAcrossEachOthersPlanes) {
     EXPECT_FALSE(TrianglesIntersect(flat, upright(2 + hair, 2)));  // just outside
     EXPECT_FALSE(TrianglesIntersect(upright(2, 2 + hair), flat));
     EXPECT_FALSE(TrianglesIntersect(flat, upright(2.5f, 2.5f)));
+}
+
+// A pair test asks each triangle's corners against the other's plane (six
+// orientations) and then each edge against the other triangle; an edge of
+// one against an edge of the other is one determinant whichever triangle's
+// edge test asks it, and there are nine such. So no pair needs more than 15
+// orientations, where the six edge tests asked up to 24 (18 at most were
+// seen on pairs at random in a 4 mm cube). The rods of a hyperboloid
+// passing through each other, 53 and 59 crossings a triangle at 1,600 and
+// 6,400 triangles, took 29.4 and 31.1 orientations a crossing found, the
+// pairs whose boxes overlap but do not cross included; now under 28.
+TEST(SelfIntersections, APairTestTakesEachEdgeAgainstEdgeOrientationOnce) {
+    std::mt19937 random(118);
+    std::uniform_real_distribution<float> at(0.0f, 4.0f);
+    const auto corner = [&] { return Vec3f{at(random), at(random), at(random)}; };
+    std::uint64_t crossing = 0, most = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const TriangleRecord a = MakeTriangleRecord(corner(), corner(), corner());
+        const TriangleRecord b = MakeTriangleRecord(corner(), corner(), corner());
+        const std::uint64_t before = OrientationTestCounts().tests;
+        crossing += TrianglesIntersect(a, b) ? 1 : 0;
+        most = std::max(most, OrientationTestCounts().tests - before);
+    }
+    EXPECT_GT(crossing, 400u);
+    EXPECT_LE(most, 15u);
+    for (const std::uint64_t triangles : {1600u, 6400u}) {
+        SCOPED_TRACE(triangles);
+        const TriangleMesh rods = ridgeforge::test::MakeCrossingRods(triangles);
+        const std::uint64_t before = OrientationTestCounts().tests;
+        const std::vector<std::uint32_t> hits = SelfIntersectingTriangles(rods, nullptr);
+        const std::uint64_t tests = OrientationTestCounts().tests - before;
+        const std::uint64_t pairs = hits.size() / 2;
+        EXPECT_GT(pairs, 40 * rods.TriangleCount());
+        EXPECT_LE(tests, 28 * pairs) << tests << " orientations for " << pairs << " crossings";
+    }
 }
 
 // Random neighbours, sharing a corner or an edge, with corners on a small
