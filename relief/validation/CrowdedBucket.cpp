@@ -549,7 +549,7 @@ public:
         // simplifying, fanned in runs) would pass over all its triangles for
         // each group: there each group asks a tree of turned boxes for those
         // about it.
-        if (fans.size() > 1) around_.Build(records_, std::vector<std::uint32_t>(triangles_.begin(), triangles_.end()));
+        if (fans.size() > 1) BuildAround();
         // A large group meets the triangles of the others through the
         // directions from its hub; the rest meet in the grid.
         for (std::size_t f = 0; f < fans.size(); ++f) {
@@ -997,11 +997,28 @@ private:
         return going.load();
     }
 
+    // The tree of the cell's triangles' turned boxes. A triangle with a
+    // corner beyond the floats has no box to sort by: it stays out of the
+    // tree, and every group meets it.
+    void BuildAround() {
+        std::vector<std::uint32_t> held;
+        held.reserve(triangles_.size());
+        for (std::uint32_t p = 0; p < triangles_.size(); ++p) {
+            const TriangleRecord& r = records_[triangles_[p]];
+            if (IsFinite(r.corners[0]) && IsFinite(r.corners[1]) && IsFinite(r.corners[2])) {
+                held.push_back(triangles_[p]);
+            } else {
+                unplaced_.push_back(p);
+            }
+        }
+        around_.Build(records_, std::move(held));
+    }
+
     // The positions of the triangles a large group may meet: every one of
     // the cell, or with the tree of turned boxes built, those whose boxes
     // meet the box along the group's members, which holds them all.
     ScratchVector<std::uint32_t> Around(const std::uint32_t* members, std::size_t count) {
-        ScratchVector<std::uint32_t> near;
+        ScratchVector<std::uint32_t> near(unplaced_.begin(), unplaced_.end());
         if (around_.Empty()) {
             near.resize(triangles_.size());
             std::iota(near.begin(), near.end(), 0u);
@@ -1011,7 +1028,7 @@ private:
         for (std::size_t k = 0; k < count; ++k) held[k] = triangles_[members[k]];
         std::vector<std::uint32_t> found;
         compared_ += around_.Query(TrianglesTurnedBox(records_, held), found);
-        near.reserve(found.size());
+        near.reserve(near.size() + found.size());
         for (const std::uint32_t t : found) {
             near.push_back(static_cast<std::uint32_t>(std::lower_bound(triangles_.begin(), triangles_.end(), t) -
                                                       triangles_.begin()));
@@ -1167,6 +1184,7 @@ private:
     ScratchVector<std::uint8_t> inFan_;  // of a group larger than kCrowdedCell
     std::span<const SheetLayer> layers_;
     SliverTree around_;  // of the cell's triangles, where it holds many large groups
+    ScratchVector<std::uint32_t> unplaced_;  // positions kept out of that tree
     std::atomic<std::uint64_t> compared_{0};
 };
 
