@@ -104,9 +104,10 @@ TEST(CrowdedBucket, FansInSeveralPlanesAboutOneHubCostWhatTheyTouch) {
 // holds a large group for every run. Each group meets only the needles
 // about it, and the work follows the triangles, not the groups times the
 // cell: at four times the triangles (four times the groups), under six
-// times the boxes compared and the pairs handed on, and under 60 boxes a
-// triangle (a pass over the whole cell for each group was 11 times the
-// boxes at four times the size, 170 a triangle at the larger).
+// times the boxes compared and the pairs handed on, under 60 boxes and 6
+// pairs a triangle (a pass over the whole cell for each group was 11 times
+// the boxes at four times the size, 170 boxes and 7.5 pairs a triangle at
+// the larger).
 TEST(CrowdedBucket, ManyFansInOneCellMeetOnlyWhatLiesAboutEach) {
     const TriangleMesh small = ridgeforge::test::MakeFannedTwistedPrism(4 * 96 * 8, 96),
                        large = ridgeforge::test::MakeFannedTwistedPrism(4 * 96 * 32, 96);
@@ -115,6 +116,7 @@ TEST(CrowdedBucket, ManyFansInOneCellMeetOnlyWhatLiesAboutEach) {
     EXPECT_LT(static_cast<double>(largeWork.compared), 6.0 * static_cast<double>(smallWork.compared));
     EXPECT_LT(static_cast<double>(largeWork.handed), 6.0 * static_cast<double>(smallWork.handed));
     EXPECT_LT(static_cast<double>(largeWork.compared), 60.0 * n);
+    EXPECT_LT(static_cast<double>(largeWork.handed), 6.0 * n);
 }
 
 // One cell of twelve spheres 0.02 mm apart, the sixth dented in through the
