@@ -17,12 +17,14 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <tuple>
 
 #include "mesh/ParallelChunks.h"
 #include "mesh/ScratchAllocator.h"
 #include "relief/validation/internal/MainDirection.h"
+#include "relief/validation/internal/SliverTree.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -543,6 +545,11 @@ public:
             begin = end;
         }
         if (groups < 2) return;
+        // A cell of many large groups (the sides of a twisted prism after
+        // simplifying, fanned in runs) would pass over all its triangles for
+        // each group: there each group asks a tree of turned boxes for those
+        // about it.
+        if (fans.size() > 1) BuildAround();
         // A large group meets the triangles of the others through the
         // directions from its hub; the rest meet in the grid.
         for (std::size_t f = 0; f < fans.size(); ++f) {
@@ -940,8 +947,9 @@ private:
         });
         // The other triangles are independent of each other: they go in
         // parallel chunks, each with its own list of what it found.
+        const ScratchVector<std::uint32_t> near = Around(members, count);
         std::atomic<bool> going{true};
-        ForEachChunk(triangles_.size(), kOthersChunk, [&](std::size_t begin, std::size_t end) {
+        ForEachChunk(near.size(), kOthersChunk, [&](std::size_t begin, std::size_t end) {
             std::vector<std::uint32_t> found;
             std::uint64_t compared = end - begin;
             const auto pairClass = [&](std::size_t c, std::uint32_t q) {
@@ -978,7 +986,8 @@ private:
                 }
                 return true;
             };
-            for (auto q = static_cast<std::uint32_t>(begin); q < end && going.load(std::memory_order_relaxed); ++q) {
+            for (std::size_t i = begin; i < end && going.load(std::memory_order_relaxed); ++i) {
+                const std::uint32_t q = near[i];
                 if (group_[q] == fanGroup || (inFan_[q] != 0 && group_[q] < fanGroup)) continue;
                 if (!meet(q)) going.store(false, std::memory_order_relaxed);
             }
@@ -986,6 +995,46 @@ private:
             Hand(found);
         });
         return going.load();
+    }
+
+    // The tree of the cell's triangles' turned boxes. A triangle with a
+    // corner beyond the floats has no box to sort by: it stays out of the
+    // tree, and every group meets it.
+    void BuildAround() {
+        std::vector<std::uint32_t> held;
+        held.reserve(triangles_.size());
+        for (std::uint32_t p = 0; p < triangles_.size(); ++p) {
+            const TriangleRecord& r = records_[triangles_[p]];
+            if (IsFinite(r.corners[0]) && IsFinite(r.corners[1]) && IsFinite(r.corners[2])) {
+                held.push_back(triangles_[p]);
+            } else {
+                unplaced_.push_back(p);
+            }
+        }
+        around_.Build(records_, std::move(held));
+    }
+
+    // The positions of the triangles a large group may meet: every one of
+    // the cell, or with the tree of turned boxes built, those whose boxes
+    // meet the box along the group's members, which holds them all.
+    ScratchVector<std::uint32_t> Around(const std::uint32_t* members, std::size_t count) {
+        ScratchVector<std::uint32_t> near(unplaced_.begin(), unplaced_.end());
+        if (around_.Empty()) {
+            near.resize(triangles_.size());
+            std::iota(near.begin(), near.end(), 0u);
+            return near;
+        }
+        ScratchVector<std::uint32_t> held(count);
+        for (std::size_t k = 0; k < count; ++k) held[k] = triangles_[members[k]];
+        std::vector<std::uint32_t> found;
+        compared_ += around_.Query(TrianglesTurnedBox(records_, held), found);
+        near.reserve(near.size() + found.size());
+        for (const std::uint32_t t : found) {
+            near.push_back(static_cast<std::uint32_t>(std::lower_bound(triangles_.begin(), triangles_.end(), t) -
+                                                      triangles_.begin()));
+        }
+        std::sort(near.begin(), near.end());
+        return near;
     }
 
     // A chunk's findings added to the caller's list.
@@ -1134,6 +1183,8 @@ private:
     ScratchVector<std::uint32_t> group_;
     ScratchVector<std::uint8_t> inFan_;  // of a group larger than kCrowdedCell
     std::span<const SheetLayer> layers_;
+    SliverTree around_;  // of the cell's triangles, where it holds many large groups
+    ScratchVector<std::uint32_t> unplaced_;  // positions kept out of that tree
     std::atomic<std::uint64_t> compared_{0};
 };
 

@@ -132,6 +132,28 @@ TurnedBox TriangleTurnedBox(const TriangleRecord& triangle) {
     return box;
 }
 
+TurnedBox TrianglesTurnedBox(std::span<const TriangleRecord> records, std::span<const std::uint32_t> triangles) {
+    MainDirection main;
+    Vec3d normals{}, firstNormal{};
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const TriangleRecord& r = records[triangles[i]];
+        main.AddLongestEdge(r.corners);
+        const Vec3d n = Unit(Normal(r));
+        if (i == 0) firstNormal = n;
+        normals += Dot(n, firstNormal) < 0.0 ? -n : n;
+    }
+    Vec3d mainAxes[3];
+    main.Frame(mainAxes);
+    TurnedBox box;
+    FrameAlong(mainAxes[0], Unit(normals), box.axes);
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        Vec3d low, high;
+        FrameBox(records[triangles[i]].corners, box.axes, low, high);
+        Widen(box, low, high, i == 0);
+    }
+    return box;
+}
+
 void SliverTree::Build(std::span<const TriangleRecord> records, std::vector<std::uint32_t> triangles) {
     records_ = records;
     triangles_ = std::move(triangles);
@@ -144,24 +166,7 @@ void SliverTree::Build(std::span<const TriangleRecord> records, std::vector<std:
 std::uint32_t SliverTree::BuildNode(std::uint32_t first, std::uint32_t count) {
     const auto at = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back();
-    MainDirection main;
-    Vec3d normals{}, firstNormal{};
-    for (std::uint32_t i = first; i < first + count; ++i) {
-        const TriangleRecord& r = records_[triangles_[i]];
-        main.AddLongestEdge(r.corners);
-        const Vec3d n = Unit(Normal(r));
-        if (i == first) firstNormal = n;
-        normals += Dot(n, firstNormal) < 0.0 ? -n : n;
-    }
-    Vec3d mainAxes[3];
-    main.Frame(mainAxes);
-    TurnedBox box;
-    FrameAlong(mainAxes[0], Unit(normals), box.axes);
-    for (std::uint32_t i = first; i < first + count; ++i) {
-        Vec3d low, high;
-        FrameBox(records_[triangles_[i]].corners, box.axes, low, high);
-        Widen(box, low, high, i == first);
-    }
+    const TurnedBox box = TrianglesTurnedBox(records_, std::span(triangles_).subspan(first, count));
     nodes_[at].box = box;
     const PlacedBox placed = Place(box);
     nodes_[at].centre = placed.centre;

@@ -1,9 +1,11 @@
 // The self-intersection search and validation on parts of long slivers whose
 // boxes overlap by the hundred (skew rods on a hyperboloid, rods crossing in
 // pairs, a rod of needles holding a row of cavities, a twisted prism, one
-// whose sides are fans of 24 needles as a simplifier leaves them, and rods
-// in both families of lines of a hyperboloid, each passing through the rods
-// of the other family, whose 58 crossing pairs a triangle all count), at
+// whose sides are fans of 24 needles as a simplifier leaves them, one of
+// fans of 96 as it leaves a million triangles (a crowded cell holding a fan
+// for every run of the sides), and rods in both families of lines of a
+// hyperboloid, each passing through the rods of the other family, whose 58
+// crossing pairs a triangle all count), at
 // 6,000, 25,000 and 100,000 triangles, each beside a sphere of as many. Their
 // time should follow their size as the sphere's does: 4 times the triangles,
 // at most about 6 times the time. The counters give the crossing pairs found
@@ -28,7 +30,8 @@ enum Family : std::int64_t {
     kTwistedPrism,
     kFannedTwistedPrism,
     kRodsThroughRods,
-    kSphere
+    kSphere,
+    kWideFannedTwistedPrism
 };
 
 mesh::TriangleMesh MakeFamily(std::int64_t family, std::uint32_t triangles) {
@@ -45,6 +48,8 @@ mesh::TriangleMesh MakeFamily(std::int64_t family, std::uint32_t triangles) {
             return test::MakeFannedTwistedPrism(triangles, 24);
         case kRodsThroughRods:
             return test::MakeCrossingRods(std::uint64_t{triangles});
+        case kWideFannedTwistedPrism:
+            return test::MakeFannedTwistedPrism(triangles, 96);
         default:
             return test::MakeRingSphereOf(triangles, 20.0f);
     }
@@ -52,7 +57,8 @@ mesh::TriangleMesh MakeFamily(std::int64_t family, std::uint32_t triangles) {
 
 void Families(benchmark::internal::Benchmark* b) {
     b->ArgNames({"family", "triangles"});
-    b->ArgsProduct({{kSkewRods, kCrossingRods, kSliverRod, kTwistedPrism, kFannedTwistedPrism, kRodsThroughRods, kSphere},
+    b->ArgsProduct({{kSkewRods, kCrossingRods, kSliverRod, kTwistedPrism, kFannedTwistedPrism, kRodsThroughRods, kSphere,
+                     kWideFannedTwistedPrism},
                     {6000, 25000, 100000}});
 }
 

@@ -37,6 +37,11 @@ bool IsSliver(const TriangleRecord& triangle);
 // A triangle's box along its longest edge and its normal.
 TurnedBox TriangleTurnedBox(const TriangleRecord& triangle);
 
+// The box of several triangles along the main direction of their longest
+// edges, its second axis along their mean normal: as thin as a ribbon or a
+// fan of slivers lying side by side.
+TurnedBox TrianglesTurnedBox(std::span<const TriangleRecord> records, std::span<const std::uint32_t> triangles);
+
 class SliverTree {
 public:
     void Build(std::span<const TriangleRecord> records, std::vector<std::uint32_t> triangles);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/SliverParts.h"
 #include "testing/StressParts.h"
 
 using namespace ridgeforge::mesh;
@@ -50,6 +51,18 @@ CellWork SearchAsOneCell(const TriangleMesh& m) {
     return work;
 }
 
+// At four times the triangles, under six times the boxes compared and the
+// pairs handed on, and under `boxes` and `pairs` per triangle of the larger.
+void ExpectWorkFollowsTheTriangles(const TriangleMesh& small, const TriangleMesh& large, double boxes, double pairs,
+                                   const std::string& name) {
+    const CellWork smallWork = SearchAsOneCell(small), largeWork = SearchAsOneCell(large);
+    const double n = static_cast<double>(large.TriangleCount());
+    EXPECT_LT(static_cast<double>(largeWork.compared), 6.0 * static_cast<double>(smallWork.compared)) << name;
+    EXPECT_LT(static_cast<double>(largeWork.handed), 6.0 * static_cast<double>(smallWork.handed)) << name;
+    EXPECT_LT(static_cast<double>(largeWork.compared), boxes * n) << name;
+    EXPECT_LT(static_cast<double>(largeWork.handed), pairs * n) << name;
+}
+
 }  // namespace
 
 // Parts whose triangles share one cell by the thousand but touch few
@@ -71,14 +84,7 @@ TEST(CrowdedBucket, WorkFollowsThePairsThatTouchNotTheCrowd) {
         {"opposed fan square", MakeOpposedFanSquare(20.0f, 1200), MakeOpposedFanSquare(20.0f, 4800)},
         {"sliver box", MakeSliverBox(200), MakeSliverBox(800)},
     };
-    for (const Part& part : parts) {
-        const CellWork small = SearchAsOneCell(part.small), large = SearchAsOneCell(part.large);
-        const double n = static_cast<double>(part.large.TriangleCount());
-        EXPECT_LT(static_cast<double>(large.compared), 6.0 * static_cast<double>(small.compared)) << part.name;
-        EXPECT_LT(static_cast<double>(large.handed), 6.0 * static_cast<double>(small.handed)) << part.name;
-        EXPECT_LT(static_cast<double>(large.compared), 200.0 * n) << part.name;
-        EXPECT_LT(static_cast<double>(large.handed), 10.0 * n) << part.name;
-    }
+    for (const Part& part : parts) ExpectWorkFollowsTheTriangles(part.small, part.large, 200.0, 10.0, part.name);
 }
 
 // A box whose three faces at one corner are each a fan from that corner, in
@@ -89,13 +95,23 @@ TEST(CrowdedBucket, WorkFollowsThePairsThatTouchNotTheCrowd) {
 // compared and 10 pairs handed on per triangle (all the pairs of one fan
 // with another were 300 per triangle at the smaller size).
 TEST(CrowdedBucket, FansInSeveralPlanesAboutOneHubCostWhatTheyTouch) {
-    const TriangleMesh small = ridgeforge::test::MakeHubFannedBox(200), large = ridgeforge::test::MakeHubFannedBox(800);
-    const CellWork smallWork = SearchAsOneCell(small), largeWork = SearchAsOneCell(large);
-    const double n = static_cast<double>(large.TriangleCount());
-    EXPECT_LT(static_cast<double>(largeWork.compared), 6.0 * static_cast<double>(smallWork.compared));
-    EXPECT_LT(static_cast<double>(largeWork.handed), 6.0 * static_cast<double>(smallWork.handed));
-    EXPECT_LT(static_cast<double>(largeWork.compared), 200.0 * n);
-    EXPECT_LT(static_cast<double>(largeWork.handed), 10.0 * n);
+    ExpectWorkFollowsTheTriangles(ridgeforge::test::MakeHubFannedBox(200), ridgeforge::test::MakeHubFannedBox(800),
+                                  200.0, 10.0, "hub-fanned box");
+}
+
+// A twisted prism as a simplifier leaves it at a million triangles, each
+// side a run of 96 steps joined by two fans of 98 needles, so that one cell
+// holds a large group for every run. Each group meets only the needles
+// about it, and the work follows the triangles, not the groups times the
+// cell: at four times the triangles (four times the groups), under six
+// times the boxes compared and the pairs handed on, under 60 boxes and 6
+// pairs a triangle (a pass over the whole cell for each group was 11 times
+// the boxes at four times the size, 170 boxes and 7.5 pairs a triangle at
+// the larger).
+TEST(CrowdedBucket, ManyFansInOneCellMeetOnlyWhatLiesAboutEach) {
+    ExpectWorkFollowsTheTriangles(ridgeforge::test::MakeFannedTwistedPrism(4 * 96 * 8, 96),
+                                  ridgeforge::test::MakeFannedTwistedPrism(4 * 96 * 32, 96), 60.0, 6.0,
+                                  "fanned twisted prism");
 }
 
 // One cell of twelve spheres 0.02 mm apart, the sixth dented in through the
