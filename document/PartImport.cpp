@@ -99,13 +99,13 @@ bool CRidgeforgeDoc::ImportPart(const CString& path) {
     }
 }
 
-bool CRidgeforgeDoc::ReadPartOffThread(const CString& path, mesh::StlImportResult& result,
-                                       mesh::ValidationReport& validation, double& readMilliseconds) {
+bool CRidgeforgeDoc::ReadPartOffThread(const CString& path, PartRead& read) {
     const CString name = WideFromPath(PathFromWide(path).filename());
     const CString paneBefore = informationText;
     const InfoKind paneKindBefore = informationKind;
     const InformationSource sourceBefore = informationSource;
     const bool resultHiddenBefore = resultMessageHidden;
+    const std::int32_t cells = occupancyCells;
     StepSeen step;
     std::string shownStep;
     bool stopped = false;
@@ -119,15 +119,25 @@ bool CRidgeforgeDoc::ReadPartOffThread(const CString& path, mesh::StlImportResul
                 mesh::CancelContext context;
                 context.callback = &progress;
                 const auto start = std::chrono::steady_clock::now();
-                result = mesh::LoadStlFile(PathFromWide(path), document_internal::PartImportOptions(), &context);
-                readMilliseconds =
+                read.result = mesh::LoadStlFile(PathFromWide(path), document_internal::PartImportOptions(), &context);
+                read.milliseconds =
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-                if (!result.ok) return;
+                if (!read.result.ok) return;
                 // The check is the costliest step of taking a part over:
                 // made before the old part goes, a stop or a lack of memory
                 // for it leaves the document as it was.
                 context.stageName = "Checking the mesh";
-                validation = mesh::ValidateMesh(result.mesh, PartValidationOptions(), &context);
+                read.validation = mesh::ValidateMesh(read.result.mesh, PartValidationOptions(), &context);
+                // The copies and the print check's grid take seconds of a
+                // part of millions of triangles too. A part just read is not
+                // turned yet.
+                context.stageName = "Taking the part over";
+                mesh::ThrowIfStopped(&context);
+                read.working = read.result.mesh;
+                mesh::ApplyTransform(read.working, mesh::Transform::Identity());
+                mesh::ThrowIfStopped(&context);
+                read.forPipeline = read.working;
+                if (!read.occupancy.Build(read.working, cells, progress)) mesh::ThrowIfStopped(&context);
             },
             [&](const std::atomic<bool>&) {
                 const std::string now = step.Get();
@@ -140,8 +150,7 @@ bool CRidgeforgeDoc::ReadPartOffThread(const CString& path, mesh::StlImportResul
     }
     if (!stopped) return true;
     openStopped = true;
-    result = mesh::StlImportResult{};
-    validation = mesh::ValidationReport{};
+    read = PartRead{};
     // The pane goes back to what it said before the read.
     ShowInformation(paneBefore, paneKindBefore, sourceBefore);
     resultMessageHidden = resultHiddenBefore;
@@ -156,12 +165,10 @@ bool CRidgeforgeDoc::ReadAndAdoptPart(const CString& path, bool& committed) {
     // Taken before the read: a file changed while it is read then differs
     // from its stamp, and a save keeps the part that was read.
     const std::optional<platform::FileStamp> stamp = platform::StampOfFile(PathFromWide(path));
-    mesh::StlImportResult result;
-    mesh::ValidationReport validation;
-    double milliseconds = 0.0;
-    if (!ReadPartOffThread(path, result, validation, milliseconds)) return false;
-    if (!result.ok) {
-        const CString error = Utf8ToCString(result.error);
+    PartRead read;
+    if (!ReadPartOffThread(path, read)) return false;
+    if (!read.result.ok) {
+        const CString error = Utf8ToCString(read.result.error);
         Log(L"Import failed: " + error, LogKind::Error);
         ShowOpenFailure(L"This file could not be opened.\n" + error);
         return false;
@@ -170,31 +177,37 @@ bool CRidgeforgeDoc::ReadAndAdoptPart(const CString& path, bool& committed) {
     // check was made of.
     committed = true;
     DeleteContents();
-    partAsLoaded = std::move(result.mesh);
+    partAsLoaded = std::move(read.result.mesh);
     orientation = mesh::Transform::Identity();
-    importReport = std::move(result.report);
+    workingPart = std::move(read.working);
+    importReport = std::move(read.result.report);
     partName = path;
     partFileStamp = stamp;
     LogText(mesh::FormatImportReport(importReport));
-    if (DetailedLog()) Log(FormatText("Imported in %.0f ms.", milliseconds), LogKind::Auto);
-    AdoptImportedMesh(std::move(validation));
+    if (DetailedLog()) Log(FormatText("Imported in %.0f ms.", read.milliseconds), LogKind::Auto);
+    AdoptImportedMesh(std::move(read.validation), std::move(read.forPipeline), std::move(read.occupancy));
     return true;
 }
 
 void CRidgeforgeDoc::AdoptImportedMesh() {
     workingPart = partAsLoaded;
     mesh::ApplyTransform(workingPart, orientation);
-    AdoptImportedMesh(mesh::ValidateMesh(workingPart, PartValidationOptions()));
+    mesh::ValidationReport validation = mesh::ValidateMesh(workingPart, PartValidationOptions());
+    mesh::OccupancyGrid occupancy;
+    occupancy.Build(workingPart, occupancyCells);
+    AdoptImportedMesh(std::move(validation), workingPart, std::move(occupancy));
 }
 
-void CRidgeforgeDoc::AdoptImportedMesh(mesh::ValidationReport validation) {
-    workingPart = partAsLoaded;
-    mesh::ApplyTransform(workingPart, orientation);
-    pipeline.SetSourceMesh(workingPart, document_internal::CountsFromCheck(validation));
+void CRidgeforgeDoc::AdoptImportedMesh(mesh::ValidationReport validation, mesh::TriangleMesh forPipeline,
+                                       mesh::OccupancyGrid occupancy) {
+    pipeline.SetSourceMesh(std::move(forPipeline), document_internal::CountsFromCheck(validation));
     printability = mesh::PrintabilityReport{};
     lastShownMesh = nullptr;
     ClearInformationPane();
-    RecomputePrintCheck();
+    // As RecomputePrintCheck, with the grid made already.
+    occupancyGrid = std::move(occupancy);
+    printCheckCache.valid = false;
+    if (!occupancyGrid.IsEmpty() && DetailedLog()) LogText(mesh::FormatOccupancyGridReport(occupancyGrid));
     partValidation = std::move(validation);
     LogText(mesh::FormatValidationReport(partValidation));
     FitPlacementToPart();

@@ -218,9 +218,12 @@ public:
     // ---- Parts, test shapes and projects
     bool ImportPart(const CString& path);
     void AdoptImportedMesh();
-    // As AdoptImportedMesh, with the validation of the working part already
-    // made (before the document let go of its old part).
-    void AdoptImportedMesh(mesh::ValidationReport validation);
+    // The rest of AdoptImportedMesh once the working part is in place, with
+    // what is made of it already made: its validation, the pipeline's copy
+    // and the print check's grid (for a part read from a file, off the
+    // window's thread and before the document let go of its old part).
+    void AdoptImportedMesh(mesh::ValidationReport validation, mesh::TriangleMesh forPipeline,
+                           mesh::OccupancyGrid occupancy);
     void OnTestCube();
     void OnTestCylinder();
     void OnTestSphere();
@@ -433,12 +436,21 @@ private:
     void ReportOutOfMemory(const CString& step, const CString& outcome);
     // ImportPart without its guard.
     bool ReadAndAdoptPart(const CString& path, bool& committed);
-    // Reads the file and checks the part on a thread of its own, the step
-    // shown in the Information pane, and gives how long the read alone took;
-    // false after a stop, which the log tells and which leaves the document
-    // and the pane as they were.
-    bool ReadPartOffThread(const CString& path, mesh::StlImportResult& result, mesh::ValidationReport& validation,
-                           double& readMilliseconds);
+    // What the reading thread hands over: the file's part and its report,
+    // and what the document makes of the part, made there too so that the
+    // window's thread only moves them in.
+    struct PartRead {
+        mesh::StlImportResult result;
+        mesh::ValidationReport validation;
+        mesh::TriangleMesh working;
+        mesh::TriangleMesh forPipeline;
+        mesh::OccupancyGrid occupancy;
+        double milliseconds = 0.0;  // the read alone
+    };
+    // Reads the file, checks the part and makes the rest on a thread of its
+    // own, the step shown in the Information pane; false after a stop, which
+    // the log tells and which leaves the document and the pane as they were.
+    bool ReadPartOffThread(const CString& path, PartRead& read);
     // LoadHeightMap without its guard.
     bool LoadHeightMapFile(const CString& path);
     // The input-mesh and check commands without their guards.

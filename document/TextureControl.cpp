@@ -55,6 +55,37 @@ const wchar_t* const kNormalMapQuestion =
     L"up the image (OpenGL style, the common one)\nNo:   convert it, green pointing down the image (DirectX "
     L"style)\nCancel:  use the image as it is";
 
+// Decodes the image on a thread of its own, as a part is read: decoding the
+// largest image takes seconds, during which the windows paint, the pane says
+// what is done and Escape stops it. False after a stop, which the log tells
+// and which leaves the document and the pane as they were (a project being
+// opened then opens without its image, as when the image is missing).
+bool DecodeOffThread(CRidgeforgeDoc& doc, const CString& path, mesh::HeightMapImage& image) {
+    const CString paneBefore = doc.informationText;
+    const InfoKind paneKindBefore = doc.informationKind;
+    const CRidgeforgeDoc::InformationSource sourceBefore = doc.informationSource;
+    const bool resultHiddenBefore = doc.resultMessageHidden;
+    bool shown = false;
+    const bool stopped = doc.RunWithProgress(
+        [&](const std::atomic<bool>& stop) {
+            image = mesh::LoadHeightMapImage(PathFromWide(path), mesh::SrgbDecoding::Never,
+                                             [&stop] { return stop.load(); });
+        },
+        [&](const std::atomic<bool>&) {
+            if (shown) return;
+            shown = true;
+            doc.ShowInformation(
+                L"Loading " + WideFromPath(PathFromWide(path).filename()) + L"\nDecoding the image. Esc stops it.",
+                InfoKind::Good, CRidgeforgeDoc::InformationSource::Image);
+        });
+    if (!stopped) return true;
+    image = mesh::HeightMapImage{};
+    doc.ShowInformation(paneBefore, paneKindBefore, sourceBefore);
+    doc.resultMessageHidden = resultHiddenBefore;
+    doc.Log(L"Loading height map: stopped. The image was not loaded.", LogKind::Warning);
+    return false;
+}
+
 }  // namespace
 
 std::vector<int> document_internal::LayersInUse(const mesh::Projection& projection) {
@@ -91,7 +122,8 @@ bool CRidgeforgeDoc::LoadHeightMapFile(const CString& path) {
     // Taken before the read, as the part's: a file changed while it is read
     // then differs from its stamp, and a save keeps the image in use.
     const std::optional<platform::FileStamp> stamp = platform::StampOfFile(PathFromWide(path));
-    mesh::HeightMapImage image = mesh::LoadHeightMapImage(PathFromWide(path), mesh::SrgbDecoding::Never);
+    mesh::HeightMapImage image;
+    if (!DecodeOffThread(*this, path, image)) return false;
     LogText(mesh::DescribeHeightMapImage(image));
     if (!image.ok) {
         ShowInformation(L"This image could not be loaded.\n" + Utf8ToCString(image.error), InfoKind::Problem,

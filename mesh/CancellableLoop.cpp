@@ -3,10 +3,17 @@
 #include <chrono>
 #include <string>
 
+#include "mesh/StopLooks.h"
+
 namespace ridgeforge::mesh {
 namespace {
 
 std::atomic<CancelContext*> current{nullptr};
+std::atomic<const LookWatcher*> lookWatcher{nullptr};
+
+void TellLook(const CancelContext& context) {
+    if (const LookWatcher* watcher = lookWatcher.load(std::memory_order_relaxed)) (*watcher)(context.stageName);
+}
 
 std::int64_t SteadyNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -29,6 +36,8 @@ bool AskUnlessBusy(CancelContext& context) {
 
 }  // namespace
 
+void WatchStopLooks(const LookWatcher* watcher) { lookWatcher.store(watcher); }
+
 CancelContext* CurrentCancelContext() { return current.load(); }
 
 ScopedCancelContext::ScopedCancelContext(CancelContext& context) : previous_(current.exchange(&context)) {}
@@ -39,6 +48,7 @@ bool PollCancel() { return PollCancel(current.load()); }
 
 bool PollCancel(CancelContext* context) {
     if (context == nullptr) return false;
+    TellLook(*context);
     if (context->stop.load()) return true;
     if (!CallbackUsable(*context)) return false;
     const std::uint32_t n = context->counter.fetch_add(1);
@@ -48,6 +58,7 @@ bool PollCancel(CancelContext* context) {
 
 bool AskCancel(CancelContext* context) {
     if (context == nullptr) return false;
+    TellLook(*context);
     if (context->stop.load()) return true;
     if (!CallbackUsable(*context)) return false;
     return AskUnlessBusy(*context);
@@ -55,6 +66,7 @@ bool AskCancel(CancelContext* context) {
 
 bool AskCancelByClock(CancelContext* context) {
     if (context == nullptr) return false;
+    TellLook(*context);
     if (context->stop.load()) return true;
     if (!CallbackUsable(*context)) return false;
     constexpr std::int64_t kGap = 10'000'000;
@@ -69,6 +81,7 @@ void EnterCancellableStage(const char* stageName) {
     CancelContext* context = current.load();
     if (context == nullptr) return;
     context->stageName = stageName;
+    TellLook(*context);
     if (context->stop.load()) throw Stopped{};
     if (!CallbackUsable(*context)) return;
     bool goOn = true;

@@ -23,6 +23,8 @@
 #include <execution>
 #include <numeric>
 
+#include "mesh/AskingChunks.h"
+#include "mesh/MeshAsking.h"
 #include "mesh/ParallelChunks.h"
 #include "mesh/SharedUnionFind.h"
 
@@ -35,13 +37,18 @@ constexpr std::size_t kBlockVertices = 4096;
 constexpr std::size_t kParallelItems = std::size_t{1} << 16;
 constexpr std::uint32_t kLeftOut = 0xFFFFFFFFu;
 
-// Runs block(first, last) over blocks of vertices, on the calling thread when `serial`.
+// The items of a serial pass between two asks of a context handed down:
+// some milliseconds of work on a loaded machine.
+constexpr std::size_t kItemsBetweenAsks = std::size_t{1} << 16;
+
+// Runs block(first, last) over blocks of vertices, on the calling thread when
+// `serial` (a small mesh), else asking `cancel` before each block.
 template <typename Body>
-void ForEachVertexBlock(std::size_t vertexCount, bool serial, const Body& block) {
+void ForEachVertexBlock(std::size_t vertexCount, bool serial, const Body& block, CancelContext* cancel = nullptr) {
     if (serial) {
         block(std::size_t{0}, vertexCount);
     } else {
-        ForEachChunk(vertexCount, kBlockVertices, block);
+        ForEachChunkAsking(vertexCount, kBlockVertices, cancel, block);
     }
 }
 
@@ -50,7 +57,7 @@ void ForEachVertexBlock(std::size_t vertexCount, bool serial, const Body& block)
 // points at the triangle's three; entry(corners, t, k) is what the row holds.
 template <typename Entry, typename VertexOf, typename MakeEntry>
 void GroupByVertex(const TriangleCorners& source, const VertexOf& vertexOf, const MakeEntry& entry,
-                   VertexRows<Entry>& rows) {
+                   VertexRows<Entry>& rows, CancelContext* cancel = nullptr) {
     const std::size_t vertexCount = source.VertexCount();
     const std::size_t triangles = source.TriangleCount();
     rows.offsets.assign(vertexCount + 1, 0);
@@ -60,26 +67,32 @@ void GroupByVertex(const TriangleCorners& source, const VertexOf& vertexOf, cons
     }
     source.Visit([&](const auto& cornersOf, const auto& uses) {
         std::uint32_t* const offsets = rows.offsets.data();
-        for (std::size_t t = 0; t < triangles; ++t) {
-            if (!uses(t)) continue;
-            const std::uint32_t* corners = cornersOf(t);
-            for (std::size_t k = 0; k < 3; ++k) {
-                const std::uint32_t v = vertexOf(corners, k);
-                if (v != kLeftOut) ++offsets[v + 1];
+        ForEachStretchAsking(triangles, kItemsBetweenAsks, cancel, [&](std::size_t first, std::size_t last) {
+            for (std::size_t t = first; t < last; ++t) {
+                if (!uses(t)) continue;
+                const std::uint32_t* corners = cornersOf(t);
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const std::uint32_t v = vertexOf(corners, k);
+                    if (v != kLeftOut) ++offsets[v + 1];
+                }
             }
-        }
-        for (std::size_t v = 0; v < vertexCount; ++v) offsets[v + 1] += offsets[v];
+        });
+        ForEachStretchAsking(vertexCount, kItemsBetweenAsks, cancel, [&](std::size_t first, std::size_t last) {
+            for (std::size_t v = first; v < last; ++v) offsets[v + 1] += offsets[v];
+        });
         rows.entries.resize(offsets[vertexCount]);
         Entry* const entries = rows.entries.data();
         std::vector<std::uint32_t> next(rows.offsets.begin(), rows.offsets.end() - 1);
-        for (std::size_t t = 0; t < triangles; ++t) {
-            if (!uses(t)) continue;
-            const std::uint32_t* corners = cornersOf(t);
-            for (std::size_t k = 0; k < 3; ++k) {
-                const std::uint32_t v = vertexOf(corners, k);
-                if (v != kLeftOut) entries[next[v]++] = entry(corners, t, k);
+        ForEachStretchAsking(triangles, kItemsBetweenAsks, cancel, [&](std::size_t first, std::size_t last) {
+            for (std::size_t t = first; t < last; ++t) {
+                if (!uses(t)) continue;
+                const std::uint32_t* corners = cornersOf(t);
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const std::uint32_t v = vertexOf(corners, k);
+                    if (v != kLeftOut) entries[next[v]++] = entry(corners, t, k);
+                }
             }
-        }
+        });
     });
 }
 
@@ -135,7 +148,9 @@ void BuildVertexTriangles(const TriangleCorners& corners, VertexRows<std::uint32
         [](const std::uint32_t*, std::size_t t, std::size_t) { return static_cast<std::uint32_t>(t); }, rows);
 }
 
-VertexRows<EdgeSide> BuildEdgeSides(const TriangleCorners& corners) {
+VertexRows<EdgeSide> BuildEdgeSides(const TriangleCorners& corners) { return BuildEdgeSides(corners, nullptr); }
+
+VertexRows<EdgeSide> BuildEdgeSides(const TriangleCorners& corners, CancelContext* cancel) {
     const std::size_t vertexCount = corners.VertexCount();
     const auto next = [](const std::uint32_t* c, std::size_t k) { return c[k == 2 ? 0 : k + 1]; };
     VertexRows<EdgeSide> rows;
@@ -148,13 +163,16 @@ VertexRows<EdgeSide> BuildEdgeSides(const TriangleCorners& corners) {
         [&](const std::uint32_t* c, std::size_t t, std::size_t k) {
             return EdgeSide{std::max(c[k], next(c, k)), static_cast<std::uint32_t>(3 * t + k)};
         },
-        rows);
-    ForEachVertexBlock(vertexCount, rows.entries.size() < kParallelItems, [&rows](std::size_t first, std::size_t last) {
-        for (std::size_t v = first; v < last; ++v) {
-            std::sort(rows.entries.data() + rows.offsets[v], rows.entries.data() + rows.offsets[v + 1],
-                      [](const EdgeSide& x, const EdgeSide& y) { return x.larger < y.larger; });
-        }
-    });
+        rows, cancel);
+    ForEachVertexBlock(
+        vertexCount, rows.entries.size() < kParallelItems,
+        [&rows](std::size_t first, std::size_t last) {
+            for (std::size_t v = first; v < last; ++v) {
+                std::sort(rows.entries.data() + rows.offsets[v], rows.entries.data() + rows.offsets[v + 1],
+                          [](const EdgeSide& x, const EdgeSide& y) { return x.larger < y.larger; });
+            }
+        },
+        cancel);
     return rows;
 }
 
@@ -217,20 +235,22 @@ bool UnionFind::Join(std::uint32_t a, std::uint32_t b) {
 namespace {
 
 // Numbers the pieces of the joined sets in the order of each piece's first triangle.
-Components NumberPieces(const TriangleMesh& mesh, UnionFind& sets, bool byVertex) {
+Components NumberPieces(const TriangleMesh& mesh, UnionFind& sets, bool byVertex, CancelContext* cancel = nullptr) {
     Components pieces;
     const std::size_t triangles = mesh.indices.size() / 3;
     constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     std::vector<std::uint32_t> pieceOfRoot(byVertex ? mesh.vertices.size() : triangles, kNone);
     pieces.ofTriangle.resize(triangles);
-    for (std::size_t t = 0; t < triangles; ++t) {
-        const std::uint32_t root = sets.Find(byVertex ? mesh.indices[3 * t] : static_cast<std::uint32_t>(t));
-        if (pieceOfRoot[root] == kNone) {
-            pieceOfRoot[root] = static_cast<std::uint32_t>(pieces.root.size());
-            pieces.root.push_back(root);
+    ForEachStretchAsking(triangles, kItemsBetweenAsks, cancel, [&](std::size_t first, std::size_t last) {
+        for (std::size_t t = first; t < last; ++t) {
+            const std::uint32_t root = sets.Find(byVertex ? mesh.indices[3 * t] : static_cast<std::uint32_t>(t));
+            if (pieceOfRoot[root] == kNone) {
+                pieceOfRoot[root] = static_cast<std::uint32_t>(pieces.root.size());
+                pieces.root.push_back(root);
+            }
+            pieces.ofTriangle[t] = pieceOfRoot[root];
         }
-        pieces.ofTriangle[t] = pieceOfRoot[root];
-    }
+    });
     return pieces;
 }
 
@@ -252,9 +272,16 @@ Components FindComponents(const TriangleMesh& mesh, const std::vector<SortedEdge
     return NumberPieces(mesh, sets, false);
 }
 
-std::uint64_t CountBodies(const TriangleMesh& mesh) {
-    if (mesh.indices.empty()) return 0;
-    return FindComponents(mesh, JoinThrough::SharedVertices).Count();
+std::uint64_t CountBodies(const TriangleMesh& mesh) { return CountBodies(mesh, nullptr); }
+
+std::uint64_t CountBodies(const TriangleMesh& mesh, CancelContext* cancel) {
+    if (mesh.indices.empty() || !IsValidMesh(mesh)) return 0;
+    // FindComponents through shared vertices, asking between stretches.
+    UnionFind sets(mesh.vertices.size());
+    ForEachStretchAsking(mesh.indices.size() / 3, kItemsBetweenAsks, cancel, [&](std::size_t first, std::size_t last) {
+        for (std::size_t t = first; t < last; ++t) sets.JoinTriangle(&mesh.indices[3 * t]);
+    });
+    return NumberPieces(mesh, sets, true, cancel).Count();
 }
 
 std::vector<SortedEdge> BuildSortedEdgeKeys(const TriangleMesh& mesh) {
@@ -339,22 +366,26 @@ EdgeCounts SortedEdgeStatistics(const TriangleMesh& mesh) {
 // The counts of each block of rows summed in block order; joinRun(i, j) is
 // called on every run [i, j) of one edge's sides.
 template <typename JoinRun>
-EdgeCounts CountRows(const VertexRows<EdgeSide>& rows, std::size_t vertexCount, const JoinRun& joinRun) {
+EdgeCounts CountRows(const VertexRows<EdgeSide>& rows, std::size_t vertexCount, const JoinRun& joinRun,
+                     CancelContext* cancel = nullptr) {
     // One block at least: a serial pass hands the whole range to block 0.
     std::vector<EdgeCounts> blocks(std::max<std::size_t>(1, (vertexCount + kBlockVertices - 1) / kBlockVertices));
-    ForEachVertexBlock(vertexCount, rows.entries.size() < kParallelItems, [&](std::size_t first, std::size_t last) {
-        EdgeCounts& block = blocks[first / kBlockVertices];
-        for (std::size_t v = first; v < last; ++v) {
-            const std::uint32_t end = rows.offsets[v + 1];
-            for (std::uint32_t i = rows.offsets[v]; i < end;) {
-                std::uint32_t j = i + 1;
-                while (j < end && rows.entries[j].larger == rows.entries[i].larger) ++j;
-                CountEdge(block, j - i);
-                joinRun(i, j);
-                i = j;
+    ForEachVertexBlock(
+        vertexCount, rows.entries.size() < kParallelItems,
+        [&](std::size_t first, std::size_t last) {
+            EdgeCounts& block = blocks[first / kBlockVertices];
+            for (std::size_t v = first; v < last; ++v) {
+                const std::uint32_t end = rows.offsets[v + 1];
+                for (std::uint32_t i = rows.offsets[v]; i < end;) {
+                    std::uint32_t j = i + 1;
+                    while (j < end && rows.entries[j].larger == rows.entries[i].larger) ++j;
+                    CountEdge(block, j - i);
+                    joinRun(i, j);
+                    i = j;
+                }
             }
-        }
-    });
+        },
+        cancel);
     EdgeCounts counts;
     for (const EdgeCounts& block : blocks) {
         counts.edges += block.edges;
@@ -367,13 +398,16 @@ EdgeCounts CountRows(const VertexRows<EdgeSide>& rows, std::size_t vertexCount, 
 
 }  // namespace
 
-EdgeCounts EdgeStatistics(const TriangleMesh& mesh) {
+EdgeCounts EdgeStatistics(const TriangleMesh& mesh) { return EdgeStatistics(mesh, nullptr); }
+
+EdgeCounts EdgeStatistics(const TriangleMesh& mesh, CancelContext* cancel) {
     if (!IsValidMesh(mesh)) return EdgeCounts{};
     // The side rows group each edge's sides under its smaller end, ordered by
     // the larger: a counting pass in place of a sort of every key.
-    const VertexRows<EdgeSide> rows = BuildEdgeSides(TriangleCorners(mesh));
+    const VertexRows<EdgeSide> rows = BuildEdgeSides(TriangleCorners(mesh), cancel);
     if (rows.entries.size() != mesh.indices.size()) return SortedEdgeStatistics(mesh);
-    return CountRows(rows, mesh.vertices.size(), [](std::uint32_t, std::uint32_t) {});
+    const auto noJoin = [](std::uint32_t, std::uint32_t) {};
+    return CountRows(rows, mesh.vertices.size(), noJoin, cancel);
 }
 
 namespace {

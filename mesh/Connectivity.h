@@ -17,6 +17,8 @@
 
 namespace ridgeforge::mesh {
 
+struct CancelContext;
+
 // The root lookup of a union-find forest kept as a parent table, halving the
 // path on the way (each visited entry then points at its grandparent). For
 // callers that choose roots themselves or grow the table as they go.
@@ -110,6 +112,9 @@ struct EdgeSide {
     std::uint32_t side;
 };
 VertexRows<EdgeSide> BuildEdgeSides(const TriangleCorners& corners);
+// The same, asking `cancel` between stretches of its passes
+// (AskCancelByClock); a stop throws `Stopped`. Null never stops.
+VertexRows<EdgeSide> BuildEdgeSides(const TriangleCorners& corners, CancelContext* cancel);
 
 // The counts EdgeStatistics gives and the pieces joined through shared
 // edges that FindComponents numbers, from one grouping of the sides; the

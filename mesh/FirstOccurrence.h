@@ -33,7 +33,9 @@ std::vector<std::uint32_t> FirstOccurrence(std::size_t count, Hash hash, SameKey
         ++bits;
     }
     const std::size_t mask = size - 1;
-    std::vector<std::uint32_t> table(size, kEmpty);
+    // Filling a table of hundreds of megabytes takes a while on one thread.
+    std::vector<std::uint32_t> table;
+    AssignAsking(table, size, kEmpty, cancel);
     // `first` holds each item's slot until the last pass, when slots fit 32 bits.
     const bool slotsFit = bits <= 32;
     std::vector<std::uint32_t> first(count);

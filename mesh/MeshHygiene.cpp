@@ -46,7 +46,7 @@ std::vector<std::uint32_t> FirstWithSameCorners(const TriangleMesh& mesh, Cancel
 
 }  // namespace
 
-std::uint64_t RemoveDegenerateTriangles(TriangleMesh& mesh, bool keepZeroArea) {
+std::uint64_t RemoveDegenerateTriangles(TriangleMesh& mesh, bool keepZeroArea, CancelContext* cancel) {
     if (!IsValidMesh(mesh)) return 0;
     const auto degenerate = [&](std::size_t t) {
         const std::uint32_t a = mesh.indices[3 * t], b = mesh.indices[3 * t + 1], c = mesh.indices[3 * t + 2];
@@ -59,7 +59,7 @@ std::uint64_t RemoveDegenerateTriangles(TriangleMesh& mesh, bool keepZeroArea) {
     // Counted in parallel first: most meshes have none, and then nothing is copied.
     const std::size_t triangles = mesh.indices.size() / 3;
     std::atomic<std::uint64_t> dropped{0};
-    ForEachChunk(triangles, kParallelChunk, [&](std::size_t begin, std::size_t end) {
+    ForEachChunkAsking(triangles, kParallelChunk, cancel, [&](std::size_t begin, std::size_t end) {
         std::uint64_t found = 0;
         for (std::size_t t = begin; t < end; ++t) found += degenerate(t) ? 1 : 0;
         dropped += found;
@@ -67,9 +67,11 @@ std::uint64_t RemoveDegenerateTriangles(TriangleMesh& mesh, bool keepZeroArea) {
     if (dropped == 0) return 0;
     std::vector<std::uint32_t> kept;
     kept.reserve(mesh.indices.size() - 3 * dropped);
-    for (std::size_t t = 0; t < triangles; ++t) {
-        if (!degenerate(t)) kept.insert(kept.end(), mesh.indices.begin() + 3 * t, mesh.indices.begin() + 3 * t + 3);
-    }
+    ForEachStretchAsking(triangles, kParallelChunk, cancel, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t) {
+            if (!degenerate(t)) kept.insert(kept.end(), mesh.indices.begin() + 3 * t, mesh.indices.begin() + 3 * t + 3);
+        }
+    });
     mesh.indices = std::move(kept);
     return dropped;
 }
@@ -97,22 +99,32 @@ std::uint64_t RemoveDuplicateTriangles(TriangleMesh& mesh) {
     return dropped;
 }
 
-std::uint64_t RemoveUnusedVertices(TriangleMesh& mesh) {
+std::uint64_t RemoveUnusedVertices(TriangleMesh& mesh, CancelContext* cancel) {
     if (!IsValidMesh(mesh)) return 0;
     std::vector<std::uint32_t> remap(mesh.vertices.size(), kEmpty);
-    for (const std::uint32_t i : mesh.indices) remap[i] = 0;
+    ForEachStretchAsking(mesh.indices.size(), kParallelChunk, cancel, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) remap[mesh.indices[i]] = 0;
+    });
     std::uint32_t next = 0;
-    for (std::uint32_t& r : remap) {
-        if (r != kEmpty) r = next++;
-    }
+    ForEachStretchAsking(remap.size(), kParallelChunk, cancel, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v) {
+            if (remap[v] != kEmpty) remap[v] = next++;
+        }
+    });
     const std::uint64_t dropped = mesh.vertices.size() - next;
     if (dropped == 0) return 0;
     std::vector<Vertex> kept;
     kept.reserve(next);
-    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
-        if (remap[v] != kEmpty) kept.push_back(mesh.vertices[v]);
-    }
-    for (std::uint32_t& i : mesh.indices) i = remap[i];
+    ForEachStretchAsking(remap.size(), kParallelChunk, cancel, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v) {
+            if (remap[v] != kEmpty) kept.push_back(mesh.vertices[v]);
+        }
+    });
+    // The last look: past it the mesh changes.
+    if (AskCancelByClock(cancel)) throw Stopped{};
+    ForEachChunk(mesh.indices.size(), kParallelChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) mesh.indices[i] = remap[mesh.indices[i]];
+    });
     mesh.vertices = std::move(kept);
     return dropped;
 }

@@ -17,8 +17,9 @@ struct CancelContext;
 
 // Drops triangles with two equal corner indices and, unless keepZeroArea,
 // triangles whose cross product has zero length. Kept triangles keep their
-// order and winding.
-std::uint64_t RemoveDegenerateTriangles(TriangleMesh& mesh, bool keepZeroArea);
+// order and winding. A stop asked of `cancel` throws `Stopped`, the mesh
+// as it was.
+std::uint64_t RemoveDegenerateTriangles(TriangleMesh& mesh, bool keepZeroArea, CancelContext* cancel = nullptr);
 
 // Triangles that repeat the corner set of an earlier one, in any order or
 // winding. A stop asked of `cancel` throws `Stopped` (CancellableLoop.h).
@@ -27,7 +28,8 @@ std::uint64_t CountDuplicateTriangles(const TriangleMesh& mesh, CancelContext* c
 // Keeps the first triangle of each corner set with its own winding.
 std::uint64_t RemoveDuplicateTriangles(TriangleMesh& mesh);
 
-// Drops vertices that no index names, keeping the others in order.
-std::uint64_t RemoveUnusedVertices(TriangleMesh& mesh);
+// Drops vertices that no index names, keeping the others in order. A stop
+// asked of `cancel` throws `Stopped`, the mesh as it was.
+std::uint64_t RemoveUnusedVertices(TriangleMesh& mesh, CancelContext* cancel = nullptr);
 
 }  // namespace ridgeforge::mesh

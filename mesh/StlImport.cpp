@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "mesh/AskingChunks.h"
+#include "mesh/MeshAsking.h"
 #include "mesh/FirstOccurrence.h"
 #include "text/Format.h"
 #include "text/NumberText.h"
@@ -269,7 +270,7 @@ std::optional<EdgeCounts> BuildAndClean(std::size_t count, Corner corner, float 
                 mesh.indices[i] = static_cast<std::uint32_t>(i);
             }
         });
-        if (options.removeDegenerate) report.degenerateRemoved = RemoveDegenerateTriangles(mesh, keepZeroArea);
+        if (options.removeDegenerate) report.degenerateRemoved = RemoveDegenerateTriangles(mesh, keepZeroArea, cancel);
         return std::nullopt;
     }
     // The exact weld straight from the corners: the soup of one vertex per
@@ -278,10 +279,10 @@ std::optional<EdgeCounts> BuildAndClean(std::size_t count, Corner corner, float 
     float tolerance = options.weldTolerance;
     if (tolerance < 0.0f) tolerance = std::min(automaticTolerance, TriangleSizeWeldLimit(mesh));
     BeginStep(cancel, "Removing empty triangles");
-    if (options.removeDegenerate) report.degenerateRemoved = RemoveDegenerateTriangles(mesh, keepZeroArea);
+    if (options.removeDegenerate) report.degenerateRemoved = RemoveDegenerateTriangles(mesh, keepZeroArea, cancel);
     if (!(tolerance > 0.0f)) return std::nullopt;
     BeginStep(cancel, "Counting the edges");
-    const EdgeCounts edges = EdgeStatistics(mesh);
+    const EdgeCounts edges = EdgeStatistics(mesh, cancel);
     if (edges.openBoundaryEdges == 0 && edges.nonManifoldEdges == 0) return edges;
     BeginStep(cancel, "Closing the seams");
     // The tolerance that closes rounding seams far out may be wider than a
@@ -293,7 +294,7 @@ std::optional<EdgeCounts> BuildAndClean(std::size_t count, Corner corner, float 
         WeldVerticesWithinTolerance(mesh, tolerance);
     }
     BeginStep(cancel, "Removing empty triangles");
-    if (options.removeDegenerate) report.degenerateRemoved += RemoveDegenerateTriangles(mesh, keepZeroArea);
+    if (options.removeDegenerate) report.degenerateRemoved += RemoveDegenerateTriangles(mesh, keepZeroArea, cancel);
     return std::nullopt;
 }
 
@@ -335,17 +336,17 @@ StlImportResult ImportCorners(std::size_t count, Corner corner, const std::strin
     // Renumbering vertices keeps the edge counts; removing triangles does not.
     if (report.duplicatesRemoved > 0) edgesKnown = false;
     BeginStep(cancel, "Removing unused corners");
-    RemoveUnusedVertices(mesh);
+    RemoveUnusedVertices(mesh, cancel);
     if (mesh.vertices.empty() || mesh.indices.empty()) {
         return Fail(fileName, format, "Every triangle in the file was removed as degenerate, leaving no geometry.");
     }
 
     BeginStep(cancel, "Working out the normals");
     mesh.RecomputeBounds();
-    if (options.recomputeNormals) mesh.RecomputeNormals();
+    if (options.recomputeNormals) RecomputeNormals(mesh, cancel);
     if (!edgesKnown) {
         BeginStep(cancel, "Counting the edges");
-        edges = EdgeStatistics(mesh);
+        edges = EdgeStatistics(mesh, cancel);
     }
     report.openBoundaryEdges = edges.openBoundaryEdges;
     report.nonManifoldEdges = edges.nonManifoldEdges;
@@ -353,7 +354,7 @@ StlImportResult ImportCorners(std::size_t count, Corner corner, const std::strin
     report.verticesAfterWelding = mesh.vertices.size();
     if (mesh.boundsValid) report.dimensions = mesh.boundsMax - mesh.boundsMin;
     BeginStep(cancel, "Counting the bodies");
-    report.components = CountBodies(mesh);
+    report.components = CountBodies(mesh, cancel);
     ThrowIfStopped(cancel);
     AddWarnings(report, format == StlFileFormat::Ascii, facetKeywords);
     result.ok = true;

@@ -9,6 +9,8 @@
 #include <new>
 #include <numeric>
 
+#include "mesh/AskingChunks.h"
+#include "mesh/MeshAsking.h"
 #include "mesh/ParallelChunks.h"
 
 namespace ridgeforge::mesh {
@@ -57,7 +59,7 @@ void AccumulateNormalsInOrder(TriangleMesh& mesh) {
 // consecutive vertices (a counting sort over chunks of the index list, with
 // no atomics); each bucket then runs the sequential loop over its own
 // corners, in index order, and is the only writer of its vertices' normals.
-void AccumulateNormalsInParallel(TriangleMesh& mesh) {
+void AccumulateNormalsInParallel(TriangleMesh& mesh, CancelContext* cancel) {
     const std::vector<std::uint32_t>& indices = mesh.indices;
     const std::size_t corners = indices.size();
     constexpr int kBucketShift = 14;
@@ -65,9 +67,12 @@ void AccumulateNormalsInParallel(TriangleMesh& mesh) {
     // Left uninitialised: every entry is written by the scatter, whose threads
     // then also take the page faults.
     const std::unique_ptr<std::uint32_t[]> sorted(new std::uint32_t[corners]);
-    const std::vector<std::uint64_t> bucketStart = StableBucketOrder(
-        corners, buckets, [&](std::size_t k) { return indices[k] >> kBucketShift; }, sorted.get());
-    ForEachChunk(buckets, 1, [&](std::size_t b, std::size_t) {
+    const std::vector<std::uint64_t> bucketStart = StableBucketPlace(
+        corners, buckets, [&](std::size_t k) { return indices[k] >> kBucketShift; },
+        [&sorted](std::size_t i, std::uint64_t at) { sorted[at] = static_cast<std::uint32_t>(i); }, false,
+        [cancel] { return AskCancelByClock(cancel); });
+    if (bucketStart.empty()) throw Stopped{};
+    ForEachChunkAsking(buckets, 1, cancel, [&](std::size_t b, std::size_t) {
         const std::size_t first = b << kBucketShift;
         const std::size_t last = std::min(mesh.vertices.size(), (b + 1) << kBucketShift);
         for (std::size_t v = first; v < last; ++v) mesh.vertices[v].normal = {0.0f, 0.0f, 0.0f};
@@ -137,26 +142,28 @@ void TriangleMesh::RecomputeBounds() {
     boundsValid = true;
 }
 
-void TriangleMesh::RecomputeNormals() {
-    if (!IsValidMesh(*this)) {
-        for (Vertex& v : vertices) v.normal = {0.0f, 0.0f, 0.0f};
+void TriangleMesh::RecomputeNormals() { mesh::RecomputeNormals(*this, nullptr); }
+
+void RecomputeNormals(TriangleMesh& mesh, CancelContext* cancel) {
+    if (!IsValidMesh(mesh)) {
+        for (Vertex& v : mesh.vertices) v.normal = {0.0f, 0.0f, 0.0f};
         return;
     }
     bool summed = false;
-    if (indices.size() >= kParallelElements && indices.size() <= kMaxMeshElements) {
+    if (mesh.indices.size() >= kParallelElements && mesh.indices.size() <= kMaxMeshElements) {
         try {
-            AccumulateNormalsInParallel(*this);
+            AccumulateNormalsInParallel(mesh, cancel);
             summed = true;
         } catch (const std::bad_alloc&) {
             // The corner lists did not fit; the sequential sums need no memory.
         }
     }
-    if (!summed) AccumulateNormalsInOrder(*this);
-    if (vertices.size() < kParallelElements) {
-        for (Vertex& v : vertices) v.normal = Normalize(v.normal);
+    if (!summed) AccumulateNormalsInOrder(mesh);
+    if (mesh.vertices.size() < kParallelElements) {
+        for (Vertex& v : mesh.vertices) v.normal = Normalize(v.normal);
     } else {
-        ForEachChunk(vertices.size(), 65536, [this](std::size_t begin, std::size_t end) {
-            for (std::size_t v = begin; v < end; ++v) vertices[v].normal = Normalize(vertices[v].normal);
+        ForEachChunkAsking(mesh.vertices.size(), 65536, cancel, [&mesh](std::size_t begin, std::size_t end) {
+            for (std::size_t v = begin; v < end; ++v) mesh.vertices[v].normal = Normalize(mesh.vertices[v].normal);
         });
     }
 }

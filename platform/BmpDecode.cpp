@@ -279,7 +279,7 @@ void DecodeBmp(const std::filesystem::path& path, const ImageLimits& limits, Dec
         std::fclose(file);
         return;
     }
-    if (!AllocatePixels(image)) {
+    if (!AllocatePixels(image, limits)) {
         std::fclose(file);
         return;
     }

@@ -124,7 +124,7 @@ void DecodeGif(const std::filesystem::path& path, const ImageLimits& limits, Dec
             !CheckImageSize(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), limits, image) ||
             !CheckFileHoldsPixels(fileBytes, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height),
                                   kLzwMostPerByte, image) ||
-            !AllocatePixels(image)) {
+            !AllocatePixels(image, limits)) {
             break;
         }
         if (ReadFrame(gif, image)) {

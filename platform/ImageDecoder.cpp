@@ -2,6 +2,7 @@
 // loads and a text file named ".png" is refused cleanly.
 #include "platform/ImageDecoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -52,15 +53,27 @@ bool CheckFileHoldsPixels(std::uint64_t available, std::uint64_t rawBytes, std::
     return false;
 }
 
-bool AllocatePixels(DecodedImage& image) {
+bool AllocatePixels(DecodedImage& image, const ImageLimits& limits) {
     const std::uint64_t count = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) * 4u;
     try {
-        image.rgba.assign(count, 0);
+        return SizeAsking(image.rgba, static_cast<std::size_t>(count), limits, image);
     } catch (const std::bad_alloc&) {
         image.failure = ImageFailure::OutOfMemory;
         image.detail = "out of memory";
         return false;
     }
+}
+
+std::uint32_t RowsBetweenStopAsks(std::uint64_t width) {
+    constexpr std::uint64_t kPixelsBetweenAsks = std::uint64_t{1} << 20;
+    return static_cast<std::uint32_t>(
+        std::max<std::uint64_t>(1, kPixelsBetweenAsks / std::max<std::uint64_t>(1, width)));
+}
+
+bool StopAsked(const ImageLimits& limits, DecodedImage& image) {
+    if (limits.stopAsked == nullptr || !limits.stopAsked(limits.stopContext)) return false;
+    image.failure = ImageFailure::Stopped;
+    image.detail = "stopped";
     return true;
 }
 

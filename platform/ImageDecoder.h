@@ -39,7 +39,8 @@ enum class ImageFailure {
     TooManyPixels,     // more pixels than the caller's budget (width and height are set)
     CannotConvert,     // a layout we cannot turn into R, G, B, A
     PixelsUnreadable,  // the pixel data is truncated or damaged
-    OutOfMemory        // no memory for the pixels of an image within the limits
+    OutOfMemory,       // no memory for the pixels of an image within the limits
+    Stopped            // the caller asked the decode to stop (ImageLimits::stopAsked)
 };
 
 struct DecodedImage {
@@ -67,6 +68,12 @@ ImageContainer SniffImageContainer(const std::uint8_t* bytes, std::size_t size);
 struct ImageLimits {
     std::int32_t maxSide = 0;
     std::uint64_t maxPixels = 0;
+    // Asked between stretches of about a million pixels of a PNG or TIFF
+    // decode and every row or so of a JPEG's (a BMP or GIF is decoded
+    // whole), with stopContext: true ends it with Stopped. Null never stops.
+    // Called on the decoding thread.
+    bool (*stopAsked)(const void* context) = nullptr;
+    const void* stopContext = nullptr;
 };
 
 // Reads frame 0. A width or height above the limit fails with TooLarge, more

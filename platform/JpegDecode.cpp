@@ -58,7 +58,17 @@ struct JpegState {
     jpeg_decompress_struct info;
     JpegErrorManager errors;
     Stage stage = Stage::Header;
+    // The caller's stop, asked by libjpeg's progress monitor, which it
+    // calls every row or so, also while a progressive file is taken in.
+    jpeg_progress_mgr progress{};
+    const ImageLimits* limits = nullptr;
+    DecodedImage* image = nullptr;
 };
+
+void AskStop(j_common_ptr info) {
+    auto* state = static_cast<JpegState*>(info->client_data);
+    if (StopAsked(*state->limits, *state->image)) std::longjmp(state->errors.jump, 1);
+}
 
 bool ReadHeader(JpegState& state, std::FILE* file) {
     if (setjmp(state.errors.jump)) {
@@ -119,6 +129,10 @@ void DecodeJpeg(const std::filesystem::path& path, const ImageLimits& limits, De
     state.errors.manager.error_exit = JpegErrorExit;
     state.errors.manager.emit_message = JpegEmitMessage;
     state.errors.message[0] = '\0';
+    state.limits = &limits;
+    state.image = &image;
+    state.progress.progress_monitor = AskStop;
+    state.info.client_data = &state;
     auto finish = [&] {
         jpeg_destroy_decompress(&state.info);
         std::fclose(file);
@@ -131,6 +145,8 @@ void DecodeJpeg(const std::filesystem::path& path, const ImageLimits& limits, De
         finish();
         return;
     }
+    // Set after the header: creating the decompressor clears it.
+    state.info.progress = &state.progress;
     const J_COLOR_SPACE stored = state.info.jpeg_color_space;
     const bool grey = stored == JCS_GRAYSCALE;
     const bool cmyk = stored == JCS_CMYK || stored == JCS_YCCK;
@@ -145,25 +161,36 @@ void DecodeJpeg(const std::filesystem::path& path, const ImageLimits& limits, De
     state.info.out_color_space = grey ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_RGB);
     const std::size_t components = grey ? 1 : (cmyk ? 4 : 3);
     std::vector<std::uint8_t> samples;
-    if (!AllocatePixels(image)) {
+    if (!AllocatePixels(image, limits)) {
         finish();
         return;
     }
     try {
-        samples.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * components);
+        const std::size_t count =
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * components;
+        if (!SizeAsking(samples, count, limits, image)) {
+            finish();
+            return;
+        }
     } catch (const std::bad_alloc&) {
         image.failure = ImageFailure::OutOfMemory;
         finish();
         return;
     }
     if (!ReadRows(state, samples.data()) || state.info.output_components != static_cast<int>(components)) {
-        image.failure = ImageFailure::PixelsUnreadable;
+        if (image.failure != ImageFailure::Stopped) image.failure = ImageFailure::PixelsUnreadable;
         finish();
         return;
     }
     const std::size_t pixelCount = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    const std::size_t pixelsBetweenAsks =
+        static_cast<std::size_t>(RowsBetweenStopAsks(static_cast<std::uint64_t>(image.width))) * image.width;
     std::uint16_t* out = image.rgba.data();
     for (std::size_t i = 0; i < pixelCount; ++i, out += 4) {
+        if (i % pixelsBetweenAsks == 0 && StopAsked(limits, image)) {
+            finish();
+            return;
+        }
         const std::uint8_t* s = samples.data() + i * components;
         if (grey) {
             out[0] = out[1] = out[2] = Widen8(s[0]);

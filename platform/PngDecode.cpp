@@ -4,6 +4,7 @@
 // small function holding the setjmp, with no C++ object alive across it.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +45,7 @@ bool ReadHeader(png_structp png, png_infop info, std::FILE* file) {
     return true;
 }
 
-bool SetTransforms(png_structp png, png_infop info) {
+bool SetTransforms(png_structp png, png_infop info, int& passes) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
@@ -52,16 +53,27 @@ bool SetTransforms(png_structp png, png_infop info) {
     // alpha channel; widening to 16-bit RGBA is done by our own loop, which is
     // quicker than libpng's per-row transforms.
     png_set_expand(png);
-    png_set_interlace_handling(png);
+    passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     return true;
 }
 
-bool ReadRows(png_structp png, png_bytepp rows) {
+// What png_read_image does (every pass over every row), in stretches of
+// rows with an ask of the caller's stop between them. False with the
+// failure set when the pixels cannot be read or the caller stopped it.
+bool ReadRows(png_structp png, png_bytepp rows, png_uint_32 width, png_uint_32 height, int passes,
+              const ImageLimits& limits, DecodedImage& image) {
     if (setjmp(png_jmpbuf(png))) {
+        image.failure = ImageFailure::PixelsUnreadable;
         return false;
     }
-    png_read_image(png, rows);
+    const png_uint_32 stretch = RowsBetweenStopAsks(width);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; y += stretch) {
+            if (StopAsked(limits, image)) return false;
+            png_read_rows(png, rows + y, nullptr, std::min(stretch, height - y));
+        }
+    }
     return true;
 }
 
@@ -153,7 +165,8 @@ void DecodePng(const std::filesystem::path& path, const ImageLimits& limits, Dec
         finish();
         return;
     }
-    if (!SetTransforms(png, info)) {
+    int passes = 1;
+    if (!SetTransforms(png, info, passes)) {
         image.failure = ImageFailure::CannotConvert;
         finish();
         return;
@@ -166,15 +179,18 @@ void DecodePng(const std::filesystem::path& path, const ImageLimits& limits, Dec
         finish();
         return;
     }
-    if (!AllocatePixels(image)) {
+    if (!AllocatePixels(image, limits)) {
         finish();
         return;
     }
     std::vector<png_byte> stored;
     std::vector<png_bytep> rows;
     try {
-        stored.resize(rowBytes * height);
         rows.resize(height);
+        if (!SizeAsking(stored, rowBytes * height, limits, image)) {
+            finish();
+            return;
+        }
     } catch (const std::bad_alloc&) {
         image.failure = ImageFailure::OutOfMemory;
         finish();
@@ -183,12 +199,19 @@ void DecodePng(const std::filesystem::path& path, const ImageLimits& limits, Dec
     for (png_uint_32 y = 0; y < height; ++y) {
         rows[y] = stored.data() + rowBytes * y;
     }
-    if (!ReadRows(png, rows.data())) {
-        image.failure = ImageFailure::PixelsUnreadable;
+    if (!ReadRows(png, rows.data(), width, height, passes, limits, image)) {
         finish();
         return;
     }
-    WidenToRgba(stored.data(), static_cast<std::size_t>(width) * height, channels, depth, image.rgba.data());
+    const png_uint_32 stretch = RowsBetweenStopAsks(width);
+    for (png_uint_32 y = 0; y < height; y += stretch) {
+        if (StopAsked(limits, image)) {
+            finish();
+            return;
+        }
+        WidenToRgba(stored.data() + rowBytes * y, static_cast<std::size_t>(width) * std::min(stretch, height - y),
+                    channels, depth, image.rgba.data() + std::size_t{4} * width * y);
+    }
     image.failure = ImageFailure::None;
     finish();
 }

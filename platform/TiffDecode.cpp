@@ -88,7 +88,7 @@ void StoreRun(const Layout& layout, const std::uint8_t* data, std::uint32_t coun
     }
 }
 
-bool ReadStrips(TIFF* tiff, const Layout& layout, DecodedImage& image) {
+bool ReadStrips(TIFF* tiff, const Layout& layout, const ImageLimits& limits, DecodedImage& image) {
     std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
     const int planes = layout.planar ? layout.colourSamples : 1;
     const std::size_t need =
@@ -96,8 +96,10 @@ bool ReadStrips(TIFF* tiff, const Layout& layout, DecodedImage& image) {
     if (line.size() < need) {
         return false;
     }
+    const std::uint32_t stretch = RowsBetweenStopAsks(static_cast<std::uint64_t>(image.width));
     for (int plane = 0; plane < planes; ++plane) {
         for (std::uint32_t y = 0; y < static_cast<std::uint32_t>(image.height); ++y) {
+            if (y % stretch == 0 && StopAsked(limits, image)) return false;
             if (TIFFReadScanline(tiff, line.data(), y, static_cast<std::uint16_t>(plane)) < 0) {
                 return false;
             }
@@ -107,7 +109,7 @@ bool ReadStrips(TIFF* tiff, const Layout& layout, DecodedImage& image) {
     return true;
 }
 
-bool ReadTiles(TIFF* tiff, const Layout& layout, DecodedImage& image) {
+bool ReadTiles(TIFF* tiff, const Layout& layout, const ImageLimits& limits, DecodedImage& image) {
     std::uint32_t tileWidth = 0;
     std::uint32_t tileHeight = 0;
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
@@ -137,6 +139,8 @@ bool ReadTiles(TIFF* tiff, const Layout& layout, DecodedImage& image) {
     for (int plane = 0; plane < planes; ++plane) {
         for (std::uint32_t ty = 0; ty < height; ty += tileHeight) {
             for (std::uint32_t tx = 0; tx < width; tx += tileWidth) {
+                // A tile is at most 64 MiB: asked before each one.
+                if (StopAsked(limits, image)) return false;
                 if (TIFFReadTile(tiff, tile.data(), tx, ty, 0, static_cast<std::uint16_t>(plane)) < 0) {
                     return false;
                 }
@@ -303,18 +307,18 @@ void DecodeTiff(const std::filesystem::path& path, const ImageLimits& limits, De
     const bool direct = DirectLayout(tiff, layout, format);
     image.format = format;
     if (!CheckImageSize(width, height, limits, image) || !FileHoldsSamples(tiff, fileBytes, image) ||
-        !AllocatePixels(image)) {
+        !AllocatePixels(image, limits)) {
         finish();
         return;
     }
     bool read;
     if (direct) {
         try {
-            read = TIFFIsTiled(tiff) ? ReadTiles(tiff, layout, image) : ReadStrips(tiff, layout, image);
+            read = TIFFIsTiled(tiff) ? ReadTiles(tiff, layout, limits, image) : ReadStrips(tiff, layout, limits, image);
         } catch (const std::bad_alloc&) {
             read = false;  // a strip or tile size no memory can hold
         }
-        if (!read) {
+        if (!read && image.failure != ImageFailure::Stopped) {
             image.failure = ImageFailure::PixelsUnreadable;
         }
     } else {

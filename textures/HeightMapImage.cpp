@@ -6,6 +6,7 @@
 #include "textures/HeightMapImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <execution>
 #include <new>
@@ -26,6 +27,7 @@ using platform::StoredPixelFormat;
 constexpr float kFrom16 = kHeightPerLevel16;
 
 const char* const kOutOfMemoryText = "There was not enough memory to load this image.";
+const char* const kStoppedText = "The image's load was stopped.";
 
 const char* ContainerName(ImageContainer container) {
     switch (container) {
@@ -66,6 +68,8 @@ std::string FailureText(const platform::DecodedImage& decoded) {
             return "The image pixels could not be read.";
         case ImageFailure::OutOfMemory:
             return kOutOfMemoryText;
+        case ImageFailure::Stopped:
+            return kStoppedText;
         case ImageFailure::CannotOpen:
         case ImageFailure::None:
             break;
@@ -138,7 +142,8 @@ bool LooksLikeNormalMap(const ChannelSums& sums, std::size_t count) {
 // its own sums, added in chunk order, so the statistics do not depend on how
 // many threads ran.
 ChannelSums ConvertToHeights(const platform::DecodedImage& decoded, bool colour, bool fromSrgb,
-                             std::vector<float>& heights) {
+                             std::vector<float>& heights, const std::function<bool()>& stopAsked,
+                             std::atomic<bool>& stopped) {
     // A table of the 65536 possible channel values makes the per-pixel work a
     // lookup whether or not sRGB is decoded.
     std::vector<float> channelValue(65536);
@@ -153,6 +158,10 @@ ChannelSums ConvertToHeights(const platform::DecodedImage& decoded, bool colour,
     std::vector<std::size_t> chunks(chunkSums.size());
     std::iota(chunks.begin(), chunks.end(), std::size_t{0});
     std::for_each(std::execution::par, chunks.begin(), chunks.end(), [&](std::size_t chunk) {
+        if (stopped.load() || (stopAsked && stopAsked())) {
+            stopped = true;
+            return;
+        }
         const std::size_t begin = chunk * kChunkRows * rowLength;
         const std::size_t end = std::min(rowCount, (chunk + 1) * kChunkRows) * rowLength;
         ChannelSums sums;
@@ -196,10 +205,24 @@ void AddFormatWarnings(bool jpeg, HeightMapImage& result) {
     }
 }
 
-HeightMapImage LoadDecodedHeights(const std::filesystem::path& path, SrgbDecoding decoding) {
+HeightMapImage Stopped(HeightMapImage result) {
+    result.heights = {};
+    result.stopped = true;
+    result.error = kStoppedText;
+    return result;
+}
+
+HeightMapImage LoadDecodedHeights(const std::filesystem::path& path, SrgbDecoding decoding,
+                                  const std::function<bool()>& stopAsked) {
     HeightMapImage result;
-    platform::DecodedImage decoded = platform::DecodeImage(path, platform::ImageLimits{kMaxImageSide, kMaxImagePixels});
+    platform::ImageLimits limits{kMaxImageSide, kMaxImagePixels};
+    if (stopAsked) {
+        limits.stopContext = &stopAsked;
+        limits.stopAsked = [](const void* context) { return (*static_cast<const std::function<bool()>*>(context))(); };
+    }
+    platform::DecodedImage decoded = platform::DecodeImage(path, limits);
     result.container = ContainerName(decoded.container);
+    result.stopped = decoded.failure == ImageFailure::Stopped;
     if (!decoded.Ok()) {
         result.error = FailureText(decoded);
         return result;
@@ -214,13 +237,23 @@ HeightMapImage LoadDecodedHeights(const std::filesystem::path& path, SrgbDecodin
     result.height = decoded.height;
     const std::size_t count = static_cast<std::size_t>(decoded.width) * static_cast<std::size_t>(decoded.height);
     try {
-        result.heights.resize(count);
+        // A quarter of a gigabyte for the largest image: zeroed a stretch at
+        // a time with a look at the stop between, as the decoder's buffers.
+        result.heights.reserve(count);
+        constexpr std::size_t kStretch = std::size_t{1} << 21;
+        while (result.heights.size() < count) {
+            if (stopAsked && stopAsked()) return Stopped(std::move(result));
+            result.heights.resize(std::min(count, result.heights.size() + kStretch));
+        }
     } catch (const std::bad_alloc&) {
         result.error = kOutOfMemoryText;
         return result;
     }
 
-    const ChannelSums sums = ConvertToHeights(decoded, result.colour, result.decodedFromSrgb, result.heights);
+    std::atomic<bool> stopped{false};
+    const ChannelSums sums =
+        ConvertToHeights(decoded, result.colour, result.decodedFromSrgb, result.heights, stopAsked, stopped);
+    if (stopped.load()) return Stopped(std::move(result));
     if (result.colour && count > 0 && LooksLikeNormalMap(sums, count)) {
         result.normalMap = true;
         try {
@@ -247,11 +280,12 @@ HeightMapImage LoadDecodedHeights(const std::filesystem::path& path, SrgbDecodin
 
 }  // namespace
 
-HeightMapImage LoadHeightMapImage(const std::filesystem::path& path, SrgbDecoding decoding) {
+HeightMapImage LoadHeightMapImage(const std::filesystem::path& path, SrgbDecoding decoding,
+                                  const std::function<bool()>& stopAsked) {
     // The buffers are sized before use, but the conversion's own tables and
     // the parallel pool's tasks allocate too.
     try {
-        return LoadDecodedHeights(path, decoding);
+        return LoadDecodedHeights(path, decoding, stopAsked);
     } catch (const std::bad_alloc&) {
         HeightMapImage failed;
         failed.error = kOutOfMemoryText;

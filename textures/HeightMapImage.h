@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ enum class SrgbDecoding : std::int32_t { Never = 0, Always = 1, LowBitDepth = 2 
 struct HeightMapImage {
     bool ok = false;
     std::string error;
+    // The caller's stop ended the decode (not ok).
+    bool stopped = false;
     std::int32_t width = 0;
     std::int32_t height = 0;
     // 8, 16 or 32, from the stored pixel format.
@@ -58,8 +61,11 @@ inline constexpr std::int32_t kMaxImageSide = 16384;
 inline constexpr std::uint64_t kMaxImagePixels = 8192ull * 8192ull;
 
 // Never throws for a bad file or a lack of memory: the outcome is in ok and
-// error.
-HeightMapImage LoadHeightMapImage(const std::filesystem::path& path, SrgbDecoding decoding);
+// error. `stopAsked` is asked between stretches of the decode (see
+// platform::ImageLimits); when it says stop the load ends, not ok, with
+// `stopped` set. Empty never stops.
+HeightMapImage LoadHeightMapImage(const std::filesystem::path& path, SrgbDecoding decoding,
+                                  const std::function<bool()>& stopAsked = {});
 
 // The log text: one line when the load failed, else the summary and one
 // "Warning: " line per warning; every line ends with "\n".

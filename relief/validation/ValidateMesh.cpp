@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "text/Format.h"
+#include "mesh/AskingChunks.h"
+#include "mesh/MeshAsking.h"
 #include "mesh/MeshHygiene.h"
 #include "mesh/ParallelChunks.h"
 #include "mesh/SortUnique.h"
@@ -116,9 +118,11 @@ void MeasureTriangles(const TriangleMesh& mesh, float sliverThreshold, Validatio
     }
 }
 
-std::uint64_t CountUnreferencedVertices(const TriangleMesh& mesh) {
+std::uint64_t CountUnreferencedVertices(const TriangleMesh& mesh, CancelContext* cancel) {
     std::vector<std::uint8_t> used(mesh.vertices.size(), 0);
-    for (std::uint32_t i : mesh.indices) used[i] = 1;
+    ForEachStretchAsking(mesh.indices.size(), std::size_t{1} << 18, cancel, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) used[mesh.indices[i]] = 1;
+    });
     return static_cast<std::uint64_t>(std::count(used.begin(), used.end(), std::uint8_t{0}));
 }
 
@@ -222,16 +226,16 @@ ValidationReport ValidateMesh(const TriangleMesh& mesh, const ValidationOptions&
     }
     report.triangleCount = mesh.TriangleCount();
     report.vertexCount = mesh.vertices.size();
-    report.edges = EdgeStatistics(mesh);
+    report.edges = EdgeStatistics(mesh, cancel);
     ThrowIfStopped(cancel);
-    report.duplicateTriangles = CountDuplicateTriangles(mesh);
+    report.duplicateTriangles = CountDuplicateTriangles(mesh, cancel);
     ThrowIfStopped(cancel);
     if (report.triangleCount == 0) {
         report.verdict = ValidationVerdict::Unsuitable;
         report.problems.push_back("The mesh contains no triangles.");
         return report;
     }
-    report.unreferencedVertices = CountUnreferencedVertices(mesh);
+    report.unreferencedVertices = CountUnreferencedVertices(mesh, cancel);
     ReadOrientation(mesh, report, cancel);
     MeasureTriangles(mesh, options.sliverThreshold, report, cancel);
     ThrowIfStopped(cancel);

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <sys/mman.h>
 
 #include <gtest/gtest.h>
 
 #include "mesh/CancellableLoop.h"
+#include "mesh/StopLooks.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/StlFiles.h"
 #include "tests/support/TestSupport.h"
@@ -677,4 +680,45 @@ TEST(StlImport, TheSolidsNameIsTheRestOfItsLine) {
     for (const std::string& warning : open.report.warnings)
         early = early || warning.find("ends early") != std::string::npos;
     EXPECT_TRUE(early);
+}
+
+// The grain of each step: the looks at the stop that a step makes, counted
+// by its stage, at least one for every stretch of work (65,536 triangles,
+// corners or vertices, or a megabyte of the file) the step goes through, so
+// that no step runs a pass over a part of millions of triangles unasked.
+TEST(StlImport, EveryStepLooksAtTheStopAtLeastOnceAStretchOfWork) {
+    ridgeforge::test::TempDir dir("stl-import-grain");
+    // 300,000 triangles, 150,000 vertices.
+    const std::vector<Facet> facets = ridgeforge::test::FacetsOf(ridgeforge::test::MakeTorus(30.0f, 7.0f, 600, 250));
+    const std::vector<std::uint8_t> bytes = BinaryStl(facets);
+    std::ofstream(dir / "torus.stl", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::mutex mutex;
+    std::map<std::string, std::uint64_t> looks;
+    const LookWatcher watcher = [&](const char* stage) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++looks[stage];
+    };
+    const ProgressCallback going = [](const std::string&, float) { return true; };
+    CancelContext context;
+    context.callback = &going;
+    WatchStopLooks(&watcher);
+    const StlImportResult read = LoadStlFile(dir / "torus.stl", kOpenPart, &context);
+    WatchStopLooks(nullptr);
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_EQ(read.mesh.TriangleCount(), 300'000u);
+
+    constexpr std::uint64_t kStretch = 65536;
+    const std::uint64_t triangles = facets.size(), corners = 3 * triangles;
+    const std::vector<std::pair<std::string, std::uint64_t>> fewest = {
+        {"Reading the file", bytes.size() >> 20},        {"Checking the corners", corners / kStretch},
+        {"Welding the corners", corners / kStretch},     {"Removing empty triangles", triangles / kStretch},
+        {"Counting the edges", triangles / kStretch},    {"Looking for repeated triangles", triangles / kStretch},
+        {"Removing unused corners", corners / kStretch}, {"Working out the normals", corners / kStretch},
+        {"Counting the bodies", triangles / kStretch},
+    };
+    for (const auto& [step, least] : fewest) {
+        ASSERT_GE(least, 4u) << step;
+        EXPECT_GE(looks[step], least) << step;
+    }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -425,7 +426,63 @@ TEST(ImageDecoder, AFifoIsRefusedWithoutWaiting) {
     for (const Decoder decode : decoders) {
         platform::DecodedImage one;
         one.failure = ImageFailure::None;
-        EXPECT_TRUE(test::ReturnsWithoutWriter(fifo, [&] { decode(fifo, platform::ImageLimits{kLimit, std::numeric_limits<std::uint64_t>::max()}, one); }));
+        EXPECT_TRUE(test::ReturnsWithoutWriter(fifo, [&] {
+            decode(fifo, platform::ImageLimits{kLimit, std::numeric_limits<std::uint64_t>::max()}, one);
+        }));
         EXPECT_EQ(one.failure, ImageFailure::CannotOpen);
+    }
+}
+
+// The caller's stop is asked between stretches of at most a million pixels
+// (every row or so of a JPEG), so a large picture never decodes for seconds
+// unasked; once it says stop the decode ends there, with no pixels.
+TEST(ImageDecoder, AStopAskedDuringTheDecodeEndsItThereAndStretchesAreAMillionPixelsAtMost) {
+    test::TempDir dir;
+    constexpr int kWidth = 4096, kHeight = 1024;
+    constexpr std::uint64_t kPixels = std::uint64_t{kWidth} * kHeight;
+    ASSERT_TRUE(test::WritePng(dir / "plain.png", kWidth, kHeight, 1, 16, Ramp16(kWidth * kHeight, 1)));
+    ASSERT_TRUE(test::WritePng(dir / "interlaced.png", kWidth, kHeight, 1, 16, Ramp16(kWidth * kHeight, 1), true));
+    ASSERT_TRUE(test::WriteJpeg(dir / "grey.jpg", kWidth, kHeight, 1, Ramp8(kWidth * kHeight, 1)));
+    std::vector<double> values(kPixels);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i % 997) / 996.0;
+    test::TiffLayout strips{kWidth, kHeight, 1, 16};
+    ASSERT_TRUE(test::WriteTiff(dir / "strips.tif", strips, {values}));
+    test::TiffLayout tiles = strips;
+    tiles.tiled = true;
+    ASSERT_TRUE(test::WriteTiff(dir / "tiles.tif", tiles, {values}));
+
+    // Asks of a whole decode: at least one per million pixels, and per pass
+    // of an interlaced PNG (seven passes over the rows).
+    struct Case {
+        const char* file;
+        std::uint64_t fewestAsks;
+    };
+    for (const Case& c :
+         {Case{"plain.png", kPixels >> 20}, Case{"interlaced.png", 7 * (kPixels >> 20)}, Case{"grey.jpg", kHeight},
+          Case{"strips.tif", kPixels >> 20}, Case{"tiles.tif", kPixels / (16 * 16)}}) {
+        const platform::DecodedImage whole = DecodeImage(dir / c.file, kLimit);
+        ASSERT_TRUE(whole.Ok()) << c.file;
+        // The context counts the asks; past `stopAt` asks it says stop.
+        struct Asks {
+            mutable std::uint64_t count = 0;
+            std::uint64_t stopAt = 0;
+        } asks;
+        platform::ImageLimits limits{kLimit, std::numeric_limits<std::uint64_t>::max()};
+        limits.stopContext = &asks;
+        limits.stopAsked = [](const void* context) {
+            const auto* counted = static_cast<const Asks*>(context);
+            return ++counted->count == counted->stopAt;
+        };
+        const platform::DecodedImage asked = DecodeImage(dir / c.file, limits);
+        ASSERT_TRUE(asked.Ok()) << c.file;
+        EXPECT_TRUE(asked.rgba == whole.rgba) << c.file;
+        EXPECT_GE(asks.count, c.fewestAsks) << c.file;
+
+        // Stopped at the second ask: nothing more is decoded or asked.
+        asks = Asks{0, 2};
+        const platform::DecodedImage stopped = DecodeImage(dir / c.file, limits);
+        EXPECT_EQ(stopped.failure, ImageFailure::Stopped) << c.file;
+        EXPECT_TRUE(stopped.rgba.empty()) << c.file;
+        EXPECT_EQ(asks.count, 2u) << c.file;
     }
 }

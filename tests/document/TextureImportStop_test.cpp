@@ -1,0 +1,85 @@
+// Escape while a large image is decoded as the texture: the decode stops, and
+// the texture, its file, the document's state and the Information pane stay
+// as they were; the log says so in one line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/DocumentText.h"
+#include "document/RidgeforgeDoc.h"
+#include "tests/document/ToolHost.h"
+#include "tests/support/TestImages.h"
+#include "tests/support/TestSupport.h"
+#include "text/PathText.h"
+
+namespace ridgeforge::test {
+namespace {
+
+// Escape goes down once the Information pane shows the decode.
+class DecodeStoppingHost : public ToolHost {
+public:
+    bool armed = false;
+    void ShowInformation(const CString& text, InfoKind kind) override {
+        ToolHost::ShowInformation(text, kind);
+        if (armed && text == L"Loading large.png\nDecoding the image. Esc stops it.") escapeDown = true;
+    }
+};
+
+std::vector<float> PixelsOf(const mesh::HeightMap& map) {
+    return std::vector<float>(map.sourcePixels.begin(), map.sourcePixels.end());
+}
+
+TEST(TextureImportStop, EscapeDuringTheDecodeLeavesTheTextureAndDocumentAsTheyWere) {
+    TempDir dir;
+    ASSERT_TRUE(WriteGreyPattern(dir / "small.png", 7, 3, 1));
+    ASSERT_TRUE(WriteGreyPattern(dir / "large.png", 2048, 2048, 5));
+    DecodeStoppingHost host;
+    CRidgeforgeDoc doc(&host);
+    host.document = &doc;
+    doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+    doc.OnTestCube();
+    ASSERT_TRUE(doc.LoadHeightMap(WideFromPath(dir / "small.png")));
+    doc.SetModifiedFlag(false);
+    doc.ShowInformation(L"Something said before.", InfoKind::Caution);
+    const std::vector<float> pixels = PixelsOf(doc.texture);
+    const std::uint32_t revision = doc.textureRevision;
+    const std::size_t undo = doc.undoStack.size();
+
+    // Escape seen by the decode, and Escape pressed after its last look.
+    for (const bool late : {false, true}) {
+        const std::string when = late ? "late" : "during the decode";
+        host.armed = !late;
+        host.escapeDown = false;
+        host.escapeAfterLastLook = late;
+        const std::size_t infoBefore = host.info.size();
+        EXPECT_FALSE(doc.LoadHeightMap(WideFromPath(dir / "large.png"))) << when;
+        EXPECT_EQ(doc.texture.width, 7) << when;
+        EXPECT_EQ(doc.texture.height, 3) << when;
+        EXPECT_EQ(PixelsOf(doc.texture), pixels) << when;
+        EXPECT_EQ(doc.textureRevision, revision) << when;
+        EXPECT_EQ(doc.textureImagePath, WideFromPath(dir / "small.png")) << when;
+        EXPECT_EQ(doc.undoStack.size(), undo) << when;
+        EXPECT_FALSE(doc.IsModified()) << when;
+        EXPECT_EQ(host.log.back().text, L"Loading height map: stopped. The image was not loaded.") << when;
+        EXPECT_EQ(host.log.back().kind, LogKind::Warning) << when;
+        EXPECT_EQ(host.CountLogged(L"Height map failed to load"), 0) << when;
+        if (!late) {
+            ASSERT_GT(host.info.size(), infoBefore + 1) << when;
+            EXPECT_EQ(host.info[infoBefore].text, L"Loading large.png\nDecoding the image. Esc stops it.") << when;
+        }
+        EXPECT_EQ(host.info.back().text, L"Something said before.") << when;
+        EXPECT_EQ(host.info.back().kind, InfoKind::Caution) << when;
+    }
+
+    // Nobody stops it: the large image comes in whole.
+    host.armed = false;
+    host.escapeDown = false;
+    host.escapeAfterLastLook = false;
+    ASSERT_TRUE(doc.LoadHeightMap(WideFromPath(dir / "large.png")));
+    EXPECT_EQ(doc.texture.width, 2048);
+    EXPECT_EQ(doc.textureImagePath, WideFromPath(dir / "large.png"));
+    EXPECT_EQ(host.CountLogged(L"Loading height map: stopped."), 2);
+}
+
+}  // namespace
+}  // namespace ridgeforge::test
