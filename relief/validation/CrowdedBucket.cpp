@@ -473,6 +473,79 @@ private:
     ScratchVector<Node> nodes_;
 };
 
+bool AnyDirectionBox(const Vec3d (&u)[3], Box& box) {
+    return SphericalTriangleBox(u, box) || FlatSphericalTriangleBox(u, box);
+}
+
+// The arcs of a fan's tree (the world box `world` ruling out as well) whose
+// boxes meet the directions u of a triangle off the hub, whose box is
+// `box`. A triangle that passes within a float step of the hub (one fanned
+// from a copy of it a step away) gives a long thin band of directions that
+// sweeps from the copy's direction round to its far corners: its box holds
+// a large part of the fan, of which the band meets a few. Such a band is
+// cut in two across its longest side while its box catches more than a few
+// arcs; the two halves hold all its directions (each ends on the side's
+// middle, which lies on the side's arc). A few dozen pieces at most, each
+// piece's arcs kept once.
+void ArcsAlongDirections(const BoxTree& tree, const Vec3d (&u)[3], const Box& box, const Box& world,
+                         ScratchVector<std::uint32_t>& arcs, std::uint64_t& compared) {
+    constexpr std::size_t kFewArcs = 8;
+    constexpr std::size_t kMostPieces = 128;
+    struct Piece {
+        Vec3d u[3];
+        Box box;
+    };
+    ScratchVector<Piece> pieces{Piece{{u[0], u[1], u[2]}, box}};
+    std::size_t looked = 0;
+    ScratchVector<std::uint32_t> caught;
+    while (!pieces.empty()) {
+        const Piece piece = pieces.back();
+        pieces.pop_back();
+        caught.clear();
+        tree.Query(
+            &piece.box, &world,
+            [&](std::uint32_t i) {
+                caught.push_back(i);
+                return true;
+            },
+            compared);
+        ++looked;
+        // The longest side, and whether the band is thin across it: its
+        // width there is about the turn (twice its area) over the side.
+        int longest = 0;
+        double side = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double l = LengthSquared(piece.u[(k + 1) % 3] - piece.u[k]);
+            if (l > side) {
+                side = l;
+                longest = k;
+            }
+        }
+        const Vec3d& a = piece.u[longest];
+        const Vec3d& b = piece.u[(longest + 1) % 3];
+        const Vec3d& c = piece.u[(longest + 2) % 3];
+        const double turn = std::fabs(Dot(Cross(a, b), c));
+        const Vec3d sum = a + b;
+        const double l = Length(sum);
+        Piece halves[2];
+        const bool split = caught.size() > kFewArcs && looked + pieces.size() < kMostPieces && side > 8.0 * turn &&
+                           l > 1e-6 && std::isfinite(l);
+        if (split) {
+            const Vec3d middle = sum * (1.0 / l);
+            halves[0] = Piece{{a, middle, c}, {}};
+            halves[1] = Piece{{middle, b, c}, {}};
+        }
+        if (split && AnyDirectionBox(halves[0].u, halves[0].box) && AnyDirectionBox(halves[1].u, halves[1].box)) {
+            pieces.push_back(halves[0]);
+            pieces.push_back(halves[1]);
+        } else {
+            arcs.insert(arcs.end(), caught.begin(), caught.end());
+        }
+    }
+    std::sort(arcs.begin(), arcs.end());
+    arcs.erase(std::unique(arcs.begin(), arcs.end()), arcs.end());
+}
+
 // Every overlapping pair of boxes once, by the cheapest sweep where that
 // scans few pairs, otherwise from a tree of the boxes: fans in several
 // planes about one hub are each thin across their own plane, so that along
@@ -874,16 +947,15 @@ private:
     // spherical triangle of the corners' directions, or the sliver along
     // them when they lie on one great circle. False when a corner lies on
     // the hub, or when the hub may lie within the triangle.
-    bool DirectionBox(const Vec3d& hub, std::uint32_t position, Box& box) const {
+    bool DirectionBox(const Vec3d& hub, std::uint32_t position, Vec3d (&u)[3], Box& box) const {
         const TriangleRecord& r = records_[triangles_[position]];
-        Vec3d u[3];
         for (int k = 0; k < 3; ++k) {
             const Vec3d d = ToDouble(r.corners[k]) - hub;
             const double l = Length(d);
             if (!(l > 0.0) || !std::isfinite(l)) return false;
             u[k] = d * (1.0 / l);
         }
-        return SphericalTriangleBox(u, box) || FlatSphericalTriangleBox(u, box);
+        return AnyDirectionBox(u, box);
     }
 
     // A triangle's own box, as the exact search's pair test reads it.
@@ -960,7 +1032,15 @@ private:
                     if (part == SlabPart::kNone) return true;
                     directed = part == SlabPart::kDirections;
                 } else {
-                    directed = DirectionBox(hub, q, seen);
+                    Vec3d u[3];
+                    if (DirectionBox(hub, q, u, seen)) {
+                        ScratchVector<std::uint32_t> arcs;
+                        ArcsAlongDirections(*trees[sheet], u, seen, world, arcs, compared);
+                        for (const std::uint32_t i : arcs) {
+                            if (!pairClass(treeClass[sheet][i], q)) return false;
+                        }
+                        return true;
+                    }
                 }
                 return trees[sheet]->Query(
                     directed ? &seen : nullptr, &world,
