@@ -22,6 +22,7 @@
 
 #include "mesh/ParallelChunks.h"
 #include "mesh/ScratchAllocator.h"
+#include "relief/validation/ExactPredicates.h"
 #include "relief/validation/internal/MainDirection.h"
 
 namespace ridgeforge::mesh {
@@ -485,8 +486,8 @@ bool AnyDirectionBox(const Vec3d (&u)[3], Box& box) {
 // a large part of the fan, of which the band meets a few. Such a band is
 // cut in two across its longest side while its box catches more than a few
 // arcs; the two halves hold all its directions (each ends on the side's
-// middle, which lies on the side's arc). A few dozen pieces at most, each
-// piece's arcs kept once.
+// middle, which lies on the side's arc). At most 128 pieces, each piece's
+// arcs kept once.
 void ArcsAlongDirections(const BoxTree& tree, const Vec3d (&u)[3], const Box& box, const Box& world,
                          ScratchVector<std::uint32_t>& arcs, std::uint64_t& compared) {
     constexpr std::size_t kFewArcs = 8;
@@ -569,6 +570,10 @@ bool ForEachOverlap(const ScratchVector<Box>& boxes, const Visit& visit, std::ui
 // both its searches.
 struct GroupPlanes {
     bool flat = false;
+    // When every member's corners lie exactly in one plane, three corners
+    // spanning it (a member's); `inOnePlane` false otherwise.
+    bool inOnePlane = false;
+    Vec3d spanning[3];
     Vec3d hub;
     ScratchVector<FanPlane> planes;
     ScratchVector<std::uint8_t> planeOf;
@@ -730,7 +735,28 @@ private:
         }
         group.hub = ToDouble(records_[first].corners[at]);
         group.flat = FitPlanes(group.hub, members, count, group.planes, group.planeOf);
+        if (group.flat && group.planes.size() == 1) group.inOnePlane = ExactlyInOnePlane(members, count, group.spanning);
         return group;
+    }
+
+    // Whether every member's corners lie exactly in the plane of the first
+    // member's, which must span one; its corners written to `spanning`.
+    bool ExactlyInOnePlane(const std::uint32_t* members, std::size_t count, Vec3d (&spanning)[3]) const {
+        const TriangleRecord& first = records_[triangles_[members[0]]];
+        for (int k = 0; k < 3; ++k) spanning[k] = ToDouble(first.corners[k]);
+        const Vec3d side = Cross(spanning[1] - spanning[0], spanning[2] - spanning[0]);
+        if (!(LengthSquared(side) > 0.0)) return false;
+        for (std::size_t i = 1; i < count; ++i) {
+            if (!InPlane(spanning, records_[triangles_[members[i]]])) return false;
+        }
+        return true;
+    }
+
+    static bool InPlane(const Vec3d (&spanning)[3], const TriangleRecord& triangle) {
+        for (const Vec3f& c : triangle.corners) {
+            if (Orient3d(spanning[0], spanning[1], spanning[2], ToDouble(c)) != 0) return false;
+        }
+        return true;
     }
 
     // The planes through the hub that nearly all of a large group's members
@@ -1016,7 +1042,17 @@ private:
         ForEachChunk(triangles_.size(), kOthersChunk, [&](std::size_t begin, std::size_t end) {
             std::vector<std::uint32_t> found;
             std::uint64_t compared = end - begin;
+            // Set while the triangle met lies exactly in the plane of a fan
+            // all in one plane: it meets only members it shares a corner
+            // with, as triangles in one plane without one never cross.
+            bool sharedOnly = false;
+            const auto sharesCorner = [&](std::size_t c, std::uint32_t q) {
+                const std::uint32_t* idx = &mesh_.indices[3 * std::size_t{triangles_[q]}];
+                const auto& corners = corners_[members[classStart[c]]];
+                return std::find_first_of(idx, idx + 3, corners.begin(), corners.end()) != idx + 3;
+            };
             const auto pairClass = [&](std::size_t c, std::uint32_t q) {
+                if (sharedOnly && !sharesCorner(c, q)) return true;
                 for (std::size_t i = classStart[c]; i < classStart[c + 1]; ++i) {
                     if (!Visit(members[i], q, found)) return false;
                 }
@@ -1050,6 +1086,7 @@ private:
                 // Classes without a clean arc, and every class for a triangle
                 // whose directions give no box, meet it where their boxes do.
                 const Box world = WorldBox(q);
+                sharedOnly = group.inOnePlane && InPlane(group.spanning, records_[triangles_[q]]);
                 for (std::size_t c : everywhere) {
                     if (Overlap(WorldBox(members[classStart[c]]), world) && !pairClass(c, q)) return false;
                 }
