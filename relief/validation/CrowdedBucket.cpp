@@ -474,6 +474,8 @@ private:
     ScratchVector<Node> nodes_;
 };
 
+// The box of the spherical triangle of unit u0, u1, u2, spanning one or
+// lying along one great circle; false when neither gives one.
 bool AnyDirectionBox(const Vec3d (&u)[3], Box& box) {
     return SphericalTriangleBox(u, box) || FlatSphericalTriangleBox(u, box);
 }
