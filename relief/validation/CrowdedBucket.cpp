@@ -1044,17 +1044,22 @@ private:
         ForEachChunk(triangles_.size(), kOthersChunk, [&](std::size_t begin, std::size_t end) {
             std::vector<std::uint32_t> found;
             std::uint64_t compared = end - begin;
-            // Set while the triangle met lies exactly in the plane of a fan
-            // all in one plane: it meets only members it shares a corner
-            // with, as triangles in one plane without one never cross.
-            bool sharedOnly = false;
+            // Whether the triangle met lies exactly in the plane of a fan all
+            // in one plane, asked when it is first paired with a class it
+            // shares no corner with (1 for yes, 0 for no, -1 unasked): it
+            // meets only members it shares a corner with, as triangles in
+            // one plane without one never cross.
+            int inPlane = -1;
             const auto sharesCorner = [&](std::size_t c, std::uint32_t q) {
                 const std::uint32_t* idx = &mesh_.indices[3 * std::size_t{triangles_[q]}];
                 const auto& corners = corners_[members[classStart[c]]];
                 return std::find_first_of(idx, idx + 3, corners.begin(), corners.end()) != idx + 3;
             };
             const auto pairClass = [&](std::size_t c, std::uint32_t q) {
-                if (sharedOnly && !sharesCorner(c, q)) return true;
+                if (group.inOnePlane && !sharesCorner(c, q)) {
+                    if (inPlane < 0) inPlane = InPlane(group.spanning, records_[triangles_[q]]) ? 1 : 0;
+                    if (inPlane == 1) return true;
+                }
                 for (std::size_t i = classStart[c]; i < classStart[c + 1]; ++i) {
                     if (!Visit(members[i], q, found)) return false;
                 }
@@ -1088,7 +1093,7 @@ private:
                 // Classes without a clean arc, and every class for a triangle
                 // whose directions give no box, meet it where their boxes do.
                 const Box world = WorldBox(q);
-                sharedOnly = group.inOnePlane && InPlane(group.spanning, records_[triangles_[q]]);
+                inPlane = -1;
                 for (std::size_t c : everywhere) {
                     if (Overlap(WorldBox(members[classStart[c]]), world) && !pairClass(c, q)) return false;
                 }
