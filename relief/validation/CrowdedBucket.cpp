@@ -22,7 +22,6 @@
 
 #include "mesh/ParallelChunks.h"
 #include "mesh/ScratchAllocator.h"
-#include "relief/validation/ExactPredicates.h"
 #include "relief/validation/internal/MainDirection.h"
 
 namespace ridgeforge::mesh {
@@ -572,10 +571,10 @@ bool ForEachOverlap(const ScratchVector<Box>& boxes, const Visit& visit, std::ui
 // both its searches.
 struct GroupPlanes {
     bool flat = false;
-    // When every member's corners lie exactly in one plane, three corners
-    // spanning it (a member's); `inOnePlane` false otherwise.
-    bool inOnePlane = false;
-    Vec3d spanning[3];
+    // When every member's corners have one coordinate along an axis, that
+    // axis and coordinate; -1 otherwise.
+    int across = -1;
+    float level = 0.0f;
     Vec3d hub;
     ScratchVector<FanPlane> planes;
     ScratchVector<std::uint8_t> planeOf;
@@ -737,26 +736,32 @@ private:
         }
         group.hub = ToDouble(records_[first].corners[at]);
         group.flat = FitPlanes(group.hub, members, count, group.planes, group.planeOf);
-        if (group.flat && group.planes.size() == 1) group.inOnePlane = ExactlyInOnePlane(members, count, group.spanning);
+        if (group.flat && group.planes.size() == 1) {
+            group.across = AcrossAxis(members, count);
+            group.level = records_[first].corners[0][std::max(group.across, 0)];
+        }
         return group;
     }
 
-    // Whether every member's corners lie exactly in the plane of the first
-    // member's, which must span one; its corners written to `spanning`.
-    bool ExactlyInOnePlane(const std::uint32_t* members, std::size_t count, Vec3d (&spanning)[3]) const {
-        const TriangleRecord& first = records_[triangles_[members[0]]];
-        for (int k = 0; k < 3; ++k) spanning[k] = ToDouble(first.corners[k]);
-        const Vec3d side = Cross(spanning[1] - spanning[0], spanning[2] - spanning[0]);
-        if (!(LengthSquared(side) > 0.0)) return false;
-        for (std::size_t i = 1; i < count; ++i) {
-            if (!InPlane(spanning, records_[triangles_[members[i]]])) return false;
+    // The axis along which every member's corners have exactly one
+    // coordinate (-1 for none): a fan in a plane across an axis, whose
+    // plane a triangle lies in exactly when its corners have it too. Tilted
+    // planes rarely hold float corners exactly, and are not looked for.
+    int AcrossAxis(const std::uint32_t* members, std::size_t count) const {
+        const Vec3f at = records_[triangles_[members[0]]].corners[0];
+        for (int axis = 0; axis < 3; ++axis) {
+            bool all = true;
+            for (std::size_t i = 0; i < count && all; ++i) {
+                for (const Vec3f& c : records_[triangles_[members[i]]].corners) all = all && c[axis] == at[axis];
+            }
+            if (all) return axis;
         }
-        return true;
+        return -1;
     }
 
-    static bool InPlane(const Vec3d (&spanning)[3], const TriangleRecord& triangle) {
+    static bool InPlane(const GroupPlanes& group, const TriangleRecord& triangle) {
         for (const Vec3f& c : triangle.corners) {
-            if (Orient3d(spanning[0], spanning[1], spanning[2], ToDouble(c)) != 0) return false;
+            if (!(c[group.across] == group.level)) return false;
         }
         return true;
     }
@@ -1056,8 +1061,8 @@ private:
                 return std::find_first_of(idx, idx + 3, corners.begin(), corners.end()) != idx + 3;
             };
             const auto pairClass = [&](std::size_t c, std::uint32_t q) {
-                if (group.inOnePlane && !sharesCorner(c, q)) {
-                    if (inPlane < 0) inPlane = InPlane(group.spanning, records_[triangles_[q]]) ? 1 : 0;
+                if (group.across >= 0 && !sharesCorner(c, q)) {
+                    if (inPlane < 0) inPlane = InPlane(group, records_[triangles_[q]]) ? 1 : 0;
                     if (inPlane == 1) return true;
                 }
                 for (std::size_t i = classStart[c]; i < classStart[c + 1]; ++i) {
