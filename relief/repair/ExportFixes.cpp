@@ -84,12 +84,66 @@ struct Relaxing {
     int rounds = 1;
     CancelContext* cancel = nullptr;  // asked before every round
 
-    // Relaxes the region of `rings` rings around the triangles; returns the triangles it touched.
-    std::vector<std::uint32_t> Step(TriangleMesh& mesh, const std::vector<std::uint32_t>& triangles, int rings) {
+    // Relaxes the region of `rings` rings around the triangles; returns the
+    // triangles it touched and, with `shifted`, those of them with a corner
+    // that now stands elsewhere.
+    std::vector<std::uint32_t> Step(TriangleMesh& mesh, const std::vector<std::uint32_t>& triangles, int rings,
+                                    std::vector<std::uint32_t>* shifted = nullptr) {
         const std::vector<std::uint32_t> region = CollectVerticesAround(mesh, adjacency, triangles, rings);
+        std::vector<Vec3f> before;
+        if (shifted != nullptr) {
+            for (const std::uint32_t v : region) before.push_back(mesh.vertices[v].position);
+        }
         RelaxVertices(mesh, adjacency, region, start, moved, pinned, maximumMove);
+        if (shifted != nullptr) {
+            std::vector<std::uint32_t> corners;
+            for (std::size_t i = 0; i < region.size(); ++i) {
+                if (!(mesh.vertices[region[i]].position == before[i])) corners.push_back(region[i]);
+            }
+            *shifted = TrianglesAtVertices(adjacency, corners);
+        }
         return TrianglesAtVertices(adjacency, region);
     }
+};
+
+// The crossing pairs of the mesh as it stands, carried from one relaxing
+// round to the next. A pair of triangles neither of which has a corner that
+// moved crosses exactly when it did before, so once the pairs are known a
+// round searches only the triangles whose corners it moved: relaxing that
+// moves few corners, or none, costs what they cost, not a search of every
+// triangle around the crossings again.
+class CrossingPairs {
+public:
+    // The crossing triangles, ascending, after a round that relaxed the
+    // corners of `touched` (which holds every triangle crossing before it)
+    // and moved those of `shifted`. `searched` gains the triangles searched.
+    std::vector<std::uint32_t> After(const TriangleMesh& mesh, const std::vector<std::uint32_t>& touched,
+                                     const std::vector<std::uint32_t>& shifted, CancelContext* cancel,
+                                     std::uint64_t& searched) {
+        const std::vector<std::uint32_t>& marked = known_ ? shifted : touched;
+        if (known_ && marked.empty()) return triangles_;
+        std::vector<std::uint8_t> mask(mesh.TriangleCount(), 0);
+        for (const std::uint32_t t : marked) mask[t] = 1;
+        searched += marked.size();
+        std::vector<std::uint32_t> pairs;
+        for (std::size_t i = 0; known_ && i + 1 < pairs_.size(); i += 2) {
+            if (mask[pairs_[i]] == 0 && mask[pairs_[i + 1]] == 0) {
+                pairs.insert(pairs.end(), {pairs_[i], pairs_[i + 1]});
+            }
+        }
+        const std::vector<std::uint32_t> found = SelfIntersectingTriangles(mesh, &mask, nullptr, cancel);
+        pairs.insert(pairs.end(), found.begin(), found.end());
+        pairs_ = std::move(pairs);
+        known_ = true;
+        triangles_ = pairs_;
+        SortUnique(triangles_);
+        return triangles_;
+    }
+
+private:
+    std::vector<std::uint32_t> pairs_;      // two triangles a pair, one after the other
+    std::vector<std::uint32_t> triangles_;  // those of the pairs, ascending, each once
+    bool known_ = false;
 };
 
 void FixNonManifoldEdges(TriangleMesh& mesh, const FixStageCallback& stage, ExportFixReport& report) {
@@ -198,14 +252,14 @@ void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossi
         bestPositions = SnapshotPositions(mesh);
         bestMoved = r.moved;
     }
+    CrossingPairs pairs;
     int stall = 0;
     while (!crossings.empty() && report.resolveRounds < r.rounds && stall < kStallRounds) {
         ThrowIfStopped(r.cancel);
         ++report.resolveRounds;
-        const std::vector<std::uint32_t> touched = r.Step(mesh, crossings, report.resolveRounds / 10 + 1);
-        std::vector<std::uint8_t> mask(mesh.TriangleCount(), 0);
-        for (const std::uint32_t t : touched) mask[t] = 1;
-        crossings = Crossings(mesh, &mask, r.cancel);
+        std::vector<std::uint32_t> shifted;
+        const std::vector<std::uint32_t> touched = r.Step(mesh, crossings, report.resolveRounds / 10 + 1, &shifted);
+        crossings = pairs.After(mesh, touched, shifted, r.cancel, report.trianglesSearched);
         if (crossings.size() < bestList.size()) {
             bestList = crossings;
             bestPositions = SnapshotPositions(mesh);

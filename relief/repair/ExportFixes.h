@@ -62,6 +62,9 @@ struct ExportFixReport {
     std::uint64_t crossingPairsFound = 0;
     bool crossingsTooMany = false;
     std::int32_t resolveRounds = 0;
+    // The triangles the resolving rounds searched for crossings, all rounds
+    // together: the work of their searches.
+    std::uint64_t trianglesSearched = 0;
     std::int32_t collapseAttempts = 0;
     std::uint64_t trianglesCollapsed = 0;
     std::uint64_t noAreaFound = 0;

@@ -475,6 +475,81 @@ private:
     ScratchVector<Node> nodes_;
 };
 
+// The box of the spherical triangle of unit u0, u1, u2, spanning one or
+// lying along one great circle; false when neither gives one.
+bool AnyDirectionBox(const Vec3d (&u)[3], Box& box) {
+    return SphericalTriangleBox(u, box) || FlatSphericalTriangleBox(u, box);
+}
+
+// The arcs of a fan's tree (the world box `world` ruling out as well) whose
+// boxes meet the directions u of a triangle off the hub, whose box is
+// `box`. A triangle that passes within a float step of the hub (one fanned
+// from a copy of it a step away) gives a long thin band of directions that
+// sweeps from the copy's direction round to its far corners: its box holds
+// a large part of the fan, of which the band meets a few. Such a band is
+// cut in two across its longest side while its box catches more than a few
+// arcs; the two halves hold all its directions (each ends on the side's
+// middle, which lies on the side's arc). At most 128 pieces, each piece's
+// arcs kept once.
+void ArcsAlongDirections(const BoxTree& tree, const Vec3d (&u)[3], const Box& box, const Box& world,
+                         ScratchVector<std::uint32_t>& arcs, std::uint64_t& compared) {
+    constexpr std::size_t kFewArcs = 8;
+    constexpr std::size_t kMostPieces = 128;
+    struct Piece {
+        Vec3d u[3];
+        Box box;
+    };
+    ScratchVector<Piece> pieces{Piece{{u[0], u[1], u[2]}, box}};
+    std::size_t looked = 0;
+    ScratchVector<std::uint32_t> caught;
+    while (!pieces.empty()) {
+        const Piece piece = pieces.back();
+        pieces.pop_back();
+        caught.clear();
+        tree.Query(
+            &piece.box, &world,
+            [&](std::uint32_t i) {
+                caught.push_back(i);
+                return true;
+            },
+            compared);
+        ++looked;
+        // The longest side, and whether the band is thin across it: its
+        // width there is about the turn (twice its area) over the side.
+        int longest = 0;
+        double side = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double l = LengthSquared(piece.u[(k + 1) % 3] - piece.u[k]);
+            if (l > side) {
+                side = l;
+                longest = k;
+            }
+        }
+        const Vec3d& a = piece.u[longest];
+        const Vec3d& b = piece.u[(longest + 1) % 3];
+        const Vec3d& c = piece.u[(longest + 2) % 3];
+        const double turn = std::fabs(Dot(Cross(a, b), c));
+        const Vec3d sum = a + b;
+        const double l = Length(sum);
+        Piece halves[2];
+        const bool split = caught.size() > kFewArcs && looked + pieces.size() < kMostPieces && side > 8.0 * turn &&
+                           l > 1e-6 && std::isfinite(l);
+        if (split) {
+            const Vec3d middle = sum * (1.0 / l);
+            halves[0] = Piece{{a, middle, c}, {}};
+            halves[1] = Piece{{middle, b, c}, {}};
+        }
+        if (split && AnyDirectionBox(halves[0].u, halves[0].box) && AnyDirectionBox(halves[1].u, halves[1].box)) {
+            pieces.push_back(halves[0]);
+            pieces.push_back(halves[1]);
+        } else {
+            arcs.insert(arcs.end(), caught.begin(), caught.end());
+        }
+    }
+    std::sort(arcs.begin(), arcs.end());
+    arcs.erase(std::unique(arcs.begin(), arcs.end()), arcs.end());
+}
+
 // Every overlapping pair of boxes once, by the cheapest sweep where that
 // scans few pairs, otherwise from a tree of the boxes: fans in several
 // planes about one hub are each thin across their own plane, so that along
@@ -498,6 +573,10 @@ bool ForEachOverlap(const ScratchVector<Box>& boxes, const Visit& visit, std::ui
 // both its searches.
 struct GroupPlanes {
     bool flat = false;
+    // When every member's corners have one coordinate along an axis, that
+    // axis and coordinate; -1 otherwise.
+    int across = -1;
+    float level = 0.0f;
     Vec3d hub;
     ScratchVector<FanPlane> planes;
     ScratchVector<std::uint8_t> planeOf;
@@ -664,7 +743,34 @@ private:
         }
         group.hub = ToDouble(records_[first].corners[at]);
         group.flat = FitPlanes(group.hub, members, count, group.planes, group.planeOf);
+        if (group.flat && group.planes.size() == 1) {
+            group.across = AcrossAxis(members, count);
+            group.level = records_[first].corners[0][std::max(group.across, 0)];
+        }
         return group;
+    }
+
+    // The axis along which every member's corners have exactly one
+    // coordinate (-1 for none): a fan in a plane across an axis, whose
+    // plane a triangle lies in exactly when its corners have it too. Tilted
+    // planes rarely hold float corners exactly, and are not looked for.
+    int AcrossAxis(const std::uint32_t* members, std::size_t count) const {
+        const Vec3f at = records_[triangles_[members[0]]].corners[0];
+        for (int axis = 0; axis < 3; ++axis) {
+            bool all = true;
+            for (std::size_t i = 0; i < count && all; ++i) {
+                for (const Vec3f& c : records_[triangles_[members[i]]].corners) all = all && c[axis] == at[axis];
+            }
+            if (all) return axis;
+        }
+        return -1;
+    }
+
+    static bool InPlane(const GroupPlanes& group, const TriangleRecord& triangle) {
+        for (const Vec3f& c : triangle.corners) {
+            if (!(c[group.across] == group.level)) return false;
+        }
+        return true;
     }
 
     // The planes through the hub that nearly all of a large group's members
@@ -881,16 +987,15 @@ private:
     // spherical triangle of the corners' directions, or the sliver along
     // them when they lie on one great circle. False when a corner lies on
     // the hub, or when the hub may lie within the triangle.
-    bool DirectionBox(const Vec3d& hub, std::uint32_t position, Box& box) const {
+    bool DirectionBox(const Vec3d& hub, std::uint32_t position, Vec3d (&u)[3], Box& box) const {
         const TriangleRecord& r = records_[triangles_[position]];
-        Vec3d u[3];
         for (int k = 0; k < 3; ++k) {
             const Vec3d d = ToDouble(r.corners[k]) - hub;
             const double l = Length(d);
             if (!(l > 0.0) || !std::isfinite(l)) return false;
             u[k] = d * (1.0 / l);
         }
-        return SphericalTriangleBox(u, box) || FlatSphericalTriangleBox(u, box);
+        return AnyDirectionBox(u, box);
     }
 
     // A triangle's own box, as the exact search's pair test reads it.
@@ -952,7 +1057,22 @@ private:
         ForEachChunk(near.size(), kOthersChunk, [&](std::size_t begin, std::size_t end) {
             std::vector<std::uint32_t> found;
             std::uint64_t compared = end - begin;
+            // Whether the triangle met lies exactly in the plane of a fan all
+            // in one plane, asked when it is first paired with a class it
+            // shares no corner with (1 for yes, 0 for no, -1 unasked): it
+            // meets only members it shares a corner with, as triangles in
+            // one plane without one never cross.
+            int inPlane = -1;
+            const auto sharesCorner = [&](std::size_t c, std::uint32_t q) {
+                const std::uint32_t* idx = &mesh_.indices[3 * std::size_t{triangles_[q]}];
+                const auto& corners = corners_[members[classStart[c]]];
+                return std::find_first_of(idx, idx + 3, corners.begin(), corners.end()) != idx + 3;
+            };
             const auto pairClass = [&](std::size_t c, std::uint32_t q) {
+                if (group.across >= 0 && !sharesCorner(c, q)) {
+                    if (inPlane < 0) inPlane = InPlane(group, records_[triangles_[q]]) ? 1 : 0;
+                    if (inPlane == 1) return true;
+                }
                 for (std::size_t i = classStart[c]; i < classStart[c + 1]; ++i) {
                     if (!Visit(members[i], q, found)) return false;
                 }
@@ -968,7 +1088,15 @@ private:
                     if (part == SlabPart::kNone) return true;
                     directed = part == SlabPart::kDirections;
                 } else {
-                    directed = DirectionBox(hub, q, seen);
+                    Vec3d u[3];
+                    if (DirectionBox(hub, q, u, seen)) {
+                        ScratchVector<std::uint32_t> arcs;
+                        ArcsAlongDirections(*trees[sheet], u, seen, world, arcs, compared);
+                        for (const std::uint32_t i : arcs) {
+                            if (!pairClass(treeClass[sheet][i], q)) return false;
+                        }
+                        return true;
+                    }
                 }
                 return trees[sheet]->Query(
                     directed ? &seen : nullptr, &world,
@@ -978,6 +1106,7 @@ private:
                 // Classes without a clean arc, and every class for a triangle
                 // whose directions give no box, meet it where their boxes do.
                 const Box world = WorldBox(q);
+                inPlane = -1;
                 for (std::size_t c : everywhere) {
                     if (Overlap(WorldBox(members[classStart[c]]), world) && !pairClass(c, q)) return false;
                 }

@@ -11,6 +11,7 @@
 #include "relief/repair/FixBuildingBlocks.h"
 #include "relief/repair/NonManifoldEdges.h"
 #include "relief/validation/SelfIntersections.h"
+#include "testing/OverlappingSlivers.h"
 #include "testing/ReliefStressParts.h"
 #include "testing/Shapes.h"
 #include "testing/SliverParts.h"
@@ -352,6 +353,37 @@ TEST(ExportFixes, CrossingsTooManyToPartAreLeftWithTheirFigures) {
     EXPECT_GT(r.resolveRounds, 0);
 }
 
+// A round of relaxing searches only the triangles whose corners it moved:
+// rods crossing in pairs, which no bounded move parts, settle within a few
+// rounds, and from then on their rounds search little; at two sizes 4 times
+// apart the searches cover the part at most 4 times over, where searching
+// round all the crossings every round covered it 15 and 16 times. With no move
+// allowed, nothing is searched after the first round. Either way what the
+// stage leaves is what a fresh search of the whole result finds.
+TEST(ExportFixes, RelaxingRoundsSearchOnlyTheTrianglesThatMoved) {
+    for (const std::uint32_t pairs : {62u, 248u}) {
+        TriangleMesh rods = ridgeforge::test::MakeCrossingRods(pairs);
+        const std::uint64_t triangles = rods.TriangleCount();
+        const ExportFixReport r = FixMeshForExport(rods, Options(false, false, true, false), {}, 0);
+        ASSERT_GT(r.selfIntersectingFound, triangles / 2) << pairs;
+        EXPECT_FALSE(r.crossingsTooMany);
+        EXPECT_GE(r.resolveRounds, 12);
+        EXPECT_LE(r.trianglesSearched, 4 * triangles) << pairs;
+        EXPECT_EQ(r.selfIntersectingLeft, DistinctCrossings(rods)) << pairs;
+    }
+    TriangleMesh stuck = InterpenetratingBoxes();
+    const std::uint64_t triangles = stuck.TriangleCount();
+    const ExportFixReport s = FixMeshForExport(stuck, Options(false, false, true, false, 40, 0.0f), {}, 0);
+    EXPECT_EQ(s.resolveRounds, 12);
+    EXPECT_GT(s.trianglesSearched, 0u);
+    EXPECT_LE(s.trianglesSearched, triangles);
+    EXPECT_EQ(s.selfIntersectingLeft, DistinctCrossings(stuck));
+
+    TriangleMesh moving = InterpenetratingBoxes();
+    const ExportFixReport m = FixMeshForExport(moving, Options(false, false, true, false), {}, 0);
+    EXPECT_EQ(m.selfIntersectingLeft, DistinctCrossings(moving));
+}
+
 TEST(ExportFixes, MostlyNoAreaMeshesStillGetACollapseTarget) {
     // A plate with four interior vertices split in place, each split leaving a
     // pair of no-area triangles that one zero-length collapse removes ...
@@ -568,3 +600,4 @@ TEST(ExportFixes, DamagedAndGeneratedPartsComeOutClosedAndManifold) {
         EXPECT_LE(r.furthestMoveMillimetres, 1.0f) << name;
     }
 }
+
