@@ -130,9 +130,7 @@ until_at() { for i in $(seq 100); do set -- $(geometry) && [ $1 -ge "$x0" ] && [
 until_placed() { for i in $(seq 100); do [ "$(geometry)" = "$(cat "$1")" ] && return 0; sleep 0.1; done; return 1; }
 # One search per try: xdotool ends on the X error of a window that goes
 # while it reads it, as windows do while a program starts.
-start() {
-  "$PROGRAM" 2>"stderr$1.txt" >/dev/null &
-  program=$!
+find_window() {
   window=
   for i in $(seq 600); do
     window=$(xdotool search --onlyvisible --name '^Untitled - Ruvolta$' 2>/dev/null | head -1)
@@ -140,7 +138,15 @@ start() {
     sleep 0.1
   done
   [ -n "$window" ] || exit 92
+}
+# The window first found may be one the starting program replaces; it is
+# looked for again once the program has had time to settle.
+start() {
+  "$PROGRAM" 2>"stderr$1.txt" >/dev/null &
+  program=$!
+  find_window
   sleep 1.5
+  find_window
 }
 # File > Exit from the keyboard; the program's exit status in exit$1.txt.
 quit() {

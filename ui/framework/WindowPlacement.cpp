@@ -37,11 +37,18 @@ bool TitleVisibleOn(const wxRect& rect, const wxRect& area) {
 // took that size and gives it back when the window is un-maximised. The
 // size is therefore also taken from each configuration the window manager
 // sends, as it arrives: the size of the toolkit's window with the frame
-// the window library counts around it.
+// the window library counted around it at its last layout.
 struct NormalPlace {
     wxTopLevelWindow* window = nullptr;
     wxRect rect;
+    // What the window library counts around the toolkit's window, as last
+    // seen with the window un-maximised.
+    wxSize frame;
+    bool frameKnown = false;
 };
+
+// The most a window manager's frame adds to a window's width or height.
+constexpr int kMostFrame = 128;
 
 bool InNormalState(const wxTopLevelWindow& window) {
     return !window.IsMaximized() && !window.IsIconized() && !window.IsFullScreen();
@@ -68,6 +75,20 @@ wxSize AllocatedSize(void* widget) {
     return {width(widget), height(widget)};
 }
 
+// The frame the window library counts around the toolkit's window now. It
+// also tells a size it was given before the toolkit has laid the window out
+// at it: no frame is taken from such a pair, which differ by more than a
+// border and a title bar.
+void TakeFrame(NormalPlace& place) {
+    const wxSize allocated = AllocatedSize(place.window->GetHandle());
+    const wxSize frame = place.window->GetSize() - allocated;
+    if (allocated.x <= 1 || allocated.y <= 1 || frame.x < 0 || frame.y < 0 || frame.x > kMostFrame ||
+        frame.y > kMostFrame)
+        return;
+    place.frame = frame;
+    place.frameKnown = true;
+}
+
 // Called by the toolkit for each configuration of the window, after the
 // window library's own handler has taken its position.
 int OnConfigured(void* widget, void* /*event*/, void* data) {
@@ -75,11 +96,9 @@ int OnConfigured(void* widget, void* /*event*/, void* data) {
     if (!InNormalState(*place.window)) return 0;
     const wxSize configured = ConfiguredSize(widget);
     if (configured.x <= 1 || configured.y <= 1) return 0;
-    // The frame as the window library counted it at its last layout, in
-    // this state: a maximised window's frame may be thinner.
-    const wxSize allocated = AllocatedSize(widget);
-    if (allocated.x <= 1 || allocated.y <= 1) return 0;
-    place.rect = wxRect(place.window->GetPosition(), configured + (place.window->GetSize() - allocated));
+    TakeFrame(place);
+    if (!place.frameKnown) return 0;
+    place.rect = wxRect(place.window->GetPosition(), configured + place.frame);
     return 0;
 }
 
@@ -89,7 +108,7 @@ void ForgetPlace(void* data, void* /*closure*/) { delete static_cast<std::shared
 std::shared_ptr<NormalPlace> FollowNormalPlace(wxTopLevelWindow& window) {
     using ConnectFunction = unsigned long (*)(void*, const char*, void*, void*, void*, int);
     static const auto connect = ToolkitFunction<ConnectFunction>("g_signal_connect_data");
-    auto shared = std::make_shared<NormalPlace>(NormalPlace{&window, window.GetRect()});
+    auto shared = std::make_shared<NormalPlace>(NormalPlace{&window, window.GetRect(), wxSize(), false});
     if (connect != nullptr && window.GetHandle() != nullptr) {
         // The toolkit's window keeps a share until it is destroyed.
         auto* kept = new std::shared_ptr<NormalPlace>(shared);
@@ -101,6 +120,7 @@ std::shared_ptr<NormalPlace> FollowNormalPlace(wxTopLevelWindow& window) {
         event.Skip();
         if (!InNormalState(*shared->window)) return;
         shared->rect = shared->window->GetRect();
+        TakeFrame(*shared);
     });
     // The window library tells a move as the toolkit hears of it, with the
     // size of its last layout, which may be older than the move.
