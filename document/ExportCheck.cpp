@@ -211,7 +211,8 @@ void CheckAgainstShown(const mesh::TriangleMesh& m, const ResultMeasure* shown, 
     }
     if (shown->bodiesJoinMeant != 0 && bodies > shown->bodiesJoinMeant) {
         ExportCheckLine(text, all, false,
-                        L"pieces joined to print as one body lie apart: the part's " +
+                        (shown->bodiesJoinMeant == 1 ? L"pieces joined to print as one body lie apart: the part's "
+                                                     : L"pieces joined to print together lie apart: the part's ") +
                             Count(shown->bodiesBeforeJoin, "body", "bodies") + L" were to become " +
                             WideFromUtf8(FormatCount(shown->bodiesJoinMeant)) + L" and the file holds " +
                             Count(bodies, "body", "bodies") + L"; a piece left loose prints apart from the rest or not at all");

@@ -13,6 +13,7 @@
 #include "document/DocumentText.h"
 #include "document/ExportCheck.h"
 #include "document/ProjectFile.h"
+#include "document/ReliefCautions.h"
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
 #include "mesh/StlExport.h"
@@ -84,9 +85,6 @@ bool CRidgeforgeDoc::PrepareExport(ExportPlan& plan) {
     ResultMeasure shown = MeasureResult(*request.mesh);
     mesh::ValidationReport verdict;
     AddReliefCautions(verdict);
-    // The check counts pieces left apart on the file itself, in a line of its own.
-    std::erase(verdict.problems, std::string(kPiecesApartCaution));
-    shown.verdictProblems = std::move(verdict.problems);
     // The result's own check counts slivers without naming them.
     shown.verdictNamesSlivers = &ShownValidationReport() == &partValidation;
     if (ShowsReliefResult()) shown.bodiesBeforeRelief = runState.reliefBodiesBefore;
@@ -94,6 +92,15 @@ bool CRidgeforgeDoc::PrepareExport(ExportPlan& plan) {
         shown.bodiesBeforeJoin = runState.join.bodiesBefore;
         shown.bodiesJoinMeant = runState.join.bodiesMeant;
     }
+    // Where the check counts pieces left apart or bodies split off on the
+    // file itself, in a line of its own, the verdict's caution would name
+    // them twice.
+    if (shown.bodiesJoinMeant != 0) {
+        std::erase(verdict.problems, std::string(kPiecesApartCaution));
+        std::erase(verdict.problems, std::string(kPiecesApartInBodiesCaution));
+    }
+    if (shown.bodiesBeforeRelief != 0) std::erase(verdict.problems, std::string(kReliefSplitCaution));
+    shown.verdictProblems = std::move(verdict.problems);
     request.check = [base = displacementSettings.base, shown](const mesh::TriangleMesh& mesh, CString& text) {
         return ExportCheckReport(mesh, base, shown, text);
     };

@@ -9,6 +9,7 @@
 
 #include "document/DocumentText.h"
 #include "document/FarFromOrigin.h"
+#include "document/ReliefCautions.h"
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
 #include "relief/mapping/TextureWeights.h"
@@ -614,7 +615,7 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
         // Logged with the run's outcome; the pane gives it as the outcome too.
         if (!warnings.empty()) warnings += L"\n";
         warnings += joined;
-        reliefCautions.push_back(kPiecesApartCaution);
+        reliefCautions.push_back(state.join.bodiesMeant == 1 ? kPiecesApartCaution : kPiecesApartInBodiesCaution);
     }
     if (state.reliefBodiesAfter > state.reliefBodiesBefore) {
         // A leg thinner than the relief is deep comes off it: in print a
@@ -622,7 +623,7 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
         partChangedWarning("The relief split the part: " + FormatCountOf(state.reliefBodiesBefore, "body", "bodies") +
                                " went into it and " + FormatCountOf(state.reliefBodiesAfter, "body", "bodies") +
                                " came out; a piece left loose prints apart from the rest or not at all.",
-                           "The relief split the part into more bodies.");
+                           kReliefSplitCaution);
     }
     if (state.walls.measured && state.walls.placesThinned > 0) {
         const std::string summary = "The relief thinned a wall: " + mesh::FormatWallSummary(state.walls) + ".";

@@ -276,6 +276,7 @@ void DecodeBmp(const std::filesystem::path& path, const ImageLimits& limits, Dec
     if (h.dataOffset > fileLength || need > fileLength - h.dataOffset) {
         image.failure = ImageFailure::PixelsUnreadable;
         image.detail = "the pixel data is cut short";
+        image.endsEarly = true;
         std::fclose(file);
         return;
     }

@@ -3,6 +3,7 @@
 // size. Palette indices beyond the colour table read as black rather than
 // past the table.
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -71,6 +72,19 @@ bool ReadFrame(GifFileType* gif, DecodedImage& image) {
     return true;
 }
 
+// The file ends before the screen description and the colour table it
+// announces: giflib then fails to open it without saying why.
+bool ScreenPastEnd(int fd, std::uint64_t fileBytes) {
+    constexpr std::uint64_t kHeaderAndScreen = 13;
+    std::uint8_t head[kHeaderAndScreen] = {};
+    if (fd < 0 || fileBytes == 0) return false;
+    if (fileBytes < kHeaderAndScreen) return true;
+    if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return false;
+    const std::uint8_t packed = head[10];
+    const std::uint64_t table = (packed & 0x80) != 0 ? 3u << ((packed & 7) + 1) : 0;
+    return fileBytes < kHeaderAndScreen + table;
+}
+
 // A 12-bit code stands for at most some 4,000 bytes of one-byte indices.
 constexpr std::uint64_t kLzwMostPerByte = 4096;
 
@@ -82,15 +96,20 @@ void DecodeGif(const std::filesystem::path& path, const ImageLimits& limits, Dec
     // giflib closes the descriptor itself, also when it fails to open.
     const int fd = OpenRegularFile(path);
     const std::uint64_t fileBytes = DescriptorLength(fd);
+    const bool screenCut = ScreenPastEnd(fd, fileBytes);
     GifFileType* gif = fd < 0 ? nullptr : DGifOpenFileHandle(fd, &error);
     if (!gif) {
         image.detail = GifErrorString(error) ? GifErrorString(error) : "";
+        image.endsEarly = screenCut;
         return;
     }
     auto finish = [&] {
         if (!image.Ok() && gif->Error != 0 && GifErrorString(gif->Error)) {
             image.detail = GifErrorString(gif->Error);
         }
+        // giflib reads a regular file through to its end; a read that fails
+        // there is the end come before the image.
+        if (!image.Ok() && gif->Error == D_GIF_ERR_READ_FAILED) image.endsEarly = true;
         int closeError = 0;
         DGifCloseFile(gif, &closeError);
     };

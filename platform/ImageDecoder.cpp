@@ -50,6 +50,9 @@ bool CheckFileHoldsPixels(std::uint64_t available, std::uint64_t rawBytes, std::
     }
     image.failure = ImageFailure::PixelsUnreadable;
     image.detail = "the file is too short for the size its header gives";
+    // A download or copy that stopped short reads like this, and so does a
+    // header that lies: either way the file ends before the image does.
+    image.endsEarly = true;
     return false;
 }
 

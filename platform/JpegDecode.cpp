@@ -138,7 +138,7 @@ void DecodeJpeg(const std::filesystem::path& path, const ImageLimits& limits, De
         std::fclose(file);
         if (!image.Ok() && state.errors.message[0]) {
             image.detail = state.errors.message;
-            image.endsEarly = state.errors.manager.msg_code == JWRN_JPEG_EOF;
+            image.endsEarly = image.endsEarly || state.errors.manager.msg_code == JWRN_JPEG_EOF;
         }
     };
     if (!ReadHeader(state, file)) {

@@ -144,7 +144,7 @@ void DecodePng(const std::filesystem::path& path, const ImageLimits& limits, Dec
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     auto finish = [&] {
         png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
-        image.endsEarly = !image.Ok() && std::feof(file) != 0;
+        image.endsEarly = image.endsEarly || (!image.Ok() && std::feof(file) != 0);
         std::fclose(file);
         if (!image.Ok() && context.message[0]) {
             image.detail = context.message;

@@ -269,6 +269,77 @@ bool FileHoldsSamples(TIFF* tiff, std::uint64_t fileBytes, DecodedImage& image) 
     return CheckFileHoldsPixels(held, raw, ratio, image);
 }
 
+// Bytes of one value of a TIFF field type; 0 for a type libtiff skips.
+std::uint64_t TypeBytes(std::uint64_t type) {
+    switch (type) {
+        case 1: case 2: case 6: case 7:
+            return 1;
+        case 3: case 8:
+            return 2;
+        case 4: case 9: case 11: case 13:
+            return 4;
+        case 5: case 10: case 12: case 16: case 17: case 18:
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+// The file ends inside the first directory the header points to, before
+// it, or inside the values it keeps elsewhere: libtiff cannot open such a
+// file and says only that it could not read a directory. Classic and BigTIFF, either byte order.
+bool DirectoryPastEnd(int fd, std::uint64_t fileBytes) {
+    std::uint8_t head[16] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    if (got < 8) return got >= 0 && fileBytes > 0 && fileBytes < 8;
+    const bool little = head[0] == 'I' && head[1] == 'I';
+    if (!little && !(head[0] == 'M' && head[1] == 'M')) return false;
+    const auto read = [&](const std::uint8_t* at, int bytes) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < bytes; ++i) value |= std::uint64_t{at[little ? i : bytes - 1 - i]} << (8 * i);
+        return value;
+    };
+    const std::uint64_t version = read(head + 2, 2);
+    if (version != 42 && version != 43) return false;
+    const bool big = version == 43;
+    if (big && got < 16) return true;
+    const std::uint64_t offset = big ? read(head + 8, 8) : read(head + 4, 4);
+    const int countBytes = big ? 8 : 2;
+    if (offset > fileBytes || fileBytes - offset < static_cast<std::uint64_t>(countBytes)) return true;
+    std::uint8_t count[8] = {};
+    if (::pread(fd, count, static_cast<std::size_t>(countBytes), static_cast<off_t>(offset)) != countBytes) return true;
+    const std::uint64_t entries = read(count, countBytes);
+    const std::uint64_t entryBytes = big ? 20 : 12;
+    const std::uint64_t need = countBytes + entries * entryBytes + (big ? 8 : 4);
+    if (fileBytes - offset < need) return true;
+    // Values too long for their entry lie elsewhere in the file.
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(entries * entryBytes));
+    if (::pread(fd, table.data(), table.size(), static_cast<off_t>(offset) + countBytes) !=
+        static_cast<ssize_t>(table.size()))
+        return false;
+    const std::uint64_t inEntry = big ? 8 : 4;
+    for (std::uint64_t e = 0; e < entries; ++e) {
+        const std::uint8_t* entry = table.data() + e * entryBytes;
+        const std::uint64_t type = read(entry + 2, 2);
+        const std::uint64_t values = big ? read(entry + 4, 8) : read(entry + 4, 4);
+        const std::uint64_t bytes = values * TypeBytes(type);
+        if (bytes <= inEntry || values > fileBytes) continue;
+        const std::uint64_t at = big ? read(entry + 12, 8) : read(entry + 8, 4);
+        if (at > fileBytes || bytes > fileBytes - at) return true;
+    }
+    return false;
+}
+
+// A strip or tile the directory places past the end of the file.
+bool SamplesPastEnd(TIFF* tiff, std::uint64_t fileBytes) {
+    const std::uint32_t count = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff, i);
+        if (offset > fileBytes || TIFFGetStrileByteCount(tiff, i) > fileBytes - offset) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void DecodeTiff(const std::filesystem::path& path, const ImageLimits& limits, DecodedImage& image) {
@@ -284,7 +355,10 @@ void DecodeTiff(const std::filesystem::path& path, const ImageLimits& limits, De
     // libtiff takes the descriptor over only when it opens; otherwise it stays ours.
     const std::uint64_t fileBytes = DescriptorLength(fd);
     TIFF* tiff = fd < 0 ? nullptr : TIFFFdOpenExt(fd, path.c_str(), "r", options);
-    if (tiff == nullptr && fd >= 0) ::close(fd);
+    if (tiff == nullptr && fd >= 0) {
+        image.endsEarly = DirectoryPastEnd(fd, fileBytes);
+        ::close(fd);
+    }
     TIFFOpenOptionsFree(options);
     auto finish = [&] {
         if (tiff) {
@@ -293,6 +367,12 @@ void DecodeTiff(const std::filesystem::path& path, const ImageLimits& limits, De
         if (!image.Ok() && context.message[0]) {
             image.detail = context.message;
         }
+    };
+    // Said only of a file that did not decode: a file may end early in
+    // samples the image never uses.
+    auto finishRead = [&] {
+        if (!image.Ok() && SamplesPastEnd(tiff, fileBytes)) image.endsEarly = true;
+        finish();
     };
     if (!tiff) {
         finish();
@@ -327,7 +407,7 @@ void DecodeTiff(const std::filesystem::path& path, const ImageLimits& limits, De
     if (read) {
         image.failure = ImageFailure::None;
     }
-    finish();
+    finishRead();
 }
 
 }  // namespace ridgeforge::platform::detail

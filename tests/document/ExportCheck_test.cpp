@@ -115,11 +115,11 @@ TEST(ExportCheckReport, BodiesTheReliefSplitOffAreAProblem) {
     }
 }
 
-// Pieces a run meant to join into one body that the file holds apart are a
-// problem with the part's bodies, the bodies meant and the bodies in the
-// file: the same three boxes (the hollow one's cavity no body) against 1 or
-// 2 bodies meant; 3 meant is what the file holds; a part never joined (no
-// count), whatever its bodies, is not judged.
+// Pieces a run meant to join that the file holds apart are a problem with
+// the part's bodies, the bodies meant and the bodies in the file, called one
+// body only where one was meant: the same three boxes (the hollow one's
+// cavity no body) against 1 or 2 bodies meant; 3 meant is what the file
+// holds; a part never joined (no count), whatever its bodies, is not judged.
 TEST(ExportCheckReport, PiecesMeantAsOneBodyLyingApartAreAProblem) {
     const mesh::TriangleMesh boxes = ThreeBodiesOneHollow(10.05f);
     struct Case {
@@ -131,7 +131,7 @@ TEST(ExportCheckReport, PiecesMeantAsOneBodyLyingApartAreAProblem) {
          "  PROBLEM pieces joined to print as one body lie apart: the part's 4 bodies were to become 1 and the file "
          "holds 3 bodies; a piece left loose prints apart from the rest or not at all\r\n"},
         {3, 2,
-         "  PROBLEM pieces joined to print as one body lie apart: the part's 3 bodies were to become 2 and the file "
+         "  PROBLEM pieces joined to print together lie apart: the part's 3 bodies were to become 2 and the file "
          "holds 3 bodies; a piece left loose prints apart from the rest or not at all\r\n"},
         {4, 3, ""},
         {3, 0, ""},

@@ -358,5 +358,43 @@ TEST(JoinTold, AJoinIsCountedByTheBodiesItMadeAndPiecesLeftApartAreToldEverywher
     EXPECT_EQ(check.find(L"lie apart", first + 1), std::wstring::npos) << CStringToUtf8(check);
 }
 
+// Two cubes, each with a leg 0.05 mm off that the contour keeps apart: the
+// join meant 2 bodies and the result holds 4. The verdict and Save STL's
+// check say the pieces lie apart without calling the 2 bodies one. Then
+// the same result told as if the relief had split 1 body into the 4 the
+// file holds: the check names the split once, in its own counted line.
+TEST(JoinTold, PiecesApartAndBodiesSplitOffAreToldOnceInWordsThatFitTheCount) {
+    test::ToolDocument d;
+    ProcessWith(d, test::stress::Joined(MakeCubeAndLeg(0.05f), test::Moved(MakeCubeAndLeg(0.05f), {0.0f, 20.0f, 0.0f})),
+                Method::Mesh, true, 0.3f);
+    ASSERT_TRUE(test::PollUntilApplied(d.doc));
+    ExpectNoRefusal(d);
+    ASSERT_EQ(CountBodies(TakeAboutMiddle(d.doc.ShownMesh())).bodies, 4u);
+    ASSERT_EQ(d.doc.runState.join.bodiesMeant, 2u);
+    const CString verdict = test::Section(d.doc.MeshInformationReport(), L"Verdict");
+    EXPECT_NE(verdict.find(L"Pieces meant to print together lie apart."), CString::npos) << CStringToUtf8(verdict);
+    EXPECT_EQ(verdict.find(L"one body"), CString::npos) << CStringToUtf8(verdict);
+    std::wstring check = SaveCheck(d);
+    EXPECT_NE(check.find(L"PROBLEM pieces joined to print together lie apart: the part's 4 bodies were to become 2 and "
+                         L"the file holds 4 bodies"),
+              std::wstring::npos)
+        << CStringToUtf8(check);
+    EXPECT_EQ(check.find(L"one body"), std::wstring::npos) << CStringToUtf8(check);
+
+    mesh::PipelineRunState split = d.doc.runState;
+    split.reliefBodiesBefore = 1;
+    split.reliefBodiesAfter = 4;
+    d.doc.runState.reliefBodiesBefore = 1;
+    d.doc.ReliefWarningsText(split);
+    check = SaveCheck(d);
+    std::size_t told = 0;
+    for (std::size_t at = check.find(L"plit the part"); at != std::wstring::npos; at = check.find(L"plit the part", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u) << CStringToUtf8(check);
+    EXPECT_NE(check.find(L"PROBLEM the relief split the part: 1 body went into it and the file holds 4 bodies"),
+              std::wstring::npos)
+        << CStringToUtf8(check);
+}
+
 }  // namespace
 }  // namespace ridgeforge

@@ -392,7 +392,11 @@ TEST(MainRoad, APartTexturedProcessedAndSavedThroughTheCheckReadsBackClosedAndRa
     shots.Take("10-save-project-question");
     Focus(question);
     Keys("alt+n");
-    EXPECT_EQ(WaitForExit(child, 30), 0);
+    // The program ends as soon as the question is answered, but a sanitized
+    // process takes a while to give back its memory: on a loaded core
+    // shared with other programs that ran past 30 s, the process already
+    // in its exit. The test waits for the exit, not for its speed.
+    EXPECT_EQ(WaitForExit(child, 300), 0);
     ender.child = 0;
 }
 

@@ -100,7 +100,7 @@ std::string StartUnderWindowManager(const std::filesystem::path& folder) {
 // Places a window and reads it back as the window manager has it. Every
 // step that waits has a time limit; the script ends with 93 when a wait
 // ran out.
-const char* const kWindowSteps = R"(
+const char* const kWindowSteps = R"steps(
 geometry() { xwininfo -id "$window" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
   /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'; }
 maximised() { xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
@@ -122,11 +122,15 @@ toggle() {
 until_maximised() { for i in $(seq 100); do maximised && return 0; sleep 0.1; done; return 1; }
 until_normal() { for i in $(seq 100); do maximised || return 0; sleep 0.1; done; return 1; }
 until_sized() { for i in $(seq 100); do geometry | grep -q " $1 $2\$" && return 0; sleep 0.1; done; return 1; }
+# Until the window's client stands at or past the place given, as a window
+# manager under load places it in its own time.
+until_at() { for i in $(seq 100); do set -- $(geometry) && [ $1 -ge "$x0" ] && [ $2 -ge "$y0" ] && return 0; sleep 0.1; done; return 1; }
+# Until the window has the place and size in the file given; a window that
+# never gets there keeps the place it has, which the test then shows.
+until_placed() { for i in $(seq 100); do [ "$(geometry)" = "$(cat "$1")" ] && return 0; sleep 0.1; done; return 1; }
 # One search per try: xdotool ends on the X error of a window that goes
 # while it reads it, as windows do while a program starts.
-start() {
-  "$PROGRAM" 2>"stderr$1.txt" >/dev/null &
-  program=$!
+find_window() {
   window=
   for i in $(seq 600); do
     window=$(xdotool search --onlyvisible --name '^Untitled - Ruvolta$' 2>/dev/null | head -1)
@@ -134,7 +138,15 @@ start() {
     sleep 0.1
   done
   [ -n "$window" ] || exit 92
+}
+# The window first found may be one the starting program replaces; it is
+# looked for again once the program has had time to settle.
+start() {
+  "$PROGRAM" 2>"stderr$1.txt" >/dev/null &
+  program=$!
+  find_window
   sleep 1.5
+  find_window
 }
 # File > Exit from the keyboard; the program's exit status in exit$1.txt.
 quit() {
@@ -144,7 +156,7 @@ quit() {
   kill $program 2>/dev/null
   wait $program; echo $? >"exit$1.txt"
 }
-)";
+)steps";
 
 TEST(ProgramUnderWindowManager, StartsWithoutAToolkitWarning) {
     if (!Have("openbox") || !Have("xdotool") || !Have("xprop"))
@@ -160,34 +172,40 @@ TEST(ProgramUnderWindowManager, StartsWithoutAToolkitWarning) {
     }
 }
 
-// Maximised when it closed, the window starts maximised; un-maximised, it
-// takes back the place and size it had before it was maximised, not the
-// whole screen it had when it closed.
-TEST(ProgramUnderWindowManager, UnMaximisedAfterARestartTheWindowHasItsEarlierPlace) {
-    if (!Have("openbox") || !Have("xdotool") || !Have("xprop") || !Have("xwininfo"))
-        GTEST_SKIP() << "openbox, xdotool, xprop or xwininfo is not installed";
-    if (const std::string why = DisplayUnfit(); !why.empty()) GTEST_SKIP() << why;
-    ridgeforge::test::TempDir scratch("window_manager_place");
-    const std::filesystem::path folder = scratch.Path();
+// The script of the tests below: a place of the person's own, then
+// maximised, the program ended and started again, then un-maximised;
+// `busy` stops the program while the window manager resizes, moves and
+// maximises its window, as a program busy drawing hears of all three at
+// once.
+std::string PlaceMaximiseAndRestart(const std::filesystem::path& folder, bool busy) {
     std::ostringstream script;
     script << DesktopWithWindowManager(folder) << "PROGRAM=" << Quoted(RIDGEFORGE_PROGRAM) << "\n"
-           << kWindowSteps << "trap 'kill $program 2>/dev/null; " << kEndWindowManager
-           << "' EXIT\n"
-           // A place of the person's own, then maximised.
+           << kWindowSteps << "trap 'kill -CONT $program 2>/dev/null; kill $program 2>/dev/null; "
+           << kEndWindowManager << "' EXIT\n"
            << "start 1\n"
+           << (busy ? "kill -STOP $program\n" : "")
            << "xdotool windowsize \"$window\" 900 600; until_sized 900 600 || exit 93\n"
-           << "xdotool windowmove \"$window\" 150 100; sleep 1\n"
+           << "xdotool windowmove \"$window\" 150 100; x0=150 y0=100 until_at || exit 93\n"
            << "geometry >normal.txt\n"
            << "toggle; until_maximised || exit 93\n"
            << "geometry >maximised.txt\n"
+           << (busy ? "kill -CONT $program\n" : "")
            << "quit 1\n"
            << "start 2\n"
            << "until_maximised || exit 93\n"
            << "toggle; until_normal || exit 93\n"
-           << "sleep 0.5\n"
+           << "until_placed normal.txt\n"
            << "geometry >restored.txt\n"
            << "quit 2\n";
-    ASSERT_EQ(RunScript(folder, script.str()), "");
+    return script.str();
+}
+
+// Places the window, maximises it, restarts the program and un-maximises
+// the window: it must come back at the place and size it had.
+void ExpectTheEarlierPlaceBack(bool busy) {
+    ridgeforge::test::TempDir scratch(busy ? "window_manager_place_busy" : "window_manager_place");
+    const std::filesystem::path folder = scratch.Path();
+    ASSERT_EQ(RunScript(folder, PlaceMaximiseAndRestart(folder, busy)), "");
 
     auto rect = [&](const char* name) {
         std::istringstream text(FileText(folder / name));
@@ -209,6 +227,21 @@ TEST(ProgramUnderWindowManager, UnMaximisedAfterARestartTheWindowHasItsEarlierPl
         const std::string errors = FileText(folder / ("stderr" + std::string(run) + ".txt"));
         EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << "run " << run << ":\n" << errors;
         EXPECT_EQ(errors.find("-WARNING"), std::string::npos) << "run " << run << ":\n" << errors;
+    }
+}
+
+// Maximised when it closed, the window starts maximised; un-maximised, it
+// takes back the place and size it had before it was maximised, not the
+// whole screen it had when it closed. Also where the program was too busy
+// to lay the window out between the person's resize and the maximise: the
+// window manager gives the window that size back, and so must the program.
+TEST(ProgramUnderWindowManager, UnMaximisedAfterARestartTheWindowHasItsEarlierPlace) {
+    if (!Have("openbox") || !Have("xdotool") || !Have("xprop") || !Have("xwininfo"))
+        GTEST_SKIP() << "openbox, xdotool, xprop or xwininfo is not installed";
+    if (const std::string why = DisplayUnfit(); !why.empty()) GTEST_SKIP() << why;
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "busy while placed and maximised" : "idle");
+        ExpectTheEarlierPlaceBack(busy);
     }
 }
 

@@ -251,6 +251,93 @@ TEST(HeightMapImage, FailuresSayWhatWentWrong) {
     EXPECT_NE(damaged.error, cutShort);
 }
 
+// A little-endian TIFF of 16 x 16 grey pixels in one uncompressed strip,
+// its directory before the pixels, so that a cut can fall in the strip
+// alone; `bits` per sample (8 reads, 3 is a layout no reader takes).
+std::string HandMadeTiff(int bits) {
+    std::string file = "II*";
+    file += '\0';
+    auto put = [&file](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) file += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(8, 4);
+    const std::uint32_t entries = 8, pixelsAt = 8 + 2 + entries * 12 + 4;
+    put(entries, 2);
+    auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t value) {
+        put(tag, 2);
+        put(type, 2);
+        put(1, 4);
+        put(value, 4);
+    };
+    entry(256, 3, 16);                             // width
+    entry(257, 3, 16);                             // height
+    entry(258, 3, static_cast<std::uint32_t>(bits));  // bits per sample
+    entry(259, 3, 1);                              // no compression
+    entry(262, 3, 1);                              // black is zero
+    entry(273, 4, pixelsAt);                       // the strip's offset
+    entry(278, 3, 16);                             // rows in the strip
+    entry(279, 4, 256);                            // the strip's bytes
+    put(0, 4);                                     // no further directory
+    for (int i = 0; i < 256; ++i) file += static_cast<char>(i);
+    return file;
+}
+
+// Whatever the format, a file that stops before its image does says so,
+// and a whole file that fails for another reason says that reason.
+TEST(HeightMapImage, ATiffGifOrBmpCutShortSaysSo) {
+    test::TempDir dir;
+    const std::string cutShort = "The file is cut short: it ends before the image does.";
+    auto errorCutAt = [&](const std::filesystem::path& whole, std::uint64_t keep) {
+        const std::filesystem::path cut = dir / ("cut" + whole.extension().string());
+        std::filesystem::copy_file(whole, cut, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_TRUE(test::TruncateFile(cut, keep));
+        const HeightMapImage image = LoadHeightMapImage(cut, SrgbDecoding::Never);
+        EXPECT_FALSE(image.ok);
+        return image.error;
+    };
+
+    // Written by libtiff, whose directory follows the pixels: any cut falls
+    // in the directory or before it.
+    std::vector<double> samples(64 * 64);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<double>(i % 97) / 96.0;
+    ASSERT_TRUE(test::WriteTiff(dir / "whole.tif", {64, 64, 1, 16}, {samples}));
+    const std::uint64_t tiffBytes = std::filesystem::file_size(dir / "whole.tif");
+    for (const std::uint64_t keep : {std::uint64_t{6}, std::uint64_t{100}, tiffBytes / 2, tiffBytes - 20})
+        EXPECT_EQ(errorCutAt(dir / "whole.tif", keep), cutShort) << "TIFF kept to " << keep << " bytes";
+
+    // The directory first: a cut in the strip, with less than half its bytes
+    // there (too few for the size) and with more (the read fails).
+    test::WriteTextFile(dir / "first.tif", HandMadeTiff(8));
+    const HeightMapImage whole = LoadHeightMapImage(dir / "first.tif", SrgbDecoding::Never);
+    ASSERT_TRUE(whole.ok) << whole.error;
+    EXPECT_NEAR(whole.heights[17], 17.0 / 255.0, 1e-4);
+    const std::uint64_t pixelsAt = 8 + 2 + 8 * 12 + 4;
+    for (const std::uint64_t keep : {pixelsAt + 100, pixelsAt + 200, pixelsAt + 255})
+        EXPECT_EQ(errorCutAt(dir / "first.tif", keep), cutShort) << "strip kept to " << keep - pixelsAt << " bytes";
+    test::WriteTextFile(dir / "odd.tif", HandMadeTiff(3));
+    EXPECT_EQ(LoadHeightMapImage(dir / "odd.tif", SrgbDecoding::Never).error,
+              "The image could not be converted to a form we can read.");
+
+    // A GIF: cut in its screen description, in its pixels, in the block
+    // that ends them; with only the closing byte gone the frame is whole.
+    std::vector<std::uint8_t> palette;
+    for (int i = 0; i < 256; ++i) palette.insert(palette.end(), 3, static_cast<std::uint8_t>(i));
+    std::vector<std::uint8_t> indices(64 * 64);
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+    ASSERT_TRUE(test::WriteGif(dir / "whole.gif", 64, 64, palette, {indices}));
+    const std::uint64_t gifBytes = std::filesystem::file_size(dir / "whole.gif");
+    for (const std::uint64_t keep : {std::uint64_t{10}, gifBytes / 2, gifBytes - 2})
+        EXPECT_EQ(errorCutAt(dir / "whole.gif", keep), cutShort) << "GIF kept to " << keep << " bytes";
+    std::filesystem::copy_file(dir / "whole.gif", dir / "open.gif");
+    ASSERT_TRUE(test::TruncateFile(dir / "open.gif", gifBytes - 1));
+    const HeightMapImage unclosed = LoadHeightMapImage(dir / "open.gif", SrgbDecoding::Never);
+    EXPECT_TRUE(unclosed.ok) << unclosed.error;
+
+    std::vector<std::uint8_t> rgb(16 * 16 * 3, 128);
+    ASSERT_TRUE(test::WriteBmp24(dir / "whole.bmp", 16, 16, rgb));
+    EXPECT_EQ(errorCutAt(dir / "whole.bmp", std::filesystem::file_size(dir / "whole.bmp") - 1), cutShort);
+}
+
 TEST(HeightMapImage, TheStatisticsTakeTheFirstAndTheLastChunkOfRows) {
     // 168 rows: two chunks of 64 rows and a last one of 40. A normal map
     // throughout is one only when every chunk's sums count; with blue that

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ui/framework/Profile.h"
+#include "ui/framework/ToolkitSymbols.h"
 
 namespace ridgeforge::ui {
 namespace {
@@ -27,6 +28,107 @@ bool TitleVisibleOn(const wxRect& rect, const wxRect& area) {
     const wxRect shared = strip.Intersect(area);
     return !shared.IsEmpty() && shared.width >= std::min(kTitleStripMinimumWidth, rect.width) &&
            area.Contains(wxPoint(shared.x, strip.y));
+}
+
+// The window's normal (not maximised) rectangle as the window manager last
+// placed it. The toolkit lays a window out at its next frame, so a resize
+// and a maximise that come while the program is busy reach it together:
+// it then never reports the size between them, though the window manager
+// took that size and gives it back when the window is un-maximised. The
+// size is therefore also taken from each configuration the window manager
+// sends, as it arrives: the size of the toolkit's window with the frame
+// the window library counted around it at its last layout.
+struct NormalPlace {
+    wxTopLevelWindow* window = nullptr;
+    wxRect rect;
+    // What the window library counts around the toolkit's window, as last
+    // seen with the window un-maximised.
+    wxSize frame;
+    bool frameKnown = false;
+};
+
+// The most a window manager's frame adds to a window's width or height.
+constexpr int kMostFrame = 128;
+
+bool InNormalState(const wxTopLevelWindow& window) {
+    return !window.IsMaximized() && !window.IsIconized() && !window.IsFullScreen();
+}
+
+using GetPointerFunction = void* (*)(void*);
+using GetIntFunction = int (*)(void*);
+
+// The size the toolkit window was last configured to, or an empty size.
+wxSize ConfiguredSize(void* widget) {
+    static const auto getWindow = ToolkitFunction<GetPointerFunction>("gtk_widget_get_window");
+    static const auto width = ToolkitFunction<GetIntFunction>("gdk_window_get_width");
+    static const auto height = ToolkitFunction<GetIntFunction>("gdk_window_get_height");
+    if (getWindow == nullptr || width == nullptr || height == nullptr || widget == nullptr) return {};
+    void* window = getWindow(widget);
+    return window == nullptr ? wxSize() : wxSize(width(window), height(window));
+}
+
+// The size the toolkit last laid the window out at, or an empty size.
+wxSize AllocatedSize(void* widget) {
+    static const auto width = ToolkitFunction<GetIntFunction>("gtk_widget_get_allocated_width");
+    static const auto height = ToolkitFunction<GetIntFunction>("gtk_widget_get_allocated_height");
+    if (width == nullptr || height == nullptr || widget == nullptr) return {};
+    return {width(widget), height(widget)};
+}
+
+// The frame the window library counts around the toolkit's window now. It
+// also tells a size it was given before the toolkit has laid the window out
+// at it: no frame is taken from such a pair, which differ by more than a
+// border and a title bar.
+void TakeFrame(NormalPlace& place) {
+    const wxSize allocated = AllocatedSize(place.window->GetHandle());
+    const wxSize frame = place.window->GetSize() - allocated;
+    if (allocated.x <= 1 || allocated.y <= 1 || frame.x < 0 || frame.y < 0 || frame.x > kMostFrame ||
+        frame.y > kMostFrame)
+        return;
+    place.frame = frame;
+    place.frameKnown = true;
+}
+
+// Called by the toolkit for each configuration of the window, after the
+// window library's own handler has taken its position.
+int OnConfigured(void* widget, void* /*event*/, void* data) {
+    NormalPlace& place = **static_cast<std::shared_ptr<NormalPlace>*>(data);
+    if (!InNormalState(*place.window)) return 0;
+    const wxSize configured = ConfiguredSize(widget);
+    if (configured.x <= 1 || configured.y <= 1) return 0;
+    TakeFrame(place);
+    if (!place.frameKnown) return 0;
+    place.rect = wxRect(place.window->GetPosition(), configured + place.frame);
+    return 0;
+}
+
+void ForgetPlace(void* data, void* /*closure*/) { delete static_cast<std::shared_ptr<NormalPlace>*>(data); }
+
+// The window's normal place, followed as it moves and resizes.
+std::shared_ptr<NormalPlace> FollowNormalPlace(wxTopLevelWindow& window) {
+    using ConnectFunction = unsigned long (*)(void*, const char*, void*, void*, void*, int);
+    static const auto connect = ToolkitFunction<ConnectFunction>("g_signal_connect_data");
+    auto shared = std::make_shared<NormalPlace>(NormalPlace{&window, window.GetRect(), wxSize(), false});
+    if (connect != nullptr && window.GetHandle() != nullptr) {
+        // The toolkit's window keeps a share until it is destroyed.
+        auto* kept = new std::shared_ptr<NormalPlace>(shared);
+        if (connect(window.GetHandle(), "configure-event", reinterpret_cast<void*>(&OnConfigured), kept,
+                    reinterpret_cast<void*>(&ForgetPlace), 0) == 0)
+            delete kept;
+    }
+    window.Bind(wxEVT_SIZE, [shared](wxSizeEvent& event) {
+        event.Skip();
+        if (!InNormalState(*shared->window)) return;
+        shared->rect = shared->window->GetRect();
+        TakeFrame(*shared);
+    });
+    // The window library tells a move as the toolkit hears of it, with the
+    // size of its last layout, which may be older than the move.
+    window.Bind(wxEVT_MOVE, [shared](wxMoveEvent& event) {
+        event.Skip();
+        if (InNormalState(*shared->window)) shared->rect.SetPosition(shared->window->GetPosition());
+    });
+    return shared;
 }
 
 }  // namespace
@@ -95,39 +197,28 @@ std::vector<wxRect> MonitorWorkAreas() {
 }
 
 void RememberWindowPlacement(wxTopLevelWindow& window, Profile& profile) {
-    auto normal = std::make_shared<wxRect>(window.GetRect());
-    auto follow = [&window, normal] {
-        if (!window.IsMaximized() && !window.IsIconized() && !window.IsFullScreen()) *normal = window.GetRect();
-    };
-    window.Bind(wxEVT_SIZE, [follow](wxSizeEvent& event) {
+    const std::shared_ptr<NormalPlace> place = FollowNormalPlace(window);
+    window.Bind(wxEVT_CLOSE_WINDOW, [&window, &profile, place](wxCloseEvent& event) {
         event.Skip();
-        follow();
-    });
-    window.Bind(wxEVT_MOVE, [follow](wxMoveEvent& event) {
-        event.Skip();
-        follow();
-    });
-    window.Bind(wxEVT_CLOSE_WINDOW, [&window, &profile, normal](wxCloseEvent& event) {
-        event.Skip();
-        WriteWindowPlacement(profile, WindowPlacement{*normal, window.IsMaximized()});
+        WriteWindowPlacement(profile, WindowPlacement{place->rect, window.IsMaximized()});
     });
     const std::optional<WindowPlacement> stored = ReadWindowPlacement(profile);
     if (!stored) return;
     const wxRect rect = KeepOnMonitors(stored->rect, MonitorWorkAreas());
     window.SetSize(rect);
-    *normal = rect;
+    place->rect = rect;
     // A window manager places a window anew when it is first shown (and
     // the toolkit reports passing places meanwhile); the place is given
     // once more after that, then the maximised state.
     const bool maximised = stored->maximised;
     auto applied = std::make_shared<bool>(false);
-    window.Bind(wxEVT_SHOW, [&window, normal, rect, maximised, applied](wxShowEvent& event) {
+    window.Bind(wxEVT_SHOW, [&window, place, rect, maximised, applied](wxShowEvent& event) {
         event.Skip();
         if (!event.IsShown() || *applied) return;
         *applied = true;
-        window.CallAfter([&window, normal, rect, maximised] {
+        window.CallAfter([&window, place, rect, maximised] {
             window.SetSize(rect);
-            *normal = rect;
+            place->rect = rect;
             if (maximised) window.Maximize();
         });
     });
