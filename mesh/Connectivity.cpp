@@ -12,10 +12,6 @@
 // that a loaded machine runs no faster split up, and a two-level parallel
 // sort of the same rows measured up to twice as slow. What follows it (each
 // row's sort or its distinct neighbours) runs in parallel blocks of rows.
-// The one exception is the count of edges and pieces handed on with a
-// remeshed part of millions of triangles: its sides take their places by
-// atomic counts on every thread, as the order of one edge's sides within a
-// row matters to neither count, and it runs beside a copy on one thread.
 #include "mesh/Connectivity.h"
 
 #include <algorithm>
@@ -364,34 +360,42 @@ EdgeCounts SortedEdgeStatistics(const TriangleMesh& mesh) {
 }
 
 // The counts of each block of rows summed in block order; joinRun(i, j) is
-// called on every run [i, j) of one edge's sides.
+// called on every run [i, j) of one edge's sides and returns how many pieces
+// it joined, summed into `joined`. Each block keeps its own sums: a count
+// shared by the threads, raised at nearly every edge of a welded part, had
+// them queue for its cache line.
 template <typename JoinRun>
 EdgeCounts CountRows(const VertexRows<EdgeSide>& rows, std::size_t vertexCount, const JoinRun& joinRun,
-                     CancelContext* cancel = nullptr) {
+                     std::uint64_t* joined = nullptr, CancelContext* cancel = nullptr) {
+    struct Block {
+        EdgeCounts counts;
+        std::uint64_t joined = 0;
+    };
     // One block at least: a serial pass hands the whole range to block 0.
-    std::vector<EdgeCounts> blocks(std::max<std::size_t>(1, (vertexCount + kBlockVertices - 1) / kBlockVertices));
+    std::vector<Block> blocks(std::max<std::size_t>(1, (vertexCount + kBlockVertices - 1) / kBlockVertices));
     ForEachVertexBlock(
         vertexCount, rows.entries.size() < kParallelItems,
         [&](std::size_t first, std::size_t last) {
-            EdgeCounts& block = blocks[first / kBlockVertices];
+            Block& block = blocks[first / kBlockVertices];
             for (std::size_t v = first; v < last; ++v) {
                 const std::uint32_t end = rows.offsets[v + 1];
                 for (std::uint32_t i = rows.offsets[v]; i < end;) {
                     std::uint32_t j = i + 1;
                     while (j < end && rows.entries[j].larger == rows.entries[i].larger) ++j;
-                    CountEdge(block, j - i);
-                    joinRun(i, j);
+                    CountEdge(block.counts, j - i);
+                    block.joined += joinRun(i, j);
                     i = j;
                 }
             }
         },
         cancel);
     EdgeCounts counts;
-    for (const EdgeCounts& block : blocks) {
-        counts.edges += block.edges;
-        counts.openBoundaryEdges += block.openBoundaryEdges;
-        counts.manifoldEdges += block.manifoldEdges;
-        counts.nonManifoldEdges += block.nonManifoldEdges;
+    for (const Block& block : blocks) {
+        counts.edges += block.counts.edges;
+        counts.openBoundaryEdges += block.counts.openBoundaryEdges;
+        counts.manifoldEdges += block.counts.manifoldEdges;
+        counts.nonManifoldEdges += block.counts.nonManifoldEdges;
+        if (joined != nullptr) *joined += block.joined;
     }
     return counts;
 }
@@ -406,75 +410,34 @@ EdgeCounts EdgeStatistics(const TriangleMesh& mesh, CancelContext* cancel) {
     // the larger: a counting pass in place of a sort of every key.
     const VertexRows<EdgeSide> rows = BuildEdgeSides(TriangleCorners(mesh), cancel);
     if (rows.entries.size() != mesh.indices.size()) return SortedEdgeStatistics(mesh);
-    const auto noJoin = [](std::uint32_t, std::uint32_t) {};
-    return CountRows(rows, mesh.vertices.size(), noJoin, cancel);
+    const auto noJoin = [](std::uint32_t, std::uint32_t) { return std::uint64_t{0}; };
+    return CountRows(rows, mesh.vertices.size(), noJoin, nullptr, cancel);
 }
 
-namespace {
-
-// The side rows BuildEdgeSides gives, grouped on every thread: each side
-// takes its place in its row by an atomic count, so the sides of one edge
-// come in no fixed order, which neither the edge counts nor the pieces see.
-// Empty rows where the sides overflow the 32-bit offsets.
-VertexRows<EdgeSide> GroupSidesOnAllThreads(const TriangleMesh& mesh) {
-    const std::size_t vertexCount = mesh.vertices.size();
-    const std::size_t triangles = mesh.indices.size() / 3;
-    VertexRows<EdgeSide> rows;
-    rows.offsets.assign(vertexCount + 1, 0);
-    if (3 * triangles > kMaxMeshElements) return rows;
-    const auto eachSide = [&mesh, triangles](const auto& visit) {
-        ForEachChunk(triangles, 16384, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t t = begin; t < end; ++t) {
-                const std::uint32_t* c = &mesh.indices[3 * t];
-                for (std::uint32_t k = 0; k < 3; ++k) {
-                    const std::uint32_t a = c[k], b = c[k == 2 ? 0 : k + 1];
-                    visit(std::min(a, b), EdgeSide{std::max(a, b), static_cast<std::uint32_t>(3 * t + k)});
-                }
-            }
-        });
-    };
-    eachSide([&rows](std::uint32_t low, const EdgeSide&) {
-        std::atomic_ref<std::uint32_t>(rows.offsets[low + 1]).fetch_add(1, std::memory_order_relaxed);
-    });
-    std::inclusive_scan(rows.offsets.begin(), rows.offsets.end(), rows.offsets.begin());
-    rows.entries.resize(rows.offsets[vertexCount]);
-    std::vector<std::uint32_t> fill(rows.offsets.begin(), rows.offsets.end() - 1);
-    eachSide([&rows, &fill](std::uint32_t low, const EdgeSide& side) {
-        rows.entries[std::atomic_ref<std::uint32_t>(fill[low]).fetch_add(1, std::memory_order_relaxed)] = side;
-    });
-    ForEachVertexBlock(vertexCount, false, [&rows](std::size_t first, std::size_t last) {
-        for (std::size_t v = first; v < last; ++v) {
-            std::sort(rows.entries.data() + rows.offsets[v], rows.entries.data() + rows.offsets[v + 1],
-                      [](const EdgeSide& x, const EdgeSide& y) { return x.larger < y.larger; });
-        }
-    });
-    return rows;
-}
-
-}  // namespace
-
-EdgesAndPieces CountEdgesAndPieces(const TriangleMesh& mesh) {
-    if (!IsValidMesh(mesh)) return {};
-    const bool small = mesh.indices.size() < kParallelItems;
-    const VertexRows<EdgeSide> rows =
-        small ? BuildEdgeSides(TriangleCorners(mesh)) : GroupSidesOnAllThreads(mesh);
-    if (rows.entries.size() != mesh.indices.size()) {
-        return {SortedEdgeStatistics(mesh), FindComponents(mesh, JoinThrough::SharedEdges).Count()};
-    }
+bool CountEdgesAndPieces(const TriangleCorners& corners, EdgesAndPieces& found) {
+    const VertexRows<EdgeSide> rows = BuildEdgeSides(corners);
+    if (rows.entries.size() != 3 * corners.TriangleCount()) return false;
     // The triangles of each edge's sides are joined as the rows are counted,
     // on every thread.
-    const std::size_t triangles = mesh.indices.size() / 3;
-    const SharedUnionFind sets(triangles);
-    std::atomic<std::uint64_t> joins{0};
+    const SharedUnionFind sets(corners.TriangleCount());
     const auto joinRun = [&](std::uint32_t i, std::uint32_t j) {
         std::uint64_t joined = 0;
         for (std::uint32_t k = i + 1; k < j; ++k) {
             joined += sets.Join(rows.entries[i].side / 3, rows.entries[k].side / 3) ? 1 : 0;
         }
-        if (joined != 0) joins.fetch_add(joined, std::memory_order_relaxed);
+        return joined;
     };
-    const EdgeCounts counts = CountRows(rows, mesh.vertices.size(), joinRun);
-    return {counts, triangles - joins.load()};
+    std::uint64_t joins = 0;
+    found.edges = CountRows(rows, corners.VertexCount(), joinRun, &joins);
+    found.edgePieces = corners.TriangleCount() - joins;
+    return true;
+}
+
+EdgesAndPieces CountEdgesAndPieces(const TriangleMesh& mesh) {
+    if (!IsValidMesh(mesh)) return {};
+    EdgesAndPieces found;
+    if (CountEdgesAndPieces(TriangleCorners(mesh), found)) return found;
+    return {SortedEdgeStatistics(mesh), FindComponents(mesh, JoinThrough::SharedEdges).Count()};
 }
 
 }  // namespace ridgeforge::mesh

@@ -57,6 +57,9 @@ class TriangleCorners {
 public:
     explicit TriangleCorners(const TriangleMesh& mesh)
         : flat_(mesh.indices.data()), count_(mesh.indices.size() / 3), vertexCount_(mesh.vertices.size()) {}
+    // A flat index list of `triangleCount` triples, which must outlive this.
+    TriangleCorners(std::size_t vertexCount, const std::uint32_t* flat, std::size_t triangleCount)
+        : flat_(flat), count_(triangleCount), vertexCount_(vertexCount) {}
     TriangleCorners(std::size_t vertexCount, const std::vector<std::array<std::uint32_t, 3>>& triangles,
                     const std::vector<std::uint8_t>& alive)
         : triples_(triangles.data()), alive_(alive.data()), count_(triangles.size()), vertexCount_(vertexCount) {}
@@ -124,6 +127,9 @@ struct EdgesAndPieces {
     std::uint64_t edgePieces = 0;
 };
 EdgesAndPieces CountEdgesAndPieces(const TriangleMesh& mesh);
+// The same of a bare index list whose every corner is below its vertex
+// count; false where its sides are too many for the 32-bit side rows.
+bool CountEdgesAndPieces(const TriangleCorners& corners, EdgesAndPieces& found);
 
 // Each vertex's distinct neighbours in ascending order, from the triangle rows
 // BuildVertexTriangles gave for the same corners. Built in parallel blocks of

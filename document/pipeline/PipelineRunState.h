@@ -66,6 +66,10 @@ struct PipelineRunState {
     // pieces: what the join made of them.
     ShellCount remeshedShells;
     bool remeshedShellsCounted = false;
+    // Index sides the remesh stage counted itself into the remeshed part's
+    // edges, where the remesh handed no counts of its result (none after a
+    // contour remesh that dropped no crumb).
+    std::uint64_t remeshedSidesCounted = 0;
     // What the run's join (the remesh's, or else the solid relief's) made of
     // the pieces it meant to join, counted on the stage's result, and whether
     // it was counted after the solid relief, whose field may join further.

@@ -203,6 +203,7 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     state.remeshReport = {};
     state.remeshSize = {};
     state.remeshedShellsCounted = false;
+    state.remeshedSidesCounted = 0;
     RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
     // Refused before any work, where the part is to be made again at the
     // triangle size: with the remesh off and the moved relief its own
@@ -252,15 +253,18 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         const WhereWritten written({&cache.remeshedMesh},
                                    GridShift(cache.remeshedMesh, cache.writtenShift,
                                              ContourCellSize(MeshBounds(cache.remeshedMesh), settings)));
-        state.remeshReport = Remesh(cache.remeshedMesh, settings, progress, &cache.sourceCounts);
+        state.remeshReport = Remesh(cache.remeshedMesh, settings, progress, &cache.sourceCounts, true);
     }
     state.remeshed = true;
     state.remeshedTriangles = cache.remeshedMesh.TriangleCount();
-    // Counted once here, for the size judged below and the relief's checks,
-    // while the copy for the relief, a pass on one thread, runs beside it.
+    // Counted once, for the size judged below and the relief's checks: by the
+    // contour beside its projection, or else here, while the copy for the
+    // relief, a pass on one thread, runs beside it.
     std::future<KnownCounts> counting;
-    if (!state.remeshReport.cancelled && state.remeshReport.failure.empty()) {
+    if (!state.remeshReport.cancelled && state.remeshReport.failure.empty() &&
+        !state.remeshReport.resultCounts.edgesKnown) {
         counting = StartOrDefer([&remeshed = std::as_const(cache.remeshedMesh)] { return CountIndexEdges(remeshed); });
+        state.remeshedSidesCounted = cache.remeshedMesh.indices.size();
     }
     cache.reliefInputMesh = cache.remeshedMesh;
     cache.reliefInputCounts = {};
@@ -270,7 +274,7 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         state.message = state.remeshReport.failure;
         return StageOutcome::Failed;
     }
-    cache.reliefInputCounts = counting.get();
+    cache.reliefInputCounts = counting.valid() ? counting.get() : state.remeshReport.resultCounts;
     SurfaceFigures part = MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts);
     const SurfaceFigures remeshed = MeasureSurfaceFigures(cache.remeshedMesh, &cache.reliefInputCounts);
     if (JudgeRemeshJoin(cache)) JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));

@@ -159,8 +159,8 @@ Preparation Prepare(const TriangleMesh& mesh, const RemeshSettings& settings, Re
 }  // namespace
 
 RemeshReport Remesh(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress,
-                    const KnownCounts* known) {
-    if (settings.method != kRemeshIsotropic) return RemeshByContour(mesh, settings, progress, known);
+                    const KnownCounts* known, bool countResult) {
+    if (settings.method != kRemeshIsotropic) return RemeshByContour(mesh, settings, progress, known, countResult);
 
     RemeshReport report;
     report.trianglesBefore = mesh.indices.size() / 3;

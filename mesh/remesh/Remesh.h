@@ -12,7 +12,8 @@
 //
 // Needs: a mesh that satisfies the validity rule and has triangles; anything
 // else leaves it untouched with a report of the "before" fields. `known`, when
-// given, holds what the caller counted of the mesh's index list (KnownCounts.h).
+// given, holds what the caller counted of the mesh's index list (KnownCounts.h);
+// `countResult` asks the contour remesher for its result's counts.
 // Returns: the report; a stop leaves the partly remeshed (valid) mesh in place
 // and marks the report cancelled.
 #pragma once
@@ -26,6 +27,6 @@
 namespace ridgeforge::mesh {
 
 RemeshReport Remesh(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress,
-                    const KnownCounts* known = nullptr);
+                    const KnownCounts* known = nullptr, bool countResult = false);
 
 }  // namespace ridgeforge::mesh

@@ -378,12 +378,16 @@ struct JoinedEdges {
     std::uint64_t open = 0;
 };
 
-bool NamesAVertexTwice(const TriangleMesh& mesh) {
+// Whether a triangle of the flat list names one corner twice, or a corner
+// past the vertices.
+bool NamesAVertexTwice(const TriangleCorners& corners) {
     std::atomic<bool> found{false};
-    ForEachChunk(mesh.indices.size() / 3, 65536, [&](std::size_t begin, std::size_t end) {
+    const std::size_t vertexCount = corners.VertexCount();
+    ForEachChunk(corners.TriangleCount(), 65536, [&](std::size_t begin, std::size_t end) {
         for (std::size_t t = begin; t < end; ++t) {
-            const std::uint32_t* c = &mesh.indices[3 * t];
-            if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) {
+            const std::uint32_t c[3] = {corners.Corner(t, 0), corners.Corner(t, 1), corners.Corner(t, 2)};
+            if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0] || c[0] >= vertexCount || c[1] >= vertexCount ||
+                c[2] >= vertexCount) {
                 found.store(true, std::memory_order_relaxed);
                 return;
             }
@@ -397,7 +401,7 @@ bool NamesAVertexTwice(const TriangleMesh& mesh) {
 // of the edge statistics gives both; with them the sides are sorted.
 JoinedEdges CountJoinedEdges(const TriangleMesh& mesh, RemeshReport& report) {
     report.sidesCounted += mesh.indices.size();
-    if (!NamesAVertexTwice(mesh)) {
+    if (!NamesAVertexTwice(TriangleCorners(mesh))) {
         const EdgeCounts counts = EdgeStatistics(mesh);
         return {counts.edges, counts.openBoundaryEdges};
     }
@@ -455,16 +459,33 @@ std::string UnjoinedRefusal(const TriangleMesh& mesh, const KnownCounts* known, 
            "every gap between them; mend the part in the modelling tool";
 }
 
-KnownCounts CountIndexEdges(const TriangleMesh& mesh) {
+namespace {
+
+// The counts of a list in which no triangle names a corner twice, with the
+// pieces through edges beside them; not known otherwise.
+struct ListCounts {
     KnownCounts counts;
-    if (!IsValidMesh(mesh) || mesh.indices.empty() || NamesAVertexTwice(mesh)) return counts;
-    const EdgesAndPieces found = CountEdgesAndPieces(mesh);
-    counts.edgesKnown = true;
-    counts.edges = found.edges.edges;
-    counts.openEdges = found.edges.openBoundaryEdges;
-    counts.oneClosedShell =
-        found.edgePieces == 1 && counts.openEdges == 0 && found.edges.nonManifoldEdges == 0;
-    return counts;
+    std::uint64_t edgePieces = 0;
+};
+
+ListCounts CountList(const TriangleCorners& corners) {
+    ListCounts list;
+    EdgesAndPieces found;
+    if (corners.TriangleCount() == 0 || NamesAVertexTwice(corners) || !CountEdgesAndPieces(corners, found)) return list;
+    list.counts.edgesKnown = true;
+    list.counts.edges = found.edges.edges;
+    list.counts.openEdges = found.edges.openBoundaryEdges;
+    list.counts.oneClosedShell =
+        found.edgePieces == 1 && list.counts.openEdges == 0 && found.edges.nonManifoldEdges == 0;
+    list.edgePieces = found.edgePieces;
+    return list;
+}
+
+}  // namespace
+
+KnownCounts CountIndexEdges(const TriangleMesh& mesh) {
+    if (!IsValidMesh(mesh)) return {};
+    return CountList(TriangleCorners(mesh)).counts;
 }
 
 namespace {
@@ -510,7 +531,7 @@ float CellForShellWalls(const TriangleMesh& input, const RemeshSettings& setting
 }  // namespace
 
 RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress,
-                             const KnownCounts* known) {
+                             const KnownCounts* known, bool countResult) {
     RemeshReport report;
     report.contoured = true;
     report.trianglesBefore = mesh.indices.size() / 3;
@@ -624,6 +645,14 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
     }
 
     const std::size_t vertexCount = result.positions.size() / 3;
+    // The result's index list is counted beside the projection, which moves
+    // only its vertices; the crumbs' check and the caller's checks read the
+    // counts. The list's buffer passes into the mesh unchanged (a move), so
+    // the count may read it until the crumbs are dropped; a return before
+    // then waits for it while the list is still held here.
+    const TriangleCorners resultCorners(vertexCount, result.indices.data(), result.indices.size() / 3);
+    std::future<ListCounts> counting;
+    if (countResult) counting = StartOrDefer([resultCorners] { return CountList(resultCorners); });
     // Every new vertex asks for its nearest point on the original: a rod at
     // an angle would have each ask of nearly all its long sides.
     if (!treeBuilt) tree.Build(input, TreeBoxes::kFitted);
@@ -703,10 +732,21 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
 
     timer.Begin("Dropping crumbs");
     report.bodiesBefore = knownPieces != 0 ? knownPieces : countPieces(CountBodies);
-    if (CountComponents(mesh) > std::max<std::uint64_t>(1, report.bodiesBefore)) {
+    const ListCounts counted = counting.valid() ? counting.get() : ListCounts{};
+    if (counted.counts.edgesKnown) report.resultSidesCounted = 3 * resultCorners.TriangleCount();
+    // Pieces joined through corners are never more than those joined through
+    // edges, so where these are few enough the corners need no union.
+    const std::uint64_t keptPieces = std::max<std::uint64_t>(1, report.bodiesBefore);
+    const auto countResultPieces = [&report, &mesh] {
+        report.resultCornersJoined += 2 * mesh.TriangleCount();
+        return CountComponents(mesh);
+    };
+    if (!(counted.counts.edgesKnown && counted.edgePieces <= keptPieces) && countResultPieces() > keptPieces) {
         report.strayBodiesRemoved = RemoveCrumbs(mesh, report.bodiesBefore, &report.strayBodyTriangles, 0.0f, nullptr);
     }
     if (settings.dualContouring.removeDisconnected) DropCrumbs(mesh, settings.dualContouring.disconnectedThreshold);
+    // Dropping crumbs only takes triangles away: as many as were counted, the counts hold.
+    if (mesh.indices.size() == 3 * resultCorners.TriangleCount()) report.resultCounts = counted.counts;
 
     // The normals need memory of their own; the spent data must be gone first
     // so that this stage does not raise the peak.

@@ -10,7 +10,9 @@
 // else, a stop through the progress callback, or a contouring that yields no
 // closed surface leaves the mesh exactly as it was. The report says which.
 // The checks before contouring read what `known` holds (KnownCounts.h)
-// rather than count it again.
+// rather than count it again. With `countResult`, the result's index list is
+// counted beside the projection and handed on in the report's
+// `resultCounts`, for a caller whose checks read them.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +28,7 @@
 namespace ridgeforge::mesh {
 
 RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings, const ProgressCallback& progress,
-                             const KnownCounts* known = nullptr);
+                             const KnownCounts* known = nullptr, bool countResult = false);
 
 // Why a part whose triangles mostly share no edge (corners compared by
 // position) cannot be contoured, or empty when most edges are shared. Adds

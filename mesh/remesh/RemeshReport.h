@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/remesh/KnownCounts.h"
 #include "mesh/shells/JoinOutcome.h"
 #include "mesh/TriangleMesh.h"
 
@@ -83,6 +84,15 @@ struct RemeshReport {
     std::uint64_t cornersWelded = 0;
     std::uint64_t sidesCounted = 0;
     std::uint64_t cornersJoined = 0;
+    // The counts of the contoured result's index list (CountIndexEdges),
+    // made beside the projection, where no crumb was dropped after them;
+    // otherwise not known. Index sides counted into them: `resultSidesCounted`;
+    // corners joined to count the result's pieces through corners, only where
+    // it has more pieces through edges than the part had bodies:
+    // `resultCornersJoined`.
+    KnownCounts resultCounts;
+    std::uint64_t resultSidesCounted = 0;
+    std::uint64_t resultCornersJoined = 0;
     // Set only by the contour remesher when the run could not produce a usable
     // surface (nothing, or an open one): the mesh was left as it was and this
     // says why, in words the user can act on. Empty on success and on a stop.

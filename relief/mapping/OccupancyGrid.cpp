@@ -1092,6 +1092,8 @@ constexpr std::size_t kBlocksPerTriangle = 4;
 // A triangle longer than this part of the grid's longest side keeps its
 // place among the other long ones, after all the blocks.
 constexpr std::int32_t kLongPart = 4;
+// Triangles whose blocks one task finds.
+constexpr std::size_t kBlockChunk = 8192;
 
 // The triangles in the order of the block of cells their centroids lie in
 // (blocks x fastest, then y, then z), as they came within a block. Sheets
@@ -1136,9 +1138,17 @@ std::vector<std::uint32_t> InBlocks(const OccupancyGrid& grid, const TriangleMes
         }
         return block;
     };
+    // Each triangle's block is found once, on every thread: the ordering's
+    // two passes read it twice, and on a few chunks of a part of ordinary
+    // triangles the corners' cells took most of the ordering's time.
+    std::vector<std::uint32_t> blockOfTriangle(triangles.size());
+    ForEachChunk(triangles.size(), kBlockChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) blockOfTriangle[i] = static_cast<std::uint32_t>(blockOf(i));
+    });
     std::vector<std::uint32_t> ordered(triangles.size());
-    StableBucketPlace(triangles.size(), count + 1, blockOf,
-                      [&](std::size_t i, std::uint64_t at) { ordered[at] = triangles[i]; });
+    StableBucketPlace(
+        triangles.size(), count + 1, [&](std::size_t i) { return std::size_t{blockOfTriangle[i]}; },
+        [&](std::size_t i, std::uint64_t at) { ordered[at] = triangles[i]; });
     return ordered;
 }
 

@@ -344,6 +344,12 @@ TEST(PipelineStages, TheSolidReliefReadsTheRemeshedPartsCounts) {
         // Only the untold part's 8 corners are hashed, by the remesh.
         EXPECT_EQ(state.remeshReport.positionsHashed, told ? 0u : 8u);
         EXPECT_EQ(state.remeshReport.sidesCounted, told ? 0u : 36u);
+        // The remeshed part's sides are counted once, by the contour, which
+        // joins none of its corners for the crumbs: one piece through edges
+        // is one through corners.
+        EXPECT_EQ(state.remeshReport.resultSidesCounted, 3 * state.remeshedTriangles);
+        EXPECT_EQ(state.remeshReport.resultCornersJoined, 0u);
+        EXPECT_EQ(state.remeshedSidesCounted, 0u);
         const KnownCounts& remeshed = cache.reliefInputCounts;
         ASSERT_TRUE(remeshed.edgesKnown);
         EXPECT_EQ(remeshed.openEdges, 0u);
@@ -380,6 +386,10 @@ TEST(PipelineStages, TheWallMeasureGroupsARemeshedPartOfTwoShells) {
     ASSERT_TRUE(cache.reliefInputCounts.edgesKnown);
     EXPECT_EQ(cache.reliefInputCounts.openEdges, 0u);
     EXPECT_FALSE(cache.reliefInputCounts.oneClosedShell);
+    // Two pieces of a part of two bodies: still no union of corners, no recount.
+    EXPECT_EQ(state.remeshReport.resultCornersJoined, 0u);
+    EXPECT_EQ(state.remeshedSidesCounted, 0u);
+    EXPECT_EQ(2 * cache.reliefInputCounts.edges, 3 * state.remeshedTriangles);
     EXPECT_EQ(state.solidReport.trianglesGrouped, state.remeshedTriangles);
     EXPECT_EQ(state.solidReport.piecesJoined, 0u);
     EXPECT_EQ(state.solidReport.shellWall, 0.0);

@@ -93,3 +93,79 @@ TEST(RemeshKnownCounts, TwoPiecesToldStillHaveTheirWallMeasured) {
 
 }  // namespace
 }  // namespace ridgeforge::mesh
+
+namespace ridgeforge::mesh {
+namespace {
+
+// The contoured result's index list is counted once, beside the projection,
+// and its counts handed on while no crumb was dropped after them; the
+// crumbs' union over its corners runs only where it has more pieces through
+// edges than the part had bodies.
+TEST(RemeshKnownCounts, TheContouredResultIsCountedOnceAndItsCountsHandedOn) {
+    // A box 20 x 14 x 6 mm beside a 3 mm cube 4 mm away: two bodies, every
+    // edge of each used twice, so 2 x edges = 3 x triangles, none open.
+    TriangleMesh pair = test::MakeBox({0, 0, 0}, {20, 14, 6});
+    test::AppendMesh(pair, test::MakeBox({24, 0, 0}, {27, 3, 3}));
+    {
+        TriangleMesh part = pair;
+        const RemeshReport report = RemeshByContour(part, CellOf(0.5f), {}, nullptr, true);
+        ASSERT_TRUE(report.failure.empty()) << report.failure;
+        EXPECT_EQ(report.bodiesBefore, 2u);
+        const KnownCounts& counts = report.resultCounts;
+        ASSERT_TRUE(counts.edgesKnown);
+        EXPECT_EQ(counts.openEdges, 0u);
+        EXPECT_EQ(2 * counts.edges, 3 * report.trianglesAfter);
+        EXPECT_FALSE(counts.oneClosedShell);
+        EXPECT_EQ(report.resultSidesCounted, 3 * report.trianglesAfter);
+        EXPECT_EQ(report.resultCornersJoined, 0u);
+        EXPECT_EQ(report.strayBodiesRemoved, 0u);
+        EXPECT_EQ(CountBodies(part), 2u);
+    }
+    // Not asked for, the result is not counted, and the crumbs' check joins
+    // its corners.
+    {
+        TriangleMesh part = pair;
+        const RemeshReport report = RemeshByContour(part, CellOf(0.5f), {});
+        ASSERT_TRUE(report.failure.empty()) << report.failure;
+        EXPECT_FALSE(report.resultCounts.edgesKnown);
+        EXPECT_EQ(report.resultSidesCounted, 0u);
+        EXPECT_EQ(report.resultCornersJoined, 2 * report.trianglesAfter);
+    }
+    // Told the part is one piece, the result's two pieces through edges are
+    // more than that: its corners are joined to count them, and the cube,
+    // no crumb at 9 % of the box's triangles, stays with the counts.
+    {
+        TriangleMesh part = pair;
+        const KnownCounts told{true, 36, 0, 1};
+        const RemeshReport report = RemeshByContour(part, CellOf(0.5f), {}, &told, true);
+        ASSERT_TRUE(report.failure.empty()) << report.failure;
+        EXPECT_EQ(report.resultCornersJoined, 2 * report.trianglesAfter);
+        EXPECT_EQ(report.strayBodiesRemoved, 0u);
+        EXPECT_TRUE(report.resultCounts.edgesKnown);
+        EXPECT_EQ(CountBodies(part), 2u);
+    }
+    // Dropping every piece but the largest takes the cube's triangles: the
+    // counts made before are not handed on.
+    {
+        TriangleMesh part = pair;
+        RemeshSettings settings = CellOf(0.5f);
+        settings.dualContouring.removeDisconnected = true;
+        settings.dualContouring.disconnectedThreshold = 1.0f;
+        const RemeshReport report = RemeshByContour(part, settings, {}, nullptr, true);
+        ASSERT_TRUE(report.failure.empty()) << report.failure;
+        EXPECT_EQ(CountBodies(part), 1u);
+        EXPECT_GT(report.resultSidesCounted, 3 * report.trianglesAfter);
+        EXPECT_FALSE(report.resultCounts.edgesKnown);
+    }
+    // A single closed body is one closed shell.
+    {
+        TriangleMesh box = test::MakeBox({0, 0, 0}, {20, 14, 6});
+        const RemeshReport report = RemeshByContour(box, CellOf(0.5f), {}, nullptr, true);
+        ASSERT_TRUE(report.failure.empty()) << report.failure;
+        EXPECT_TRUE(report.resultCounts.oneClosedShell);
+        EXPECT_EQ(report.resultCornersJoined, 0u);
+    }
+}
+
+}  // namespace
+}  // namespace ridgeforge::mesh
