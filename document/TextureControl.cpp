@@ -78,7 +78,15 @@ bool DecodeOffThread(CRidgeforgeDoc& doc, const CString& path, mesh::HeightMapIm
                 L"Loading " + WideFromPath(PathFromWide(path).filename()) + L"\nDecoding the image. Esc stops it.",
                 InfoKind::Good, CRidgeforgeDoc::InformationSource::Image);
         });
-    if (!stopped) return true;
+    if (!stopped) {
+        // The decode's line was the pane's only while it ran: a good image
+        // leaves what the pane said before (a bad one's failure replaces it).
+        if (shown && image.ok) {
+            doc.ShowInformation(paneBefore, paneKindBefore, sourceBefore);
+            doc.resultMessageHidden = resultHiddenBefore;
+        }
+        return true;
+    }
     image = mesh::HeightMapImage{};
     doc.ShowInformation(paneBefore, paneKindBefore, sourceBefore);
     doc.resultMessageHidden = resultHiddenBefore;

@@ -634,7 +634,14 @@ TEST(ProcessingControl, AMessageGoesWithTheStateThatProducedIt) {
     ASSERT_EQ(d.host.LastInfo()->text, L"Validation found nothing to repair.");
     const std::size_t shown = d.host.info.size();
     ASSERT_TRUE(d.doc.LoadHeightMap((dir.Path() / "grey.png").wstring()));
-    EXPECT_EQ(d.host.info.size(), shown);
+    // The pane may show the decode while it runs, and then says again what it said.
+    ASSERT_NE(d.host.LastInfo(), nullptr);
+    EXPECT_EQ(d.host.LastInfo()->text, L"Validation found nothing to repair.");
+    for (std::size_t i = shown; i < d.host.info.size(); ++i) {
+        EXPECT_TRUE(d.host.info[i].text == L"Loading grey.png\nDecoding the image. Esc stops it." ||
+                    d.host.info[i].text == L"Validation found nothing to repair.")
+            << CStringToUtf8(d.host.info[i].text);
+    }
     // New takes the part and what was said about it.
     ASSERT_TRUE(d.doc.OnNewDocument());
     ASSERT_NE(d.host.LastInfo(), nullptr);

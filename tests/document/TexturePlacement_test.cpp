@@ -166,7 +166,12 @@ TEST(TextureControl, AnImageFromDiskReplacesTheTextureAndABadOneChangesNothing) 
     test::WriteTextFile(dir / "broken.png", "not an image");
     const std::size_t infos = d.host.info.size();
     EXPECT_FALSE(d.doc.LoadHeightMap(WideFromPath(dir / "broken.png")));
-    ASSERT_EQ(d.host.info.size(), infos + 1);
+    // The pane may have shown the decode while it ran; the failure replaces it.
+    ASSERT_GE(d.host.info.size(), infos + 1);
+    ASSERT_LE(d.host.info.size(), infos + 2);
+    if (d.host.info.size() == infos + 2) {
+        EXPECT_EQ(d.host.info[infos].text, L"Loading broken.png\nDecoding the image. Esc stops it.");
+    }
     EXPECT_EQ(d.host.info.back().text.rfind(L"This image could not be loaded.\n", 0), 0u);
     EXPECT_EQ(d.doc.textureImagePath, path);
     EXPECT_EQ(d.doc.textureRevision, revision + 1);
