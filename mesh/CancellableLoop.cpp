@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "mesh/StopLooks.h"
+#include "mesh/stop/StopLooks.h"
 
 namespace ridgeforge::mesh {
 namespace {

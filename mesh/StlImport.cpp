@@ -25,7 +25,7 @@
 #include <utility>
 
 #include "mesh/AskingChunks.h"
-#include "mesh/MeshAsking.h"
+#include "mesh/stop/MeshAsking.h"
 #include "mesh/FirstOccurrence.h"
 #include "text/Format.h"
 #include "text/NumberText.h"

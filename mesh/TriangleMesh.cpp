@@ -10,7 +10,7 @@
 #include <numeric>
 
 #include "mesh/AskingChunks.h"
-#include "mesh/MeshAsking.h"
+#include "mesh/stop/MeshAsking.h"
 #include "mesh/ParallelChunks.h"
 
 namespace ridgeforge::mesh {

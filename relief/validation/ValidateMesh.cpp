@@ -10,7 +10,7 @@
 
 #include "text/Format.h"
 #include "mesh/AskingChunks.h"
-#include "mesh/MeshAsking.h"
+#include "mesh/stop/MeshAsking.h"
 #include "mesh/MeshHygiene.h"
 #include "mesh/ParallelChunks.h"
 #include "mesh/SortUnique.h"

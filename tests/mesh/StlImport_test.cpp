@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "mesh/CancellableLoop.h"
-#include "mesh/StopLooks.h"
+#include "mesh/stop/StopLooks.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/StlFiles.h"
 #include "tests/support/TestSupport.h"
