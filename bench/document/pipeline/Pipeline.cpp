@@ -11,11 +11,11 @@
 // costly: a cone of one fan each side, a cylinder with fanned ends, and a
 // rod 100 mm long leaning along the diagonal.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdint>
 
+#include "bench/support/ProcessUsage.h"
 #include "mesh/TestShapes.h"
 #include "testing/ReliefStressParts.h"
 #include "testing/Shapes.h"
@@ -29,12 +29,7 @@
 namespace {
 
 using namespace ridgeforge::mesh;
-
-double PeakResidentMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using ridgeforge::bench::PeakResidentMegabytes;
 
 HeightMap Knurl() {
     HeightMap map;

@@ -6,13 +6,13 @@
 // processor milliseconds (all threads), then the whole stage as Process runs
 // it. The part is remeshed and displaced once, outside the timing.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "bench/support/ProcessUsage.h"
 #include "document/internal/DocumentInternals.h"
 #include "document/pipeline/PipelineStages.h"
 #include "mesh/simplify/SimplifyFlatAreas.h"
@@ -25,25 +25,17 @@
 namespace {
 
 using namespace ridgeforge::mesh;
-
-double ProcessorMilliseconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) {
-        return 1e3 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_usec);
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using ridgeforge::bench::ProcessCpuSeconds;
 
 // Times `step` into the counters `<name>Ms` (wall) and `<name>CpuMs`.
 template <typename Step>
 void Timed(benchmark::State& state, const char* name, const Step& step) {
-    const double cpu = ProcessorMilliseconds();
+    const double cpu = 1e3 * ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     step();
     state.counters[std::string(name) + "Ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    state.counters[std::string(name) + "CpuMs"] = ProcessorMilliseconds() - cpu;
+    state.counters[std::string(name) + "CpuMs"] = 1e3 * ProcessCpuSeconds() - cpu;
 }
 
 // The cache after the default run up to the relief, simplification off.

@@ -3,11 +3,11 @@
 // fine cell. The peak resident size is reported as a counter (it only grows,
 // so the sizes run from small to large).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <numbers>
 
+#include "bench/support/ProcessUsage.h"
 #include "mesh/remesh/RemeshByContour.h"
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
@@ -16,6 +16,7 @@
 namespace {
 
 using namespace ridgeforge::mesh;
+using ridgeforge::bench::PeakResidentMegabytes;
 
 // A closed UV sphere of radius 50 mm with rings x segments x 2 triangles
 // (less the pole fans' halves).
@@ -60,12 +61,6 @@ TriangleMesh MakeCube(float edge) {
                  2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
     m.RecomputeBounds();
     return m;
-}
-
-double PeakResidentMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 const TriangleMesh& MillionTriangleSphere() {

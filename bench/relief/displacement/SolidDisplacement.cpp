@@ -6,8 +6,8 @@
 // growing size at the default 0.2 mm cell follow, and a hollow box whose
 // thin walls set a finer cell than asked.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
+#include "bench/support/ProcessUsage.h"
 #include "bench/relief/validation/StandingTorus.h"
 #include "relief/displacement/SolidDisplacement.h"
 #include "testing/ReliefShapes.h"
@@ -17,21 +17,8 @@
 namespace {
 
 using namespace ridgeforge::mesh;
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double PeakResidentMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using ridgeforge::bench::PeakResidentMegabytes;
+using ridgeforge::bench::ProcessCpuSeconds;
 
 void SolidRelief(benchmark::State& state) {
     const float cell = static_cast<float>(state.range(0)) / 1000.0f;
@@ -49,12 +36,12 @@ void SolidRelief(benchmark::State& state) {
     double cpu = 0.0;
     for (auto _ : state) {
         TriangleMesh out;
-        const double cpuStart = CpuSeconds();
+        const double cpuStart = ProcessCpuSeconds();
         if (!DisplaceSolid(part, heights, options, {}, out, report, &tree)) {
             state.SkipWithError(FormatSolidDisplacementReport(report).c_str());
             return;
         }
-        cpu += CpuSeconds() - cpuStart;
+        cpu += ProcessCpuSeconds() - cpuStart;
         trianglesOut = out.TriangleCount();
     }
     // Processor seconds of all threads: on a loaded machine, cpuSeconds / 8
@@ -87,12 +74,12 @@ void RunSolidRelief(benchmark::State& state, const TriangleMesh& part, const Sol
     double cpu = 0.0;
     for (auto _ : state) {
         TriangleMesh out;
-        const double cpuStart = CpuSeconds();
+        const double cpuStart = ProcessCpuSeconds();
         if (!DisplaceSolid(part, heights, options, {}, out, report, &tree)) {
             state.SkipWithError(FormatSolidDisplacementReport(report).c_str());
             return;
         }
-        cpu += CpuSeconds() - cpuStart;
+        cpu += ProcessCpuSeconds() - cpuStart;
         trianglesOut = out.TriangleCount();
     }
     state.counters["cpuSeconds"] = cpu / static_cast<double>(state.iterations());
