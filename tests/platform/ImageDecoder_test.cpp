@@ -494,18 +494,20 @@ TEST(ImageDecoder, AStopAskedDuringTheDecodeEndsItThereAndStretchesAreAMillionPi
     ASSERT_TRUE(WriteRle8Bmp(dir / "runs.bmp", kWidth, kHeight));
 
     // Asks of a whole decode: at least one per million pixels, and per pass
-    // of an interlaced PNG (seven passes over the rows); a run-length BMP's
-    // pixels are filled with the first colour and then stored from the
-    // runs, each a million pixels between asks.
+    // of an interlaced PNG (seven passes over the rows). A GIF or BMP asks
+    // as its pixels' buffer is sized (eight megabytes between asks, a
+    // million pixels here) and again as it decodes them; a run-length BMP's
+    // are filled with the first colour and then stored from the runs.
     struct Case {
         const char* file;
         std::uint64_t fewestAsks;
     };
     for (const Case& c :
          {Case{"plain.png", kPixels >> 20}, Case{"interlaced.png", 7 * (kPixels >> 20)}, Case{"grey.jpg", kHeight},
-          Case{"strips.tif", kPixels >> 20}, Case{"tiles.tif", kPixels / (16 * 16)}, Case{"plain.gif", kPixels >> 20},
-          Case{"laced.gif", kPixels >> 20}, Case{"colour.bmp", kPixels >> 20}, Case{"palette.bmp", kPixels >> 20},
-          Case{"runs.bmp", 2 * (kPixels >> 20)}}) {
+          Case{"strips.tif", kPixels >> 20}, Case{"tiles.tif", kPixels / (16 * 16)},
+          Case{"plain.gif", 2 * (kPixels >> 20)}, Case{"laced.gif", 2 * (kPixels >> 20)},
+          Case{"colour.bmp", 2 * (kPixels >> 20)}, Case{"palette.bmp", 2 * (kPixels >> 20)},
+          Case{"runs.bmp", 3 * (kPixels >> 20)}}) {
         const platform::DecodedImage whole = DecodeImage(dir / c.file, kLimit);
         ASSERT_TRUE(whole.Ok()) << c.file;
         // The context counts the asks; past `stopAt` asks it says stop.
