@@ -30,18 +30,25 @@ std::vector<float> PixelsOf(const mesh::HeightMap& map) {
     return std::vector<float>(map.sourcePixels.begin(), map.sourcePixels.end());
 }
 
-TEST(TextureImportStop, EscapeDuringTheDecodeLeavesTheTextureAndDocumentAsTheyWere) {
-    TempDir dir;
-    ASSERT_TRUE(WriteGreyPattern(dir / "small.png", 7, 3, 1));
-    ASSERT_TRUE(WriteGreyPattern(dir / "large.png", 2048, 2048, 5));
-    DecodeStoppingHost host;
-    CRidgeforgeDoc doc(&host);
+// A cube with a small image as its texture, saved, and a line in the pane
+// that a stopped load must leave there.
+bool OpenCubeWithSmallImage(CRidgeforgeDoc& doc, DecodeStoppingHost& host, TempDir& dir) {
+    if (!WriteGreyPattern(dir / "small.png", 7, 3, 1)) return false;
     host.document = &doc;
     doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
     doc.OnTestCube();
-    ASSERT_TRUE(doc.LoadHeightMap(WideFromPath(dir / "small.png")));
+    if (!doc.LoadHeightMap(WideFromPath(dir / "small.png"))) return false;
     doc.SetModifiedFlag(false);
     doc.ShowInformation(L"Something said before.", InfoKind::Caution);
+    return true;
+}
+
+TEST(TextureImportStop, EscapeDuringTheDecodeLeavesTheTextureAndDocumentAsTheyWere) {
+    TempDir dir;
+    ASSERT_TRUE(WriteGreyPattern(dir / "large.png", 2048, 2048, 5));
+    DecodeStoppingHost host;
+    CRidgeforgeDoc doc(&host);
+    ASSERT_TRUE(OpenCubeWithSmallImage(doc, host, dir));
     const std::vector<float> pixels = PixelsOf(doc.texture);
     const std::uint32_t revision = doc.textureRevision;
     const std::size_t undo = doc.undoStack.size();
@@ -86,7 +93,6 @@ TEST(TextureImportStop, EscapeDuringTheDecodeLeavesTheTextureAndDocumentAsTheyWe
 // while it runs keeps the texture, as a stopped decode does.
 TEST(TextureImportStop, EscapeDuringANormalMapsConversionLeavesTheTextureAsItWas) {
     TempDir dir;
-    ASSERT_TRUE(WriteGreyPattern(dir / "small.png", 7, 3, 1));
     constexpr int kSide = 1024;
     std::vector<std::uint16_t> normals(static_cast<std::size_t>(kSide) * kSide * 3);
     for (std::size_t i = 0; i < normals.size(); i += 3) {
@@ -100,12 +106,7 @@ TEST(TextureImportStop, EscapeDuringANormalMapsConversionLeavesTheTextureAsItWas
     host.stopsAt = L"Loading bumps.png\nConverting the normal map to heights. Esc stops it.";
     host.defaultAnswer = QuestionAnswer::Yes;
     CRidgeforgeDoc doc(&host);
-    host.document = &doc;
-    doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
-    doc.OnTestCube();
-    ASSERT_TRUE(doc.LoadHeightMap(WideFromPath(dir / "small.png")));
-    doc.SetModifiedFlag(false);
-    doc.ShowInformation(L"Something said before.", InfoKind::Caution);
+    ASSERT_TRUE(OpenCubeWithSmallImage(doc, host, dir));
     const std::vector<float> pixels = PixelsOf(doc.texture);
     const std::uint32_t revision = doc.textureRevision;
 
