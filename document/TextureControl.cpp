@@ -55,43 +55,59 @@ const wchar_t* const kNormalMapQuestion =
     L"up the image (OpenGL style, the common one)\nNo:   convert it, green pointing down the image (DirectX "
     L"style)\nCancel:  use the image as it is";
 
-// Decodes the image on a thread of its own, as a part is read: decoding the
-// largest image takes seconds, during which the windows paint, the pane says
-// what is done and Escape stops it. False after a stop, which the log tells
-// and which leaves the document and the pane as they were (a project being
-// opened then opens without its image, as when the image is missing).
-bool DecodeOffThread(CRidgeforgeDoc& doc, const CString& path, mesh::HeightMapImage& image) {
+// Runs a step of loading the image (its decode, a normal map's conversion)
+// on a thread of its own, as a part is read: each takes seconds on the
+// largest image, during which the windows paint, the pane says what is done
+// and Escape stops it. False after a stop, which the log tells and which
+// leaves the document and the pane as they were (a project being opened
+// then opens without its image, as when the image is missing). The step's
+// line was the pane's only while it ran: afterwards the pane says what it
+// said before, unless `lineReplaced` (a failure that takes its place).
+bool RunImageStep(CRidgeforgeDoc& doc, const CString& path, const CString& doing,
+                  const std::function<void(const std::atomic<bool>&)>& step, const std::function<bool()>& lineReplaced) {
     const CString paneBefore = doc.informationText;
     const InfoKind paneKindBefore = doc.informationKind;
     const CRidgeforgeDoc::InformationSource sourceBefore = doc.informationSource;
     const bool resultHiddenBefore = doc.resultMessageHidden;
     bool shown = false;
-    const bool stopped = doc.RunWithProgress(
+    const bool stopped = doc.RunWithProgress(step, [&](const std::atomic<bool>&) {
+        if (shown) return;
+        shown = true;
+        doc.ShowInformation(L"Loading " + WideFromPath(PathFromWide(path).filename()) + L"\n" + doing,
+                            InfoKind::Good, CRidgeforgeDoc::InformationSource::Image);
+    });
+    if (shown && (stopped || !lineReplaced())) {
+        doc.ShowInformation(paneBefore, paneKindBefore, sourceBefore);
+        doc.resultMessageHidden = resultHiddenBefore;
+    }
+    if (!stopped) return true;
+    doc.Log(L"Loading height map: stopped. The image was not loaded.", LogKind::Warning);
+    return false;
+}
+
+bool DecodeOffThread(CRidgeforgeDoc& doc, const CString& path, mesh::HeightMapImage& image) {
+    const bool done = RunImageStep(
+        doc, path, L"Decoding the image. Esc stops it.",
         [&](const std::atomic<bool>& stop) {
             image = mesh::LoadHeightMapImage(PathFromWide(path), mesh::SrgbDecoding::Never,
                                              [&stop] { return stop.load(); });
         },
-        [&](const std::atomic<bool>&) {
-            if (shown) return;
-            shown = true;
-            doc.ShowInformation(
-                L"Loading " + WideFromPath(PathFromWide(path).filename()) + L"\nDecoding the image. Esc stops it.",
-                InfoKind::Good, CRidgeforgeDoc::InformationSource::Image);
-        });
-    if (!stopped) {
-        // The decode's line was the pane's only while it ran: a good image
-        // leaves what the pane said before (a bad one's failure replaces it).
-        if (shown && image.ok) {
-            doc.ShowInformation(paneBefore, paneKindBefore, sourceBefore);
-            doc.resultMessageHidden = resultHiddenBefore;
-        }
-        return true;
-    }
-    image = mesh::HeightMapImage{};
-    doc.ShowInformation(paneBefore, paneKindBefore, sourceBefore);
-    doc.resultMessageHidden = resultHiddenBefore;
-    doc.Log(L"Loading height map: stopped. The image was not loaded.", LogKind::Warning);
-    return false;
+        [&] { return !image.ok; });
+    if (!done) image = mesh::HeightMapImage{};
+    return done;
+}
+
+// The normal map's heights, converted off the window's thread; false when
+// Escape stopped it.
+bool ConvertOffThread(CRidgeforgeDoc& doc, const CString& path, const mesh::HeightMapImage& image, bool greenUp,
+                      mesh::NormalMapHeights& heights) {
+    return RunImageStep(
+        doc, path, L"Converting the normal map to heights. Esc stops it.",
+        [&](const std::atomic<bool>& stop) {
+            heights = mesh::IntegrateNormalMap(image.rgb, image.width, image.height, greenUp,
+                                               [&stop] { return stop.load(); });
+        },
+        [] { return false; });
 }
 
 }  // namespace
@@ -138,7 +154,6 @@ bool CRidgeforgeDoc::LoadHeightMapFile(const CString& path) {
                         InformationSource::Image);
         return false;
     }
-    ClearInformationFrom(InformationSource::Image);
     std::int32_t width = image.width;
     std::int32_t height = image.height;
     std::vector<float> pixels = std::move(image.heights);
@@ -146,8 +161,8 @@ bool CRidgeforgeDoc::LoadHeightMapFile(const CString& path) {
         const QuestionAnswer answer =
             Host()->AskQuestion(kNormalMapQuestion, QuestionButtons::YesNoCancel, QuestionIcon::Question);
         if (answer != QuestionAnswer::Cancel) {
-            mesh::NormalMapHeights heights =
-                mesh::IntegrateNormalMap(image.rgb, image.width, image.height, answer == QuestionAnswer::Yes);
+            mesh::NormalMapHeights heights;
+            if (!ConvertOffThread(*this, path, image, answer == QuestionAnswer::Yes, heights)) return false;
             if (heights.ok) {
                 width = heights.width;
                 height = heights.height;
@@ -158,6 +173,7 @@ bool CRidgeforgeDoc::LoadHeightMapFile(const CString& path) {
             }
         }
     }
+    ClearInformationFrom(InformationSource::Image);
     image = mesh::HeightMapImage{};
     const bool tiledBefore = texture.settings.tiles;
     mesh::TextureSettings settings = texture.settings;

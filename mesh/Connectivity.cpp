@@ -76,9 +76,16 @@ void GroupByVertex(const TriangleCorners& source, const VertexOf& vertexOf, cons
         ForEachStretchAsking(vertexCount, kItemsBetweenAsks, cancel, [&](std::size_t first, std::size_t last) {
             for (std::size_t v = first; v < last; ++v) offsets[v + 1] += offsets[v];
         });
-        rows.entries.resize(offsets[vertexCount]);
+        // Sized and copied a stretch at a time too: zeroing the tens of
+        // megabytes of a part of millions of triangles takes most of a
+        // second under load.
+        AssignAsking(rows.entries, offsets[vertexCount], Entry{}, cancel);
         Entry* const entries = rows.entries.data();
-        std::vector<std::uint32_t> next(rows.offsets.begin(), rows.offsets.end() - 1);
+        std::vector<std::uint32_t> next;
+        next.reserve(vertexCount);
+        ForEachStretchAsking(vertexCount, kItemsBetweenAsks, cancel, [&](std::size_t first, std::size_t last) {
+            next.insert(next.end(), offsets + first, offsets + last);
+        });
         ForEachStretchAsking(triangles, kItemsBetweenAsks, cancel, [&](std::size_t first, std::size_t last) {
             for (std::size_t t = first; t < last; ++t) {
                 if (!uses(t)) continue;

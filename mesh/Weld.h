@@ -53,7 +53,9 @@ WeldNumbering NumberPositions(std::size_t n, Position position, CancelContext* c
     w.first = FirstOccurrence(
         n, [&](std::size_t i) { return HashPosition(position(i)); },
         [&](std::size_t a, std::size_t b) { return SamePosition(position(a), position(b)); }, cancel);
-    w.fresh.resize(n);
+    // Sized a stretch at a time, as the mesh below: zeroing the tens of
+    // megabytes of millions of corners takes most of a second under load.
+    AssignAsking(w.fresh, n, 0u, cancel);
     // Each chunk counts its first positions, then numbers them on from the
     // count of the chunks before it.
     const std::size_t chunk = 4 * kParallelChunk;
@@ -129,8 +131,8 @@ template <typename Corner>
 TriangleMesh WeldExactCorners(std::size_t count, Corner corner, CancelContext* cancel = nullptr) {
     const detail::WeldNumbering numbering = detail::NumberPositions(count, corner, cancel);
     TriangleMesh mesh;
-    mesh.vertices.resize(numbering.kept);
-    mesh.indices.resize(count);
+    AssignAsking(mesh.vertices, numbering.kept, Vertex{}, cancel);
+    AssignAsking(mesh.indices, count, 0u, cancel);
     ForEachChunkAsking(count, kParallelChunk, cancel, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             if (numbering.first[i] == i) mesh.vertices[numbering.fresh[i]].position = corner(i);

@@ -143,7 +143,9 @@ void StorePaletteIndex(const Header& h, std::uint32_t index, std::uint16_t* out)
 }
 
 // Uncompressed rows: `data` holds the whole pixel area, rows padded to 4 bytes.
-void DecodeRows(const Header& h, const std::vector<std::uint8_t>& data, std::uint64_t stride, DecodedImage& image) {
+// False when the caller stopped it (the failure set).
+bool DecodeRows(const Header& h, const std::vector<std::uint8_t>& data, std::uint64_t stride, const ImageLimits& limits,
+                DecodedImage& image) {
     std::uint32_t masks[3] = {h.masks[0], h.masks[1], h.masks[2]};
     if (h.compression == kBiRgb) {
         if (h.bitCount == 16) {
@@ -156,7 +158,9 @@ void DecodeRows(const Header& h, const std::vector<std::uint8_t>& data, std::uin
     const bool topDown = h.height < 0;
     const auto width = static_cast<std::uint64_t>(image.width);
     const auto height = static_cast<std::uint64_t>(image.height);
+    const std::uint64_t stretch = RowsBetweenStopAsks(width);
     for (std::uint64_t y = 0; y < height; ++y) {
+        if (y % stretch == 0 && StopAsked(limits, image)) return false;
         const std::uint8_t* row = data.data() + (topDown ? y : height - 1 - y) * stride;
         std::uint16_t* out = image.rgba.data() + y * width * 4;
         for (std::uint64_t x = 0; x < width; ++x, out += 4) {
@@ -186,19 +190,28 @@ void DecodeRows(const Header& h, const std::vector<std::uint8_t>& data, std::uin
             }
         }
     }
+    return true;
 }
 
 // Run-length encoded 8 or 4-bit data. Pixels the runs never reach keep
 // palette entry 0. False when the stream ends before its end-of-bitmap mark
-// or a run points outside the image.
-bool DecodeRle(const Header& h, const std::vector<std::uint8_t>& data, DecodedImage& image) {
+// or a run points outside the image (PixelsUnreadable), or when the caller
+// stopped it (Stopped): it is asked every million pixels filled or stored.
+bool DecodeRle(const Header& h, const std::vector<std::uint8_t>& data, const ImageLimits& limits,
+               DecodedImage& image) {
+    constexpr std::uint64_t kPixelsBetweenAsks = std::uint64_t{1} << 20;
     const bool four = h.compression == kBiRle4;
     const auto width = static_cast<std::uint64_t>(image.width);
     const auto height = static_cast<std::uint64_t>(image.height);
+    image.failure = ImageFailure::PixelsUnreadable;
     for (std::uint64_t i = 0; i < width * height; ++i) {
+        if (i % kPixelsBetweenAsks == 0 && StopAsked(limits, image)) return false;
         StorePaletteIndex(h, 0, image.rgba.data() + i * 4);
     }
     std::uint64_t x = 0, y = 0, p = 0;
+    // Pixels stored since the last ask; a skip stores none, so a file of
+    // skips alone is asked through its bytes (each instruction counts one).
+    std::uint64_t sinceAsk = 0;
     auto put = [&](std::uint32_t index) {
         if (x < width && y < height) {
             StorePaletteIndex(h, index, image.rgba.data() + ((height - 1 - y) * width + x) * 4);
@@ -206,12 +219,17 @@ bool DecodeRle(const Header& h, const std::vector<std::uint8_t>& data, DecodedIm
         ++x;
     };
     while (p + 1 < data.size()) {
+        if (++sinceAsk >= kPixelsBetweenAsks) {
+            if (StopAsked(limits, image)) return false;
+            sinceAsk = 0;
+        }
         const std::uint8_t count = data[p], value = data[p + 1];
         p += 2;
         if (count > 0) {
             for (std::uint32_t i = 0; i < count; ++i) {
                 put(four ? (i % 2 ? value & 0xFu : value >> 4) : value);
             }
+            sinceAsk += count;
         } else if (value == 0) {
             x = 0, ++y;
         } else if (value == 1) {
@@ -230,10 +248,29 @@ bool DecodeRle(const Header& h, const std::vector<std::uint8_t>& data, DecodedIm
             for (std::uint32_t i = 0; i < value; ++i) {
                 put(four ? (i % 2 ? data[p + i / 2] & 0xFu : data[p + i / 2] >> 4) : data[p + i]);
             }
+            sinceAsk += value;
             p += (bytes + 1) & ~std::uint64_t{1};  // runs are padded to 16 bits
         }
     }
     return false;
+}
+
+// The pixel area read into `data` eight megabytes at a time, asking the
+// caller's stop before each stretch and while the buffer is sized: a large
+// BMP is hundreds of megabytes. False when the read fails or the caller
+// stopped it (Stopped set).
+bool ReadPixelArea(std::FILE* file, std::uint64_t offset, std::uint64_t size, const ImageLimits& limits,
+                   std::vector<std::uint8_t>& data, DecodedImage& image) {
+    constexpr std::uint64_t kStretch = std::uint64_t{8} << 20;
+    if (!SizeAsking(data, size, limits, image)) return false;
+    if (size > 0 && std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
+    for (std::uint64_t done = 0; done < size;) {
+        if (StopAsked(limits, image)) return false;
+        const std::size_t part = static_cast<std::size_t>(std::min(kStretch, size - done));
+        if (std::fread(data.data() + done, 1, part, file) != part) return false;
+        done += part;
+    }
+    return true;
 }
 
 }  // namespace
@@ -286,19 +323,17 @@ void DecodeBmp(const std::filesystem::path& path, const ImageLimits& limits, Dec
     }
     bool read = false;
     try {
-        data.resize(need);
-        read = ReadAt(file, h.dataOffset, data.data(), data.size());
+        read = ReadPixelArea(file, h.dataOffset, need, limits, data, image);
     } catch (const std::bad_alloc&) {
         read = false;
     }
     std::fclose(file);
-    if (!read || (rle && !DecodeRle(h, data, image))) {
+    if (image.failure == ImageFailure::Stopped) return;
+    if (!read) {
         image.failure = ImageFailure::PixelsUnreadable;
         return;
     }
-    if (!rle) {
-        DecodeRows(h, data, stride, image);
-    }
+    if (rle ? !DecodeRle(h, data, limits, image) : !DecodeRows(h, data, stride, limits, image)) return;
     image.failure = ImageFailure::None;
 }
 

@@ -28,7 +28,9 @@ bool SkipExtension(GifFileType* gif) {
     return true;
 }
 
-bool ReadFrame(GifFileType* gif, DecodedImage& image) {
+// False when a line cannot be read, the colours cannot be converted or the
+// caller stopped it (asked every million pixels or so of lines).
+bool ReadFrame(GifFileType* gif, const ImageLimits& limits, DecodedImage& image) {
     const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
     if (!map || !map->Colors || map->ColorCount <= 0) {
         image.failure = ImageFailure::CannotConvert;
@@ -50,23 +52,25 @@ bool ReadFrame(GifFileType* gif, DecodedImage& image) {
         }
     };
     const auto height = static_cast<std::size_t>(image.height);
+    const std::size_t stretch = RowsBetweenStopAsks(width);
+    std::size_t lines = 0;
+    auto readLine = [&](std::size_t y) {
+        if (lines++ % stretch == 0 && StopAsked(limits, image)) return false;
+        if (DGifGetLine(gif, line.data(), static_cast<int>(width)) == GIF_ERROR) return false;
+        storeLine(y);
+        return true;
+    };
     if (gif->Image.Interlace) {
         static constexpr std::size_t kStart[4] = {0, 4, 2, 1};
         static constexpr std::size_t kStep[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass) {
             for (std::size_t y = kStart[pass]; y < height; y += kStep[pass]) {
-                if (DGifGetLine(gif, line.data(), static_cast<int>(width)) == GIF_ERROR) {
-                    return false;
-                }
-                storeLine(y);
+                if (!readLine(y)) return false;
             }
         }
     } else {
         for (std::size_t y = 0; y < height; ++y) {
-            if (DGifGetLine(gif, line.data(), static_cast<int>(width)) == GIF_ERROR) {
-                return false;
-            }
-            storeLine(y);
+            if (!readLine(y)) return false;
         }
     }
     return true;
@@ -146,9 +150,9 @@ void DecodeGif(const std::filesystem::path& path, const ImageLimits& limits, Dec
             !AllocatePixels(image, limits)) {
             break;
         }
-        if (ReadFrame(gif, image)) {
+        if (ReadFrame(gif, limits, image)) {
             image.failure = ImageFailure::None;
-        } else if (image.failure != ImageFailure::CannotConvert) {
+        } else if (image.failure != ImageFailure::CannotConvert && image.failure != ImageFailure::Stopped) {
             image.failure = ImageFailure::PixelsUnreadable;
         }
         break;

@@ -68,9 +68,9 @@ ImageContainer SniffImageContainer(const std::uint8_t* bytes, std::size_t size);
 struct ImageLimits {
     std::int32_t maxSide = 0;
     std::uint64_t maxPixels = 0;
-    // Asked between stretches of about a million pixels of a PNG or TIFF
-    // decode and every row or so of a JPEG's (a BMP or GIF is decoded
-    // whole), with stopContext: true ends it with Stopped. Null never stops.
+    // Asked between stretches of about a million pixels of a PNG, TIFF,
+    // GIF or BMP decode (and of a BMP's read) and every row or so of a
+    // JPEG's, with stopContext: true ends it with Stopped. Null never stops.
     // Called on the decoding thread.
     bool (*stopAsked)(const void* context) = nullptr;
     const void* stopContext = nullptr;

@@ -52,13 +52,33 @@ void Fft(std::complex<double>* data, std::uint32_t n, bool inverse) {
     }
 }
 
-void Fft2D(std::complex<double>* data, std::uint32_t n, std::uint32_t m, bool inverse) {
+bool InStretchesAsking(std::size_t count, std::size_t perStretch, const NormalMapStop& stopAsked,
+                       const std::function<void(std::size_t, std::size_t)>& body) {
+    perStretch = std::max<std::size_t>(1, perStretch);
+    for (std::size_t begin = 0; begin < count; begin += perStretch) {
+        if (stopAsked && stopAsked()) return false;
+        body(begin, std::min(count, begin + perStretch));
+    }
+    return true;
+}
+
+bool Fft2D(std::complex<double>* data, std::uint32_t n, std::uint32_t m, bool inverse,
+           const NormalMapStop& stopAsked) {
+    // A 4096 x 4096 grid transforms for seconds under load: the stop is
+    // asked every million values or so.
+    constexpr std::size_t kValuesBetweenAsks = std::size_t{1} << 20;
     // Rows and columns are independent transforms, so running them on the
     // parallel pool changes the time, never the result.
-    std::vector<std::uint32_t> rows(m);
-    std::iota(rows.begin(), rows.end(), 0u);
-    std::for_each(std::execution::par, rows.begin(), rows.end(),
-                  [&](std::uint32_t row) { Fft(data + static_cast<std::size_t>(row) * n, n, inverse); });
+    const bool rowsDone =
+        InStretchesAsking(m, kValuesBetweenAsks / std::max<std::uint32_t>(1, n), stopAsked,
+                          [&](std::size_t begin, std::size_t end) {
+                              std::vector<std::uint32_t> rows(end - begin);
+                              std::iota(rows.begin(), rows.end(), static_cast<std::uint32_t>(begin));
+                              std::for_each(std::execution::par, rows.begin(), rows.end(), [&](std::uint32_t row) {
+                                  Fft(data + static_cast<std::size_t>(row) * n, n, inverse);
+                              });
+                          });
+    if (!rowsDone) return false;
     // Columns are gathered a block at a time so that each row is read in
     // whole cache lines; every column is still transformed on its own.
     // Each block allocates its gather buffer, so the blocks run through
@@ -66,7 +86,7 @@ void Fft2D(std::complex<double>* data, std::uint32_t n, std::uint32_t m, bool in
     // the process.
     constexpr std::uint32_t kBlock = 16;
     const std::size_t blocks = (n + kBlock - 1) / kBlock;
-    ForEachChunk(blocks, 1, [&](std::size_t firstBlock, std::size_t endBlock) {
+    auto transformBlocks = [&](std::size_t firstBlock, std::size_t endBlock) {
         for (std::size_t block = firstBlock; block < endBlock; ++block) {
             const auto first = static_cast<std::uint32_t>(block * kBlock);
             const std::uint32_t count = std::min(kBlock, n - first);
@@ -87,7 +107,13 @@ void Fft2D(std::complex<double>* data, std::uint32_t n, std::uint32_t m, bool in
                 }
             }
         }
-    });
+    };
+    return InStretchesAsking(blocks, kValuesBetweenAsks / (std::size_t{kBlock} * std::max<std::uint32_t>(1, m)),
+                             stopAsked, [&](std::size_t begin, std::size_t end) {
+                                 ForEachChunk(end - begin, 1, [&](std::size_t first, std::size_t last) {
+                                     transformBlocks(begin + first, begin + last);
+                                 });
+                             });
 }
 
 }  // namespace ridgeforge::mesh

@@ -54,7 +54,15 @@ float SampleChannelWrapped(const std::vector<float>& rgb, std::int32_t width, st
 
 namespace {
 
-NormalMapHeights Integrate(const std::vector<float>& rgb, std::int32_t width, std::int32_t height, bool greenUp) {
+NormalMapHeights Stopped() {
+    NormalMapHeights result;
+    result.stopped = true;
+    result.message = "stopped";
+    return result;
+}
+
+NormalMapHeights Integrate(const std::vector<float>& rgb, std::int32_t width, std::int32_t height, bool greenUp,
+                           const NormalMapStop& stopAsked) {
     NormalMapHeights result;
     if (width < 1 || height < 1 ||
         rgb.size() != static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3u) {
@@ -66,31 +74,44 @@ NormalMapHeights Integrate(const std::vector<float>& rgb, std::int32_t width, st
     const float sx = static_cast<float>(width) / static_cast<float>(n);
     const float sy = static_cast<float>(height) / static_cast<float>(m);
     const std::size_t cells = static_cast<std::size_t>(n) * static_cast<std::size_t>(m);
+    // Each step goes over the grid a stretch of rows at a time, the stop
+    // asked between: about a million cells.
+    const std::size_t rowsPerStretch = (std::size_t{1} << 20) / static_cast<std::size_t>(n);
+    auto overRows = [&](const std::function<void(std::int32_t)>& row) {
+        return InStretchesAsking(static_cast<std::size_t>(m), rowsPerStretch, stopAsked,
+                                 [&](std::size_t begin, std::size_t end) {
+                                     for (std::size_t j = begin; j < end; ++j) row(static_cast<std::int32_t>(j));
+                                 });
+    };
 
     std::vector<float> slopeX(cells), slopeY(cells);
-    std::vector<std::int32_t> rows(static_cast<std::size_t>(m));
-    std::iota(rows.begin(), rows.end(), 0);
-    std::for_each(std::execution::par, rows.begin(), rows.end(), [&](std::int32_t j) {
-        const float y = (static_cast<float>(j) + 0.5f) * sy - 0.5f;
-        for (std::int32_t i = 0; i < n; ++i) {
-            const float x = (static_cast<float>(i) + 0.5f) * sx - 0.5f;
-            float nx = 2.0f * SampleChannelWrapped(rgb, width, height, 0, x, y) - 1.0f;
-            float ny = 2.0f * SampleChannelWrapped(rgb, width, height, 1, x, y) - 1.0f;
-            float nz = 2.0f * SampleChannelWrapped(rgb, width, height, 2, x, y) - 1.0f;
-            const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
-            if (length > 1e-6f) {
-                nx /= length, ny /= length, nz /= length;
-            }
-            // Normals lying flat or facing backwards would give unbounded slopes.
-            const float z = std::max(0.05f, nz);
-            const std::size_t k = static_cast<std::size_t>(j) * n + i;
-            slopeX[k] = -nx / z;
-            slopeY[k] = greenUp ? ny / z : -ny / z;
-        }
-    });
+    const bool sampled = InStretchesAsking(
+        static_cast<std::size_t>(m), rowsPerStretch, stopAsked, [&](std::size_t begin, std::size_t end) {
+            std::vector<std::int32_t> rows(end - begin);
+            std::iota(rows.begin(), rows.end(), static_cast<std::int32_t>(begin));
+            std::for_each(std::execution::par, rows.begin(), rows.end(), [&](std::int32_t j) {
+                const float y = (static_cast<float>(j) + 0.5f) * sy - 0.5f;
+                for (std::int32_t i = 0; i < n; ++i) {
+                    const float x = (static_cast<float>(i) + 0.5f) * sx - 0.5f;
+                    float nx = 2.0f * SampleChannelWrapped(rgb, width, height, 0, x, y) - 1.0f;
+                    float ny = 2.0f * SampleChannelWrapped(rgb, width, height, 1, x, y) - 1.0f;
+                    float nz = 2.0f * SampleChannelWrapped(rgb, width, height, 2, x, y) - 1.0f;
+                    const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+                    if (length > 1e-6f) {
+                        nx /= length, ny /= length, nz /= length;
+                    }
+                    // Normals lying flat or facing backwards would give unbounded slopes.
+                    const float z = std::max(0.05f, nz);
+                    const std::size_t k = static_cast<std::size_t>(j) * n + i;
+                    slopeX[k] = -nx / z;
+                    slopeY[k] = greenUp ? ny / z : -ny / z;
+                }
+            });
+        });
+    if (!sampled) return Stopped();
 
     std::vector<std::complex<double>> grid(cells);
-    for (std::int32_t j = 0; j < m; ++j) {
+    const bool diverged = overRows([&](std::int32_t j) {
         const std::int32_t up = j == 0 ? m - 1 : j - 1;
         for (std::int32_t i = 0; i < n; ++i) {
             const std::int32_t left = i == 0 ? n - 1 : i - 1;
@@ -99,13 +120,16 @@ NormalMapHeights Integrate(const std::vector<float>& rgb, std::int32_t width, st
                                      slopeY[static_cast<std::size_t>(up) * n + i];
             grid[k] = std::complex<double>(divergence, 0.0);
         }
-    }
+    });
+    if (!diverged) return Stopped();
     std::vector<float>().swap(slopeX);
     std::vector<float>().swap(slopeY);
 
     constexpr double kTwoPi = 6.283185307179586476925286766559;
-    Fft2D(grid.data(), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(m), false);
-    for (std::int32_t ky = 0; ky < m; ++ky) {
+    if (!Fft2D(grid.data(), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(m), false, stopAsked)) {
+        return Stopped();
+    }
+    const bool solved = overRows([&](std::int32_t ky) {
         const double cy = 2.0 * std::cos(kTwoPi * ky / m);
         for (std::int32_t kx = 0; kx < n; ++kx) {
             std::complex<double>& value = grid[static_cast<std::size_t>(ky) * n + kx];
@@ -116,8 +140,11 @@ NormalMapHeights Integrate(const std::vector<float>& rgb, std::int32_t width, st
             const double eigenvalue = cy + 2.0 * std::cos(kTwoPi * kx / n) - 4.0;
             value = std::complex<double>(value.real() / eigenvalue, value.imag() / eigenvalue);
         }
+    });
+    if (!solved ||
+        !Fft2D(grid.data(), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(m), true, stopAsked)) {
+        return Stopped();
     }
-    Fft2D(grid.data(), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(m), true);
 
     double lo = grid[0].real(), hi = grid[0].real();
     for (const std::complex<double>& value : grid) {
@@ -126,9 +153,12 @@ NormalMapHeights Integrate(const std::vector<float>& rgb, std::int32_t width, st
     }
     result.heights.resize(cells);
     const bool flat = !(hi - lo > 1e-12);
-    for (std::size_t k = 0; k < cells; ++k) {
-        result.heights[k] = flat ? 0.5f : static_cast<float>((grid[k].real() - lo) / (hi - lo));
-    }
+    const bool scaled = overRows([&](std::int32_t j) {
+        for (std::size_t k = static_cast<std::size_t>(j) * n; k < static_cast<std::size_t>(j + 1) * n; ++k) {
+            result.heights[k] = flat ? 0.5f : static_cast<float>((grid[k].real() - lo) / (hi - lo));
+        }
+    });
+    if (!scaled) return Stopped();
     result.ok = true;
     result.width = n;
     result.height = m;
@@ -141,11 +171,11 @@ NormalMapHeights Integrate(const std::vector<float>& rgb, std::int32_t width, st
 }  // namespace
 
 NormalMapHeights IntegrateNormalMap(const std::vector<float>& rgb, std::int32_t width, std::int32_t height,
-                                    bool greenUp) {
+                                    bool greenUp, const NormalMapStop& stopAsked) {
     // The working grids of a 4096 x 4096 map take about 384 MiB; without
     // that memory the conversion fails instead of ending the program.
     try {
-        return Integrate(rgb, width, height, greenUp);
+        return Integrate(rgb, width, height, greenUp, stopAsked);
     } catch (const std::bad_alloc&) {
         NormalMapHeights result;
         result.message = "there is not enough memory to integrate the normals";

@@ -20,6 +20,7 @@
 #include <limits>
 #include <utility>
 
+#include "mesh/AskingChunks.h"
 #include "mesh/Connectivity.h"
 #include "mesh/SortUnique.h"
 #include "relief/validation/internal/ShellNesting.h"
@@ -54,17 +55,49 @@ void PollNow(std::size_t item, CancelContext* cancel) {
     if (item % kPollEvery == 0) ThrowIfStopped(cancel);
 }
 
+// (edge key, slot) of every slot, ascending. From the sides grouped by
+// their lower vertex, each short row sorted on its own, a block of rows
+// between two looks at the stop: one sort of the whole table ran for
+// seconds on a part of millions of triangles with no look. A mesh with a
+// corner outside its vertices is sorted whole, as the grouping leaves such
+// sides out.
+std::vector<std::pair<std::uint64_t, std::uint32_t>> SortedEdgeUses(const TriangleMesh& mesh, CancelContext* cancel) {
+    const std::size_t slots = mesh.indices.size();
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> uses;
+    VertexRows<EdgeSide> rows = BuildEdgeSides(TriangleCorners(mesh), cancel);
+    if (rows.entries.size() != slots) {
+        uses.resize(slots);
+        for (std::size_t s = 0; s < slots; ++s) {
+            uses[s] = {EdgeKey(mesh.indices[s], mesh.indices[NextSlot(s)]), static_cast<std::uint32_t>(s)};
+        }
+        ThrowIfStopped(cancel);
+        std::sort(std::execution::par, uses.begin(), uses.end());
+        ThrowIfStopped(cancel);
+        return uses;
+    }
+    AssignAsking(uses, slots, {}, cancel);
+    ForEachChunkAsking(mesh.vertices.size(), kPollEvery, cancel, [&](std::size_t first, std::size_t last) {
+        for (std::size_t v = first; v < last; ++v) {
+            const std::uint32_t begin = rows.offsets[v], end = rows.offsets[v + 1];
+            std::sort(rows.entries.begin() + begin, rows.entries.begin() + end,
+                      [](const EdgeSide& x, const EdgeSide& y) {
+                          return x.larger != y.larger ? x.larger < y.larger : x.side < y.side;
+                      });
+            for (std::uint32_t i = begin; i < end; ++i) {
+                uses[i] = {EdgeKey(static_cast<std::uint32_t>(v), rows.entries[i].larger), rows.entries[i].side};
+            }
+        }
+    });
+    return uses;
+}
+
 EdgeJoins ReadEdges(const TriangleMesh& mesh, SheetOrientation& result, CancelContext* cancel) {
     const std::size_t slots = mesh.indices.size();
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> uses(slots);
-    for (std::size_t s = 0; s < slots; ++s) {
-        uses[s] = {EdgeKey(mesh.indices[s], mesh.indices[NextSlot(s)]), static_cast<std::uint32_t>(s)};
-    }
-    ThrowIfStopped(cancel);
-    std::sort(std::execution::par, uses.begin(), uses.end());
-    ThrowIfStopped(cancel);
-    EdgeJoins joins{std::vector<std::uint32_t>(slots, kNone), std::vector<std::uint8_t>(slots, 0),
-                    std::vector<std::uint8_t>(slots, 0)};
+    const std::vector<std::pair<std::uint64_t, std::uint32_t>> uses = SortedEdgeUses(mesh, cancel);
+    EdgeJoins joins;
+    AssignAsking(joins.other, slots, kNone, cancel);
+    AssignAsking(joins.consistent, slots, std::uint8_t{0}, cancel);
+    AssignAsking(joins.open, slots, std::uint8_t{0}, cancel);
     for (std::size_t i = 0; i < slots;) {
         PollNow(i, cancel);
         std::size_t j = i + 1;

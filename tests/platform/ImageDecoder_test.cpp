@@ -41,6 +41,41 @@ std::vector<std::uint8_t> Ramp8(int count, int channels) {
     return samples;
 }
 
+// An 8-bit run-length BMP whose every row is runs of 128 pixels (palette
+// entry row + run, wrapping) closed by an end of line; a grey palette.
+bool WriteRle8Bmp(const std::filesystem::path& path, int width, int height) {
+    std::vector<std::uint8_t> runs;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; x += 128) {
+            runs.push_back(static_cast<std::uint8_t>(std::min(128, width - x)));
+            runs.push_back(static_cast<std::uint8_t>(y + x / 128));
+        }
+        runs.insert(runs.end(), {0, 0});
+    }
+    runs.insert(runs.end(), {0, 1});
+    std::vector<std::uint8_t> file;
+    auto put32 = [&](std::uint32_t v) {
+        for (int b = 0; b < 4; ++b) file.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+    };
+    const std::uint32_t dataOffset = 14 + 40 + 256 * 4;
+    file.insert(file.end(), {'B', 'M'});
+    put32(dataOffset + static_cast<std::uint32_t>(runs.size()));
+    put32(0);
+    put32(dataOffset);
+    put32(40);
+    put32(static_cast<std::uint32_t>(width));
+    put32(static_cast<std::uint32_t>(height));
+    file.insert(file.end(), {1, 0, 8, 0});  // one plane, 8 bits
+    put32(1);                               // run-length, 8 bits
+    put32(static_cast<std::uint32_t>(runs.size()));
+    put32(2835), put32(2835), put32(256), put32(0);
+    for (int i = 0; i < 256; ++i) file.insert(file.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
+    file.insert(file.end(), runs.begin(), runs.end());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    return static_cast<bool>(out);
+}
+
 }  // namespace
 
 TEST(ImageDecoder, ContainerComesFromTheBytesNotTheName) {
@@ -450,16 +485,29 @@ TEST(ImageDecoder, AStopAskedDuringTheDecodeEndsItThereAndStretchesAreAMillionPi
     test::TiffLayout tiles = strips;
     tiles.tiled = true;
     ASSERT_TRUE(test::WriteTiff(dir / "tiles.tif", tiles, {values}));
+    std::vector<std::uint8_t> palette(256 * 3);
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>(i / 3);
+    ASSERT_TRUE(test::WriteGif(dir / "plain.gif", kWidth, kHeight, palette, {Ramp8(kWidth * kHeight, 1)}));
+    ASSERT_TRUE(test::WriteGif(dir / "laced.gif", kWidth, kHeight, palette, {Ramp8(kWidth * kHeight, 1)}, true));
+    ASSERT_TRUE(test::WriteBmp24(dir / "colour.bmp", kWidth, kHeight, Ramp8(kWidth * kHeight, 3)));
+    ASSERT_TRUE(test::WriteBmp8(dir / "palette.bmp", kWidth, kHeight, Ramp8(kWidth * kHeight, 1), palette));
+    ASSERT_TRUE(WriteRle8Bmp(dir / "runs.bmp", kWidth, kHeight));
 
     // Asks of a whole decode: at least one per million pixels, and per pass
-    // of an interlaced PNG (seven passes over the rows).
+    // of an interlaced PNG (seven passes over the rows). A GIF or BMP asks
+    // as its pixels' buffer is sized (eight megabytes between asks, a
+    // million pixels here) and again as it decodes them; a run-length BMP's
+    // are filled with the first colour and then stored from the runs.
     struct Case {
         const char* file;
         std::uint64_t fewestAsks;
     };
     for (const Case& c :
          {Case{"plain.png", kPixels >> 20}, Case{"interlaced.png", 7 * (kPixels >> 20)}, Case{"grey.jpg", kHeight},
-          Case{"strips.tif", kPixels >> 20}, Case{"tiles.tif", kPixels / (16 * 16)}}) {
+          Case{"strips.tif", kPixels >> 20}, Case{"tiles.tif", kPixels / (16 * 16)},
+          Case{"plain.gif", 2 * (kPixels >> 20)}, Case{"laced.gif", 2 * (kPixels >> 20)},
+          Case{"colour.bmp", 2 * (kPixels >> 20)}, Case{"palette.bmp", 2 * (kPixels >> 20)},
+          Case{"runs.bmp", 3 * (kPixels >> 20)}}) {
         const platform::DecodedImage whole = DecodeImage(dir / c.file, kLimit);
         ASSERT_TRUE(whole.Ok()) << c.file;
         // The context counts the asks; past `stopAt` asks it says stop.

@@ -174,3 +174,34 @@ TEST(NormalMap, RecoversTheShapeAndGreenOnlyFlipsY) {
         ASSERT_NEAR(up.heights[i], 1.0f - down.heights[i], 1e-5f) << i;
     }
 }
+
+// The conversion of a large map takes seconds: the caller's stop is asked
+// on the calling thread at least once a million grid cells in each of its
+// eight passes (sampling, divergence, the rows and the columns of each of
+// the two transforms, the solve, the scaling), and a stop at an ask (the
+// middle one, the last) ends it there with no heights and no further asks.
+TEST(NormalMap, AStopAskedDuringTheConversionEndsItThere) {
+    const int width = 2048, height = 1024;  // a grid of 2 million cells
+    const std::vector<float> rgb = WavyNormals(width, height, false, false);
+    const NormalMapHeights whole = IntegrateNormalMap(rgb, width, height, true);
+    ASSERT_TRUE(whole.ok);
+    int asks = 0;
+    int stopAt = 0;
+    const NormalMapStop stop = [&] { return ++asks == stopAt; };
+    const NormalMapHeights asked = IntegrateNormalMap(rgb, width, height, true, stop);
+    ASSERT_TRUE(asked.ok);
+    EXPECT_FALSE(asked.stopped);
+    EXPECT_EQ(asked.heights, whole.heights);
+    const int cellsInMillions = 2;
+    EXPECT_GE(asks, 8 * cellsInMillions);
+    const int total = asks;
+    for (const int at : {total / 2, total}) {
+        asks = 0;
+        stopAt = at;
+        const NormalMapHeights stopped = IntegrateNormalMap(rgb, width, height, true, stop);
+        EXPECT_TRUE(stopped.stopped) << at;
+        EXPECT_FALSE(stopped.ok) << at;
+        EXPECT_TRUE(stopped.heights.empty()) << at;
+        EXPECT_EQ(asks, at);
+    }
+}
