@@ -70,6 +70,8 @@ TEST(HostileFiles, AFifoAsPartOrTextureIsRefusedWithoutWaiting) {
     bool loaded = true;
     EXPECT_TRUE(test::ReturnsWithoutWriter(image, [&] { loaded = d.doc.LoadHeightMap(W(image)); }));
     EXPECT_FALSE(loaded);
+    EXPECT_TRUE(d.host.Logged(
+        L"Height map failed to load: The file could not be opened: it is a pipe (FIFO), not a regular file."));
     EXPECT_FALSE(d.doc.HasTexture());
     EXPECT_FALSE(d.doc.IsModified());
 }
