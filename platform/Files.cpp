@@ -16,6 +16,17 @@ void SetError(std::string* error, int errorNumber) {
     if (error) *error = SystemErrorText(errorNumber);
 }
 
+// Why a name that is no regular file is not read: a folder in the system's
+// own words, anything else by its kind, where the system would only say
+// "Invalid argument".
+void SetNotRegularError(std::string* error, mode_t mode) {
+    if (S_ISDIR(mode)) {
+        SetError(error, EISDIR);
+    } else if (error) {
+        *error = NotARegularFileText(mode);
+    }
+}
+
 // The test hook: the file whose reads fail, and with what.
 struct RefusedFile {
     bool set = false;
@@ -42,8 +53,13 @@ int OpenRegular(const std::filesystem::path& path, std::uint64_t& size, std::str
     }
     struct stat info {};
     const bool examined = ::fstat(fd, &info) == 0;
-    if (!examined || !S_ISREG(info.st_mode)) {
-        SetError(error, !examined ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    if (!examined) {
+        SetError(error, errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        SetNotRegularError(error, info.st_mode);
         ::close(fd);
         return -1;
     }
@@ -68,6 +84,13 @@ std::string SystemErrorText(int errorNumber) {
     return text ? std::string(text) : std::string("Unknown error");
 }
 
+std::string NotARegularFileText(unsigned mode) {
+    if (S_ISFIFO(mode)) return "it is a pipe (FIFO), not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+    return "it is not a regular file";
+}
+
 std::optional<std::uint64_t> FileSize(const std::filesystem::path& path, std::string* error) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -75,7 +98,7 @@ std::optional<std::uint64_t> FileSize(const std::filesystem::path& path, std::st
         return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
-        SetError(error, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        SetNotRegularError(error, info.st_mode);
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(info.st_size);

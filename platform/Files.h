@@ -17,6 +17,13 @@ namespace ridgeforge::platform {
 // The operating system's message for an errno value.
 std::string SystemErrorText(int errorNumber);
 
+// What a name that is neither a regular file nor a folder holds, from its
+// stat mode: "it is a pipe (FIFO), not a regular file", "it is a device, not
+// a regular file", "it is a socket, not a regular file". The readers below
+// and the safe write give it where the system's text would be "Invalid
+// argument"; a folder keeps the system's "Is a directory".
+std::string NotARegularFileText(unsigned mode);
+
 // Size in bytes of a regular file, or nothing when it cannot be examined
 // (then, when asked, the operating system's text).
 std::optional<std::uint64_t> FileSize(const std::filesystem::path& path, std::string* error = nullptr);

@@ -114,7 +114,7 @@ DecodedImage DecodeImage(const std::filesystem::path& path, const ImageLimits& l
     std::uint8_t magic[8] = {};
     std::size_t got = 0;
     // A FIFO or a device is refused here, without waiting for a writer.
-    if (std::FILE* file = OpenRegularFileStream(path)) {
+    if (std::FILE* file = OpenRegularFileStream(path, &image.openError)) {
         got = std::fread(magic, 1, sizeof magic, file);
         std::fclose(file);
     } else {

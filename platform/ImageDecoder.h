@@ -47,6 +47,9 @@ struct DecodedImage {
     ImageFailure failure = ImageFailure::CannotOpen;
     // The decoder's own words, for diagnostics only.
     std::string detail;
+    // Why the file could not be opened at all (the system's text, or what
+    // stands at the name when it is no regular file); empty when it opened.
+    std::string openError;
     // The decoder ran into the end of the file before the image ended: the
     // file is cut short (a download or copy that did not finish).
     bool endsEarly = false;

@@ -139,7 +139,7 @@ bool ExamineTarget(const std::filesystem::path& target, ExistingTarget& existing
         return false;
     }
     if (!S_ISREG(existing.info.st_mode)) {
-        reason = "it is not a regular file";
+        reason = NotARegularFileText(existing.info.st_mode);
         return false;
     }
     // A file without any write bit is read-only even to the administrator,

@@ -71,6 +71,10 @@ std::string FailureText(const platform::DecodedImage& decoded) {
         case ImageFailure::Stopped:
             return kStoppedText;
         case ImageFailure::CannotOpen:
+            // Missing, unreadable, a folder or a pipe: the cause is known, and
+            // told as a part's open tells it, not guessed among format and damage.
+            if (!decoded.openError.empty()) return "The file could not be opened: " + decoded.openError + ".";
+            break;
         case ImageFailure::None:
             break;
     }

@@ -56,12 +56,22 @@ TEST(HostileFiles, AFifoAsPartOrTextureIsRefusedWithoutWaiting) {
     EXPECT_TRUE(test::ReturnsWithoutWriter(part, [&] { imported = d.doc.ImportPart(W(part)); }));
     EXPECT_FALSE(imported);
     EXPECT_EQ(d.doc.testShape, "cube");
+    EXPECT_TRUE(d.host.Logged(L"Import failed: The file could not be opened: it is a pipe (FIFO), not a regular file"));
+    // A device that never ends, named by a project as its part, is refused
+    // for what it is, and the project with it.
+    test::WriteTextFile(dir / "zero.rgproj",
+                        R"({"application": "Ridgeforge project", "part": {"path": "/dev/zero"}})");
+    EXPECT_FALSE(d.doc.OpenProject(W(dir / "zero.rgproj")));
+    EXPECT_TRUE(d.host.Logged(L"Import failed: The file could not be opened: it is a device, not a regular file"));
+    EXPECT_EQ(d.doc.testShape, "cube");
 
     const fs::path image = dir / "fifo.png";
     test::MakeFifo(image);
     bool loaded = true;
     EXPECT_TRUE(test::ReturnsWithoutWriter(image, [&] { loaded = d.doc.LoadHeightMap(W(image)); }));
     EXPECT_FALSE(loaded);
+    EXPECT_TRUE(d.host.Logged(
+        L"Height map failed to load: The file could not be opened: it is a pipe (FIFO), not a regular file."));
     EXPECT_FALSE(d.doc.HasTexture());
     EXPECT_FALSE(d.doc.IsModified());
 }

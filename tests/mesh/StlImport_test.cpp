@@ -475,8 +475,10 @@ TEST(StlImport, LoadStlFileRefusesAFifoWithoutWaiting) {
     r.ok = true;
     EXPECT_TRUE(ridgeforge::test::ReturnsWithoutWriter(fifo, [&] { r = LoadStlFile(fifo, kOpenPart); }));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "The file could not be opened: Invalid argument");
+    EXPECT_EQ(r.error, "The file could not be opened: it is a pipe (FIFO), not a regular file");
     EXPECT_TRUE(r.mesh.vertices.empty());
+    EXPECT_EQ(LoadStlFile("/dev/zero", kOpenPart).error,
+              "The file could not be opened: it is a device, not a regular file");
 }
 
 // A file of several read parts, whose part boundaries fall inside facets,

@@ -60,9 +60,18 @@ TEST(InputFile, AFifoIsRefusedWithoutWaitingForAWriter) {
     EXPECT_FALSE(streamed);
     EXPECT_FALSE(read);
     EXPECT_TRUE(bytes.empty());
-    EXPECT_EQ(openError, "Invalid argument");
-    EXPECT_EQ(streamError, "Invalid argument");
-    EXPECT_EQ(readError, "Invalid argument");
+    // The system would say "Invalid argument"; the reason names what is there.
+    EXPECT_EQ(openError, "it is a pipe (FIFO), not a regular file");
+    EXPECT_EQ(streamError, "it is a pipe (FIFO), not a regular file");
+    EXPECT_EQ(readError, "it is a pipe (FIFO), not a regular file");
+    std::string sizeError;
+    EXPECT_FALSE(FileSize(fifo, &sizeError));
+    EXPECT_EQ(sizeError, "it is a pipe (FIFO), not a regular file");
+    // A device that never ends is refused the same way, before a byte is read.
+    EXPECT_FALSE(ReadWholeFile("/dev/zero", bytes, kSmallFileBytes, &readError));
+    EXPECT_EQ(readError, "it is a device, not a regular file");
+    EXPECT_FALSE(FileSize("/dev/null", &sizeError));
+    EXPECT_EQ(sizeError, "it is a device, not a regular file");
 
     // A regular file still opens, and a stream on it reads from the start.
     test::WriteTextFile(dir / "plain.txt", "abc");

@@ -211,10 +211,17 @@ TEST(HeightMapImage, FailuresSayWhatWentWrong) {
     const HeightMapImage missing = LoadHeightMapImage(dir / "nothing.png", SrgbDecoding::Never);
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.container, "");
-    EXPECT_EQ(missing.error,
+    // A file that cannot be opened is told by its cause, as a part's is;
+    // only one that opens and is no image of ours leaves the cause to guess.
+    EXPECT_EQ(missing.error, "The file could not be opened: No such file or directory.");
+    EXPECT_EQ(mesh::DescribeHeightMapImage(missing), "Height map failed to load: " + missing.error + "\n");
+    EXPECT_EQ(LoadHeightMapImage(dir.Path(), SrgbDecoding::Never).error, "The file could not be opened: Is a directory.");
+    EXPECT_EQ(LoadHeightMapImage("/dev/zero", SrgbDecoding::Never).error,
+              "The file could not be opened: it is a device, not a regular file.");
+    test::WriteTextFile(dir / "notes.png", "not a picture at all");
+    EXPECT_EQ(LoadHeightMapImage(dir / "notes.png", SrgbDecoding::Never).error,
               "The file could not be opened as an image. It may be missing, in a format this program does not read, or "
               "damaged.");
-    EXPECT_EQ(mesh::DescribeHeightMapImage(missing), "Height map failed to load: " + missing.error + "\n");
 
     ASSERT_TRUE(test::WritePng(dir / "wide.png", 16385, 1, 1, 8, std::vector<std::uint16_t>(16385, 0)));
     const HeightMapImage wide = LoadHeightMapImage(dir / "wide.png", SrgbDecoding::Never);
