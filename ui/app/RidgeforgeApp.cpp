@@ -129,7 +129,16 @@ bool CRidgeforgeApp::InitInstance() {
     // one that cannot be opened leaves an empty document (the document has
     // logged why) instead of ending the program.
     const std::optional<CString> file = ui::CommandLineFile(options_.arguments);
-    if (!file || !docManager_->OpenDocumentFile(*file)) docManager_->OnFileNew();
+    if (!file) {
+        docManager_->OnFileNew();
+    } else if (!docManager_->OpenDocumentFile(*file)) {
+        // The new document clears the pane; the reason the file did not open
+        // is what the person needs to see first.
+        const CString why = frame_->Information().Message();
+        const InfoKind kind = frame_->Information().MessageKind();
+        docManager_->OnFileNew();
+        if (!why.empty() && frame_->Information().Message().empty()) frame_->Information().ShowMessage(why, kind);
+    }
     ui::MarkStartupPhase("the main window, its panes and the view made (ProcessShellCommand)");
 
     // The view has the keyboard whenever the window is shown, as the active

@@ -154,6 +154,9 @@ TEST_F(AppTest, CommandLineFileOpensBeforeFirstPaintAndFailureKeepsRunning) {
     EXPECT_EQ(Document().opened.size(), 1u);
     EXPECT_EQ(Document().newDocuments, 1);
     EXPECT_TRUE(Logged(L"The file could not be opened: " + missing.wstring()));
+    // The empty document made after it does not take the reason off the pane.
+    EXPECT_EQ(Frame().Information().Message(), L"This file could not be opened.\n" + missing.wstring());
+    EXPECT_EQ(Frame().Information().MessageKind(), InfoKind::Problem);
     EXPECT_EQ(Frame().GetTitle(), "Untitled - Ruvolta");
     // A title the document gives itself without an Open (a test shape).
     Document().Base().SetTitle(L"Test Cylinder");

@@ -47,6 +47,8 @@ public:
     }
     bool OnNewDocument() override {
         ++newDocuments;
+        // As the program's document does: the pane spoke of what goes now.
+        Host()->ShowInformation(CString(), InfoKind::Good);
         return DocumentBase::OnNewDocument();
     }
     bool OnOpenDocument(const CString& path) override {
@@ -54,6 +56,7 @@ public:
         if (onOpen) onOpen(path);
         if (!std::filesystem::exists(path)) {
             Host()->AddLogLine(L"The file could not be opened: " + path, LogKind::Error);
+            Host()->ShowInformation(L"This file could not be opened.\n" + path, InfoKind::Problem);
             return false;
         }
         return DocumentBase::OnOpenDocument(path);
