@@ -163,6 +163,9 @@ bool StageRun::Run() {
         const StageOutcome outcome = Timed(PipelineStage::Mask, [&] {
             return RunMaskStage(cache_, progress_, gridAhead ? &*gridAhead : nullptr);
         });
+        // Left untaken where the remeshed part holds no triangles: it stops
+        // here, not beside the relief.
+        gridAhead.reset();
         if (outcome != StageOutcome::Done) return EndEarly(cache_.reliefInputMesh, cache_.remeshedMesh);
         cache_.SetDirty(PipelineStage::Mask, false);
     }
