@@ -117,6 +117,9 @@ struct PipelineRunState {
     // texture reaches (0: the sides and masks keep it off the whole part).
     bool coverageTaken = false;
     std::uint64_t texturedVertices = 0;
+    // The mask stage took the part's grid built beside the remesh, rather
+    // than building it on the run's road.
+    bool maskGridAhead = false;
     // Coverage of the final mesh.
     TextureCoverage coverage;
     double stageMilliseconds[kPipelineStageCount] = {0.0, 0.0, 0.0, 0.0};

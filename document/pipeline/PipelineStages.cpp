@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "document/FarFromOrigin.h"
@@ -137,8 +139,20 @@ bool StageRun::Run() {
 
     // The stages work near the origin; every early return moves the part back.
     PartFrame frame(cache_);
+    // The mask's grid is of the part, which the remesh reads and leaves as it
+    // is: it is built beside the remesh, off the run's road, from the moment
+    // the remesh is past the refusals a part too large meets before any work.
+    std::optional<OccupancyGridAhead> gridAhead;
+    const std::int32_t gridCells = MaskGridCells(cache_.settings);
+    const auto startGrid = [&] {
+        if (cache_.IsDirty(PipelineStage::Mask) && gridCells != 0 &&
+            (!cache_.gridBuilt || cache_.occupancyGrid.resolution != gridCells)) {
+            gridAhead.emplace(cache_.sourceMesh, gridCells);
+        }
+    };
     if (cache_.IsDirty(PipelineStage::Remesh)) {
-        const StageOutcome outcome = Timed(PipelineStage::Remesh, [&] { return RunRemeshStage(cache_, progress_); });
+        const StageOutcome outcome =
+            Timed(PipelineStage::Remesh, [&] { return RunRemeshStage(cache_, progress_, startGrid); });
         if (outcome != StageOutcome::Done) return EndEarly(cache_.remeshedMesh, cache_.sourceMesh);
         cache_.SetDirty(PipelineStage::Remesh, false);
     }
@@ -146,7 +160,12 @@ bool StageRun::Run() {
         if (!ReportProgress(progress_, "Working out which faces receive texture", -1.0f)) {
             return EndEarly(cache_.reliefInputMesh, cache_.remeshedMesh);
         }
-        const StageOutcome outcome = Timed(PipelineStage::Mask, [&] { return RunMaskStage(cache_, progress_); });
+        const StageOutcome outcome = Timed(PipelineStage::Mask, [&] {
+            return RunMaskStage(cache_, progress_, gridAhead ? &*gridAhead : nullptr);
+        });
+        // Left untaken where the remeshed part holds no triangles: it stops
+        // here, not beside the relief.
+        gridAhead.reset();
         if (outcome != StageOutcome::Done) return EndEarly(cache_.reliefInputMesh, cache_.remeshedMesh);
         cache_.SetDirty(PipelineStage::Mask, false);
     }

@@ -10,10 +10,13 @@
 // leaves it and every later one set, so the next run resumes there.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "mesh/Progress.h"
 #include "document/pipeline/PipelineStageCache.h"
+#include "relief/mapping/OccupancyGridAhead.h"
 
 namespace ridgeforge::mesh {
 
@@ -25,8 +28,17 @@ enum class StageOutcome { Done, Stopped, Failed };
 // The stages, each reading only the cache's settings, texture and earlier
 // stage meshes. Failed means refused (run state's refused and estimate) or a
 // failure the run state's message words; Stopped means the callback asked.
-StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& progress);
-StageOutcome RunMaskStage(PipelineStageCache& cache, const ProgressCallback& progress);
+// The remesh stage calls `workBegins` once the part passed every refusal
+// that comes before its work, and is to be remeshed.
+StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& progress,
+                            const std::function<void()>& workBegins = {});
+// The mask stage takes the part's grid from `ahead` where it was built
+// there for this part and resolution, and builds it itself otherwise.
+StageOutcome RunMaskStage(PipelineStageCache& cache, const ProgressCallback& progress,
+                          OccupancyGridAhead* ahead = nullptr);
+// The cells along the part's longest side of the mask's grid, or 0 where the
+// mask reads no grid.
+std::int32_t MaskGridCells(const PipelineSettings& settings);
 StageOutcome RunDisplacementStage(PipelineStageCache& cache, const ProgressCallback& progress);
 StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback& progress);
 void RunCleanupStage(PipelineStageCache& cache);

@@ -4,6 +4,8 @@
 // is reported as a failure with the stage's own words, never as a stop.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <future>
 #include <limits>
 #include <utility>
@@ -195,7 +197,8 @@ bool JudgeRemeshJoin(PipelineStageCache& cache) {
 
 }  // namespace
 
-StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& progress) {
+StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& progress,
+                            const std::function<void()>& workBegins) {
     PipelineRunState& state = cache.runState;
     state.remeshed = false;
     state.estimate = 0;
@@ -246,6 +249,7 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
         settings.targetEdgeMillimetres =
             std::min(settings.targetEdgeMillimetres, std::max(0.05f, MedianEdgeLength(cache.sourceMesh)));
     }
+    if (workBegins) workBegins();
     cache.remeshedMesh = cache.sourceMesh;
     if (settings.method == kRemeshIsotropic) {
         state.remeshReport = Remesh(cache.remeshedMesh, settings, progress);
@@ -292,7 +296,11 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     return StageOutcome::Done;
 }
 
-StageOutcome RunMaskStage(PipelineStageCache& cache, const ProgressCallback& progress) {
+std::int32_t MaskGridCells(const PipelineSettings& settings) {
+    return settings.faceMaskMode != 1 ? std::clamp(settings.occupancyCells, 16, 1024) : 0;
+}
+
+StageOutcome RunMaskStage(PipelineStageCache& cache, const ProgressCallback& progress, OccupancyGridAhead* ahead) {
     PipelineRunState& state = cache.runState;
     const PipelineSettings& settings = cache.settings;
     cache.reliefCoverage = {};
@@ -300,13 +308,22 @@ StageOutcome RunMaskStage(PipelineStageCache& cache, const ProgressCallback& pro
     state.coverageStatistics = {};
     state.coverageTaken = false;
     state.texturedVertices = 0;
+    state.maskGridAhead = false;
     const TriangleMesh& relief = cache.reliefInputMesh;
     if (!HoldsTriangles(relief)) return StageOutcome::Done;
     const OccupancyGrid* grid = nullptr;
-    if (settings.faceMaskMode != 1) {
-        const std::int32_t cells = std::clamp(settings.occupancyCells, 16, 1024);
+    if (const std::int32_t cells = MaskGridCells(settings); cells != 0) {
         if (!cache.gridBuilt || cache.occupancyGrid.resolution != cells) {
-            const bool built = cache.occupancyGrid.Build(cache.sourceMesh, cells, progress);
+            using Taken = OccupancyGridAhead::Taken;
+            const Taken taken = ahead != nullptr ? ahead->Take(cache.sourceMesh, cells, cache.occupancyGrid, progress)
+                                                 : Taken::kNone;
+            if (taken == Taken::kStopped) {
+                cache.occupancyGrid = OccupancyGrid{};
+                cache.gridBuilt = false;
+                return StageOutcome::Stopped;
+            }
+            state.maskGridAhead = taken == Taken::kGrid;
+            const bool built = taken == Taken::kGrid || cache.occupancyGrid.Build(cache.sourceMesh, cells, progress);
             cache.gridBuilt = cache.occupancyGrid.surfaceCells > 0;
             if (!built) return StageOutcome::Stopped;
         }

@@ -1196,7 +1196,8 @@ bool TriangleOverlapsCube(const Vec3f& a, const Vec3f& b, const Vec3f& c, const 
     return TriangleCubeTest(a, b, c, halfEdge).Overlaps(centre);
 }
 
-bool OccupancyGrid::Build(const TriangleMesh& mesh, std::int32_t requestedCells, const ProgressCallback& progress) {
+bool OccupancyGrid::Build(const TriangleMesh& mesh, std::int32_t requestedCells, const ProgressCallback& progress,
+                          const std::atomic<bool>* stop) {
     *this = OccupancyGrid{};
     const auto start = std::chrono::steady_clock::now();
     if (!IsValidMesh(mesh) || mesh.vertices.empty()) return true;
@@ -1246,6 +1247,7 @@ bool OccupancyGrid::Build(const TriangleMesh& mesh, std::int32_t requestedCells,
     const auto markChunk = [&](std::uint64_t begin, std::uint64_t end) {
         constexpr std::int32_t kEvery[2] = {std::numeric_limits<std::int32_t>::min(),
                                             std::numeric_limits<std::int32_t>::max()};
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
         std::uint64_t chunkMarked = 0;
         std::uint64_t chunkRead = 0;
         for (std::uint64_t i = begin; i < end; ++i) {
@@ -1257,6 +1259,10 @@ bool OccupancyGrid::Build(const TriangleMesh& mesh, std::int32_t requestedCells,
     };
     if (!progress) {
         ForEachChunk(work, kMarkChunk, markChunk);
+        if (stop != nullptr && stop->load()) {
+            *this = OccupancyGrid{};
+            return false;
+        }
     } else {
         CancelContext context;
         context.callback = &progress;

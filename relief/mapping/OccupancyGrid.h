@@ -14,6 +14,7 @@
 // march rays through it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -108,8 +109,11 @@ struct OccupancyGrid {
     // rule, has no vertices or a coordinate that is not finite leaves the
     // grid empty. With a progress callback the marking asks it now and then
     // (stage text kOccupancyStage) and stops when it answers false: the grid
-    // is then left empty and the result is false.
-    bool Build(const TriangleMesh& mesh, std::int32_t requestedCells, const ProgressCallback& progress = {});
+    // is then left empty and the result is false. Without one, a `stop`
+    // turned true ends it alike: a build on a thread of its own, which may
+    // ask no callback.
+    bool Build(const TriangleMesh& mesh, std::int32_t requestedCells, const ProgressCallback& progress = {},
+               const std::atomic<bool>* stop = nullptr);
 
     // True when a ray from `point` along `direction` gets out of the grid
     // without meeting marked cells other than the first three it starts in.

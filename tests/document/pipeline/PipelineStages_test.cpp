@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mesh/Connectivity.h"
+#include "mesh/PoolThreads.h"
 #include "mesh/remesh/Remesh.h"
 #include "document/internal/DocumentInternals.h"
 #include "document/pipeline/PipelineStages.h"
@@ -165,6 +166,85 @@ TEST(PipelineStages, MaskModeOneBuildsNoOccupancyGrid) {
     ASSERT_TRUE(run.Again(s, recorder));
     EXPECT_TRUE(run.cache.gridBuilt);
     EXPECT_EQ(run.cache.runState.coverageStatistics.faces, 12u);
+}
+
+// The grids hold the same marks, cell by cell.
+void ExpectSameCells(const OccupancyGrid& a, const OccupancyGrid& b) {
+    ASSERT_EQ(a.surfaceCells, b.surfaceCells);
+    for (int axis = 0; axis < 3; ++axis) {
+        ASSERT_EQ(a.dimensions[axis], b.dimensions[axis]);
+        ASSERT_EQ(a.origin[axis], b.origin[axis]);
+    }
+    std::uint64_t differ = 0;
+    for (std::int32_t z = 0; z < a.dimensions[2]; ++z)
+        for (std::int32_t y = 0; y < a.dimensions[1]; ++y)
+            for (std::int32_t x = 0; x < a.dimensions[0]; ++x) differ += a.Cell(x, y, z) != b.Cell(x, y, z);
+    EXPECT_EQ(differ, 0u);
+}
+
+TEST(PipelineStages, TheMasksGridIsBuiltBesideTheRemeshAndIsTheGridOfThePart) {
+    // Off the origin, so the working frame and the part's own differ.
+    TriangleMesh torus = ridgeforge::test::MakeTorus(20.0f, 6.0f, 96, 40);
+    for (Vertex& v : torus.vertices) v.position = v.position + Vec3f{7.0f, -3.0f, 11.0f};
+    torus.RecomputeBounds();
+    PipelineSettings s = test::ReliefSettings(torus, DisplacementMethod::Mesh);
+    s.remeshEnabled = true;
+    s.occupancyCells = 96;
+    CachedRun run(torus, s);
+    ProgressRecorder recorder;
+    ASSERT_TRUE(RunStages(run.cache, recorder.Callback())) << run.cache.runState.message;
+    // On one CPU a second thread gains nothing, and the mask builds it.
+    const bool threads = PoolConcurrency() > 1;
+    EXPECT_EQ(run.cache.runState.maskGridAhead, threads);
+    ASSERT_TRUE(run.cache.gridBuilt);
+    EXPECT_EQ(run.cache.occupancyGrid.resolution, 96);
+    OccupancyGrid onTheRoad;
+    ASSERT_TRUE(onTheRoad.Build(run.cache.sourceMesh, 96));
+    ExpectSameCells(run.cache.occupancyGrid, onTheRoad);
+
+    // Only the mask due, at another resolution: no remesh to build it beside.
+    s.occupancyCells = 64;
+    ProgressRecorder again;
+    ASSERT_TRUE(run.Again(s, again));
+    EXPECT_FALSE(run.cache.runState.maskGridAhead);
+    EXPECT_EQ(run.cache.occupancyGrid.resolution, 64);
+
+    // A remesh with the grid already of its resolution starts none.
+    s.remesh.targetEdgeMillimetres = 1.2f;
+    ProgressRecorder third;
+    ASSERT_TRUE(run.Again(s, third));
+    EXPECT_TRUE(run.cache.runState.remeshed);
+    EXPECT_FALSE(run.cache.runState.maskGridAhead);
+
+    // With the remesh off the part goes on as it is, and the mask builds it.
+    s.remeshEnabled = false;
+    s.occupancyCells = 80;
+    CachedRun asItIs(torus, s);
+    ASSERT_TRUE(RunStages(asItIs.cache, {}));
+    EXPECT_FALSE(asItIs.cache.runState.maskGridAhead);
+    EXPECT_TRUE(asItIs.cache.gridBuilt);
+}
+
+TEST(OccupancyGridAhead, GivesTheGridOnlyForItsOwnPartAndCellsAndStopsWhenLetGo) {
+    const TriangleMesh rod = ridgeforge::test::MakeFanCappedRod(5.0f, 100.0f, 1000, {1, 1, 1});
+    const TriangleMesh copy = rod;
+    OccupancyGrid own;
+    ASSERT_TRUE(own.Build(rod, 128));
+    {
+        OccupancyGridAhead ahead(rod, 128);
+        OccupancyGrid grid;
+        EXPECT_EQ(ahead.Take(copy, 128, grid, {}), OccupancyGridAhead::Taken::kNone);
+        EXPECT_EQ(ahead.Take(rod, 64, grid, {}), OccupancyGridAhead::Taken::kNone);
+        EXPECT_TRUE(grid.IsEmpty());
+        if (PoolConcurrency() <= 1) {
+            EXPECT_EQ(ahead.Take(rod, 128, grid, {}), OccupancyGridAhead::Taken::kNone);
+            return;
+        }
+        ASSERT_EQ(ahead.Take(rod, 128, grid, {}), OccupancyGridAhead::Taken::kGrid);
+        ExpectSameCells(grid, own);
+    }
+    // Let go before it is taken, at a size that takes a while: it stops.
+    { OccupancyGridAhead unfinished(rod, 1024); }
 }
 
 TEST(PipelineStages, StopDuringDisplacementResumesThere) {
