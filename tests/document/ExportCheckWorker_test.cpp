@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -222,39 +220,6 @@ mesh::TriangleMesh LeaningSpikes(std::uint32_t around, int pairs) {
     return m;
 }
 
-// A cone fanned from its apex 100 m out, beside a loose 0.5 mm cube, each
-// facet's corners written 0 to 3 float steps further out along x and welded
-// copy by copy: the copies of the apex cross each other's needles, and the
-// part stays open along the seams between copies. The first round parts the
-// crossings; the read-back keeps finding open edges, which no round closes,
-// so the third round begins with the mesh the second began with and repeats
-// none of its work. The report and the mesh are those of running every round
-// in full (the same steps put in from outside, which are not taken as
-// repeating).
-mesh::TriangleMesh SteppedFarCone(std::uint32_t around) {
-    mesh::TriangleMesh part;
-    test::sliver::AddFanCone(part, around, 0.0f);
-    test::sliver::AddCube(part, {17.5f, 0.0f, 0.25f}, 0.5f, false);
-    // As the reading welds it: one corner for each copy.
-    std::map<std::pair<std::uint32_t, std::size_t>, std::uint32_t> copyOf;
-    mesh::TriangleMesh m;
-    for (std::size_t i = 0; i < part.indices.size(); ++i) {
-        const std::size_t steps = (i / 3) % 4;
-        const auto [at, added] =
-            copyOf.try_emplace({part.indices[i], steps}, static_cast<std::uint32_t>(m.vertices.size()));
-        if (added) {
-            mesh::Vertex v = part.vertices[part.indices[i]];
-            v.position.x += 100'000.0f;
-            for (std::size_t k = 0; k < steps; ++k)
-                v.position.x = std::nextafter(v.position.x, std::numeric_limits<float>::infinity());
-            m.vertices.push_back(v);
-        }
-        m.indices.push_back(at->second);
-    }
-    m.RecomputeBounds();
-    return m;
-}
-
 // The report without the lines of how long a step took.
 std::wstring Untimed(const std::wstring& report) {
     std::wstring out;
@@ -267,6 +232,14 @@ std::wstring Untimed(const std::wstring& report) {
     return out;
 }
 
+// The fan cone 100 m out whose corners stand in copies a float step apart:
+// the copies of the apex cross each other's needles, and the part stays open
+// along the seams between copies. The first round parts the crossings; the
+// read-back keeps finding open edges, which no round closes, so the third
+// round begins with the mesh the second began with and repeats none of its
+// work. The report and the mesh are those of running every round
+// in full (the same steps put in from outside, which are not taken as
+// repeating).
 TEST(ExportCheckWorker, ARoundBeginningWithTheMeshTheRoundBeforeBeganWithRepeatsNoneOfItsWork) {
     ExportCheckInputs inputs;
     ExportCheckSteps everyRound;
@@ -278,7 +251,7 @@ TEST(ExportCheckWorker, ARoundBeginningWithTheMeshTheRoundBeforeBeganWithRepeats
                           std::uint64_t bodies) { return mesh::FixMeshForExport(m, options, stage, bodies); };
     everyRound.readBack = [](mesh::TriangleMesh& m) { return mesh::CheckSlicerReadBack(m); };
     for (const std::uint32_t around : {244u, 494u}) {
-        const mesh::TriangleMesh cone = SteppedFarCone(around);
+        const mesh::TriangleMesh cone = test::sliver::SteppedFarCone(around);
         const CheckRun run = RunCheck(cone, inputs);
         const std::atomic<bool> stop{false};
         const ExportCheckFunction check = [](const mesh::TriangleMesh& checked, std::wstring& text) {
