@@ -141,7 +141,8 @@ ExportCheckResult RunExportCheck(mesh::TriangleMesh mesh, const ExportCheckInput
         Say(stage, round == 1 ? L"Cleaning up the mesh..." : L"Fixing what the reading found...");
         if (last && SameBits(last->began, mesh)) {
             report += ReadBackLine(last->readBack, fixesOn && round < kExportCheckRounds, mesh.indices.empty());
-            if (!NextRound(last->readBack, last->crossingRan, last->crossingLeft, round, previousCrossing, report)) break;
+            if (!NextRound(last->readBack, last->crossingRan, last->crossingLeft, round, previousCrossing, report))
+                break;
             continue;
         }
         if (realSteps && fixesOn && round < kExportCheckRounds) {
