@@ -3,9 +3,12 @@
 // later round cleans and fixes exactly what would be written.
 #include "document/ExportCheckWorker.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "mesh/CancellableLoop.h"
 #include "relief/repair/Repair.h"
@@ -39,6 +42,45 @@ std::wstring ReadBackLine(const mesh::SlicerReadBackReport& r, bool fixedAgain, 
                         FormatCountOf(r.openEdges, "open edge", "open edges") + ", " +
                         FormatCountOf(r.facetsWithNoArea, "facet", "facets") + " with no area" +
                         (fixedAgain ? " - fixed again." : ".") + "\r\n");
+}
+
+// Bit for bit, corner numbering included: all the real steps of a round read.
+bool SameBits(const mesh::TriangleMesh& a, const mesh::TriangleMesh& b) {
+    const auto sameVertex = [](const mesh::Vertex& p, const mesh::Vertex& q) {
+        return std::memcmp(&p, &q, sizeof(mesh::Vertex)) == 0;
+    };
+    return a.indices == b.indices && a.vertices.size() == b.vertices.size() &&
+           std::equal(a.vertices.begin(), a.vertices.end(), b.vertices.begin(), sameVertex);
+}
+
+// What a round of the real steps found, kept with the mesh it began with: a
+// later round beginning with that very mesh would do the same work to the
+// same ends (the steps read nothing but the mesh and the inputs), leaving the
+// mesh as it stands, so it takes these findings instead. A part the fixes
+// cannot change (crossings no bounded move parts, open edges no fill closes)
+// then pays for one round, not three.
+struct RoundFindings {
+    mesh::TriangleMesh began;
+    bool crossingRan = false;
+    std::uint64_t crossingLeft = 0;
+    mesh::SlicerReadBackReport readBack;
+};
+
+// Whether another round follows a round's findings, noting the crossings
+// left for the next one to fall below; a clean read-back goes round again
+// only while the crossing count still falls.
+bool NextRound(const mesh::SlicerReadBackReport& readBack, bool crossingRan, std::uint64_t crossingLeft, int round,
+               std::uint64_t& previousCrossing, std::wstring& report) {
+    const bool clean = readBack.overSharedEdges == 0 && readBack.openEdges == 0 && readBack.facetsWithNoArea == 0;
+    if (clean) {
+        if (!crossingRan || crossingLeft == 0 || crossingLeft >= previousCrossing) return false;
+        if (round < kExportCheckRounds) {
+            report += WideFromUtf8(FormatCountOf(crossingLeft, "triangle still passes", "triangles still pass") +
+                                   " through others - fixed again.\r\n");
+        }
+    }
+    if (crossingRan) previousCrossing = crossingLeft;
+    return true;
 }
 
 // Every line break as CR LF, whatever the texts it was built from used.
@@ -90,9 +132,25 @@ ExportCheckResult RunExportCheck(mesh::TriangleMesh mesh, const ExportCheckInput
     cancel.stageName = "Fixing the mesh";
     std::wstring& report = result.report;
 
+    // Injected steps may find something else on each call, so only the real
+    // ones are taken as repeating.
+    const bool realSteps = !steps.cleanup && !steps.fixes && !steps.readBack;
+    std::optional<RoundFindings> last;
     for (int round = 1; round <= kExportCheckRounds; ++round) {
         if (stop.load()) return Stopped();
         Say(stage, round == 1 ? L"Cleaning up the mesh..." : L"Fixing what the reading found...");
+        if (last && SameBits(last->began, mesh)) {
+            report += ReadBackLine(last->readBack, fixesOn && round < kExportCheckRounds, mesh.indices.empty());
+            if (!NextRound(last->readBack, last->crossingRan, last->crossingLeft, round, previousCrossing, report))
+                break;
+            continue;
+        }
+        if (realSteps && fixesOn && round < kExportCheckRounds) {
+            last.emplace();
+            last->began = mesh;
+        } else {
+            last.reset();
+        }
         const mesh::ExportCleanupReport cleanup =
             steps.cleanup ? steps.cleanup(mesh, inputs.weldToleranceMillimetres, inputs.cleanup)
                           : mesh::CleanupForExport(mesh, inputs.weldToleranceMillimetres, inputs.cleanup);
@@ -128,16 +186,12 @@ ExportCheckResult RunExportCheck(mesh::TriangleMesh mesh, const ExportCheckInput
             steps.readBack ? steps.readBack(mesh) : mesh::CheckSlicerReadBack(mesh);
         report += ReadBackLine(readBack, fixesOn && round < kExportCheckRounds, mesh.indices.empty());
         if (!fixesOn) break;
-        const bool clean = readBack.overSharedEdges == 0 && readBack.openEdges == 0 && readBack.facetsWithNoArea == 0;
-        if (clean) {
-            // A clean read-back goes round again only while the crossing count still falls.
-            if (!crossingRan || crossingLeft == 0 || crossingLeft >= previousCrossing) break;
-            if (round < kExportCheckRounds) {
-                report += WideFromUtf8(FormatCountOf(crossingLeft, "triangle still passes", "triangles still pass") +
-                                       " through others - fixed again.\r\n");
-            }
+        if (last) {
+            last->crossingRan = crossingRan;
+            last->crossingLeft = crossingLeft;
+            last->readBack = readBack;
         }
-        if (crossingRan) previousCrossing = crossingLeft;
+        if (!NextRound(readBack, crossingRan, crossingLeft, round, previousCrossing, report)) break;
     }
     report += L"\r\n";
 

@@ -6,6 +6,9 @@
 // switches is on, and the read-back. Another round follows when the read-back
 // still finds something a slicer would refuse, or when it is clean but the
 // self-intersection pass left fewer crossing triangles than the round before.
+// A round that begins with the very mesh the round before began with takes
+// that round's findings without running its steps again: the real steps
+// would find the same and leave the mesh as it stands.
 // The report holds the first round's cleanup and fix texts, one line per
 // read-back and the check function's text, every line ending in "\r\n".
 //
@@ -52,7 +55,8 @@ struct ExportCheckResult {
 };
 
 // The three steps of a round. An empty member runs the real step; tests put
-// in steps whose findings they choose, to drive the rounds.
+// in steps whose findings they choose, to drive the rounds. Put-in steps run
+// in every round, whatever mesh it begins with.
 struct ExportCheckSteps {
     std::function<mesh::ExportCleanupReport(mesh::TriangleMesh&, float, const mesh::ExportCleanupOptions&)> cleanup;
     std::function<mesh::ExportFixReport(mesh::TriangleMesh&, const mesh::ExportFixOptions&,

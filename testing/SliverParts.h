@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "mesh/TriangleMesh.h"
@@ -94,6 +97,36 @@ inline void AddFanCone(mesh::TriangleMesh& m, std::uint32_t around, float zigzag
         const std::uint32_t j1 = (j + 1) % around;
         m.indices.insert(m.indices.end(), {base + j, base + j1, apex, centre, base + j1, base + j});
     }
+}
+
+// The fan cone (`around` rim points) and a loose 0.5 mm cube beside it,
+// 100 m out, as an import leaves such a file when facet k's corners were
+// written k mod 4 float steps further out along x: only corners at one place
+// joined, so the apex, the base's centre and each rim corner stand in
+// several copies, a float step or two (8 micrometres there) apart. The
+// needles from one copy of the apex cross those from another near it; the
+// base's fans from the centre's copies lie over one another in one plane.
+inline mesh::TriangleMesh SteppedFarCone(std::uint32_t around) {
+    mesh::TriangleMesh part;
+    AddFanCone(part, around, 0.0f);
+    AddCube(part, {17.5f, 0.0f, 0.25f}, 0.5f, false);
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> copyOf;
+    mesh::TriangleMesh m;
+    for (std::size_t i = 0; i < part.indices.size(); ++i) {
+        const auto steps = static_cast<std::uint32_t>((i / 3) % 4);
+        const auto [at, added] =
+            copyOf.try_emplace({part.indices[i], steps}, static_cast<std::uint32_t>(m.vertices.size()));
+        if (added) {
+            mesh::Vertex v = part.vertices[part.indices[i]];
+            v.position.x += 100'000.0f;
+            for (std::uint32_t k = 0; k < steps; ++k)
+                v.position.x = std::nextafter(v.position.x, std::numeric_limits<float>::infinity());
+            m.vertices.push_back(v);
+        }
+        m.indices.push_back(at->second);
+    }
+    m.RecomputeBounds();
+    return m;
 }
 
 // The twisted prism's corners: two rings of `sides` (bottom 0 to sides - 1,

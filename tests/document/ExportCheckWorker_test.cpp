@@ -12,6 +12,7 @@
 #include "relief/validation/KnownCrossings.h"
 #include "relief/validation/SelfIntersections.h"
 #include "tests/document/ExportCheckFakes.h"
+#include "testing/SliverParts.h"
 #include "tests/support/TestSupport.h"
 #include "text/Utf8.h"
 
@@ -179,7 +180,10 @@ TEST(ExportCheckWorker, WhatTheReadBackFindsIsFixedAgainUpToThreeRounds) {
     ASSERT_NE(second, std::string::npos) << run.report;
     EXPECT_NE(run.report.find(open + ".\r\n", second + 1), std::string::npos) << run.report;
     EXPECT_EQ(std::count(run.stages.begin(), run.stages.end(), "Fixing what the reading found..."), 2);
-    EXPECT_EQ(std::count(run.stages.begin(), run.stages.end(), "Reading the file back as a slicer will..."), 3);
+    // The third round begins with the mesh the second began with (nothing
+    // fills the hole), so it takes the second's findings without the work.
+    EXPECT_EQ(std::count(run.stages.begin(), run.stages.end(), "Reading the file back as a slicer will..."), 2);
+    EXPECT_EQ(std::count(run.stages.begin(), run.stages.end(), "Looking for self-intersections..."), 2);
     // Only the first round's cleanup and fixes are written out.
     EXPECT_EQ(run.report.find("Cleanup:", 1), std::string::npos);
     EXPECT_EQ(run.report.find("Fixes:", run.report.find("Fixes:") + 1), std::string::npos);
@@ -214,6 +218,57 @@ mesh::TriangleMesh LeaningSpikes(std::uint32_t around, int pairs) {
     m.RecomputeBounds();
     m.RecomputeNormals();
     return m;
+}
+
+// The report without the lines of how long a step took.
+std::wstring Untimed(const std::wstring& report) {
+    std::wstring out;
+    for (std::size_t at = 0; at < report.size();) {
+        const std::size_t end = std::min(report.find(L'\n', at), report.size() - 1) + 1;
+        const std::wstring line = report.substr(at, end - at);
+        if (line.rfind(L"  in ", 0) != 0) out += line;
+        at = end;
+    }
+    return out;
+}
+
+// The fan cone 100 m out whose corners stand in copies a float step apart:
+// the copies of the apex cross each other's needles, and the part stays open
+// along the seams between copies. The first round parts the crossings; the
+// read-back keeps finding open edges, which no round closes, so the third
+// round begins with the mesh the second began with and repeats none of its
+// work. The report and the mesh are those of running every round
+// in full (the same steps put in from outside, which are not taken as
+// repeating).
+TEST(ExportCheckWorker, ARoundBeginningWithTheMeshTheRoundBeforeBeganWithRepeatsNoneOfItsWork) {
+    ExportCheckInputs inputs;
+    ExportCheckSteps everyRound;
+    everyRound.cleanup = [](mesh::TriangleMesh& m, float tolerance, const mesh::ExportCleanupOptions& options) {
+        return mesh::CleanupForExport(m, tolerance, options);
+    };
+    everyRound.fixes = [](mesh::TriangleMesh& m, const mesh::ExportFixOptions& options,
+                          const mesh::FixStageCallback& stage,
+                          std::uint64_t bodies) { return mesh::FixMeshForExport(m, options, stage, bodies); };
+    everyRound.readBack = [](mesh::TriangleMesh& m) { return mesh::CheckSlicerReadBack(m); };
+    for (const std::uint32_t around : {244u, 494u}) {
+        const mesh::TriangleMesh cone = test::sliver::SteppedFarCone(around);
+        const CheckRun run = RunCheck(cone, inputs);
+        const std::atomic<bool> stop{false};
+        const ExportCheckFunction check = [](const mesh::TriangleMesh& checked, std::wstring& text) {
+            text += L"checked " + std::to_wstring(checked.TriangleCount()) + L" triangles\nsecond line\n";
+            return true;
+        };
+        const ExportCheckResult full = RunExportCheck(cone, inputs, {}, check, stop, everyRound);
+        ASSERT_GT(run.result.fixes.selfIntersectingFound, 0u) << around;
+        EXPECT_EQ(std::count(run.stages.begin(), run.stages.end(), "Looking for self-intersections..."), 2) << around;
+        EXPECT_EQ(std::count(run.stages.begin(), run.stages.end(), "Reading the file back as a slicer will..."), 2);
+        EXPECT_EQ(Untimed(run.result.report), Untimed(full.report)) << around;
+        EXPECT_EQ(run.result.mesh.indices, full.mesh.indices) << around;
+        ASSERT_EQ(run.result.mesh.vertices.size(), full.mesh.vertices.size()) << around;
+        for (std::size_t v = 0; v < full.mesh.vertices.size(); ++v) {
+            EXPECT_EQ(run.result.mesh.vertices[v].position, full.mesh.vertices[v].position) << v;
+        }
+    }
 }
 
 TEST(ExportCheckWorker, CrossingsThatKeepFallingGoAnotherRound) {

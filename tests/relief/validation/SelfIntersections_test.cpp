@@ -913,39 +913,6 @@ TEST(SelfIntersections, CellRange) {
 }
 
 }  // namespace
-namespace {
-
-// The fan cone and its loose cube 100 m out, as the import leaves such a
-// file when facet k's corners were written k mod 4 float steps further out
-// along x: only corners at one place joined, so the apex, the base's centre
-// and each rim corner stand in several copies, a float step or two (8
-// micrometres there) apart. The needles from one copy of the apex cross
-// those from another near it; the base's fans from the centre's copies lie
-// over one another in one plane.
-TriangleMesh SteppedFarCone(std::uint32_t around) {
-    TriangleMesh part;
-    ridgeforge::test::sliver::AddFanCone(part, around, 0.0f);
-    ridgeforge::test::sliver::AddCube(part, {17.5f, 0.0f, 0.25f}, 0.5f, false);
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> copyOf;
-    TriangleMesh m;
-    for (std::size_t i = 0; i < part.indices.size(); ++i) {
-        const auto steps = static_cast<std::uint32_t>((i / 3) % 4);
-        const auto [at, added] =
-            copyOf.try_emplace({part.indices[i], steps}, static_cast<std::uint32_t>(m.vertices.size()));
-        if (added) {
-            Vertex v = part.vertices[part.indices[i]];
-            v.position.x += 100'000.0f;
-            for (std::uint32_t k = 0; k < steps; ++k)
-                v.position.x = std::nextafter(v.position.x, std::numeric_limits<float>::infinity());
-            m.vertices.push_back(v);
-        }
-        m.indices.push_back(at->second);
-    }
-    m.RecomputeBounds();
-    return m;
-}
-
-}  // namespace
 
 // The stepped far cone at 1,000 and 4,000 triangles. Each needle of one copy
 // of the apex passes within a float step or two of the other copy, so that
@@ -959,7 +926,7 @@ TriangleMesh SteppedFarCone(std::uint32_t around) {
 TEST(SelfIntersections, CopiesOfAHubAFloatStepApartCostWhatTheyTouch) {
     std::uint64_t tests[2] = {};
     for (const int size : {0, 1}) {
-        const TriangleMesh m = SteppedFarCone(size == 0 ? 494 : 1994);
+        const TriangleMesh m = ridgeforge::test::sliver::SteppedFarCone(size == 0 ? 494 : 1994);
         const OrientationCounts before = OrientationTestCounts();
         const std::vector<std::uint32_t> hits = SelfIntersectingTriangles(m, nullptr);
         tests[size] = OrientationTestCounts().tests - before.tests;
