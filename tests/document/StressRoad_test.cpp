@@ -9,13 +9,14 @@
 //
 // Opt-in, one run a process so that the memory figure is the run's own:
 // RIDGEFORGE_STRESS_ROAD="shape size offset operation", where the shape is
-// one of StressShape's names, size the triangles asked for, offset the
-// distance in mm the part is moved along x (1e6 for 1 km), and operation one
-// of input, process-mesh, process-solid, remesh-isotropic, remesh-contour,
-// simplify, repair, save-check, or save-mesh and save-solid (Process by that
-// method, then Save STL's check on the result). RIDGEFORGE_STRESS_ROAD_TEXTURE
-// names the pattern instead of the first. The line is appended to the file named by
-// RIDGEFORGE_STRESS_ROAD_OUT (standard output without it), the lines the
+// one of StressShape's names or the path of an STL file to open, size the
+// triangles asked for, offset the distance in mm the part is moved along x
+// (1e6 for 1 km; a file is not moved), and operation one of input,
+// process-mesh, process-solid, remesh-isotropic, remesh-contour, simplify,
+// repair, save-check, or save-mesh and save-solid (Process by that method,
+// then Save STL's check on the result). RIDGEFORGE_STRESS_ROAD_TEXTURE names
+// the pattern instead of the first. The line is appended to the file named
+// by RIDGEFORGE_STRESS_ROAD_OUT (standard output without it), the lines the
 // program wrote to RIDGEFORGE_STRESS_ROAD_LINES when set.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -243,14 +244,19 @@ TEST(StressRoad, OneRun) {
     std::uint64_t size = 0;
     float offset = 0.0f;
     words >> shape >> size >> offset >> operation;
-    mesh::TriangleMesh part = StressShape(shape, size);
-    ASSERT_FALSE(part.indices.empty()) << shape;
-    part = test::Moved(std::move(part), {offset, 0.0f, 0.0f});
-
     RoadDocument d;
     d.host.defaultAnswer = QuestionAnswer::Yes;
     d.host.detailedLog = std::getenv("RIDGEFORGE_STRESS_ROAD_DETAILED") != nullptr;
-    test::AdoptPart(d.doc, part, L"/parts/stress.stl");
+    // A shape that names a file is a real part, opened as the user opens it.
+    mesh::TriangleMesh part;
+    if (shape.rfind('/', 0) == 0) {
+        ASSERT_TRUE(d.doc.ImportPart(Utf8ToCString(shape))) << shape;
+        part = d.doc.partAsLoaded;
+    } else {
+        part = test::Moved(StressShape(shape, size), {offset, 0.0f, 0.0f});
+        ASSERT_FALSE(part.indices.empty()) << shape;
+        test::AdoptPart(d.doc, part, L"/parts/stress.stl");
+    }
     const char* texture = std::getenv("RIDGEFORGE_STRESS_ROAD_TEXTURE");
     d.doc.ApplyProceduralTexture(
         mesh::procedural::CreateTexture(texture != nullptr ? texture : mesh::procedural::TextureNames().front()), L"");
