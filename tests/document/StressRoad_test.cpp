@@ -221,7 +221,10 @@ std::string Counts(const mesh::TriangleMesh& m) {
         out << "(" << repeated << " repeated)\t-";
     } else {
         const test::SelfIntersectionCount c = test::CountSelfIntersections(m);
-        out << c.intersectingPairs << '\t' << c.foldedEdges << '\t' << FoldedTriangles(m);
+        // The triangles of those pairs and edges, as the check counts triangles.
+        const std::vector<std::uint8_t> damaged = test::DamagedTriangles(m);
+        out << c.intersectingPairs << '\t' << c.foldedEdges << '\t' << FoldedTriangles(m) << '\t'
+            << std::count(damaged.begin(), damaged.end(), std::uint8_t{1});
     }
     return out.str();
 }
