@@ -143,6 +143,19 @@ bool ClearlyApart(const Vec3d (&a)[3], const Vec3d (&b)[3]) {
     return apartAcrossEdges(a, b) || apartAcrossEdges(b, a);
 }
 
+// True when the corners surely do not lie on one line: a component of the
+// normal stands clear of what rounding its two products could make of zero.
+// Rarely false for a triangle with area, which then only costs the exact
+// tests that settle it.
+bool ClearlyHasArea(const Vec3d (&a)[3]) {
+    const Vec3d d = a[1] - a[0], e = a[2] - a[0];
+    const double terms[3][2] = {{d.y * e.z, d.z * e.y}, {d.z * e.x, d.x * e.z}, {d.x * e.y, d.y * e.x}};
+    for (const auto& [p, q] : terms) {
+        if (std::fabs(p - q) > 1e-15 * (std::fabs(p) + std::fabs(q))) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TriangleRecord MakeTriangleRecord(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
@@ -163,7 +176,11 @@ bool TrianglesIntersect(const TriangleRecord& first, const TriangleRecord& secon
     // test below needs these same signs, so they are taken once.
     int bSide[3], aSide[3];
     for (int k = 0; k < 3; ++k) bSide[k] = Orient3d(a[0], a[1], a[2], b[k]);
-    if (bSide[0] == 0 && bSide[1] == 0 && bSide[2] == 0) return false;
+    // Second lying wholly in first's plane is one plane for both, unless
+    // first has no area and so no plane: then it is a needle, which crosses
+    // where it passes through second's plane within second, as it would as
+    // the second of the pair.
+    if (bSide[0] == 0 && bSide[1] == 0 && bSide[2] == 0 && ClearlyHasArea(a)) return false;
     if (AllOnOneSide(bSide)) return false;
     if (ClearlyApart(a, b)) return false;
     for (int k = 0; k < 3; ++k) aSide[k] = Orient3d(b[0], b[1], b[2], a[k]);

@@ -26,8 +26,9 @@ TriangleRecord MakeTriangleRecord(const Vec3f& a, const Vec3f& b, const Vec3f& c
 // lie on the same side of the triangle's plane, or both in it, does not.
 bool SegmentCrossesTriangle(const Vec3d& p, const Vec3d& q, const Vec3d& a, const Vec3d& b, const Vec3d& c);
 
-// Whether an edge of either triangle crosses the other; false when all of
-// second's corners lie in first's plane.
+// Whether an edge of either triangle crosses the other; false when the two
+// lie in one plane. A triangle with no area crosses the other where it
+// passes through the other's plane within it, in either order.
 bool TrianglesIntersect(const TriangleRecord& first, const TriangleRecord& second);
 
 // Triangles that share one corner: first's corner `firstCorner` is second's

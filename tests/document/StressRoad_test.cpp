@@ -9,11 +9,14 @@
 //
 // Opt-in, one run a process so that the memory figure is the run's own:
 // RIDGEFORGE_STRESS_ROAD="shape size offset operation", where the shape is
-// one of StressShape's names, size the triangles asked for, offset the
-// distance in mm the part is moved along x (1e6 for 1 km), and operation one
-// of input, process-mesh, process-solid, remesh-isotropic, remesh-contour,
-// simplify, repair, save-check. The line is appended to the file named by
-// RIDGEFORGE_STRESS_ROAD_OUT (standard output without it), the lines the
+// one of StressShape's names or the path of an STL file to open, size the
+// triangles asked for, offset the distance in mm the part is moved along x
+// (1e6 for 1 km; a file is not moved), and operation one of input,
+// process-mesh, process-solid, remesh-isotropic, remesh-contour, simplify,
+// repair, save-check, or save-mesh and save-solid (Process by that method,
+// then Save STL's check on the result). RIDGEFORGE_STRESS_ROAD_TEXTURE names
+// the pattern instead of the first. The line is appended to the file named
+// by RIDGEFORGE_STRESS_ROAD_OUT (standard output without it), the lines the
 // program wrote to RIDGEFORGE_STRESS_ROAD_LINES when set.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -33,6 +36,7 @@
 #include "document/DocumentText.h"
 #include "document/RidgeforgeDoc.h"
 #include "mesh/TriangleMesh.h"
+#include "relief/repair/FixBuildingBlocks.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/SelfIntersections.h"
 #include "testing/ReliefStressParts.h"
@@ -53,6 +57,52 @@ mesh::TriangleMesh MakePerforatedPlate(std::uint64_t triangles) {
                                                     1.5f);
 }
 
+// A 30 x 20 x 15 mm box around a cavity 1 mm in from each face, `n`
+// squares a face side on both.
+mesh::TriangleMesh HollowCube(std::uint32_t n) {
+    mesh::TriangleMesh inner = test::MakeGridBox({1, 1, 1}, {29, 19, 14}, n);
+    for (std::size_t t = 0; t < inner.indices.size(); t += 3) std::swap(inner.indices[t + 1], inner.indices[t + 2]);
+    return test::stress::Joined(test::MakeGridBox({0, 0, 0}, {30, 20, 15}, n), inner);
+}
+
+// `count` plates 30 x 30 x 1 mm, each lying on the one below and shifted
+// 2 mm along x: bodies that touch on most of a face.
+mesh::TriangleMesh StackedGridPlates(std::uint32_t count, std::uint32_t n) {
+    mesh::TriangleMesh m;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float x = 2.0f * static_cast<float>(i), z = static_cast<float>(i);
+        m = test::stress::Joined(m, test::MakeGridBox({x, 0, z}, {x + 30, 30, z + 1}, n));
+    }
+    return m;
+}
+
+// `depth` boxes one inside another 1 mm apart, wound in turn outwards and
+// inwards from the outermost: solid, cavity, solid inside it, and so on.
+mesh::TriangleMesh NestedBoxes(std::uint32_t depth, std::uint32_t n) {
+    mesh::TriangleMesh m;
+    for (std::uint32_t i = 0; i < depth; ++i) {
+        const float h = 3.0f + static_cast<float>(depth - i);
+        mesh::TriangleMesh box = test::MakeGridBox({-h, -h, -h}, {h, h, h}, n);
+        if (i % 2 == 1) {
+            for (std::size_t t = 0; t < box.indices.size(); t += 3) std::swap(box.indices[t + 1], box.indices[t + 2]);
+        }
+        m = test::stress::Joined(m, box);
+    }
+    return m;
+}
+
+// `count` cubes 1 mm on a side on a 2 mm grid, each a body of its own.
+mesh::TriangleMesh ManyCubes(std::uint32_t count) {
+    const auto side = static_cast<std::uint32_t>(std::ceil(std::cbrt(static_cast<double>(count))));
+    mesh::TriangleMesh m;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const float x = 2.0f * static_cast<float>(i % side), y = 2.0f * static_cast<float>(i / side % side),
+                    z = 2.0f * static_cast<float>(i / side / side);
+        test::AppendMesh(m, test::MakeBox({x, y, z}, {x + 1, y + 1, z + 1}));
+    }
+    return m;
+}
+
 mesh::TriangleMesh StressShape(const std::string& name, std::uint64_t triangles) {
     const auto grid = [](std::uint64_t t, std::uint64_t faces) {
         return static_cast<std::uint32_t>(std::max(1.0, std::round(std::sqrt(static_cast<double>(t) / faces))));
@@ -70,6 +120,22 @@ mesh::TriangleMesh StressShape(const std::string& name, std::uint64_t triangles)
     if (name == "sheet") return test::MakeGridBox({0, 0, 0}, {30, 20, 0.1f}, grid(triangles, 12));
     if (name == "holes") return MakePerforatedPlate(triangles);
     if (name == "logpile") return test::MakeLogPile(grid(triangles, 12));
+    if (name == "thinsheet") return test::MakeGridBox({0, 0, 0}, {30, 20, 0.3f}, grid(triangles, 12));
+    if (name == "hollow") return HollowCube(grid(triangles, 24));
+    if (name == "touching") {
+        const std::uint32_t n = grid(triangles, 24);
+        return test::stress::Joined(test::MakeGridBox({0, 0, 0}, {20, 20, 20}, n),
+                                    test::MakeGridBox({20, 4, 3}, {32, 16, 15}, n));
+    }
+    if (name == "plates") return StackedGridPlates(6, grid(triangles, 72));
+    if (name == "deepnest") return NestedBoxes(8, grid(triangles, 96));
+    if (name == "bodies") return ManyCubes(static_cast<std::uint32_t>(triangles / 12));
+    if (name == "needles") {
+        const auto sides = static_cast<std::uint32_t>(std::max<std::uint64_t>(3, triangles / 8));
+        mesh::TriangleMesh rod = test::MakeFanCappedRod(5.0f, 100.0f, sides, {0, 0, 1});
+        mesh::TriangleMesh ball = test::Moved(test::MakeRingSphereOf(triangles / 2, 10.0f), {16.0f, 0.0f, 50.0f});
+        return test::stress::Joined(rod, ball);
+    }
     if (name == "crossing") {
         const std::uint32_t n = grid(triangles, 24);
         return test::stress::Joined(test::MakeGridBox({0, 0, 0}, {20, 20, 20}, n),
@@ -136,6 +202,15 @@ std::uint64_t RepeatedTriangles(const mesh::TriangleMesh& m) {
     return repeated;
 }
 
+// Triangles facing away from the summed normals about their corners by the
+// export fixes' own rule: the folds Save STL's check would name.
+std::uint64_t FoldedTriangles(const mesh::TriangleMesh& m) {
+    const mesh::VertexAdjacency adjacency = mesh::BuildVertexAdjacency(m);
+    std::uint64_t folded = 0;
+    for (std::uint32_t t = 0; t < m.TriangleCount(); ++t) folded += mesh::IsFoldedTriangle(m, adjacency, t) ? 1 : 0;
+    return folded;
+}
+
 std::string Counts(const mesh::TriangleMesh& m) {
     const mesh::EdgeCounts edges = mesh::EdgeStatistics(m);
     std::ostringstream out;
@@ -146,7 +221,10 @@ std::string Counts(const mesh::TriangleMesh& m) {
         out << "(" << repeated << " repeated)\t-";
     } else {
         const test::SelfIntersectionCount c = test::CountSelfIntersections(m);
-        out << c.intersectingPairs << '\t' << c.foldedEdges;
+        // The triangles of those pairs and edges, as the check counts triangles.
+        const std::vector<std::uint8_t> damaged = test::DamagedTriangles(m);
+        out << c.intersectingPairs << '\t' << c.foldedEdges << '\t' << FoldedTriangles(m) << '\t'
+            << std::count(damaged.begin(), damaged.end(), std::uint8_t{1});
     }
     return out.str();
 }
@@ -169,17 +247,29 @@ TEST(StressRoad, OneRun) {
     std::uint64_t size = 0;
     float offset = 0.0f;
     words >> shape >> size >> offset >> operation;
-    mesh::TriangleMesh part = StressShape(shape, size);
-    ASSERT_FALSE(part.indices.empty()) << shape;
-    part = test::Moved(std::move(part), {offset, 0.0f, 0.0f});
-
     RoadDocument d;
     d.host.defaultAnswer = QuestionAnswer::Yes;
     d.host.detailedLog = std::getenv("RIDGEFORGE_STRESS_ROAD_DETAILED") != nullptr;
-    test::AdoptPart(d.doc, part, L"/parts/stress.stl");
-    d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
-    if (operation == "process-solid") d.doc.displacementSettings.method = mesh::DisplacementMethod::Solid;
-    if (operation == "process-mesh") d.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
+    // A shape that names a file is a real part, opened as the user opens it.
+    mesh::TriangleMesh part;
+    if (shape.rfind('/', 0) == 0) {
+        ASSERT_TRUE(d.doc.ImportPart(Utf8ToCString(shape))) << shape;
+        part = d.doc.partAsLoaded;
+    } else {
+        part = test::Moved(StressShape(shape, size), {offset, 0.0f, 0.0f});
+        ASSERT_FALSE(part.indices.empty()) << shape;
+        test::AdoptPart(d.doc, part, L"/parts/stress.stl");
+    }
+    const char* texture = std::getenv("RIDGEFORGE_STRESS_ROAD_TEXTURE");
+    d.doc.ApplyProceduralTexture(
+        mesh::procedural::CreateTexture(texture != nullptr ? texture : mesh::procedural::TextureNames().front()), L"");
+    const bool save = operation.rfind("save-", 0) == 0 && operation != "save-check";
+    if (operation == "process-solid" || operation == "save-solid") {
+        d.doc.displacementSettings.method = mesh::DisplacementMethod::Solid;
+    }
+    if (operation == "process-mesh" || operation == "save-mesh") {
+        d.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
+    }
     // Save STL's check on the part as loaded: with a run to do, it would process first.
     if (operation == "save-check") d.doc.remeshEnabled = d.doc.displacementEnabled = d.doc.simplifyEnabled = false;
     d.doc.OnSettingsChanged();
@@ -203,7 +293,7 @@ TEST(StressRoad, OneRun) {
         d.doc.OnSimplifyInputMesh();
     } else if (operation == "repair") {
         d.doc.OnRepair();
-    } else if (operation == "save-check") {
+    } else if (operation == "save-check" || save) {
         d.doc.OnFileSaveStl();
         if (!d.host.exportChecks.empty()) {
             result = &d.host.exportChecks.back().mesh;
@@ -221,6 +311,8 @@ TEST(StressRoad, OneRun) {
     char figures[96];
     std::snprintf(figures, sizeof figures, "%.2f\t%.2f\t%.0f", wall, used, static_cast<double>(peak) / 1024.0);
     line << figures << '\t' << (finished ? Counts(*result) : "no result in 10 min");
+    // What Process left, beside what the check made of it.
+    if (save) line << "\tprocessed\t" << Counts(d.doc.ShownMesh());
     std::ostringstream lines;
     for (const test::LogLine& l : d.host.log) {
         const char* kind = l.kind == LogKind::Error ? "E" : l.kind == LogKind::Warning ? "W" : "-";

@@ -249,6 +249,36 @@ TEST(SelfIntersections, SideBySideTrianglesAcrossEachOthersPlanes) {
     EXPECT_FALSE(TrianglesIntersect(flat, upright(2.5f, 2.5f)));
 }
 
+// A triangle with no area (corners on one line) has no plane of its own: it
+// crosses another where it passes through that one's plane within it,
+// whichever of the pair comes first, and never where it lies in that plane.
+TEST(SelfIntersections, ANeedleCrossesATriangleInEitherOrder) {
+    const TriangleRecord flat = MakeTriangleRecord({0, 0, 0}, {4, 0, 0}, {0, 4, 0});
+    const auto both = [&](const TriangleRecord& needle) {
+        const bool first = TrianglesIntersect(needle, flat), second = TrianglesIntersect(flat, needle);
+        EXPECT_EQ(first, second);
+        return first && second;
+    };
+    EXPECT_TRUE(both(MakeTriangleRecord({1, 1, -1}, {1, 1, 2}, {1, 1, 0.5f})));  // upright through
+    EXPECT_TRUE(both(MakeTriangleRecord({1, 1, -1}, {3, 3, 1}, {2, 2, 0})));     // slanted, meets the long edge
+    EXPECT_FALSE(both(MakeTriangleRecord({2, 2, -1}, {4, 4, 1}, {3, 3, 0})));    // through the plane outside
+    EXPECT_FALSE(both(MakeTriangleRecord({1, 1, 0.5f}, {1, 1, 2}, {1, 1, 1})));  // wholly above
+    EXPECT_FALSE(both(MakeTriangleRecord({1, 1, 0}, {5, 1, 0}, {3, 1, 0})));     // lying in the plane
+    EXPECT_FALSE(TrianglesIntersect(MakeTriangleRecord({1, 1, -1}, {1, 1, 1}, {1, 1, 0}),
+                                    MakeTriangleRecord({0, 1, 0}, {2, 1, 0}, {1, 1, 0})));  // two needles meeting
+
+    // The search finds the pair with the needle numbered before the face or after.
+    for (const bool needleFirst : {true, false}) {
+        TriangleMesh m;
+        m.vertices = {{{0, 0, 0}, {}}, {{4, 0, 0}, {}}, {{0, 4, 0}, {}},
+                      {{1, 1, -1}, {}}, {{1, 1, 2}, {}}, {{1, 1, 0.5f}, {}}};
+        m.indices = {3, 4, 5, 0, 1, 2};
+        if (!needleFirst) std::rotate(m.indices.begin(), m.indices.begin() + 3, m.indices.end());
+        m.RecomputeBounds();
+        EXPECT_EQ(SelfIntersectingTriangles(m, nullptr).size(), 2u) << (needleFirst ? "needle first" : "face first");
+    }
+}
+
 // A pair test asks each triangle's corners against the other's plane (six
 // orientations) and then each edge against the other triangle; an edge of
 // one against an edge of the other is one determinant whichever triangle's
