@@ -200,12 +200,12 @@ public:
     // are, so the rest are not measured. Above `closed` the bound is the
     // least of them all.
     double Bound(const Piece& piece, double closed, std::uint64_t& work) const {
-        double bound = kInfinity;
-        for (int i = 0; i < 3; ++i) {
-            double reach = 0.0;
-            for (int j = 0; j < 3; ++j) reach = std::max(reach, Length(piece.corner[j].at - piece.corner[i].at));
-            bound = std::min(bound, piece.corner[i].distance + reach);
-        }
+        // Each edge's length once: the farthest corner from a corner is
+        // along one of its two edges.
+        const Point(&p)[3] = piece.corner;
+        const double e01 = Length(p[1].at - p[0].at), e12 = Length(p[2].at - p[1].at), e20 = Length(p[0].at - p[2].at);
+        const double bound = std::min({p[0].distance + std::max(e01, e20), p[1].distance + std::max(e01, e12),
+                                       p[2].distance + std::max(e12, e20)});
         if (bound <= closed) return bound;
         CornerPlanes planes;
         for (int i = 0; i < 3; ++i) {
