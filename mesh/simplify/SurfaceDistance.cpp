@@ -153,7 +153,10 @@ struct Shadow {
                 off += (0.5 * (double{node.min[k]} + double{node.max[k]}) - centre[k]) * axis[k];
                 half += 0.5 * (double{node.max[k]} - double{node.min[k]}) * std::fabs(axis[k]);
             }
-            const double margin = 1e-5 * (std::fabs(off) + half + (to - from)) + 1e-12;
+            // Boxes in a turned frame hold the corners as turned in floats:
+            // a few float steps of the coordinates themselves too.
+            const double far = std::fabs(centre[0]) + std::fabs(centre[1]) + std::fabs(centre[2]);
+            const double margin = 1e-5 * (std::fabs(off) + half + (to - from)) + 1e-6 * far + 1e-12;
             return off + half < from - margin || off - half > to + margin;
         };
         return clear(uFramed, low.x, high.x) || clear(vFramed, low.y, high.y);
