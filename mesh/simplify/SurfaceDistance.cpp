@@ -134,6 +134,35 @@ void CutByLine(std::vector<Flat>& polygon, std::vector<Flat>& scratch, const Fla
     polygon.swap(scratch);
 }
 
+// The box a piece spans in its own plane, along u and v from its centre.
+// Along the piece's normal a box of `to` casts a shadow on that plane; one
+// that falls clear of the piece's box holds no triangle that covers any of
+// the piece, so the search passes it by rather than looking over every
+// triangle the ball around the piece takes in (most of them, on a coarse
+// piece over a fine surface, lie beside it). A box is passed by only when
+// clear by a margin the frame's and the boxes' rounding cannot cross, so a
+// triangle over the piece is never lost on the way.
+struct Shadow {
+    Vec3d u, v;
+    Flat low, high;
+
+    bool Misses(const AabbNode& node, const Vec3d& centre, const Vec3d& uFramed, const Vec3d& vFramed) const {
+        const auto clear = [&](const Vec3d& axis, double from, double to) {
+            double off = 0.0, half = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                off += (0.5 * (double{node.min[k]} + double{node.max[k]}) - centre[k]) * axis[k];
+                half += 0.5 * (double{node.max[k]} - double{node.min[k]}) * std::fabs(axis[k]);
+            }
+            // Boxes in a turned frame hold the corners as turned in floats:
+            // a few float steps of the coordinates themselves too.
+            const double far = std::fabs(centre[0]) + std::fabs(centre[1]) + std::fabs(centre[2]);
+            const double margin = 1e-5 * (std::fabs(off) + half + (to - from)) + 1e-6 * far + 1e-12;
+            return off + half < from - margin || off - half > to + margin;
+        };
+        return clear(uFramed, low.x, high.x) || clear(vFramed, low.y, high.y);
+    }
+};
+
 // What the piece's heights over the surface below it show: whether the
 // triangles of `to` near it cover the whole piece once, seen along its
 // normal, and if so the highest any point of the piece lies from them
@@ -174,12 +203,12 @@ public:
     // are, so the rest are not measured. Above `closed` the bound is the
     // least of them all.
     double Bound(const Piece& piece, double closed, std::uint64_t& work) const {
-        double bound = kInfinity;
-        for (int i = 0; i < 3; ++i) {
-            double reach = 0.0;
-            for (int j = 0; j < 3; ++j) reach = std::max(reach, Length(piece.corner[j].at - piece.corner[i].at));
-            bound = std::min(bound, piece.corner[i].distance + reach);
-        }
+        // Each edge's length once: the farthest corner from a corner is
+        // along one of its two edges.
+        const Point(&p)[3] = piece.corner;
+        const double e01 = Length(p[1].at - p[0].at), e12 = Length(p[2].at - p[1].at), e20 = Length(p[0].at - p[2].at);
+        const double bound = std::min({p[0].distance + std::max(e01, e20), p[1].distance + std::max(e01, e12),
+                                       p[2].distance + std::max(e12, e20)});
         if (bound <= closed) return bound;
         CornerPlanes planes;
         for (int i = 0; i < 3; ++i) {
@@ -271,7 +300,9 @@ public:
         heights.at = centre;
         double radius = 0.0;
         for (const Point& c : piece.corner) radius = std::max(radius, Length(c.at - centre));
-        if (!Near(centre, radius + reach, n, reach, scratch, work)) return heights;
+        const Flat mid = flat(centre);
+        const Shadow shadow{u, v, {low.x - mid.x, low.y - mid.y}, {high.x - mid.x, high.y - mid.y}};
+        if (!Near(centre, radius + reach, n, reach, shadow, scratch, work)) return heights;
 
         double covered = 0.0;
         scratch.edges.clear();
@@ -339,15 +370,17 @@ private:
     // the last place short of the one in doubles.
     static double Held(double distance) { return distance * (1.0 + 1e-6) + 1e-12; }
 
-    // The triangles of `to` whose boxes come within `radius` of centre and
-    // within `reach` of the plane through it across `normal`, each once, in
-    // scratch.near; false when there are too many to look over.
-    bool Near(const Vec3d& centre, double radius, const Vec3d& normal, double reach, HeightScratch& scratch,
-              std::uint64_t& work) const {
+    // The triangles of `to` whose boxes come within `radius` of centre,
+    // within `reach` of the plane through it across `normal` and over the
+    // piece's box in that plane, each once, in scratch.near; false when
+    // there are too many to look over.
+    bool Near(const Vec3d& centre, double radius, const Vec3d& normal, double reach, const Shadow& shadow,
+              HeightScratch& scratch, std::uint64_t& work) const {
         scratch.near.clear();
         if (tree_.nodes.empty()) return false;
         const Vec3d at = tree_.InFrame(centre);
         const Vec3d n = tree_.InFrame(normal);
+        const Vec3d u = tree_.InFrame(shadow.u), v = tree_.InFrame(shadow.v);
         const double within = radius * radius;
         scratch.stack.assign(1, 0u);
         while (!scratch.stack.empty()) {
@@ -368,6 +401,7 @@ private:
                 half += 0.5 * (double{node.max[axis]} - double{node.min[axis]}) * std::fabs(n[axis]);
             }
             if (std::fabs(off) > half + reach) continue;
+            if (shadow.Misses(node, at, u, v)) continue;
             if (node.triangleCount == 0) {
                 scratch.stack.push_back(index + 1);
                 scratch.stack.push_back(node.secondChild);

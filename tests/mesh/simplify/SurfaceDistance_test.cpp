@@ -27,6 +27,7 @@ struct Measured {
     double farthest = 0.0;
     std::uint64_t queries = 0;
     std::uint64_t passedOver = 0;
+    std::uint64_t work = 0;
 };
 
 Measured Farthest(const TriangleMesh& from, const TriangleMesh& to, double floor, const SurfaceBudget& budget,
@@ -43,6 +44,7 @@ Measured Farthest(const TriangleMesh& from, const TriangleMesh& to, double floor
                                     cancel, m.farthest));
     m.queries = work.queries.load();
     m.passedOver = work.passedOver.load();
+    m.work = work.work.load();
     return m;
 }
 
@@ -306,4 +308,45 @@ TEST(SurfaceDistance, APlaneThatHoldsATriangleSparesTheOtherCornersMeasures) {
         EXPECT_EQ(work.queries.load(), 0u) << offFirst;
         EXPECT_EQ(work.work.load(), (offFirst ? 2u : 3u) * triangles) << offFirst;
     }
+}
+
+// A sliver 10 x 0.2 mm lying 0.01 mm under a sheet cut into 0.25 mm squares
+// that reaches 10 mm past it on every side. The ball around the sliver takes
+// in some 5,000 of the sheet's triangles, too many to look over, though only
+// the 80 to 240 along its own strip lie over it: the search for what covers
+// it looks at those alone, so the heights settle it, 0.01 mm all over, with
+// one query at their highest point (none where the figure already reaches
+// past them), where the pieces would need one query at every split.
+TEST(SurfaceDistance, ASliverOverAFineSheetIsSettledByTheTrianglesAlongItsOwnStrip) {
+    const float h = 0.01f;
+    std::vector<Vec3f> points;
+    std::vector<std::uint32_t> quads;
+    constexpr std::uint32_t kAcross = 121, kUp = 81;  // corners of 120 x 80 squares
+    for (std::uint32_t j = 0; j < kUp; ++j) {
+        for (std::uint32_t i = 0; i < kAcross; ++i)
+            points.push_back({-10.0f + 0.25f * static_cast<float>(i), -10.0f + 0.25f * static_cast<float>(j), h});
+    }
+    for (std::uint32_t j = 0; j + 1 < kUp; ++j) {
+        for (std::uint32_t i = 0; i + 1 < kAcross; ++i) {
+            const std::uint32_t a = j * kAcross + i;
+            quads.insert(quads.end(), {a, a + 1, a + 1 + kAcross, a + kAcross});
+        }
+    }
+    const TriangleMesh sheet = Quads(points, quads);
+    TriangleMesh sliver;
+    sliver.vertices = {{{0.0f, 0.0f, 0.0f}, {}}, {{10.0f, 0.0f, 0.0f}, {}}, {{10.0f, 0.2f, 0.0f}, {}}};
+    sliver.indices = {0, 1, 2};
+    sliver.RecomputeBounds();
+
+    const Measured found = Farthest(sliver, sheet, 0.0, {1e6, 1.0});
+    EXPECT_NEAR(found.farthest, h, 1e-6);
+    EXPECT_EQ(found.queries, 1u);
+    // The strip's triangles and the boxes on the way to them, far fewer
+    // than the thousand the ball holds.
+    EXPECT_LT(found.work, 1000u);
+
+    const Measured reached = Farthest(sliver, sheet, 0.0, {1e6, 1.0}, 1.001 * h);
+    EXPECT_EQ(reached.queries, 0u);
+    EXPECT_EQ(reached.passedOver, 1u);
+    EXPECT_LE(reached.farthest, 1.001 * h);
 }
