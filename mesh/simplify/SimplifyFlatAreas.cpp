@@ -33,6 +33,15 @@ bool InStretches(std::size_t n, ProgressPoll& poll, const Body& body) {
     return true;
 }
 
+// fn on a thread of its own where the mesh is large enough to pay for one,
+// else where its result is taken.
+template <typename Fn>
+auto Beside(const TriangleMesh& mesh, const Fn& fn) -> std::future<decltype(fn())> {
+    constexpr std::size_t kWorthAThread = 65536;
+    if (mesh.TriangleCount() < kWorthAThread) return std::async(std::launch::deferred, fn);
+    return StartOrDefer(fn);
+}
+
 struct Measures {
     double volume = 0.0;
     double area = 0.0;
@@ -437,7 +446,7 @@ FlatAreaSimplifyReport SimplifyFlatAreas(TriangleMesh& mesh, const TextureCovera
     }
     // The measures sum in order on one thread; the regions are found on the
     // others meanwhile.
-    std::future<Measures> before = StartOrDefer([&mesh] { return Measures{MeshVolume(mesh), MeshArea(mesh)}; });
+    std::future<Measures> before = Beside(mesh, [&mesh] { return Measures{MeshVolume(mesh), MeshArea(mesh)}; });
     const auto takeBefore = [&] {
         if (!before.valid()) return;
         const Measures measured = before.get();
@@ -507,7 +516,7 @@ FlatAreaSimplifyReport SimplifyFlatAreas(TriangleMesh& mesh, const TextureCovera
     report.trianglesAfter = mesh.indices.size() / 3;
     report.verticesAfter = mesh.vertices.size();
     StoreBounds(mesh, report.boundsAfter);
-    std::future<double> areaAfter = StartOrDefer([&mesh] { return MeshArea(mesh); });
+    std::future<double> areaAfter = Beside(mesh, [&mesh] { return MeshArea(mesh); });
     report.volumeAfter = MeshVolume(mesh);
     report.areaAfter = areaAfter.get();
     return report;
