@@ -92,6 +92,7 @@ public:
         : editable_(mesh), regions_(regionOfTriangle), flags_(flags), settings_(settings), report_(report) {}
 
     // False when the poll said stop.
+    //
     // Only the valence of a candidate's ring neighbour is ever read, and a
     // collapse merges a candidate's ring into a neighbour's: every vertex a
     // candidate's ring holds at any sweep was a candidate or in one's ring
