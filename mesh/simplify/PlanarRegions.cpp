@@ -78,15 +78,58 @@ PlanarRegions FindPlanarRegions(const TriangleMesh& mesh, const SimplifySettings
                      [&](std::uint32_t x, std::uint32_t y) { return area[x] > area[y]; });
     if (poll != nullptr && !poll->Check()) return regions;
 
+    // Whether the region started at `start` takes `other`, beside t across
+    // t's side k, leaving aside whether `other` is in a region already.
+    const auto joins = [&](std::uint32_t start, std::uint32_t t, int k, std::uint32_t other) {
+        const Vec3f& on = normal[other];
+        if (!(on == Vec3f{}) && Dot(on, normal[start]) < cosLimit) return false;
+        const Vec3d n = ToDouble(normal[start]);
+        const Vec3d origin = Corner(mesh, start, 0);
+        for (int c = 0; c < 3; ++c) {
+            if (std::fabs(Dot(Corner(mesh, other, c) - origin, n)) > tolerance) return false;
+        }
+        // Both triangles on the same side of their shared edge means
+        // the neighbour folds back over t.
+        const std::uint32_t e0 = mesh.indices[3 * t + k], e1 = mesh.indices[3 * t + (k + 1) % 3];
+        const Vec3d p0 = Corner(mesh, t, k);
+        Vec3d m = Cross(n, Corner(mesh, t, (k + 1) % 3) - p0);
+        const double mLength = Length(m);
+        m = mLength > 1e-12 ? m / mLength : Vec3d{};
+        Vec3d apex = p0;
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t v = mesh.indices[3 * other + c];
+            if (v != e0 && v != e1) apex = Corner(mesh, other, c);
+        }
+        return !(Dot(Corner(mesh, t, (k + 2) % 3) - p0, m) * Dot(apex - p0, m) > 0.0);
+    };
+    // A start that takes none of its own neighbours is a region alone. On a
+    // curved part that is nearly every triangle, and the starts, taken by
+    // area, jump about the mesh: each is told here on all threads, in the
+    // mesh's order, so that the growing reads its neighbours only where a
+    // region grows. 0: no start (no area), 1: alone, 2: grows.
+    std::vector<std::uint8_t> kind(triangleCount);
+    ForEachChunk(triangleCount, kParallelChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t) {
+            const auto start = static_cast<std::uint32_t>(t);
+            std::uint8_t k = crossLength[t] > 1e-12f ? 1 : 0;
+            for (int side = 0; side < 3 && k == 1; ++side) {
+                const std::uint32_t other = neighbours[3 * t + side];
+                if (other != kNoRegion && joins(start, start, side, other)) k = 2;
+            }
+            kind[t] = k;
+        }
+    });
+    if (poll != nullptr && !poll->Check()) return regions;
+
     regions.regionOfTriangle.assign(triangleCount, kNoRegion);
     std::vector<std::uint32_t> stack;
     for (const std::uint32_t start : starts) {
         if (poll != nullptr && !poll->Tick()) return regions;
-        if (regions.regionOfTriangle[start] != kNoRegion || !(crossLength[start] > 1e-12f)) continue;
+        if (regions.regionOfTriangle[start] != kNoRegion || kind[start] == 0) continue;
         const std::uint32_t region = static_cast<std::uint32_t>(regions.count++);
-        const Vec3d n = ToDouble(normal[start]);
-        const Vec3d origin = Corner(mesh, start, 0);
         regions.regionOfTriangle[start] = region;
+        if (kind[start] == 1) continue;
+        ++regions.grown;
         stack.assign(1, start);
         while (!stack.empty()) {
             const std::uint32_t t = stack.back();
@@ -94,25 +137,7 @@ PlanarRegions FindPlanarRegions(const TriangleMesh& mesh, const SimplifySettings
             for (int k = 0; k < 3; ++k) {
                 const std::uint32_t other = neighbours[3 * t + k];
                 if (other == kNoRegion || regions.regionOfTriangle[other] != kNoRegion) continue;
-                const Vec3f& on = normal[other];
-                if (!(on == Vec3f{}) && Dot(on, normal[start]) < cosLimit) continue;
-                bool offPlane = false;
-                for (int c = 0; c < 3 && !offPlane; ++c)
-                    offPlane = std::fabs(Dot(Corner(mesh, other, c) - origin, n)) > tolerance;
-                if (offPlane) continue;
-                // Both triangles on the same side of their shared edge means
-                // the neighbour folds back over t.
-                const std::uint32_t e0 = mesh.indices[3 * t + k], e1 = mesh.indices[3 * t + (k + 1) % 3];
-                const Vec3d p0 = Corner(mesh, t, k);
-                Vec3d m = Cross(n, Corner(mesh, t, (k + 1) % 3) - p0);
-                const double mLength = Length(m);
-                m = mLength > 1e-12 ? m / mLength : Vec3d{};
-                Vec3d apex = p0;
-                for (int c = 0; c < 3; ++c) {
-                    const std::uint32_t v = mesh.indices[3 * other + c];
-                    if (v != e0 && v != e1) apex = Corner(mesh, other, c);
-                }
-                if (Dot(Corner(mesh, t, (k + 2) % 3) - p0, m) * Dot(apex - p0, m) > 0.0) continue;
+                if (!joins(start, t, k, other)) continue;
                 regions.regionOfTriangle[other] = region;
                 stack.push_back(other);
             }

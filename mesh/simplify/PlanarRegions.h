@@ -30,6 +30,9 @@ std::vector<std::uint32_t> EdgeNeighbours(const TriangleMesh& mesh);
 struct PlanarRegions {
     std::vector<std::uint32_t> regionOfTriangle;  // kNoRegion for none
     std::uint64_t count = 0;
+    // The starts whose neighbours the growing read: those that took one of
+    // their own neighbours.
+    std::uint64_t grown = 0;
 };
 
 // The growth asks the poll, when given, now and then; once it says stop the

@@ -6,16 +6,46 @@
 #include "mesh/simplify/SimplifyFlatAreas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
 
 #include "mesh/EditableMesh.h"
 #include "mesh/MeshMeasures.h"
+#include "mesh/ParallelChunks.h"
 #include "mesh/simplify/PlanarRegions.h"
 
 namespace ridgeforge::mesh {
 namespace {
 
 enum : std::uint8_t { kFree = 0, kLocked = 1, kRegionBorder = 2 };
+
+// body(begin, end) over [0, n) on all threads, the poll asked between
+// stretches; false when it said stop.
+template <typename Body>
+bool InStretches(std::size_t n, ProgressPoll& poll, const Body& body) {
+    constexpr std::size_t kStretch = std::size_t{1} << 18;
+    for (std::size_t begin = 0; begin < n; begin += kStretch) {
+        if (!poll.Check(0.0f)) return false;
+        const std::size_t end = std::min(n, begin + kStretch);
+        ForEachChunk(end - begin, 16384, [&](std::size_t b, std::size_t e) { body(begin + b, begin + e); });
+    }
+    return true;
+}
+
+// fn on a thread of its own where the mesh is large enough to pay for one,
+// else where its result is taken.
+template <typename Fn>
+auto Beside(const TriangleMesh& mesh, const Fn& fn) -> std::future<decltype(fn())> {
+    constexpr std::size_t kWorthAThread = 65536;
+    if (mesh.TriangleCount() < kWorthAThread) return std::async(std::launch::deferred, fn);
+    return StartOrDefer(fn);
+}
+
+struct Measures {
+    double volume = 0.0;
+    double area = 0.0;
+};
 
 void StoreBounds(const TriangleMesh& mesh, float out[6]) {
     for (int i = 0; i < 3; ++i) {
@@ -62,24 +92,41 @@ public:
         : editable_(mesh), regions_(regionOfTriangle), flags_(flags), settings_(settings), report_(report) {}
 
     // False when the poll said stop.
+    //
+    // Only the valence of a candidate's ring neighbour is ever read, and a
+    // collapse merges a candidate's ring into a neighbour's: every vertex a
+    // candidate's ring holds at any sweep was a candidate or in one's ring
+    // here. So only those vertices' rings are read: on a curved part, whose
+    // flat areas are a few triangles, a few rings rather than every
+    // vertex's. The rings are read on all threads, each vertex its own.
     bool SetUp(ProgressPoll& poll) {
         editable_.RebuildVertexFaces();
         if (!poll.Check(0.0f)) return false;
         const std::uint32_t n = editable_.VertexCount();
-        valence_.resize(n);
         for (std::uint32_t v = 0; v < n; ++v) {
-            if (!poll.Tick(0.0f)) return false;
-            editable_.OneRing(v, ring_);
-            valence_[v] = static_cast<std::uint32_t>(ring_.size());
             if (flags_[v] == kFree) candidates_.push_back(v);
         }
+        valence_.assign(n, 0);
+        std::atomic<std::uint64_t> removable{0};
+        const bool read = InStretches(n, poll, [&](std::size_t begin, std::size_t end) {
+            std::vector<std::uint32_t> ring;
+            for (std::size_t v = begin; v < end; ++v) {
+                if (!BesideCandidate(static_cast<std::uint32_t>(v))) continue;
+                editable_.OneRing(static_cast<std::uint32_t>(v), ring);
+                valence_[v] = static_cast<std::uint32_t>(ring.size());
+            }
+        });
+        if (!read) return false;
         touched_.assign(n, 0);
         stamp_.assign(n, 0);
-        for (const std::uint32_t v : candidates_) {
-            if (!poll.Tick(0.0f)) return false;
-            report_.removableVertices += IsRemovableVertex(v) ? 1 : 0;
-        }
-        return true;
+        const bool counted = InStretches(candidates_.size(), poll, [&](std::size_t begin, std::size_t end) {
+            std::vector<std::uint32_t> faces, ring;
+            std::uint64_t count = 0;
+            for (std::size_t i = begin; i < end; ++i) count += Removable(candidates_[i], faces, ring) ? 1 : 0;
+            removable += count;
+        });
+        report_.removableVertices = removable.load();
+        return counted;
     }
 
     // Asks the poll before each sweep and now and then within one; a stop
@@ -108,18 +155,30 @@ private:
         });
     }
 
-    bool IsRemovableVertex(std::uint32_t v) {
+    // A candidate, or a corner of a triangle with one, before any collapse.
+    bool BesideCandidate(std::uint32_t v) const {
+        if (flags_[v] == kFree) return true;
+        bool beside = false;
+        editable_.ForEachListedTriangle(v, [&](std::uint32_t t) {
+            for (const std::uint32_t c : editable_.triangles[t]) beside = beside || flags_[c] == kFree;
+        });
+        return beside;
+    }
+
+    // Fills faces and ring for v (the scratch given).
+    bool Removable(std::uint32_t v, std::vector<std::uint32_t>& faces, std::vector<std::uint32_t>& ring) const {
         if (!editable_.vertexAlive[v] || flags_[v] != kFree) return false;
-        FacesAroundVertex(v, faces_);
-        if (faces_.size() <= 4) return false;
-        const std::uint32_t region = regions_[faces_[0]];
+        FacesAroundVertex(v, faces);
+        if (faces.size() <= 4) return false;
+        const std::uint32_t region = regions_[faces[0]];
         if (region == kNoRegion) return false;
-        for (const std::uint32_t t : faces_) {
+        for (const std::uint32_t t : faces) {
             if (regions_[t] != region) return false;
         }
-        editable_.OneRing(v, ring_);
-        return ring_.size() == faces_.size();
+        editable_.OneRing(v, ring);
+        return ring.size() == faces.size();
     }
+    bool IsRemovableVertex(std::uint32_t v) { return Removable(v, faces_, ring_); }
 
     // Link condition of collapsing v onto u: the triangles holding both are as
     // many as the vertices both rings share, so the collapse pinches nothing.
@@ -380,16 +439,30 @@ FlatAreaSimplifyReport SimplifyFlatAreas(TriangleMesh& mesh, const TextureCovera
     // Reading a part of millions of triangles takes seconds before the first
     // sweep; a stop then leaves the mesh as it was.
     ProgressPoll poll(progress, "Simplifying flat areas");
-    const auto stopped = [&report] {
+    // Asked at once: the caller's copy of the mesh before this call and the
+    // measures and the edge table after it each take a good part of a second.
+    if (!poll.Ask(0.0f)) {
+        report.cancelled = true;
+        return report;
+    }
+    // The measures sum in order on one thread; the regions are found on the
+    // others meanwhile.
+    std::future<Measures> before = Beside(mesh, [&mesh] { return Measures{MeshVolume(mesh), MeshArea(mesh)}; });
+    const auto takeBefore = [&] {
+        if (!before.valid()) return;
+        const Measures measured = before.get();
+        report.volumeBefore = report.volumeAfter = measured.volume;
+        report.areaBefore = report.areaAfter = measured.area;
+    };
+    const auto stopped = [&] {
+        takeBefore();
         report.cancelled = true;
         return report;
     };
-    // Asked at once: the caller's copy of the mesh before this call and the
-    // measures and the edge table after it each take a good part of a second.
-    if (!poll.Ask(0.0f)) return stopped();
-    report.volumeBefore = report.volumeAfter = MeshVolume(mesh);
-    report.areaBefore = report.areaAfter = MeshArea(mesh);
-    if (!IsValidMesh(mesh) || mesh.indices.empty()) return report;
+    if (!IsValidMesh(mesh) || mesh.indices.empty()) {
+        takeBefore();
+        return report;
+    }
     if (!poll.Check(0.0f)) return stopped();
     const std::vector<std::uint32_t> neighbours = EdgeNeighbours(mesh);
     if (!poll.Check(0.0f)) return stopped();
@@ -410,9 +483,14 @@ FlatAreaSimplifyReport SimplifyFlatAreas(TriangleMesh& mesh, const TextureCovera
     if (!poll.Check(0.0f)) return stopped();
     if (!simplifier.SetUp(poll)) return stopped();
     simplifier.Run(poll);
+    takeBefore();
 
     const EditableMesh& edited = simplifier.Mesh();
     TriangleMesh result;
+    result.vertices.reserve(edited.VertexCount());
+    report.vertexMap.reserve(edited.VertexCount());
+    result.indices.reserve(3 * std::size_t{edited.TriangleCount()});
+    report.faceMap.reserve(edited.TriangleCount());
     std::vector<std::uint32_t> newIndex(edited.VertexCount(), kEditableNone);
     for (std::uint32_t v = 0; v < edited.VertexCount(); ++v) {
         if (!edited.vertexAlive[v]) continue;
@@ -439,8 +517,9 @@ FlatAreaSimplifyReport SimplifyFlatAreas(TriangleMesh& mesh, const TextureCovera
     report.trianglesAfter = mesh.indices.size() / 3;
     report.verticesAfter = mesh.vertices.size();
     StoreBounds(mesh, report.boundsAfter);
+    std::future<double> areaAfter = Beside(mesh, [&mesh] { return MeshArea(mesh); });
     report.volumeAfter = MeshVolume(mesh);
-    report.areaAfter = MeshArea(mesh);
+    report.areaAfter = areaAfter.get();
     return report;
 }
 

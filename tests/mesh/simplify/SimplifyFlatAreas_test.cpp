@@ -472,3 +472,69 @@ TEST(SimplifyFlatAreas, MergingOneSideOfASharpEdgeFoldsNothingOnTheOther) {
     EXPECT_TRUE(IsClosedOrientedManifold(knife));
     EXPECT_EQ(FoldedTriangles(knife), 0u);
 }
+
+TEST(SimplifyFlatAreas, TheValenceLimitHoldsWhereOnlyAFewVerticesMayGo) {
+    // An 8 x 8 plate, every triangle textured but the six around (2, 2) and
+    // the six around (4, 4): those two are the only vertices free to go, and
+    // their rings share (3, 3); only their neighbours' valences are read.
+    // Each neighbour has 6 triangles around it; taking a fan of 6 onto it
+    // leaves it 6 + 6 - 2 = 10 of them, so a valence limit of 10 lets both
+    // go (the second onto a neighbour the first did not touch), and 9
+    // refuses every one of the 12 targets.
+    const auto run = [](std::int32_t valenceLimit) {
+        TriangleMesh plate = MakeGridPlate(10, 8);
+        const auto at = [](std::uint32_t i, std::uint32_t j) { return j * 9 + i; };
+        TextureCoverage coverage;
+        coverage.texturedFaces.assign(plate.TriangleCount(), 1);
+        for (std::size_t t = 0; t < plate.TriangleCount(); ++t) {
+            for (int k = 0; k < 3; ++k) {
+                const std::uint32_t v = plate.indices[3 * t + k];
+                if (v == at(2, 2) || v == at(4, 4)) coverage.texturedFaces[t] = 0;
+            }
+        }
+        SimplifySettings settings;
+        settings.maximumValence = valenceLimit;
+        return SimplifyFlatAreas(plate, &coverage, settings, {});
+    };
+    const FlatAreaSimplifyReport loose = run(10);
+    EXPECT_EQ(loose.removableVertices, 2u);
+    EXPECT_EQ(loose.collapses, 2u);
+    EXPECT_EQ(loose.trianglesAfter, 128u - 4u);
+    EXPECT_EQ(loose.refusedValence, 0u);
+    EXPECT_TRUE(loose.GuaranteeHeld());
+    const FlatAreaSimplifyReport tight = run(9);
+    EXPECT_EQ(tight.collapses, 0u);
+    EXPECT_EQ(tight.refusedValence, 12u);
+    EXPECT_EQ(tight.trianglesAfter, 128u);
+}
+
+TEST(SimplifyFlatAreas, OnlyTheStartsThatTakeANeighbourAreGrown) {
+    // A 4 x 4 grid lifted to z = x y / 2: each triangle's slope differs from
+    // each neighbour's by half a unit along an axis, far past the 1 degree
+    // of a plane, so its 32 triangles are regions alone, and none is grown.
+    // Beside it lies a flat 2 x 2 plate of 8 triangles, one region grown
+    // from one start.
+    TriangleMesh part = MakeGridPlate(4.0f, 4);
+    for (Vertex& v : part.vertices) v.position.z = 0.5f * v.position.x * v.position.y;
+    TriangleMesh flat = MakeGridPlate(2.0f, 2);
+    for (Vertex& v : flat.vertices) v.position.x += 10.0f;
+    ridgeforge::test::AppendMesh(part, flat);
+    part.RecomputeBounds();
+    const SimplifySettings settings;
+    const PlanarRegions regions = FindPlanarRegions(part, settings, EdgeNeighbours(part));
+    EXPECT_EQ(regions.count, 32u + 1u);
+    EXPECT_EQ(regions.grown, 1u);
+    std::set<std::uint32_t> plate(regions.regionOfTriangle.begin() + 32, regions.regionOfTriangle.end());
+    EXPECT_EQ(plate.size(), 1u);
+
+    // Two triangles in one plane facing one way, the second folded back
+    // over the first across their shared edge: the fold refuses it, so each
+    // stands alone and neither start is grown.
+    TriangleMesh folded;
+    folded.vertices = {{{0, 0, 0}, {}}, {{1, 0, 0}, {}}, {{0, 1, 0}, {}}, {{0.3f, 0.3f, 0}, {}}};
+    folded.indices = {0, 1, 2, 1, 2, 3};
+    folded.RecomputeBounds();
+    const PlanarRegions apart = FindPlanarRegions(folded, settings, EdgeNeighbours(folded));
+    EXPECT_EQ(apart.count, 2u);
+    EXPECT_EQ(apart.grown, 0u);
+}
