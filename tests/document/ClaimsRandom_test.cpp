@@ -138,6 +138,10 @@ std::vector<Part> JoinParts() {
     return {{L"Cubes", test::MakeCubePair(0.05f)}, {L"Necked", std::move(necked)}};
 }
 
+// The commands of the join's walk: the stress walk's and the switches of the
+// relief's method and of the remesh.
+constexpr int kJoinCommands = 18;
+
 class Battery {
 public:
     explicit Battery(std::uint32_t start, std::vector<Part> parts = Parts(), int commands = 16)
@@ -342,6 +346,9 @@ private:
         EXPECT_EQ(now.edge, savedInputs_.edge);
         EXPECT_EQ(now.strength, savedInputs_.strength);
         EXPECT_EQ(now.textureName, savedInputs_.textureName);
+        EXPECT_FALSE(r_.doc.IsModified()) << "the project was just opened, yet the title marks changes";
+        // The part read back from the project's file is what a save now keeps.
+        savedInputs_ = now;
         return "Open Project";
     }
 
@@ -396,7 +403,9 @@ private:
     // off, against the bodies of the part and of the result counted here.
     void HoldJoin(const TriangleMesh& shown) {
         CRidgeforgeDoc& doc = r_.doc;
-        if (&shown == &doc.workingPart || r_.Processed() == nullptr) return;
+        // A loose sheet or a cavity's wall is no body, which the count here
+        // takes for one: only parts of closed bodies alone are held.
+        if (commands_ != kJoinCommands || &shown == &doc.workingPart || r_.Processed() == nullptr) return;
         const std::size_t before = test::BodyCount(doc.workingPart), after = test::BodyCount(shown);
         CString joined, apart, split;
         for (const test::LogLine& line : r_.host.log) {
@@ -480,7 +489,7 @@ TEST_P(ClaimsJoinRandom, ShortSequencesOverPartsTheJoinJoinsAndTheReliefSplits) 
         SCOPED_TRACE("random start " + std::to_string(start));
         std::vector<Part> parts = JoinParts();
         if (start % 2 == 1) std::swap(parts[0], parts[1]);
-        Battery battery(start, std::move(parts), 18);
+        Battery battery(start, std::move(parts), kJoinCommands);
         battery.Run(6 + static_cast<int>(start % 5));
         if (HasFailure()) return;
     }
