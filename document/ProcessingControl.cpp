@@ -625,6 +625,12 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
                                " came out; a piece left loose prints apart from the rest or not at all.",
                            kReliefSplitCaution);
     }
+    if (state.runBodiesAfter > state.runBodiesBefore) {
+        partChangedWarning("The run split the part: " + FormatCountOf(state.runBodiesBefore, "body", "bodies") +
+                               " went into it and " + FormatCountOf(state.runBodiesAfter, "body", "bodies") +
+                               " came out; a piece left loose prints apart from the rest or not at all.",
+                           "The run split the part into more bodies.");
+    }
     if (state.walls.measured && state.walls.placesThinned > 0) {
         const std::string summary = "The relief thinned a wall: " + mesh::FormatWallSummary(state.walls) + ".";
         if (!warnings.empty()) warnings += L"\n";

@@ -79,6 +79,12 @@ struct PipelineRunState {
     // after than before is a body split off or left loose by the relief.
     std::uint64_t reliefBodiesBefore = 0;
     std::uint64_t reliefBodiesAfter = 0;
+    // The part's bodies and the result's where the run made more of them and
+    // neither a join nor the relief tells it: a neck thinner than the
+    // remesh's cells, or one the simplify collapsed, comes apart. Both 0
+    // where the run split nothing.
+    std::uint64_t runBodiesBefore = 0;
+    std::uint64_t runBodiesAfter = 0;
     DisplacementReport displacementReport;
     bool hasDisplacementReport = false;
     // The solid relief's heights.

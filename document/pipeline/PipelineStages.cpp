@@ -53,6 +53,7 @@ void JudgeShells(PipelineStageCache& cache, bool relief) {
     state.shellsLost = ShellsLost(state.partShells, state.resultShells, planned) ||
                        state.resultShells.cavities != state.partShells.cavities;
     state.reliefBodiesBefore = state.reliefBodiesAfter = 0;
+    state.runBodiesBefore = state.runBodiesAfter = 0;
     if (!relief) return;
     state.reliefBodiesAfter = BodiesOf(state.resultShells);
     state.reliefBodiesBefore =
@@ -61,6 +62,15 @@ void JudgeShells(PipelineStageCache& cache, bool relief) {
     // result has more is the relief's own input counted, to tell which did it.
     if (state.remeshed && !state.remeshedShellsCounted && state.reliefBodiesAfter > state.reliefBodiesBefore) {
         state.reliefBodiesBefore = BodiesOf(CountShells(cache.reliefInputMesh));
+    }
+    // A part of open sheets may come out as closed bodies: only a part whose
+    // every piece was a closed shell is counted as split.
+    const std::uint64_t partBodies = BodiesOf(state.partShells);
+    const bool closedPart = cache.sourceCounts.pieces == 0 || state.partShells.closedShells >= cache.sourceCounts.pieces;
+    if (planned == 0 && closedPart && partBodies != 0 && state.reliefBodiesAfter > partBodies &&
+        state.reliefBodiesAfter <= state.reliefBodiesBefore) {
+        state.runBodiesBefore = partBodies;
+        state.runBodiesAfter = state.reliefBodiesAfter;
     }
 }
 

@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "document/DocumentEdit.h"
+#include "mesh/StlImport.h"
 #include "relief/validation/ValidateMesh.h"
 #include "testing/Shapes.h"
 #include "testing/StressParts.h"
+#include "testing/TouchingBodies.h"
 #include "tests/document/ClaimsSequence.h"
 #include "tests/support/TestSupport.h"
 #include "text/Format.h"
@@ -126,14 +128,29 @@ std::uint64_t BinaryStlTriangles(const std::filesystem::path& path) {
     return count[0] | (count[1] << 8) | (count[2] << 16) | (std::uint64_t{count[3]} << 24);
 }
 
+// Two small parts for the join: two 10 mm cubes 0.05 mm apart, which the
+// contour remesh and the solid relief run into one body, and two cubes held
+// by a 0.3 mm bar, which a relief deeper than the bar is thick cuts in two.
+std::vector<Part> JoinParts() {
+    TriangleMesh necked = test::stress::Joined(
+        test::stress::Joined(test::MakeGridBox({0, 0, 0}, {6, 6, 6}, 2), test::MakeGridBox({9, 0, 0}, {15, 6, 6}, 2)),
+        test::MakeGridBox({6, 2.85f, 2.85f}, {9, 3.15f, 3.15f}, 1));
+    return {{L"Cubes", test::MakeCubePair(0.05f)}, {L"Necked", std::move(necked)}};
+}
+
+// The commands of the join's walk: the stress walk's and the switches of the
+// relief's method and of the remesh.
+constexpr int kJoinCommands = 18;
+
 class Battery {
 public:
-    explicit Battery(std::uint32_t start) : random_(start), parts_(Parts()) {}
+    explicit Battery(std::uint32_t start, std::vector<Part> parts = Parts(), int commands = 16)
+        : random_(start), parts_(std::move(parts)), commands_(commands) {}
 
     void Run(int steps) {
         Open(0);
         for (int step = 0; step < steps; ++step) {
-            const int command = static_cast<int>(random_() % 16);
+            const int command = static_cast<int>(random_() % static_cast<std::uint32_t>(commands_));
             const int clears = r_.host.logClears;
             const std::string name = "step " + std::to_string(step) + ": " + Do(command);
             // A run empties the log: all of it is the step's.
@@ -205,6 +222,16 @@ private:
                 return SaveStl();
             case 14:
                 return random_() % 2 == 0 || !saved_ ? SaveProject() : OpenProject();
+            case 16:
+                r_.doc.Edit([](DocumentEdit& e) {
+                    e.displacementSettings.method = e.displacementSettings.method == mesh::DisplacementMethod::Solid
+                                                        ? mesh::DisplacementMethod::Mesh
+                                                        : mesh::DisplacementMethod::Solid;
+                });
+                return "relief method switched";
+            case 17:
+                r_.doc.Edit([](DocumentEdit& e) { e.remeshEnabled = !e.remeshEnabled; });
+                return "remesh switched";
             default: {
                 r_.doc.BuildComponents();
                 if (r_.doc.components.empty()) return "Lay on Face: no face";
@@ -272,8 +299,28 @@ private:
         const CString written = LastAfter(r_.Said(), L"Triangles written: ");
         if (std::filesystem::exists(path) && !written.empty()) {
             EXPECT_EQ(CStringToUtf8(written), FormatCount(BinaryStlTriangles(path))) << "the log's count of the file";
+            HoldSavedFile(path);
         }
         return "Save STL";
+    }
+
+    // The file holds the bodies the check counted on it, and what the view
+    // shows where the check changed nothing.
+    void HoldSavedFile(const std::filesystem::path& path) {
+        const mesh::StlImportResult file = mesh::LoadStlFile(path, mesh::StlImportOptions{});
+        const std::size_t bodies = test::BodyCount(file.mesh);
+        const CString holds = LastAfter(r_.Said(), L"the file holds ");
+        for (const test::LogLine& line : r_.Said()) {
+            const std::size_t at = line.text.find(L"the file holds ");
+            if (at != CString::npos) {
+                EXPECT_EQ(test::CountAfter(line.text.substr(at), L"the file holds "), static_cast<long long>(bodies))
+                    << CStringToUtf8(line.text);
+            }
+        }
+        if (!r_.SaidStarting(L"Fixed") && !r_.SaidStarting(L"Repaired")) {
+            EXPECT_EQ(file.mesh.TriangleCount(), r_.doc.ShownMesh().TriangleCount())
+                << "the file is not what the view shows\n" << test::Transcript(r_);
+        }
     }
 
     std::string SaveProject() {
@@ -281,6 +328,7 @@ private:
         if (!r_.doc.SaveProject(WideFromPath(path))) return "Save Project refused";
         saved_ = true;
         savedInputs_ = Read(r_.doc);
+        EXPECT_FALSE(r_.doc.IsModified()) << "the project was saved, yet the title marks changes";
         return "Save Project";
     }
 
@@ -298,6 +346,9 @@ private:
         EXPECT_EQ(now.edge, savedInputs_.edge);
         EXPECT_EQ(now.strength, savedInputs_.strength);
         EXPECT_EQ(now.textureName, savedInputs_.textureName);
+        EXPECT_FALSE(r_.doc.IsModified()) << "the project was just opened, yet the title marks changes";
+        // The part read back from the project's file is what a save now keeps.
+        savedInputs_ = now;
         return "Open Project";
     }
 
@@ -323,6 +374,11 @@ private:
         }
         HoldVerdict(shown);
         test::HoldVerdictOn(doc, shown);
+        HoldJoin(shown);
+        // What a save of the project now would keep differs from what was saved.
+        if (saved_ && !Same(savedInputs_, Read(doc))) {
+            EXPECT_TRUE(doc.IsModified()) << "changed since the save:" << Differences(savedInputs_, Read(doc));
+        }
         const CString report = doc.MeshInformationReport();
         EXPECT_EQ(test::CountAfter(report, L"Bodies: "), static_cast<long long>(test::BodyCount(shown)));
         EXPECT_NE(report.find(L"  " + FormatCountOfWide(shown.TriangleCount(), "triangle", "triangles") + L"\r\n"),
@@ -340,6 +396,40 @@ private:
             if (!logged.empty()) {
                 EXPECT_EQ(CStringToUtf8(logged), FormatCount(doc.workingPart.TriangleCount()));
             }
+        }
+    }
+
+    // The lines of the run shown that tell bodies joined, left apart or split
+    // off, against the bodies of the part and of the result counted here.
+    void HoldJoin(const TriangleMesh& shown) {
+        CRidgeforgeDoc& doc = r_.doc;
+        // A loose sheet or a cavity's wall is no body, which the count here
+        // takes for one: only parts of closed bodies alone are held.
+        if (commands_ != kJoinCommands || &shown == &doc.workingPart || r_.Processed() == nullptr) return;
+        const std::size_t before = test::BodyCount(doc.workingPart), after = test::BodyCount(shown);
+        CString joined, apart, split;
+        for (const test::LogLine& line : r_.host.log) {
+            // Save STL's check counts on its file, which HoldSavedFile holds.
+            if (line.text.find(L"the file holds") != CString::npos) continue;
+            if (line.text.find(L"oined ") != CString::npos && line.text.find(L"pieces") != CString::npos) joined = line.text;
+            if (line.text.find(L"stayed apart: ") != CString::npos) apart = line.text;
+            if (line.text.find(L" split the part: ") != CString::npos) split = line.text;
+        }
+        const std::string said = CStringToUtf8(joined + L" | " + apart + L" | " + split) + "\n" + test::Transcript(r_);
+        if (!split.empty()) {
+            EXPECT_EQ(test::CountAfter(split, L"went into it and "), static_cast<long long>(after)) << said;
+        }
+        if (!apart.empty()) {
+            EXPECT_EQ(test::CountAfter(apart, L"the result holds "), static_cast<long long>(after)) << said;
+        }
+        if (!joined.empty() && split.empty()) {
+            EXPECT_LT(after, before) << "a join told, no fewer bodies: " << said;
+        }
+        if (joined.empty() && split.empty()) {
+            EXPECT_GE(after, before) << "bodies joined untold: " << said;
+        }
+        if (split.empty()) {
+            EXPECT_LE(after, before) << "bodies split off untold: " << said;
         }
     }
 
@@ -369,6 +459,7 @@ private:
 
     std::mt19937 random_;
     std::vector<Part> parts_;
+    int commands_;
     Row r_;
     test::TempDir folder_;
     TriangleMesh before_;
@@ -385,6 +476,54 @@ TEST_P(ClaimsRandom, SequencesOfCommandsOverStressParts) {
     SCOPED_TRACE("random start " + std::to_string(GetParam()));
     Battery battery(GetParam());
     battery.Run(80);
+}
+
+// Short sequences over the two parts a join is about, many of them: the
+// lines of joins and splits, the saved file and the title's mark of changes
+// after each command.
+class ClaimsJoinRandom : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(ClaimsJoinRandom, ShortSequencesOverPartsTheJoinJoinsAndTheReliefSplits) {
+    for (std::uint32_t sequence = 0; sequence < 25; ++sequence) {
+        const std::uint32_t start = GetParam() * 1000 + sequence;
+        SCOPED_TRACE("random start " + std::to_string(start));
+        std::vector<Part> parts = JoinParts();
+        if (start % 2 == 1) std::swap(parts[0], parts[1]);
+        Battery battery(start, std::move(parts), kJoinCommands);
+        battery.Run(6 + static_cast<int>(start % 5));
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ClaimsJoinRandom, ::testing::Range(1u, 9u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& param) {
+                             return "Start" + std::to_string(param.param);
+                         });
+
+// The walk's shortest way to a split no join and no relief told: the necked
+// part's three pieces remeshed into one body, then Process, whose finer
+// cells lose the 0.3 mm bar: the result holds the two cubes apart, and the
+// run says so and names it to the verdict.
+TEST(ClaimsJoinSequence, ABodyTheRunSplitsIsToldWhereNeitherAJoinNorTheReliefTellsIt) {
+    test::Row r;
+    r.doc.LoadTestShape(JoinParts()[1].mesh, L"Necked", L"Necked", L"Necked");
+    r.host.defaultAnswer = QuestionAnswer::Yes;
+    test::SetUpReliefSettings(r, true);
+    r.doc.Edit([](DocumentEdit& e) { e.remeshSettings.targetEdgeMillimetres = 1.5f; });
+    r.host.remeshChoice = r.doc.remeshSettings;
+    r.host.remeshChoice->targetEdgeMillimetres = 2.0f;
+    r.doc.OnRemeshInputMesh();
+    ASSERT_EQ(test::BodyCount(r.doc.workingPart), 1u);
+    ASSERT_TRUE(r.ProcessToEnd());
+    ASSERT_EQ(test::BodyCount(r.doc.ShownMesh()), 2u);
+    std::size_t told = 0;
+    for (const test::LogLine& line : r.host.log) {
+        told += line.text.find(L"split the part: 1 body went into it and 2 bodies came out") != CString::npos ? 1 : 0;
+    }
+    EXPECT_EQ(told, 1u) << test::Transcript(r);
+    EXPECT_NE(test::Section(r.doc.MeshInformationReport(), L"Verdict").find(L"split the part into more bodies"),
+              CString::npos)
+        << CStringToUtf8(r.doc.MeshInformationReport());
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, ClaimsRandom, ::testing::Values(11u, 23u, 37u, 41u, 53u, 67u),
