@@ -18,6 +18,7 @@
 #include <atomic>
 #include <execution>
 #include <numeric>
+#include <utility>
 
 #include "mesh/AskingChunks.h"
 #include "mesh/stop/MeshAsking.h"
@@ -117,23 +118,40 @@ std::vector<SortedEdge> SortEdgeKeysWhole(const TriangleMesh& mesh, std::size_t 
 // The same table grouped by the key's high half (the lower vertex), then
 // each row sorted on its own: a row holds a handful of sides, so the rows
 // sort in cache instead of the whole table moving through memory in every
-// merge pass, and the result is the comparison sort's. Only for a mesh whose
+// merge pass, and the result is the comparison sort's. The sides are counted
+// and placed on all threads: the order a row is filled in is lost in its
+// sort, whose pairs are all told apart or equal whole. Only for a mesh whose
 // corners all lie in its vertex array.
 std::vector<SortedEdge> SortEdgeKeysByLowerVertex(const TriangleMesh& mesh) {
-    const auto next = [](const std::uint32_t* c, std::size_t k) { return c[k == 2 ? 0 : k + 1]; };
-    VertexRows<SortedEdge> rows;
-    GroupByVertex<SortedEdge>(
-        TriangleCorners(mesh), [&](const std::uint32_t* c, std::size_t k) { return std::min(c[k], next(c, k)); },
-        [&](const std::uint32_t* c, std::size_t t, std::size_t k) {
-            return SortedEdge{EdgeKey(c[k], next(c, k)), static_cast<std::uint32_t>(t)};
-        },
-        rows);
-    ForEachVertexBlock(mesh.vertices.size(), false, [&rows](std::size_t first, std::size_t last) {
-        for (std::size_t v = first; v < last; ++v) {
-            std::sort(rows.entries.begin() + rows.offsets[v], rows.entries.begin() + rows.offsets[v + 1]);
+    const std::size_t sides = mesh.indices.size() / 3 * 3;
+    const std::uint32_t* const corner = mesh.indices.data();
+    const auto ends = [corner](std::size_t i) {
+        return std::pair<std::uint32_t, std::uint32_t>{corner[i], corner[i % 3 == 2 ? i - 2 : i + 1]};
+    };
+    std::vector<std::uint32_t> offsets(mesh.vertices.size() + 1, 0);
+    ForEachChunk(sides, kParallelChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto [a, b] = ends(i);
+            std::atomic_ref<std::uint32_t>(offsets[std::min(a, b) + 1]).fetch_add(1, std::memory_order_relaxed);
         }
     });
-    return std::move(rows.entries);
+    for (std::size_t v = 0; v + 1 < offsets.size(); ++v) offsets[v + 1] += offsets[v];
+    std::vector<SortedEdge> entries(sides);
+    std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
+    ForEachChunk(sides, kParallelChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto [a, b] = ends(i);
+            const std::uint32_t slot =
+                std::atomic_ref<std::uint32_t>(next[std::min(a, b)]).fetch_add(1, std::memory_order_relaxed);
+            entries[slot] = SortedEdge{EdgeKey(a, b), static_cast<std::uint32_t>(i / 3)};
+        }
+    });
+    ForEachVertexBlock(mesh.vertices.size(), false, [&](std::size_t first, std::size_t last) {
+        for (std::size_t v = first; v < last; ++v) {
+            std::sort(entries.begin() + offsets[v], entries.begin() + offsets[v + 1]);
+        }
+    });
+    return entries;
 }
 
 }  // namespace

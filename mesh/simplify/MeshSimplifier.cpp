@@ -671,10 +671,12 @@ bool MeshSimplifier::TryCollapseEdge(std::uint32_t a, std::uint32_t b) {
     return true;
 }
 
-bool MeshSimplifier::Run(const ProgressCallback& progress, TriangleMesh& result) {
+bool MeshSimplifier::Run(const ProgressCallback& progress, TriangleMesh& result,
+                         const std::function<void()>& collapsesBegin) {
     // Setting up a part of millions of triangles takes seconds, so it asks too.
     ProgressPoll poll(progress, kStage);
     if (!SetUp(poll) || !poll.Ask(0.0f) || !OfferAllEdges(poll) || !poll.Check(0.0f)) return false;
+    if (collapsesBegin) collapsesBegin();
 
     const double level = options_.detailLevel;
     std::uint64_t attempts = 0;

@@ -285,7 +285,8 @@ bool MeasureMovement(const TriangleMesh& input, const TriangleMesh& result, Simp
 
 }  // namespace
 
-SimplifyReport SimplifyMesh(TriangleMesh& mesh, const MeshSimplifyOptions& options, const ProgressCallback& progress) {
+SimplifyReport SimplifyMesh(TriangleMesh& mesh, const MeshSimplifyOptions& options, const ProgressCallback& progress,
+                            MovementTreeAhead* treeAhead) {
     const auto start = std::chrono::steady_clock::now();
     SimplifyReport report;
     report.detailLevel = options.detailLevel;
@@ -313,8 +314,13 @@ SimplifyReport SimplifyMesh(TriangleMesh& mesh, const MeshSimplifyOptions& optio
     TriangleMesh result;
     std::optional<MovementTreeAhead> ahead;
     if (options.measureMovement) ahead.emplace(mesh);
+    MovementTreeAhead* const started = ahead ? &*ahead : treeAhead;
     MeshSimplifier simplifier(mesh, options, report);
-    if (!simplifier.Run(progress, result)) return stopped();
+    if (!simplifier.Run(progress, result, [started] {
+            if (started != nullptr) started->Start();
+        })) {
+        return stopped();
+    }
     report.trianglesAfter = result.indices.size() / 3;
     report.verticesAfter = result.vertices.size();
 
@@ -331,7 +337,11 @@ SimplifyReport SimplifyMesh(TriangleMesh& mesh, const MeshSimplifyOptions& optio
     return report;
 }
 
-MovementTreeAhead::MovementTreeAhead(const TriangleMesh& input) : input_(input) {
+MovementTreeAhead::MovementTreeAhead(const TriangleMesh& input) : input_(input) {}
+
+void MovementTreeAhead::Start() {
+    if (started_) return;
+    started_ = true;
     tree_ = StartOrDefer([this] {
         AabbTree tree;
         try {

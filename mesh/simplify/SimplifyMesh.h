@@ -73,25 +73,36 @@ struct SimplifyReport {
     std::vector<std::uint32_t> sourceTriangle;  // per result triangle: its input index
 };
 
-SimplifyReport SimplifyMesh(TriangleMesh& mesh, const MeshSimplifyOptions& options, const ProgressCallback& progress);
+class MovementTreeAhead;
+
+// With `treeAhead`, its build is started once the set-up is done and the
+// collapses begin (see MovementTreeAhead); with the measure asked for, a
+// tree of its own is.
+SimplifyReport SimplifyMesh(TriangleMesh& mesh, const MeshSimplifyOptions& options, const ProgressCallback& progress,
+                            MovementTreeAhead* treeAhead = nullptr);
 
 // The tree over an input that the measure of how far the surface moved
-// reads, built on a thread of its own from the moment this is made: the
-// collapses leave most processors idle meanwhile, and over millions of
-// triangles the tree takes a second. The build never asks a callback; let
-// go, this stops it and waits. The input must stay as it is meanwhile.
+// reads, built on a thread of its own from Start: the collapses leave most
+// processors idle meanwhile, and over millions of triangles the tree takes a
+// second. Started beside the simplifier's set-up instead, its memory would
+// add to the set-up's, the most the run holds at once. The build never asks
+// a callback; let go, this stops it and waits. The input must stay as it is
+// meanwhile.
 class MovementTreeAhead {
 public:
     explicit MovementTreeAhead(const TriangleMesh& input);
     ~MovementTreeAhead();
     MovementTreeAhead(const MovementTreeAhead&) = delete;
     MovementTreeAhead& operator=(const MovementTreeAhead&) = delete;
+    // Starts the build; once only.
+    void Start();
     // The tree, waited for; empty when `input` is not the mesh it was made
-    // for or the build failed.
+    // for, the build was never started or it failed.
     AabbTree Take(const TriangleMesh& input);
 
 private:
     const TriangleMesh& input_;
+    bool started_ = false;
     CancelContext cancel_;
     std::future<AabbTree> tree_;
 };

@@ -107,7 +107,7 @@ SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimpli
             run.heldTriangles = &held;
         }
         out.mesh = mesh;
-        report = SimplifyMesh(out.mesh, run, progress);
+        report = SimplifyMesh(out.mesh, run, progress, ahead ? &*ahead : nullptr);
         out.stopped = report.stopped;
         out.vertexMap = report.sourceVertex;
         out.faceMap = report.sourceTriangle;

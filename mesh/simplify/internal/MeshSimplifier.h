@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -56,7 +57,9 @@ public:
     MeshSimplifier(const TriangleMesh& mesh, const MeshSimplifyOptions& options, SimplifyReport& report);
 
     // The collapse loop; on success fills result, sourceVertex and sourceTriangle.
-    bool Run(const ProgressCallback& progress, TriangleMesh& result);
+    // collapsesBegin, when given, is called once the set-up is done, before
+    // the first collapse.
+    bool Run(const ProgressCallback& progress, TriangleMesh& result, const std::function<void()>& collapsesBegin = {});
 
 private:
     using Quadric = std::array<double, 10>;  // xx xy xz xw yy yz yw zz zw ww

@@ -183,12 +183,53 @@ TEST(SimplifyMovement, ATreeBuiltAheadMeasuresAsOneBuiltAfterAndOnlyForItsOwnInp
     for (const bool own : {true, false}) {
         SCOPED_TRACE(own ? "built for the input" : "built for the part moved");
         MovementTreeAhead ahead(own ? input : elsewhere);
+        ahead.Start();
         SimplifyReport report = bare;
         ASSERT_TRUE(MeasureSimplifyMovement(input, result, report, {}, &ahead));
         EXPECT_EQ(report.maxMovedMillimetres, whole.maxMovedMillimetres);
         EXPECT_EQ(report.meanMovedMillimetres, whole.meanMovedMillimetres);
         EXPECT_EQ(report.measureWork, whole.measureWork);
     }
+}
+
+// The input's tree is built only from when the collapses begin: beside the
+// simplifier's set-up its memory would add to the most a run holds at once.
+// One never started, or handed to a run stopped in its set-up, holds no
+// tree; one handed to a run that reaches its collapses is built, and the
+// measure with it gives the figures and work of a tree built after.
+TEST(SimplifyMovement, TheTreeAheadIsBuiltOnlyOnceTheCollapsesBegin) {
+    const SphereRuns runs = SimplifiedSphere();
+    const TriangleMesh& input = runs.input;
+    {
+        MovementTreeAhead ahead(input);
+        EXPECT_TRUE(ahead.Take(input).nodes.empty());
+    }
+    MeshSimplifyOptions options = kInputMesh;
+    options.detailLevel = 0.1f;
+    options.measureMovement = false;
+    {
+        MovementTreeAhead ahead(input);
+        TriangleMesh mesh = input;
+        const SimplifyReport stopped = SimplifyMesh(
+            mesh, options, [](const std::string&, float) { return false; }, &ahead);
+        ASSERT_TRUE(stopped.stopped);
+        EXPECT_TRUE(ahead.Take(input).nodes.empty());
+    }
+    MovementTreeAhead ahead(input);
+    TriangleMesh mesh = input;
+    const SimplifyReport bare = SimplifyMesh(mesh, options, {}, &ahead);
+    ASSERT_FALSE(bare.stopped);
+    ASSERT_GT(bare.collapses, 0u);
+    SimplifyReport report = runs.bare;
+    ASSERT_TRUE(MeasureSimplifyMovement(input, runs.result, report, {}, &ahead));
+    EXPECT_EQ(report.maxMovedMillimetres, runs.whole.maxMovedMillimetres);
+    EXPECT_EQ(report.measureWork, runs.whole.measureWork);
+    // Taken by that measure: nothing is left to take.
+    EXPECT_TRUE(ahead.Take(input).nodes.empty());
+    MovementTreeAhead again(input);
+    mesh = input;
+    SimplifyMesh(mesh, options, {}, &again);
+    EXPECT_FALSE(again.Take(input).nodes.empty());
 }
 
 // The measure of a result may run on a thread of its own while the caller
@@ -208,7 +249,7 @@ TEST(SimplifyMovement, AMeasureRunAheadGivesTheFiguresOfOneRunAfter) {
     for (const bool treeAhead : {false, true}) {
         SCOPED_TRACE(treeAhead ? "with the input's tree built ahead" : "alone");
         std::optional<MovementTreeAhead> tree;
-        if (treeAhead) tree.emplace(input);
+        if (treeAhead) tree.emplace(input).Start();
         MovementMeasureAhead ahead(input, result, bare, tree ? &*tree : nullptr);
         int elsewhere = 0;
         const ProgressCallback progress = [&](const std::string&, float) {
