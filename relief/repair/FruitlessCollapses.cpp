@@ -76,7 +76,6 @@ void RememberFruitlessCollapse(const CollapseInput& input, const CollapseOutcome
     known.bedAxis = input.bedAxis;
     known.edgeLength = input.edgeLength;
     known.outcome = outcome;
-    ++scope->remembered_;
 }
 
 }  // namespace ridgeforge::mesh

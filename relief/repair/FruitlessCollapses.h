@@ -52,9 +52,8 @@ public:
 
     static bool OnThisThread();
 
-    // Attempts answered from the memory, and attempts made and remembered.
+    // Attempts answered from the memory.
     std::uint64_t Recalled() const { return recalled_; }
-    std::uint64_t Remembered() const { return remembered_; }
 
     struct Memory;
 
@@ -65,7 +64,6 @@ private:
     std::unique_ptr<Memory> memory_;
     FruitlessCollapsesScope* outer_ = nullptr;
     std::uint64_t recalled_ = 0;
-    std::uint64_t remembered_ = 0;
 };
 
 // The outcome of the remembered attempt when it read exactly this input
