@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "mesh/CancellableLoop.h"
+#include "relief/repair/FruitlessCollapses.h"
 #include "relief/repair/Repair.h"
 #include "relief/validation/KnownCrossings.h"
 #include "text/Format.h"
@@ -120,6 +121,9 @@ ExportCheckResult RunExportCheck(mesh::TriangleMesh mesh, const ExportCheckInput
     // crossings; when nothing changed it in between, the second search is
     // answered from the first.
     const mesh::KnownCrossingsScope knownCrossings;
+    // A round's collapse attempts that did not help are not made again by
+    // the next round when they would read the very same input.
+    const mesh::FruitlessCollapsesScope fruitlessCollapses;
     ExportCheckResult result;
     const bool fixesOn = AnyFix(inputs.fixes);
     std::uint64_t previousCrossing = std::numeric_limits<std::uint64_t>::max();

@@ -8,7 +8,9 @@
 // self-intersection pass left fewer crossing triangles than the round before.
 // A round that begins with the very mesh the round before began with takes
 // that round's findings without running its steps again: the real steps
-// would find the same and leave the mesh as it stands.
+// would find the same and leave the mesh as it stands. Likewise a collapse
+// attempt of the fixes that did not help is answered in a later round, not
+// made again, when it would read the very same input.
 // The report holds the first round's cleanup and fix texts, one line per
 // read-back and the check function's text, every line ending in "\r\n".
 //

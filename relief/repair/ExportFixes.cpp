@@ -5,17 +5,20 @@
 // resolving stage keeps the best state it saw. What relaxing leaves is
 // collapsed by the quadric simplifier restricted to the region around it, on a
 // copy that is kept only when it helps and never with a crossing or fold the
-// mesh did not have before.
+// mesh did not have before; an attempt on the very input of one that did not
+// help is answered by its outcome (FruitlessCollapses.h).
 #include "relief/repair/ExportFixes.h"
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "mesh/Crumbs.h"
 #include "mesh/ParallelChunks.h"
 #include "mesh/simplify/SimplifyMesh.h"
 #include "mesh/SortUnique.h"
 #include "relief/repair/FixBuildingBlocks.h"
+#include "relief/repair/FruitlessCollapses.h"
 #include "relief/repair/NonManifoldEdges.h"
 #include "relief/repair/SimplifyWithoutDamage.h"
 #include "relief/validation/KnownCrossings.h"
@@ -338,18 +341,29 @@ void CollapseCrossings(TriangleMesh& mesh, std::vector<std::uint32_t>& crossings
         ThrowIfStopped(cancel);
         const std::vector<std::uint32_t> region = RegionTriangles(mesh, crossings, attempt);
         if (region.empty()) break;
-        const std::uint64_t k = region.size();
         // The bed (lowest z) is held: collapsing there would lift the part off it.
-        LocalCollapse c = CollapseRegion(mesh, region, std::max<std::uint64_t>(k / 2, 2), 2, edgeLength);
+        const CollapseInput input{mesh, region, std::max<std::uint64_t>(region.size() / 2, 2), 2, edgeLength};
         ++report.collapseAttempts;
-        if (c.copy.TriangleCount() >= mesh.TriangleCount()) continue;
+        if (const std::optional<CollapseOutcome> known = RecallFruitlessCollapse(input)) {
+            if (!known->fewerTriangles) continue;
+            if (known->crossingsAfter >= crossings.size()) break;
+        }
+        report.trianglesSimplified += mesh.TriangleCount();
+        LocalCollapse c = CollapseRegion(mesh, region, input.removeAtLeast, input.bedAxis, edgeLength);
+        if (c.copy.TriangleCount() >= mesh.TriangleCount()) {
+            RememberFruitlessCollapse(input, CollapseOutcome{});
+            continue;
+        }
         std::vector<std::uint8_t> mask(c.copy.TriangleCount(), 1);
         if (c.simplify.sourceTriangle.size() == mask.size()) {
             for (std::size_t t = 0; t < mask.size(); ++t) mask[t] = c.held[c.simplify.sourceTriangle[t]] ? 0 : 1;
         }
         ThrowIfStopped(cancel);
         std::vector<std::uint32_t> after = Crossings(c.copy, &mask, cancel);
-        if (after.size() >= crossings.size()) break;
+        if (after.size() >= crossings.size()) {
+            RememberFruitlessCollapse(input, CollapseOutcome{true, after.size()});
+            break;
+        }
         TakeCopy(mesh, c.copy);
         crossings = std::move(after);
     }
@@ -402,6 +416,9 @@ ExportFixReport FixMeshForExport(TriangleMesh& mesh, const ExportFixOptions& opt
     const auto started = std::chrono::steady_clock::now();
     ExportFixReport report;
     if (mesh.indices.size() < 3 || !IsValidMesh(mesh)) return report;
+    // A caller that runs the fixes again on what they left keeps its own.
+    std::optional<FruitlessCollapsesScope> fruitless;
+    if (!FruitlessCollapsesScope::OnThisThread()) fruitless.emplace();
 
     // Each stage takes up to a second on millions of triangles, so the stop
     // is asked between them as well as within the searches.

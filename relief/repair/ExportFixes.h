@@ -65,7 +65,12 @@ struct ExportFixReport {
     // The triangles the resolving rounds searched for crossings, all rounds
     // together: the work of their searches.
     std::uint64_t trianglesSearched = 0;
+    // Attempts answered by the outcome of one made before on the very same
+    // input count as made.
     std::int32_t collapseAttempts = 0;
+    // The triangles handed to the simplifier by the collapses that ran, all
+    // together: the work of their runs.
+    std::uint64_t trianglesSimplified = 0;
     std::uint64_t trianglesCollapsed = 0;
     std::uint64_t noAreaFound = 0;
     std::uint64_t noAreaLeft = 0;

@@ -9,9 +9,11 @@
 
 #include "document/ExportCheck.h"
 #include "mesh/SortUnique.h"
+#include "mesh/Weld.h"
 #include "relief/validation/KnownCrossings.h"
 #include "relief/validation/SelfIntersections.h"
 #include "tests/document/ExportCheckFakes.h"
+#include "testing/OverlappingSlivers.h"
 #include "testing/SliverParts.h"
 #include "tests/support/TestSupport.h"
 #include "text/Utf8.h"
@@ -267,6 +269,49 @@ TEST(ExportCheckWorker, ARoundBeginningWithTheMeshTheRoundBeforeBeganWithRepeats
         ASSERT_EQ(run.result.mesh.vertices.size(), full.mesh.vertices.size()) << around;
         for (std::size_t v = 0; v < full.mesh.vertices.size(); ++v) {
             EXPECT_EQ(run.result.mesh.vertices[v].position, full.mesh.vertices[v].position) << v;
+        }
+    }
+}
+
+// Rods crossing in pairs, which no bounded move parts: each round's
+// relaxing leaves the mesh as it began, so a round's collapse attempts meet
+// inputs an attempt before them already had, within the round (a region that
+// holds the whole part grows no further) and across rounds. Such an attempt
+// is answered, not made again: the rounds (three, then two at 4 times the
+// size) hand the simplifier under 4.25 times the part's triangles, where
+// making every attempt handed it about 3 times the part a round, and the last
+// round hands it nothing. The report and the mesh are those of the check as
+// the dialog runs it.
+TEST(ExportCheckWorker, ACollapseAttemptOnTheInputOfOneMadeBeforeIsNotMadeAgain) {
+    for (const std::uint32_t pairs : {62u, 248u}) {
+        const mesh::TriangleMesh rods = test::MakeCrossingRods(pairs);
+        const std::uint64_t triangles = rods.TriangleCount();
+        ExportCheckInputs inputs;
+        inputs.weldToleranceMillimetres = mesh::AutomaticWeldToleranceKeepingGaps(rods);
+        std::vector<std::uint64_t> simplified;
+        ExportCheckSteps counted;
+        counted.fixes = [&](mesh::TriangleMesh& m, const mesh::ExportFixOptions& options,
+                            const mesh::FixStageCallback& stage, std::uint64_t bodies) {
+            const mesh::ExportFixReport r = mesh::FixMeshForExport(m, options, stage, bodies);
+            simplified.push_back(r.trianglesSimplified);
+            return r;
+        };
+        const std::atomic<bool> stop{false};
+        const ExportCheckResult run = RunExportCheck(rods, inputs, {}, {}, stop, counted);
+        const ExportCheckResult plain = RunExportCheck(rods, inputs, {}, {}, stop);
+        ASSERT_GE(simplified.size(), 2u) << pairs;
+        ASSERT_GT(run.fixes.selfIntersectingLeft, triangles / 2) << pairs;
+        EXPECT_EQ(run.fixes.collapseAttempts, 3) << pairs;
+        std::uint64_t all = 0;
+        for (const std::uint64_t s : simplified) all += s;
+        EXPECT_LE(4 * all, 17 * triangles) << pairs;
+        EXPECT_GE(all, triangles) << pairs;
+        EXPECT_EQ(simplified.back(), 0u) << pairs;
+        EXPECT_EQ(Untimed(run.report), Untimed(plain.report)) << pairs;
+        EXPECT_EQ(run.mesh.indices, plain.mesh.indices) << pairs;
+        ASSERT_EQ(run.mesh.vertices.size(), plain.mesh.vertices.size()) << pairs;
+        for (std::size_t v = 0; v < run.mesh.vertices.size(); ++v) {
+            EXPECT_EQ(run.mesh.vertices[v].position, plain.mesh.vertices[v].position) << v;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "relief/repair/ExportFixes.h"
 
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -9,6 +10,7 @@
 #include "mesh/TestShapes.h"
 #include "mesh/Weld.h"
 #include "relief/repair/FixBuildingBlocks.h"
+#include "relief/repair/FruitlessCollapses.h"
 #include "relief/repair/NonManifoldEdges.h"
 #include "relief/validation/SelfIntersections.h"
 #include "testing/OverlappingSlivers.h"
@@ -351,6 +353,41 @@ TEST(ExportFixes, CrossingsTooManyToPartAreLeftWithTheirFigures) {
     EXPECT_FALSE(r.crossingsTooMany);
     EXPECT_GT(r.crossingPairsFound, 0u);
     EXPECT_GT(r.resolveRounds, 0);
+}
+
+// Rods crossing in pairs, fixed three times over as Save STL's rounds fix
+// them: the collapse attempt that did not help is made once. Within a call
+// the third attempt reads what the second read (the region already holds the
+// whole part) and is answered; the third call's relaxing leaves the mesh as
+// the second call's last attempt read it, so it simplifies nothing. The same
+// mesh with one coordinate a float step off is another input, and its
+// attempts are made. What each call leaves is what a fresh search finds.
+TEST(ExportFixes, ACollapseAttemptIsAnsweredOnlyOnTheVeryInputItWasMadeOn) {
+    const FruitlessCollapsesScope scope;
+    TriangleMesh rods = ridgeforge::test::MakeCrossingRods(62u);
+    const std::uint64_t triangles = rods.TriangleCount();
+    const ExportFixOptions options = Options(false, false, true, false);
+    const ExportFixReport first = FixMeshForExport(rods, options, {}, 0);
+    ASSERT_GT(first.trianglesCollapsed, 0u);
+    EXPECT_EQ(first.collapseAttempts, 3);
+    EXPECT_GT(first.trianglesSimplified, triangles);
+    EXPECT_LT(first.trianglesSimplified, 2 * triangles);
+    EXPECT_EQ(first.selfIntersectingLeft, DistinctCrossings(rods));
+    FixMeshForExport(rods, options, {}, 0);
+    TriangleMesh nudged = rods;
+    const std::uint64_t recalled = scope.Recalled();
+    const ExportFixReport third = FixMeshForExport(rods, options, {}, 0);
+    EXPECT_EQ(third.collapseAttempts, 3);
+    EXPECT_EQ(third.trianglesSimplified, 0u);
+    EXPECT_EQ(third.trianglesCollapsed, 0u);
+    EXPECT_EQ(scope.Recalled(), recalled + 3);
+    EXPECT_EQ(third.selfIntersectingLeft, DistinctCrossings(rods));
+    float& x = nudged.vertices[0].position.x;
+    x = std::nextafter(x, std::numeric_limits<float>::infinity());
+    const ExportFixReport other = FixMeshForExport(nudged, options, {}, 0);
+    EXPECT_EQ(other.collapseAttempts, 3);
+    EXPECT_GE(other.trianglesSimplified, nudged.TriangleCount());
+    EXPECT_EQ(other.selfIntersectingLeft, DistinctCrossings(nudged));
 }
 
 // A round of relaxing searches only the triangles whose corners it moved:
