@@ -12,11 +12,14 @@
 // that a loaded machine runs no faster split up, and a two-level parallel
 // sort of the same rows measured up to twice as slow. What follows it (each
 // row's sort or its distinct neighbours) runs in parallel blocks of rows.
+// Only the count of a large list's edges and pieces, whose rows nobody keeps,
+// is split: into ranges of vertices, each with rows of its own.
 #include "mesh/Connectivity.h"
 
 #include <algorithm>
 #include <atomic>
 #include <execution>
+#include <new>
 #include <numeric>
 
 #include "mesh/AskingChunks.h"
@@ -539,9 +542,18 @@ bool CountRanges(const TriangleCorners& corners, const StretchEnds& ends, const 
                  std::uint64_t& joins) {
     const std::size_t vertexCount = corners.VertexCount();
     std::vector<RangeCount> ranges(kCountRanges);
+    // A range's rows that do not fit in memory fail the count as the one
+    // table would, on the calling thread: an exception must not leave a
+    // parallel loop.
+    std::atomic<bool> outOfMemory{false};
     ForEachChunk(kCountRanges, 1, [&](std::size_t r, std::size_t) {
-        ranges[r] = CountRange(corners, ends, RangeStart(vertexCount, r), RangeStart(vertexCount, r + 1), joinRun);
+        try {
+            ranges[r] = CountRange(corners, ends, RangeStart(vertexCount, r), RangeStart(vertexCount, r + 1), joinRun);
+        } catch (const std::bad_alloc&) {
+            outOfMemory.store(true);
+        }
     });
+    if (outOfMemory.load()) throw std::bad_alloc();
     std::uint64_t sides = 0;
     for (const RangeCount& range : ranges) {
         AddCounts(counts, range.counts);
