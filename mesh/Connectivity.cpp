@@ -12,11 +12,14 @@
 // that a loaded machine runs no faster split up, and a two-level parallel
 // sort of the same rows measured up to twice as slow. What follows it (each
 // row's sort or its distinct neighbours) runs in parallel blocks of rows.
+// Only the count of a large list's edges and pieces, whose rows nobody keeps,
+// is split: into ranges of vertices, each with rows of its own.
 #include "mesh/Connectivity.h"
 
 #include <algorithm>
 #include <atomic>
 #include <execution>
+#include <new>
 #include <numeric>
 #include <utility>
 
@@ -384,11 +387,34 @@ EdgeCounts SortedEdgeStatistics(const TriangleMesh& mesh) {
     return counts;
 }
 
-// The counts of each block of rows summed in block order; joinRun(i, j) is
-// called on every run [i, j) of one edge's sides and returns how many pieces
-// it joined, summed into `joined`. Each block keeps its own sums: a count
-// shared by the threads, raised at nearly every edge of a welded part, had
-// them queue for its cache line.
+// Counts the edges of one row, a vertex's sides ordered by their larger
+// end, into `counts`; joinRun(first, last) is called on every run of one
+// edge's sides and returns how many pieces it joined.
+template <typename JoinRun>
+std::uint64_t CountRow(const EdgeSide* row, const EdgeSide* rowEnd, EdgeCounts& counts, const JoinRun& joinRun) {
+    std::uint64_t joined = 0;
+    for (const EdgeSide* i = row; i < rowEnd;) {
+        const EdgeSide* j = i + 1;
+        while (j < rowEnd && j->larger == i->larger) ++j;
+        CountEdge(counts, static_cast<std::size_t>(j - i));
+        joined += joinRun(i, j);
+        i = j;
+    }
+    return joined;
+}
+
+void AddCounts(EdgeCounts& sum, const EdgeCounts& counts) {
+    sum.edges += counts.edges;
+    sum.openBoundaryEdges += counts.openBoundaryEdges;
+    sum.manifoldEdges += counts.manifoldEdges;
+    sum.nonManifoldEdges += counts.nonManifoldEdges;
+}
+
+// The counts of each block of rows summed in block order; joinRun is called
+// on every run of one edge's sides (CountRow), its joins summed into
+// `joined`. Each block keeps its own sums: a count shared by the threads,
+// raised at nearly every edge of a welded part, had them queue for its
+// cache line.
 template <typename JoinRun>
 EdgeCounts CountRows(const VertexRows<EdgeSide>& rows, std::size_t vertexCount, const JoinRun& joinRun,
                      std::uint64_t* joined = nullptr, CancelContext* cancel = nullptr) {
@@ -402,27 +428,157 @@ EdgeCounts CountRows(const VertexRows<EdgeSide>& rows, std::size_t vertexCount, 
         vertexCount, rows.entries.size() < kParallelItems,
         [&](std::size_t first, std::size_t last) {
             Block& block = blocks[first / kBlockVertices];
+            const EdgeSide* const entries = rows.entries.data();
             for (std::size_t v = first; v < last; ++v) {
-                const std::uint32_t end = rows.offsets[v + 1];
-                for (std::uint32_t i = rows.offsets[v]; i < end;) {
-                    std::uint32_t j = i + 1;
-                    while (j < end && rows.entries[j].larger == rows.entries[i].larger) ++j;
-                    CountEdge(block.counts, j - i);
-                    block.joined += joinRun(i, j);
-                    i = j;
-                }
+                block.joined += CountRow(entries + rows.offsets[v], entries + rows.offsets[v + 1], block.counts, joinRun);
             }
         },
         cancel);
     EdgeCounts counts;
     for (const Block& block : blocks) {
-        counts.edges += block.counts.edges;
-        counts.openBoundaryEdges += block.counts.openBoundaryEdges;
-        counts.manifoldEdges += block.counts.manifoldEdges;
-        counts.nonManifoldEdges += block.counts.nonManifoldEdges;
+        AddCounts(counts, block.counts);
         if (joined != nullptr) *joined += block.joined;
     }
     return counts;
+}
+
+// From this many sides a list's edges and pieces are counted in ranges of
+// vertices on all threads, each range in rows of its own that one thread
+// fills, sorts and counts: the table of every side, filled on one thread,
+// took a contoured part of millions of triangles longer than the projection
+// it runs beside. A range reads only the stretches of triangles that hold a
+// side of its vertices, found in one pass first: in a list numbered as it
+// was made (a contour's, a part's file) that is a few stretches beside its
+// own, so the ranges together read the list about twice. The counts are
+// those of the one table: every edge's sides lie in its smaller end's row.
+constexpr std::size_t kRangedCountSides = std::size_t{1} << 20;
+constexpr std::size_t kCountStretch = std::size_t{1} << 16;  // triangles
+
+struct RangeCount {
+    EdgeCounts counts;
+    std::uint64_t joined = 0;
+    std::uint64_t sides = 0;
+};
+
+// The smallest and largest smaller end of the sides of each stretch of
+// kCountStretch triangles; a stretch with no side has low > high.
+struct StretchEnds {
+    std::vector<std::uint32_t> low, high;
+};
+
+// Calls take(smaller, side) on every side of triangles [first, last) with
+// both ends below the vertex count.
+template <typename CornersOf, typename Uses, typename Take>
+void VisitSides(const CornersOf& cornersOf, const Uses& uses, std::size_t first, std::size_t last,
+                std::size_t vertexCount, const Take& take) {
+    for (std::size_t t = first; t < last; ++t) {
+        if (!uses(t)) continue;
+        const std::uint32_t* c = cornersOf(t);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::uint32_t i = c[k], j = c[k == 2 ? 0 : k + 1];
+            if (std::max(i, j) < vertexCount) {
+                take(std::min(i, j), EdgeSide{std::max(i, j), static_cast<std::uint32_t>(3 * t + k)});
+            }
+        }
+    }
+}
+
+// The sides whose smaller end lies in [low, high), counted and joined.
+template <typename JoinRun>
+RangeCount CountRange(const TriangleCorners& corners, const StretchEnds& ends, std::uint32_t low,
+                      std::uint32_t high, const JoinRun& joinRun) {
+    const std::size_t triangles = corners.TriangleCount();
+    RangeCount range;
+    std::vector<std::uint32_t> offsets(std::size_t{high} - low + 1, 0);
+    std::vector<EdgeSide> entries;
+    corners.Visit([&](const auto& cornersOf, const auto& uses) {
+        const auto eachSide = [&](const auto& take) {
+            for (std::size_t s = 0; s < ends.low.size(); ++s) {
+                if (ends.high[s] < low || ends.low[s] >= high) continue;
+                VisitSides(cornersOf, uses, s * kCountStretch, std::min(triangles, (s + 1) * kCountStretch),
+                           corners.VertexCount(), [&](std::uint32_t smaller, const EdgeSide& side) {
+                               if (smaller >= low && smaller < high) take(smaller - low, side);
+                           });
+            }
+        };
+        eachSide([&](std::uint32_t row, const EdgeSide&) { ++offsets[row + 1]; });
+        for (std::size_t r = 1; r < offsets.size(); ++r) offsets[r] += offsets[r - 1];
+        entries.resize(offsets.back());
+        std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
+        eachSide([&](std::uint32_t row, const EdgeSide& side) { entries[next[row]++] = side; });
+    });
+    range.sides = entries.size();
+    for (std::size_t r = 0; r + 1 < offsets.size(); ++r) {
+        EdgeSide* const row = entries.data() + offsets[r];
+        EdgeSide* const rowEnd = entries.data() + offsets[r + 1];
+        std::sort(row, rowEnd, [](const EdgeSide& x, const EdgeSide& y) { return x.larger < y.larger; });
+        range.joined += CountRow(row, rowEnd, range.counts, joinRun);
+    }
+    return range;
+}
+
+// More ranges than threads, so that a thread the machine holds back leaves
+// less of the count waiting on it.
+constexpr std::size_t kCountRanges = 32;
+
+std::uint32_t RangeStart(std::size_t vertexCount, std::size_t r) {
+    return static_cast<std::uint32_t>(vertexCount * r / kCountRanges);
+}
+
+StretchEnds FindStretchEnds(const TriangleCorners& corners) {
+    const std::size_t triangles = corners.TriangleCount();
+    const std::size_t stretches = (triangles + kCountStretch - 1) / kCountStretch;
+    StretchEnds ends{std::vector<std::uint32_t>(stretches), std::vector<std::uint32_t>(stretches)};
+    corners.Visit([&](const auto& cornersOf, const auto& uses) {
+        ForEachChunk(triangles, kCountStretch, [&](std::size_t begin, std::size_t end) {
+            std::uint32_t low = kLeftOut, high = 0;
+            VisitSides(cornersOf, uses, begin, end, corners.VertexCount(), [&](std::uint32_t smaller, const EdgeSide&) {
+                low = std::min(low, smaller);
+                high = std::max(high, smaller);
+            });
+            ends.low[begin / kCountStretch] = low;
+            ends.high[begin / kCountStretch] = high;
+        });
+    });
+    return ends;
+}
+
+// How many stretches the ranges read together.
+std::size_t StretchReads(const StretchEnds& ends, std::size_t vertexCount) {
+    std::size_t reads = 0;
+    for (std::size_t r = 0; r < kCountRanges; ++r) {
+        const std::uint32_t low = RangeStart(vertexCount, r), high = RangeStart(vertexCount, r + 1);
+        for (std::size_t s = 0; s < ends.low.size(); ++s) reads += ends.high[s] >= low && ends.low[s] < high ? 1 : 0;
+    }
+    return reads;
+}
+
+// CountEdgesAndPieces's rows in ranges (above); false where a side names a
+// corner past the vertices.
+template <typename JoinRun>
+bool CountRanges(const TriangleCorners& corners, const StretchEnds& ends, const JoinRun& joinRun, EdgeCounts& counts,
+                 std::uint64_t& joins) {
+    const std::size_t vertexCount = corners.VertexCount();
+    std::vector<RangeCount> ranges(kCountRanges);
+    // A range's rows that do not fit in memory fail the count as the one
+    // table would, on the calling thread: an exception must not leave a
+    // parallel loop.
+    std::atomic<bool> outOfMemory{false};
+    ForEachChunk(kCountRanges, 1, [&](std::size_t r, std::size_t) {
+        try {
+            ranges[r] = CountRange(corners, ends, RangeStart(vertexCount, r), RangeStart(vertexCount, r + 1), joinRun);
+        } catch (const std::bad_alloc&) {
+            outOfMemory.store(true);
+        }
+    });
+    if (outOfMemory.load()) throw std::bad_alloc();
+    std::uint64_t sides = 0;
+    for (const RangeCount& range : ranges) {
+        AddCounts(counts, range.counts);
+        joins += range.joined;
+        sides += range.sides;
+    }
+    return sides == 3 * corners.TriangleCount();
 }
 
 }  // namespace
@@ -435,26 +591,39 @@ EdgeCounts EdgeStatistics(const TriangleMesh& mesh, CancelContext* cancel) {
     // the larger: a counting pass in place of a sort of every key.
     const VertexRows<EdgeSide> rows = BuildEdgeSides(TriangleCorners(mesh), cancel);
     if (rows.entries.size() != mesh.indices.size()) return SortedEdgeStatistics(mesh);
-    const auto noJoin = [](std::uint32_t, std::uint32_t) { return std::uint64_t{0}; };
+    const auto noJoin = [](const EdgeSide*, const EdgeSide*) { return std::uint64_t{0}; };
     return CountRows(rows, mesh.vertices.size(), noJoin, nullptr, cancel);
 }
 
 bool CountEdgesAndPieces(const TriangleCorners& corners, EdgesAndPieces& found) {
-    const VertexRows<EdgeSide> rows = BuildEdgeSides(corners);
-    if (rows.entries.size() != 3 * corners.TriangleCount()) return false;
+    const std::size_t triangles = corners.TriangleCount();
+    if (3 * triangles > kMaxMeshElements) return false;
     // The triangles of each edge's sides are joined as the rows are counted,
     // on every thread.
-    const SharedUnionFind sets(corners.TriangleCount());
-    const auto joinRun = [&](std::uint32_t i, std::uint32_t j) {
+    const SharedUnionFind sets(triangles);
+    const auto joinRun = [&sets](const EdgeSide* first, const EdgeSide* last) {
         std::uint64_t joined = 0;
-        for (std::uint32_t k = i + 1; k < j; ++k) {
-            joined += sets.Join(rows.entries[i].side / 3, rows.entries[k].side / 3) ? 1 : 0;
-        }
+        for (const EdgeSide* k = first + 1; k < last; ++k) joined += sets.Join(first->side / 3, k->side / 3) ? 1 : 0;
         return joined;
     };
     std::uint64_t joins = 0;
-    found.edges = CountRows(rows, corners.VertexCount(), joinRun, &joins);
-    found.edgePieces = corners.TriangleCount() - joins;
+    found.edges = {};
+    // A list whose triangles are scattered over its vertices (an editing
+    // copy after many splits) would have every range read most of it: it is
+    // counted in the one table. A stretch or so that every range reads (the
+    // last ring of a part closing on its first) leaves the ranges cheaper.
+    const StretchEnds ends = 3 * triangles >= kRangedCountSides ? FindStretchEnds(corners) : StretchEnds{};
+    const std::size_t reads = StretchReads(ends, corners.VertexCount());
+    found.stretchesRead = 0;
+    if (!ends.low.empty() && reads <= 2 * (ends.low.size() + kCountRanges)) {
+        if (!CountRanges(corners, ends, joinRun, found.edges, joins)) return false;
+        found.stretchesRead = reads;
+    } else {
+        const VertexRows<EdgeSide> rows = BuildEdgeSides(corners);
+        if (rows.entries.size() != 3 * triangles) return false;
+        found.edges = CountRows(rows, corners.VertexCount(), joinRun, &joins);
+    }
+    found.edgePieces = triangles - joins;
     return true;
 }
 

@@ -125,6 +125,10 @@ VertexRows<EdgeSide> BuildEdgeSides(const TriangleCorners& corners, CancelContex
 struct EdgesAndPieces {
     EdgeCounts edges;
     std::uint64_t edgePieces = 0;
+    // Stretches of 65,536 triangles read where a list of 1,048,576 sides or
+    // more is counted in ranges of vertices on all threads; 0 where it is
+    // counted in one table of its sides.
+    std::uint64_t stretchesRead = 0;
 };
 EdgesAndPieces CountEdgesAndPieces(const TriangleMesh& mesh);
 // The same of a bare index list whose every corner is below its vertex

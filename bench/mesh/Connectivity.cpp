@@ -1,11 +1,13 @@
-// Vertex rows, edge tables and sorted edge keys of tori from 100,000 to 3.2 million triangles,
-// in the torus's own order and with the triangles shuffled, as an editing
-// copy's triangles are after many splits.
+// Vertex rows, edge tables, sorted edge keys and the counts of edges and
+// pieces of tori from 100,000 to 3.2 million triangles, in the torus's own
+// order and with the triangles shuffled, as an editing copy's triangles are
+// after many splits.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
 
+#include "mesh/Connectivity.h"
 #include "mesh/EditableMesh.h"
 #include "mesh/simplify/PlanarRegions.h"
 #include "testing/Shapes.h"
@@ -68,5 +70,12 @@ void BM_SplitIntoBodies(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(SplitIntoBodies(mesh).vertexNeighbours.data());
 }
 BENCHMARK(BM_SplitIntoBodies)->Apply(Sizes);
+
+// The count a contoured result gets beside its projection.
+void BM_CountEdgesAndPieces(benchmark::State& state) {
+    const TriangleMesh mesh = Part(state);
+    for (auto _ : state) benchmark::DoNotOptimize(CountEdgesAndPieces(mesh).edgePieces);
+}
+BENCHMARK(BM_CountEdgesAndPieces)->Apply(Sizes);
 
 }  // namespace

@@ -263,12 +263,20 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     state.remeshedTriangles = cache.remeshedMesh.TriangleCount();
     // Counted once, for the size judged below and the relief's checks: by the
     // contour beside its projection, or else here, while the copy for the
-    // relief, a pass on one thread, runs beside it.
+    // relief, a pass on one thread, runs beside it. Where the contour
+    // counted, the result's size is measured beside the copy instead.
     std::future<KnownCounts> counting;
-    if (!state.remeshReport.cancelled && state.remeshReport.failure.empty() &&
-        !state.remeshReport.resultCounts.edgesKnown) {
-        counting = StartOrDefer([&remeshed = std::as_const(cache.remeshedMesh)] { return CountIndexEdges(remeshed); });
-        state.remeshedSidesCounted = cache.remeshedMesh.indices.size();
+    std::future<SurfaceFigures> measuring;
+    if (!state.remeshReport.cancelled && state.remeshReport.failure.empty()) {
+        const TriangleMesh& result = cache.remeshedMesh;
+        if (!state.remeshReport.resultCounts.edgesKnown) {
+            counting = StartOrDefer([&result] { return CountIndexEdges(result); });
+            state.remeshedSidesCounted = result.indices.size();
+        } else {
+            measuring = StartOrDefer([&result, &counts = std::as_const(state.remeshReport.resultCounts)] {
+                return MeasureSurfaceFigures(result, &counts);
+            });
+        }
     }
     cache.reliefInputMesh = cache.remeshedMesh;
     cache.reliefInputCounts = {};
@@ -280,7 +288,8 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     }
     cache.reliefInputCounts = counting.valid() ? counting.get() : state.remeshReport.resultCounts;
     SurfaceFigures part = MeasureSurfaceFigures(cache.sourceMesh, &cache.sourceCounts);
-    const SurfaceFigures remeshed = MeasureSurfaceFigures(cache.remeshedMesh, &cache.reliefInputCounts);
+    const SurfaceFigures remeshed =
+        measuring.valid() ? measuring.get() : MeasureSurfaceFigures(cache.remeshedMesh, &cache.reliefInputCounts);
     if (JudgeRemeshJoin(cache)) JoinFigures(part, MeasureJoinedFigures(cache.sourceMesh));
     state.remeshSize = JudgeRemeshSize(part, remeshed);
     // The contour makes the union of the part's bodies: a result that holds

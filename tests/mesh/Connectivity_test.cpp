@@ -362,5 +362,58 @@ TEST(EdgeStatistics, EdgesAndPiecesCountedTogether) {
     EXPECT_EQ(holed.edgePieces, 1u);
 }
 
+// A list of 1,048,576 sides or more (a contoured part of millions) is counted
+// in ranges of its vertices, each reading only the stretches of triangles
+// that hold its sides; a list whose triangles are scattered is counted in
+// the one table. Either way the counts are the list's.
+TEST(CountEdgesAndPieces, AListOfMillionsOfSidesIsCountedInRangesOfItsVertices) {
+    // 600 x 292 x 2 = 350,400 triangles, 1,051,200 sides: counted in ranges.
+    TriangleMesh part = test::MakeTorus(20.0f, 5.0f, 600, 292);
+    ASSERT_EQ(part.indices.size(), 1'051'200u);
+    // One triangle gone (3 open edges), one far from it listed twice (its 3
+    // edges used 3 times), and a loose triangle of its own corners at the
+    // end (3 open edges, a second piece).
+    part.indices.insert(part.indices.end(), part.indices.begin() + 3 * 1000, part.indices.begin() + 3 * 1001);
+    part.indices.erase(part.indices.begin() + 3 * 200'000, part.indices.begin() + 3 * 200'001);
+    const auto loose = static_cast<std::uint32_t>(part.vertices.size());
+    part.vertices.insert(part.vertices.end(), {{{100, 0, 0}, {}}, {{101, 0, 0}, {}}, {{100, 1, 0}, {}}});
+    part.indices.insert(part.indices.end(), {loose, loose + 1, loose + 2});
+    const std::uint64_t triangles = part.indices.size() / 3;
+    ASSERT_EQ(triangles, 350'401u);
+    const auto expectCounts = [](const EdgesAndPieces& found) {
+        EXPECT_EQ(found.edges.edges, 525'600u + 3u);
+        EXPECT_EQ(found.edges.openBoundaryEdges, 6u);
+        EXPECT_EQ(found.edges.nonManifoldEdges, 3u);
+        EXPECT_EQ(found.edges.manifoldEdges, 525'600u - 6u);
+        EXPECT_EQ(found.edgePieces, 2u);
+    };
+    const EdgesAndPieces ranged = CountEdgesAndPieces(part);
+    expectCounts(ranged);
+    // Six stretches of which each of the 32 ranges reads its own; the last
+    // (the torus's last ring closing on its first, and the loose triangle)
+    // is read by every range.
+    const std::uint64_t stretches = (triangles + 65'535) / 65'536;
+    EXPECT_GE(ranged.stretchesRead, stretches + 31);
+    EXPECT_LE(ranged.stretchesRead, 2 * (stretches + 32));
+
+    // The same triangles in a shuffled order: every stretch holds sides of
+    // every range, so the one table counts them.
+    TriangleMesh shuffled = part;
+    std::vector<std::array<std::uint32_t, 3>> order(triangles);
+    for (std::size_t t = 0; t < triangles; ++t) std::copy_n(&part.indices[3 * t], 3, order[t].begin());
+    std::shuffle(order.begin(), order.end(), std::mt19937(11));
+    for (std::size_t t = 0; t < triangles; ++t) std::copy_n(order[t].begin(), 3, &shuffled.indices[3 * t]);
+    const EdgesAndPieces table = CountEdgesAndPieces(shuffled);
+    expectCounts(table);
+    EXPECT_EQ(table.stretchesRead, 0u);
+
+    // Just under the size (600 x 291 x 2 = 349,200 triangles, 1,047,600
+    // sides): the one table.
+    const EdgesAndPieces under = CountEdgesAndPieces(test::MakeTorus(20.0f, 5.0f, 600, 291));
+    EXPECT_EQ(under.edges.manifoldEdges, 523'800u);
+    EXPECT_EQ(under.edgePieces, 1u);
+    EXPECT_EQ(under.stretchesRead, 0u);
+}
+
 }  // namespace
 }  // namespace ridgeforge::mesh
