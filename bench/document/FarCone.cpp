@@ -25,6 +25,7 @@
 #include "relief/validation/ExactPredicates.h"
 #include "relief/validation/SelfIntersections.h"
 #include "testing/SliverParts.h"
+#include "testing/StressParts.h"
 
 namespace {
 
@@ -125,6 +126,27 @@ void BM_SaveCheckFarCone(benchmark::State& state) {
     state.counters["passed"] = host.check.checksPassed ? 1 : 0;
     state.counters["crossingFound"] = static_cast<double>(host.check.fixes.selfIntersectingFound);
 }
+
+// A sphere of the cone's triangle count at the origin, through the same
+// road: the measure the far cone is held to.
+void BM_SaveCheckSphere(benchmark::State& state) {
+    const CString path = Utf8ToCString(
+        bench::PartFileOnce("ridgeforge_far_cone_sphere.stl", [] {
+            return mesh::EncodeBinaryStl(test::MakeRingSphereOf(kConeTriangles, 12.5f), "bench");
+        }).string());
+    CheckingHost host;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CRidgeforgeDoc doc(&host);
+        if (!doc.ImportPart(path)) state.SkipWithError("the part did not open");
+        state.counters["triangles"] = static_cast<double>(doc.partAsLoaded.TriangleCount());
+        state.ResumeTiming();
+        CRidgeforgeDoc::ExportPlan plan;
+        doc.PrepareExport(plan);
+    }
+    state.counters["check_s"] = host.checkSeconds;
+}
+BENCHMARK(BM_SaveCheckSphere)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
 
 void Variants(benchmark::internal::Benchmark* b) {
     b->ArgNames({"placement", "split"});

@@ -20,6 +20,7 @@
 #include <numeric>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "mesh/ParallelChunks.h"
 #include "mesh/ScratchAllocator.h"
@@ -481,18 +482,59 @@ bool AnyDirectionBox(const Vec3d (&u)[3], Box& box) {
     return SphericalTriangleBox(u, box) || FlatSphericalTriangleBox(u, box);
 }
 
+// The unit ends of a member's arc of directions about the hub.
+using ArcEnds = std::array<Vec3d, 2>;
+
+// Whether the great-circle arc between the unit ends may enter the
+// spherical triangle of unit u (the directions of the positive sums of its
+// corners), false only where a plane through the centre parts the two: the
+// arc's own plane with every corner beyond it on one side, or a side's plane
+// with both ends beyond it on the side away from the third corner. The
+// planes are taken only where they are well set (their normal far longer
+// than its rounding, the third corner clearly off a side), and the parting
+// must clear the same slack the boxes keep. A triangle's plane through the
+// hub touches its fan's arcs along a single direction where the fan's sides
+// are tangent to it (a cone's side seen from a copy of its apex a float
+// step away): the boxes of such a band hold many arcs all along it, which
+// these planes part from it.
+bool ArcMayEnter(const ArcEnds& arc, const Vec3d (&u)[3]) {
+    constexpr double kWellSet = 1e-6;
+    const auto beyond = [](const Vec3d& normal, const Vec3d& p) { return Dot(normal, p) < -kArcSlack; };
+    const Vec3d n = Cross(arc[0], arc[1]);
+    const double ln = Length(n);
+    if (ln > kWellSet && std::isfinite(ln)) {
+        const Vec3d unit = n * (1.0 / ln);
+        if ((beyond(unit, u[0]) && beyond(unit, u[1]) && beyond(unit, u[2])) ||
+            (beyond(unit * -1.0, u[0]) && beyond(unit * -1.0, u[1]) && beyond(unit * -1.0, u[2])))
+            return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const Vec3d side = Cross(u[k], u[(k + 1) % 3]);
+        const double ls = Length(side);
+        if (!(ls > kWellSet) || !std::isfinite(ls)) continue;
+        Vec3d inward = side * (1.0 / ls);
+        const double third = Dot(inward, u[(k + 2) % 3]);
+        if (std::fabs(third) <= kArcSlack) continue;
+        if (third < 0.0) inward = inward * -1.0;
+        if (beyond(inward, arc[0]) && beyond(inward, arc[1])) return false;
+    }
+    return true;
+}
+
 // The arcs of a fan's tree (the world box `world` ruling out as well) whose
 // boxes meet the directions u of a triangle off the hub, whose box is
-// `box`. A triangle that passes within a float step of the hub (one fanned
+// `box`, and that may enter those directions (ArcMayEnter, `ends` each
+// arc's). A triangle that passes within a float step of the hub (one fanned
 // from a copy of it a step away) gives a long thin band of directions that
 // sweeps from the copy's direction round to its far corners: its box holds
 // a large part of the fan, of which the band meets a few. Such a band is
 // cut in two across its longest side while its box catches more than a few
 // arcs; the two halves hold all its directions (each ends on the side's
 // middle, which lies on the side's arc). At most 128 pieces, each piece's
-// arcs kept once.
-void ArcsAlongDirections(const BoxTree& tree, const Vec3d (&u)[3], const Box& box, const Box& world,
-                         ScratchVector<std::uint32_t>& arcs, std::uint64_t& compared) {
+// arcs kept once. Each arc a piece's box catches is compared with it.
+void ArcsAlongDirections(const BoxTree& tree, const ScratchVector<ArcEnds>& ends, const Vec3d (&u)[3],
+                         const Box& box, const Box& world, ScratchVector<std::uint32_t>& arcs,
+                         std::uint64_t& compared) {
     constexpr std::size_t kFewArcs = 8;
     constexpr std::size_t kMostPieces = 128;
     struct Piece {
@@ -509,7 +551,8 @@ void ArcsAlongDirections(const BoxTree& tree, const Vec3d (&u)[3], const Box& bo
         tree.Query(
             &piece.box, &world,
             [&](std::uint32_t i) {
-                caught.push_back(i);
+                ++compared;
+                if (ArcMayEnter(ends[i], piece.u)) caught.push_back(i);
                 return true;
             },
             compared);
@@ -702,14 +745,18 @@ private:
     // its corners, a corner on the hub, or the far corners on opposite
     // sides of it), so that it must be paired with every other.
     bool ArcBox(std::uint32_t position, Box& box) const {
+        ArcEnds ends;
+        return ArcBox(position, box, ends);
+    }
+    bool ArcBox(std::uint32_t position, Box& box, ArcEnds& ends) const {
         Vec3d toA, toB;
         if (!FromHub(position, toA, toB)) return false;
         const double la = Length(toA), lb = Length(toB);
         if (!(la > 0.0) || !(lb > 0.0) || !std::isfinite(la) || !std::isfinite(lb)) return false;
-        const Vec3d ua = toA * (1.0 / la), ub = toB * (1.0 / lb);
+        ends = {toA * (1.0 / la), toB * (1.0 / lb)};
         // Opposite directions span no single arc.
-        if (!(Length(ua + ub) > 1e-6)) return false;
-        box = GreatArcBox(ua, ub);
+        if (!(Length(ends[0] + ends[1]) > 1e-6)) return false;
+        box = GreatArcBox(ends[0], ends[1]);
         return true;
     }
 
@@ -1004,6 +1051,56 @@ private:
         return {ToDouble(r.boxMin), ToDouble(r.boxMax)};
     }
 
+    // The arcs of a fan's one tree by the corners of their members: pairs
+    // of (vertex, arc), sorted; `hub` holds the hub's vertex (none when the
+    // members' hubs differ).
+    struct FanCorners {
+        ScratchVector<std::pair<std::uint32_t, std::uint32_t>> byVertex;
+        ScratchVector<std::uint32_t> hub;
+
+        // visit(arc) once for each arc whose members have a corner of
+        // triangle t; false from visit stops and is returned. Adds the arcs
+        // looked at to `compared`.
+        template <typename Visit>
+        bool ForEachAt(const TriangleMesh& mesh, std::uint32_t t, std::uint64_t& compared, const Visit& visit) const {
+            ScratchVector<std::uint32_t> arcs;
+            for (int k = 0; k < 3; ++k) {
+                const std::uint32_t v = mesh.indices[3 * std::size_t{t} + k];
+                auto at = std::lower_bound(byVertex.begin(), byVertex.end(), std::pair<std::uint32_t, std::uint32_t>{v, 0});
+                for (; at != byVertex.end() && at->first == v; ++at) arcs.push_back(at->second);
+            }
+            compared += arcs.size();
+            std::sort(arcs.begin(), arcs.end());
+            arcs.erase(std::unique(arcs.begin(), arcs.end()), arcs.end());
+            for (const std::uint32_t i : arcs) {
+                if (!visit(i)) return false;
+            }
+            return true;
+        }
+    };
+
+    // The corners of the members of each arc of a fan's tree (`arcClass`:
+    // each arc's class; `classStart`: where each class starts in `members`).
+    FanCorners CornersOf(const ScratchVector<std::size_t>& arcClass, const ScratchVector<std::size_t>& classStart,
+                         const std::uint32_t* members) const {
+        FanCorners fan;
+        for (std::uint32_t i = 0; i < arcClass.size(); ++i) {
+            const std::uint32_t first = members[classStart[arcClass[i]]];
+            if (i == 0) fan.hub.push_back(hub_[first]);
+            if (hub_[first] != fan.hub[0]) return FanCorners{};
+            for (const std::uint32_t v : corners_[first]) {
+                if (v != fan.hub[0]) fan.byVertex.emplace_back(v, i);
+            }
+        }
+        std::sort(fan.byVertex.begin(), fan.byVertex.end());
+        return fan;
+    }
+
+    bool HasCorner(std::uint32_t position, std::uint32_t vertex) const {
+        const auto& c = corners_[position];
+        return std::find(c.begin(), c.end(), vertex) != c.end();
+    }
+
     // A large group (positions `members`, in corner-set order) against every
     // triangle of another group that is small or comes later: a triangle
     // meets a member beyond the hub only where the member's arc of
@@ -1031,13 +1128,17 @@ private:
         ScratchVector<std::size_t> everywhere;
         std::vector<ScratchVector<std::size_t>> treeClass(sheets);
         std::vector<ScratchVector<Box>> treeBoxes(sheets), worldBoxes(sheets);
+        ScratchVector<ArcEnds> treeEnds;  // of the arcs in space, when not flat
         for (std::size_t c = 0; c < classes; ++c) {
             Box box;
+            ArcEnds ends;
             const std::size_t k = classStart[c];
             const std::size_t sheet = flat ? planeOf[k] : 0;
-            if (!(flat ? sheet != kOffPlanes && ArcInPlane(planes[sheet], members[k], box) : ArcBox(members[k], box))) {
+            if (!(flat ? sheet != kOffPlanes && ArcInPlane(planes[sheet], members[k], box)
+                       : ArcBox(members[k], box, ends))) {
                 everywhere.push_back(c);
             } else {
+                if (!flat) treeEnds.push_back(ends);
                 treeBoxes[sheet].push_back(box);
                 // Every member of a class has the same corners and box.
                 worldBoxes[sheet].push_back(WorldBox(members[k]));
@@ -1050,6 +1151,13 @@ private:
             for (std::size_t sheet = begin; sheet < end; ++sheet)
                 trees[sheet].emplace(treeBoxes[sheet], &worldBoxes[sheet]);
         });
+        // A fan all in one plane across an axis meets a triangle in that
+        // plane only through a corner they share: such a triangle looks up
+        // the arcs of the members at its corners, where one passing within
+        // a float step of the hub (fanned from a copy of it) would catch in
+        // the tree the arcs of the whole turn it sweeps about the hub.
+        const FanCorners fanCorners =
+            group.across >= 0 ? CornersOf(treeClass[0], classStart, members) : FanCorners{};
         // The other triangles are independent of each other: they go in
         // parallel chunks, each with its own list of what it found.
         const ScratchVector<std::uint32_t> near = Around(members, count);
@@ -1087,11 +1195,21 @@ private:
                     const SlabPart part = DirectionsInSlab(planes[sheet], records_[triangles_[q]], seen);
                     if (part == SlabPart::kNone) return true;
                     directed = part == SlabPart::kDirections;
+                    if (group.across >= 0 && !fanCorners.hub.empty() && !HasCorner(q, fanCorners.hub[0])) {
+                        if (inPlane < 0) inPlane = InPlane(group, records_[triangles_[q]]) ? 1 : 0;
+                        if (inPlane == 1) {
+                            return fanCorners.ForEachAt(mesh_, triangles_[q], compared, [&](std::uint32_t i) {
+                                if (directed && !Overlap(treeBoxes[sheet][i], seen)) return true;
+                                if (!Overlap(worldBoxes[sheet][i], world)) return true;
+                                return pairClass(treeClass[sheet][i], q);
+                            });
+                        }
+                    }
                 } else {
                     Vec3d u[3];
                     if (DirectionBox(hub, q, u, seen)) {
                         ScratchVector<std::uint32_t> arcs;
-                        ArcsAlongDirections(*trees[sheet], u, seen, world, arcs, compared);
+                        ArcsAlongDirections(*trees[sheet], treeEnds, u, seen, world, arcs, compared);
                         for (const std::uint32_t i : arcs) {
                             if (!pairClass(treeClass[sheet][i], q)) return false;
                         }

@@ -167,3 +167,25 @@ TEST(CrowdedBucket, NestedSheetsHandOnOnlyNeighboursInTheStack) {
         }
     }
 }
+
+// The stepped far cone (a fan cone 100 m out whose corners stand in copies a
+// float step apart) as one cell, at 1,000 and 4,000 triangles. Seen from one
+// copy of the apex, each side triangle fanned from another copy spans a thin
+// band of directions along its plane, and that plane is tangent to the cone:
+// the band runs beside the ring of the fan's arcs for a long way, its boxes
+// holding many arcs it never enters. The base's triangles fanned from one
+// copy of the centre sweep, seen from another a float step away, nearly a
+// half turn in the base's plane. Under 120 boxes compared a triangle at both
+// sizes and under ten times as many at four times the triangles (cutting the
+// bands by their boxes alone, and looking up every base triangle's half
+// turn, compared 110 and 382 a triangle, 14 times as many), under 10 pairs
+// handed on a triangle.
+TEST(CrowdedBucket, ABandTangentToAFansRingComparesOnlyTheArcsItMayEnter) {
+    const TriangleMesh small = ridgeforge::test::sliver::SteppedFarCone(494);
+    const TriangleMesh large = ridgeforge::test::sliver::SteppedFarCone(1994);
+    const CellWork smallWork = SearchAsOneCell(small), largeWork = SearchAsOneCell(large);
+    EXPECT_LT(static_cast<double>(smallWork.compared), 120.0 * static_cast<double>(small.TriangleCount()));
+    EXPECT_LT(static_cast<double>(largeWork.compared), 120.0 * static_cast<double>(large.TriangleCount()));
+    EXPECT_LT(static_cast<double>(largeWork.compared), 10.0 * static_cast<double>(smallWork.compared));
+    EXPECT_LT(static_cast<double>(largeWork.handed), 10.0 * static_cast<double>(large.TriangleCount()));
+}
