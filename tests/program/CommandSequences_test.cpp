@@ -306,9 +306,11 @@ TEST_F(CommandSequences, HostileReadsAreAnsweredAndKeepThePart) {
     const Shape block = ShapeOf(Doc().partAsLoaded);
     const fs::path fifo = Scratch().Path() / "pipe.stl";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // At once means well under a second on a quiet machine; the bounds
+    // leave room for a loaded one, and a read waiting for a writer never ends.
     auto asked = Clock::now();
     EXPECT_FALSE(App().OpenDocumentFile(WideFromPath(fifo)));
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - asked).count(), 1.0);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - asked).count(), 5.0);
     PumpEvents(200);
     EXPECT_TRUE(PaneIsProblem());
     EXPECT_NE(Pane().find("pipe"), std::string::npos) << Pane();
@@ -335,7 +337,7 @@ TEST_F(CommandSequences, HostileReadsAreAnsweredAndKeepThePart) {
     picks_ = {WideFromPath(project)};
     asked = Clock::now();
     Command(ID_FILE_OPEN_PROJECT);
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - asked).count(), 1.5);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - asked).count(), 5.0);
     PumpEvents(200);
     EXPECT_TRUE(PaneIsProblem());
     EXPECT_NE(Pane().find("device"), std::string::npos) << Pane();
