@@ -131,7 +131,7 @@ bool CRidgeforgeDoc::ExportStl(const CString& path, bool ascii, const ExportPlan
         return true;
     }
     const CString error = Utf8ToCString(written.error);
-    Log(L"Export failed: " + error, LogKind::Error);
+    Log(L"Export failed: " + NameInText(path) + L": " + error, LogKind::Error);
     ShowInformation(L"This file could not be saved.\n" + error, InfoKind::Problem);
     return false;
 }

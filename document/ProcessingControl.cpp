@@ -377,31 +377,44 @@ void CRidgeforgeDoc::ProcessNow() {
 }
 
 void CRidgeforgeDoc::ProcessPendingWork() {
-    ProcessNow();
-    if (!CanProcess()) return;
-    Process();
-    if (!pipeline.IsRunning()) {
-        PollPipeline();
-        return;
-    }
-    // The run has its own worker; this job only waits for it. The pipeline
-    // is touched on this thread alone: the tick passes a stop on.
+    // The run has its own worker; the job only waits for it. The pipeline is
+    // touched on this thread alone: the tick passes a stop on. True when
+    // Escape stopped it.
     std::string shownProgress;
-    RunWithProgress(
-        [this](const std::atomic<bool>&) {
-            while (!pipeline.WorkerFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        },
-        [this, &shownProgress](const std::atomic<bool>& stop) {
-            if (stop.load()) pipeline.RequestStop();
-            const std::string progress = pipeline.GetStatus().progressText;
-            if (progress == shownProgress) return;
-            shownProgress = progress;
-            ShowInformation(L"Processing before saving: " + Utf8ToCString(progress) +
-                                L"\nEscape stops it; the part as shown is then saved.",
-                            InfoKind::Good);
-        });
+    bool waited = false;
+    const auto waitForTheRun = [this, &shownProgress, &waited] {
+        bool stopped = false;
+        while (pipeline.IsRunning() && !stopped) {
+            waited = true;
+            stopped = RunWithProgress(
+                [this](const std::atomic<bool>&) {
+                    while (!pipeline.WorkerFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                },
+                [this, &shownProgress](const std::atomic<bool>& stop) {
+                    if (stop.load()) pipeline.RequestStop();
+                    const std::string progress = pipeline.GetStatus().progressText;
+                    if (progress == shownProgress) return;
+                    shownProgress = progress;
+                    ShowInformation(L"Processing before saving: " + Utf8ToCString(progress) +
+                                        L"\nEscape stops it; the part as shown is then saved.",
+                                    InfoKind::Good);
+                });
+            // Takes the result in, and starts a run queued behind it.
+            PollPipeline();
+        }
+        return stopped;
+    };
+    // A run still going, or one that was stopped, is run to its end under
+    // the progress, where Escape stops it: finishing a stopped run in one
+    // wait held the window for the whole run with no way to stop it.
+    const bool stopped = waitForTheRun();
+    if (!stopped && !pipeline.GetStatus().stopped) ProcessNow();
+    if (!stopped && CanProcess()) {
+        Process();
+        waitForTheRun();
+    }
     // The progress line goes with the run; a refusal shows its own words.
-    ClearInformationPane();
+    if (waited) ClearInformationPane();
     PollPipeline();
 }
 

@@ -24,7 +24,9 @@
 // an earlier save is kept. Another project may name it (a Save As without a
 // change does), and so may the user's own files; a stale part costs disk
 // space, a deleted one costs work. Leftovers of saves that were killed are
-// passed over like any other file, so they never block a save.
+// passed over like any other file, so they never block a save. A claimed
+// name is written only as the file the claim made there: a link someone puts
+// in its place before the write is refused, not followed, and kept.
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -104,8 +106,16 @@ fs::path WriteBeside(const fs::path& project, const char* word, const char* exte
                      std::string& reason) {
     const fs::path chosen = ClaimBesideFile(project, word, extension, reason);
     if (chosen.empty()) return {};
+    const std::optional<platform::FileStamp> claimed = platform::StampOfFile(chosen);
     if (write(chosen, reason)) return chosen;
-    platform::RemoveFile(chosen);  // the empty file that claimed the name
+    // The empty file that claimed the name goes; whatever took its place
+    // (a link put in by someone else) is not this save's to delete.
+    std::error_code error;
+    const std::optional<platform::FileStamp> now = platform::StampOfFile(chosen);
+    if (!fs::is_symlink(fs::symlink_status(chosen, error)) && claimed && now && now->device == claimed->device &&
+        now->inode == claimed->inode) {
+        platform::RemoveFile(chosen);
+    }
     return {};
 }
 
@@ -234,7 +244,7 @@ bool CRidgeforgeDoc::SaveProjectFiles(const CString& path) {
             if (!written.empty()) platform::RemoveFile(written);
         }
         const CString why = Utf8ToCString(error);
-        Log(L"Project not saved: " + why, LogKind::Error);
+        Log(L"Project not saved: " + NameInText(path) + L": " + why, LogKind::Error);
         ShowInformation(L"The project could not be saved.\n" + why, InfoKind::Problem);
         return false;
     }
@@ -298,6 +308,7 @@ bool CRidgeforgeDoc::SavePartBeside(const fs::path& project, ProjectFileData& re
             mesh::StlExportOptions options;
             options.format = mesh::StlEncoding::Binary;
             options.header = document_internal::kBesideProjectHeader;
+            options.linkAtTarget = platform::LinkAtTarget::Refuse;
             const mesh::StlExportResult result = mesh::ExportStl(file, partAsLoaded, options);
             if (!result.ok) why = result.error;
             return result.ok;
@@ -306,11 +317,14 @@ bool CRidgeforgeDoc::SavePartBeside(const fs::path& project, ProjectFileData& re
     if (written.empty()) {
         const CString why = Utf8ToCString(reason);
         if (fileChange.empty()) {
-            Log(L"Project not saved: the changed part could not be written beside it: " + why, LogKind::Error);
+            Log(L"Project not saved: " + NameInText(WideFromPath(project)) +
+                    L": the changed part could not be written beside it: " + why,
+                LogKind::Error);
             ShowInformation(L"The project could not be saved: the changed part could not be written beside it.\n" + why,
                             InfoKind::Problem);
         } else {
-            Log(L"Project not saved: the part's file " + NameInText(partName) + L" " + fileChange +
+            Log(L"Project not saved: " + NameInText(WideFromPath(project)) + L": the part's file " +
+                    NameInText(partName) + L" " + fileChange +
                     L", and the part could not be written beside the project: " + why,
                 LogKind::Error);
             ShowInformation(L"The project could not be saved: the part's file " + fileChange +
@@ -335,12 +349,13 @@ bool CRidgeforgeDoc::SaveTextureBeside(const fs::path& project, ProjectFileData&
         project, " texture", ".png",
         [this](const fs::path& file, std::string& why) {
             return mesh::SaveHeightsAsPng(file, texture.sourceWidth, texture.sourceHeight,
-                                          texture.sourcePixels.Values(), why);
+                                          texture.sourcePixels.Values(), why, platform::LinkAtTarget::Refuse);
         },
         reason);
     if (written.empty()) {
         const CString why = Utf8ToCString(reason);
-        Log(L"Project not saved: the texture image's file " + NameInText(textureImagePath) + L" " + fileChange +
+        Log(L"Project not saved: " + NameInText(WideFromPath(project)) + L": the texture image's file " +
+                NameInText(textureImagePath) + L" " + fileChange +
                 L", and the image could not be written beside the project: " + why,
             LogKind::Error);
         ShowInformation(L"The project could not be saved: the texture image's file " + fileChange +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mesh/TriangleMesh.h"
+#include "platform/SafeWrite.h"
 
 namespace ridgeforge::mesh {
 
@@ -21,6 +22,9 @@ struct StlExportOptions {
     // Binary: the 80-byte header text; ASCII: the solid's name.
     std::string header;
     bool verifyByReimport = true;
+    // A name the caller claimed by creating the file itself is never
+    // written through a link found there.
+    platform::LinkAtTarget linkAtTarget = platform::LinkAtTarget::Follow;
 };
 
 struct StlRoundTripCheck {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <functional>
 #include <cstdio>
 #include <mutex>
 #include <random>
@@ -27,6 +28,7 @@ constexpr int kTemporaryNameTries = 16;
 constexpr std::size_t kNumberSuffixBytes = 14;  // ".%08x.part"
 constexpr std::size_t kHashBytes = 9;           // "~%08x"
 constexpr const char* kReadOnlyReason = "the file is read-only";
+constexpr const char* kLinkPutInReason = "a link was put in place of the file this save had made there";
 
 // Test hooks: a byte limit per write (none when negative) and planned numbers.
 std::atomic<std::int64_t> failAfterBytes{-1};
@@ -34,6 +36,17 @@ std::atomic<int> failErrorNumber{ENOSPC};
 std::atomic<int> failRenameError{0};
 std::mutex plannedMutex;
 std::vector<std::uint32_t> plannedNumbers;
+std::mutex beforeMutex;
+std::function<void(const std::filesystem::path&)> beforeWrite;
+
+void RunHookBefore(const std::filesystem::path& target) {
+    std::function<void(const std::filesystem::path&)> action;
+    {
+        const std::lock_guard lock(beforeMutex);
+        action = beforeWrite;
+    }
+    if (action) action(target);
+}
 
 std::uint32_t NextNumber(std::random_device& random) {
     {
@@ -127,13 +140,20 @@ struct ExistingTarget {
 };
 
 // Refuses a target that is no regular file or that may not be written.
-bool ExamineTarget(const std::filesystem::path& target, ExistingTarget& existing, std::string& reason) {
-    if (::stat(target.c_str(), &existing.info) != 0) {
+bool ExamineTarget(const std::filesystem::path& target, LinkAtTarget links, ExistingTarget& existing,
+                   std::string& reason) {
+    const int examined = links == LinkAtTarget::Follow ? ::stat(target.c_str(), &existing.info)
+                                                       : ::lstat(target.c_str(), &existing.info);
+    if (examined != 0) {
         if (errno == ENOENT) return true;
         reason = SystemErrorText(errno);
         return false;
     }
     existing.exists = true;
+    if (S_ISLNK(existing.info.st_mode)) {
+        reason = kLinkPutInReason;
+        return false;
+    }
     if (S_ISDIR(existing.info.st_mode)) {
         reason = SystemErrorText(EISDIR);
         return false;
@@ -276,12 +296,13 @@ std::string TemporaryNameStem(const std::string& fileName, std::size_t nameMax) 
 }
 
 SafeWriteResult WriteFileSafely(const std::filesystem::path& target, const void* data, std::size_t size,
-                                const SafeWriteCheck& check) {
+                                const SafeWriteCheck& check, LinkAtTarget links) {
     IgnoreFileSizeSignal();
-    const std::filesystem::path file = FollowLinks(target);
+    RunHookBefore(target);
+    const std::filesystem::path file = links == LinkAtTarget::Follow ? FollowLinks(target) : target;
     std::string reason;
     ExistingTarget existing;
-    if (!ExamineTarget(file, existing, reason)) return Failure(SafeWriteStep::Create, reason);
+    if (!ExamineTarget(file, links, existing, reason)) return Failure(SafeWriteStep::Create, reason);
 
     const std::filesystem::path folder = file.parent_path();
     const std::string stem = TemporaryNameStem(file.filename().string(), NameMaxOf(folder));
@@ -330,7 +351,13 @@ void UseTemporaryNumbers(std::vector<std::uint32_t> numbers) {
 
 void FailSafeWriteRenames(int errorNumber) { failRenameError = errorNumber; }
 
+void RunBeforeSafeWrites(std::function<void(const std::filesystem::path& target)> action) {
+    const std::lock_guard lock(beforeMutex);
+    beforeWrite = std::move(action);
+}
+
 void ClearSafeWriteHooks() {
+    RunBeforeSafeWrites({});
     failAfterBytes = -1;
     failRenameError = 0;
     failErrorNumber = ENOSPC;

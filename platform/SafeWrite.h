@@ -5,7 +5,8 @@
 // and never through a link, locked while it lives, written, synced and
 // closed; an optional check reads it; then it is renamed over the target and
 // the folder is synced. A target that is a link keeps the link: the file it
-// points at is replaced, and the temporary lies beside that file. The new
+// points at is replaced, and the temporary lies beside that file (unless the
+// caller made the file at that name itself: see `LinkAtTarget`). The new
 // file gets the old one's permission bits; a read-only target is refused.
 // Every failure deletes the temporary file and names the system's reason,
 // a file larger than the process may write ("File too large") among them.
@@ -38,12 +39,24 @@ struct SafeWriteResult {
     std::string reason;
 };
 
+// What a save does with a link at the target's name.
+enum class LinkAtTarget {
+    // The file the link points at is replaced: a name the user chose, whose
+    // link is the user's own.
+    Follow,
+    // Refused, and never followed: a name the save claimed by creating the
+    // file there itself, so a link found there was put in by someone else
+    // after the claim. A link put in later still is replaced by the rename,
+    // which never writes through one.
+    Refuse,
+};
+
 // Reads the complete temporary file before it replaces the target; false
 // (with a reason) keeps the old file.
 using SafeWriteCheck = std::function<bool(const std::filesystem::path& temporary, std::string& reason)>;
 
 SafeWriteResult WriteFileSafely(const std::filesystem::path& target, const void* data, std::size_t size,
-                                const SafeWriteCheck& check = {});
+                                const SafeWriteCheck& check = {}, LinkAtTarget links = LinkAtTarget::Follow);
 
 // The message with the reason put in: "Saving failed." and "Disk full" give
 // "Saving failed: Disk full.", a message without a final period gets ": reason".
@@ -69,6 +82,9 @@ void UseTemporaryNumbers(std::vector<std::uint32_t> numbers);
 // Each safe write's last step, the rename over the target, fails with
 // `errorNumber` (0: renames work again).
 void FailSafeWriteRenames(int errorNumber);
+// Runs `action` with the target's name as each safe write begins, before
+// the target is looked at (empty: nothing runs).
+void RunBeforeSafeWrites(std::function<void(const std::filesystem::path& target)> action);
 // Undoes every hook.
 void ClearSafeWriteHooks();
 

@@ -26,7 +26,8 @@ bool AllEightBitLevels(const std::vector<float>& heights) {
 }  // namespace
 
 bool SaveHeightsAsPng(const std::filesystem::path& path, std::int32_t width, std::int32_t height,
-                      const std::vector<float>& heights, std::string& reason) {
+                      const std::vector<float>& heights, std::string& reason,
+                      platform::LinkAtTarget links) {
     const bool eightBits = AllEightBitLevels(heights);
     const double top = eightBits ? 255.0 : 65535.0;
     std::vector<std::uint16_t> samples;
@@ -45,7 +46,7 @@ bool SaveHeightsAsPng(const std::filesystem::path& path, std::int32_t width, std
         reason = "the image could not be encoded";
         return false;
     }
-    const platform::SafeWriteResult saved = platform::WriteFileSafely(path, file.data(), file.size());
+    const platform::SafeWriteResult saved = platform::WriteFileSafely(path, file.data(), file.size(), {}, links);
     if (!saved.ok) reason = saved.reason;
     return saved.ok;
 }

@@ -12,11 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/SafeWrite.h"
+
 namespace ridgeforge::mesh {
 
 // `heights` holds width x height values, row-major, top row first. False
 // with the reason ("the image could not be encoded" or the system's text).
+// `links` as for every safe write: a name the caller claimed itself refuses one.
 bool SaveHeightsAsPng(const std::filesystem::path& path, std::int32_t width, std::int32_t height,
-                      const std::vector<float>& heights, std::string& reason);
+                      const std::vector<float>& heights, std::string& reason,
+                      platform::LinkAtTarget links = platform::LinkAtTarget::Follow);
 
 }  // namespace ridgeforge::mesh

@@ -268,11 +268,13 @@ TEST(ExportPlan, AWriteThatFailsSaysWhyAndChangesNothing) {
     test::TempDir dir("export-fail");
     LoadPlainCube(d.doc);
     d.doc.SetModifiedFlag(false);
-    d.host.saveChoices.push_back((dir / "missing folder" / "out.stl").wstring());
+    const std::wstring target = (dir / "missing folder" / "out.stl").wstring();
+    d.host.saveChoices.push_back(target);
     EXPECT_FALSE(d.doc.OnFileSaveStl());
+    // The log, which outlives the pane's message, names the file it failed on.
     bool loggedError = false;
     for (const test::LogLine& line : d.host.log) {
-        if (line.text.rfind(L"Export failed: ", 0) == 0) loggedError = line.kind == LogKind::Error;
+        if (line.text.rfind(L"Export failed: " + target + L": ", 0) == 0) loggedError = line.kind == LogKind::Error;
     }
     EXPECT_TRUE(loggedError);
     ASSERT_NE(d.host.LastInfo(), nullptr);

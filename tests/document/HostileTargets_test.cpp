@@ -5,6 +5,10 @@
 // cannot be made says so, under a name the user can read, leaves every
 // file there as it was and logs no success.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "document/RidgeforgeDoc.h"
+#include "platform/SafeWrite.h"
 #include "testing/Shapes.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/HostileFiles.h"
@@ -229,6 +234,107 @@ TEST(HostileTargets, AProjectThroughALinkKeepsItsFilesWhereTheProjectLies) {
     ASSERT_TRUE(e.doc.OpenProject(W(dir / "moved" / "B.rgproj")));
     EXPECT_EQ(fs::path(PathFromWide(e.doc.partName)).lexically_normal(), dir / "moved" / "B part.stl");
     EXPECT_NEAR(e.doc.partAsLoaded.boundsMax.z - e.doc.partAsLoaded.boundsMin.z, 30.0f, 1e-4f);
+}
+
+// Someone with write access to the project's folder swaps a link to one of
+// the user's files in place of the name a project save has just claimed for
+// the part or the image beside it, before the save writes there. The save is
+// refused with its reason; the user's file, and the link, are left as they
+// were; nothing is said saved. The next save, the link gone, goes on.
+TEST(HostileTargets, ALinkSwappedInAtAClaimedBesideNameIsNeverWrittenThrough) {
+    for (const char* besideName : {"A part.stl", "A texture.png"}) {
+        test::TempDir dir("hostile-swap");
+        ToolDocument d;
+        LoadPartAndLostImage(d, dir.Path());
+        d.doc.partChanged = true;
+        d.doc.SetModifiedFlag(true);
+        const fs::path victim = dir / "thesis.txt";
+        test::WriteTextFile(victim, "years of work\n");
+        const fs::path swapped = dir / besideName;
+        int swaps = 0;
+        platform::RunBeforeSafeWrites([&](const fs::path& target) {
+            if (target != swapped) return;
+            ++swaps;
+            fs::remove(target);
+            fs::create_symlink(victim, target);
+        });
+        const LogMark logBefore = MarkOf(d);
+        const bool saved = d.doc.SaveProject(W(dir / "A.rgproj"));
+        platform::ClearSafeWriteHooks();
+        EXPECT_EQ(swaps, 1) << besideName;
+        EXPECT_FALSE(saved) << besideName;
+        ExpectRefused(d, logBefore, besideName);
+        EXPECT_NE(d.host.LastInfo()->text.find(L"a link was put in place of the file"), CString::npos)
+            << besideName << ": " << Utf8FromWide(d.host.LastInfo()->text);
+        EXPECT_EQ(Bytes(victim), "years of work\n") << besideName;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(swapped))) << besideName;
+        EXPECT_FALSE(fs::exists(dir / "A.rgproj")) << besideName;
+        EXPECT_TRUE(d.doc.IsModified()) << besideName;
+
+        fs::remove(swapped);
+        ASSERT_TRUE(d.doc.SaveProject(W(dir / "A.rgproj"))) << besideName;
+        EXPECT_EQ(Bytes(victim), "years of work\n") << besideName;
+        EXPECT_FALSE(d.doc.IsModified()) << besideName;
+    }
+}
+
+// Run in a process of its own as an ordinary user (the administrator writes
+// anywhere): each save into a folder that may not be written, under a new
+// name and over a file already there, is refused with the system's reason;
+// the folder keeps what it held, byte for byte, and the document still has
+// its changes to save. 0 when all held; the failures otherwise, named on the
+// error output.
+int SavesIntoAReadOnlyFolder(const fs::path& dir) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+    int failures = 0;
+    const auto expect = [&](bool ok, const std::string& what) {
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", what.c_str());
+            ++failures;
+        }
+    };
+    const fs::path folder = dir / "read-only";
+    fs::create_directory(folder);
+    for (const Save& save : Saves()) {
+        ToolDocument d;
+        LoadPartAndLostImage(d, dir);
+        const fs::path old = TargetOf(save, folder, "old");
+        test::WriteTextFile(old, "the user's old file");
+        if (::chmod(folder.c_str(), 0555) != 0) return 101;
+        const std::vector<std::string> listing = Entries(folder);
+        for (const fs::path& target : {TargetOf(save, folder, "new"), old}) {
+            const std::string what = std::string(save.name) + " to " + target.filename().string();
+            d.doc.SetModifiedFlag(true);
+            const LogMark mark = MarkOf(d);
+            expect(!save.run(d, target), what + ": said saved");
+            const std::size_t logBefore = d.host.logClears == mark.clears ? mark.lines : 0;
+            const test::InfoMessage* shown = d.host.LastInfo();
+            expect(shown != nullptr && shown->kind == InfoKind::Problem &&
+                       shown->text.find(L"Permission denied") != CString::npos,
+                   what + ": no problem shown with the reason");
+            bool named = false;
+            std::string errors;
+            for (std::size_t i = logBefore; i < d.host.log.size(); ++i) {
+                if (d.host.log[i].kind != LogKind::Error) continue;
+                named = named || d.host.log[i].text.find(W(target)) != CString::npos;
+                errors += " \"" + Utf8FromWide(d.host.log[i].text) + "\"";
+            }
+            expect(named, what + ": the log's error does not name the file:" + errors);
+            expect(Entries(folder) == listing, what + ": the folder changed");
+            expect(Bytes(old) == "the user's old file", what + ": the old file changed");
+            expect(d.doc.IsModified(), what + ": the document lost its unsaved changes");
+        }
+        ::chmod(folder.c_str(), 0755);
+        fs::remove(old);
+    }
+    return failures;
+}
+
+TEST(HostileTargets, AReadOnlyFolderRefusesEverySaveOfAnOrdinaryUser) {
+    test::TempDir dir("hostile-read-only");
+    ::chmod(dir.Path().c_str(), 0777);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(SavesIntoAReadOnlyFolder(dir.Path())), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HostileTargets, NamesInEveryScriptAndNotInUtf8AreSavedAndNamedReadably) {

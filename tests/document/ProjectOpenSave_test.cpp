@@ -711,7 +711,8 @@ TEST_F(ChangedPart, ARenameThatFailsAtTheLastStepIsAFailedSaveThatLeavesNothing)
         EXPECT_FALSE(saved);
         const CString reason = Utf8ToCString(platform::SystemErrorText(error));
         EXPECT_EQ(d.host.log.back().text,
-                  L"Project not saved: the changed part could not be written beside it: The file could not be put in "
+                  L"Project not saved: " + W(project) +
+                      L": the changed part could not be written beside it: The file could not be put in "
                   L"place: " +
                       reason);
         EXPECT_NE(d.host.LastInfo()->text.find(reason), CString::npos);
@@ -734,7 +735,8 @@ TEST_F(ChangedPart, AFailedProjectWriteKeepsTheOldProjectAndRemovesOnlyItsOwnPar
     // The project file is read-only, so it is refused after the part was written.
     fs::permissions(project, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_FALSE(d.doc.SaveProject(W(project)));
-    EXPECT_EQ(d.host.log.back().text, L"Project not saved: the file could not be written: the file is read-only");
+    EXPECT_EQ(d.host.log.back().text,
+              L"Project not saved: " + W(project) + L": the file could not be written: the file is read-only");
     EXPECT_EQ(d.host.LastInfo()->text,
               L"The project could not be saved.\nthe file could not be written: the file is read-only");
     EXPECT_EQ(ReadBytes(project), before);
@@ -1376,7 +1378,8 @@ int SaveWithALockedPartAndAReadOnlyFolder(const fs::path& dir) {
     fs::remove(dir / "waves.png");
     expect(!d.doc.SaveProject(W(locked / "p.rgproj")), "the project was saved into a read-only folder");
     expect(LoggedAs(d.host,
-                    L"Project not saved: the texture image's file " + W(dir / "waves.png") +
+                    L"Project not saved: " + W(locked / "p.rgproj") + L": the texture image's file " +
+                        W(dir / "waves.png") +
                         L" is gone, and the image could not be written beside the project: Permission denied",
                     LogKind::Error),
            "the log does not say why the project was not saved");

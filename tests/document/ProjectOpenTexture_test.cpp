@@ -271,7 +271,7 @@ TEST(ProjectOpenTexture, AFullDiskRefusesTheSaveOfAPartAndAnImageAndLeavesNothin
 
     EXPECT_FALSE(d.doc.SaveProject(W(project)));
     EXPECT_TRUE(
-        d.host.Logged(L"Project not saved: the texture image's file " + W(dir / "noise.png") +
+        d.host.Logged(L"Project not saved: " + W(project) + L": the texture image's file " + W(dir / "noise.png") +
                       L" is gone, and the image could not be written beside the project: No space left on device"));
     EXPECT_EQ(Contents(disk.Path()), before);
     EXPECT_EQ(NamedImage(project), dir / "noise.png");

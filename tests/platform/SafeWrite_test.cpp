@@ -241,6 +241,44 @@ TEST(SafeWrite, ALinkedTargetKeepsItsLinkAndTheTemporaryLiesBesideTheRealFile) {
     EXPECT_EQ(Entries(dir / "real"), std::vector<std::string>{"a.conf"});
 }
 
+// A name the caller made the file at itself: a link found there is refused,
+// never written through, and left; a link put in after the look (in the
+// check, before the rename) is replaced by the new file, not followed. A
+// plain file there, or none, is written as always.
+TEST(SafeWrite, ANameClaimedByTheCallerIsNeverWrittenThroughALink) {
+    ClearHooks clear;
+    test::TempDir dir("safe-claimed");
+    test::WriteTextFile(dir / "other.txt", "someone else's");
+    fs::create_symlink(dir / "other.txt", dir / "claimed");
+    const std::string text = "new";
+    SafeWriteResult r = WriteFileSafely(dir / "claimed", text.data(), text.size(), {}, platform::LinkAtTarget::Refuse);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failedStep, SafeWriteStep::Create);
+    EXPECT_EQ(r.reason, "a link was put in place of the file this save had made there");
+    EXPECT_EQ(test::ReadTextFile(dir / "other.txt"), "someone else's");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "claimed")));
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"claimed", "other.txt"}));
+
+    fs::remove(dir / "claimed");
+    test::WriteTextFile(dir / "claimed", "");
+    r = WriteFileSafely(
+        dir / "claimed", text.data(), text.size(),
+        [&](const fs::path&, std::string&) {
+            fs::remove(dir / "claimed");
+            fs::create_symlink(dir / "other.txt", dir / "claimed");
+            return true;
+        },
+        platform::LinkAtTarget::Refuse);
+    EXPECT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(test::ReadTextFile(dir / "other.txt"), "someone else's");
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(dir / "claimed")));
+    EXPECT_EQ(test::ReadTextFile(dir / "claimed"), "new");
+
+    fs::remove(dir / "claimed");
+    EXPECT_TRUE(WriteFileSafely(dir / "claimed", text.data(), text.size(), {}, platform::LinkAtTarget::Refuse).ok);
+    EXPECT_EQ(test::ReadTextFile(dir / "claimed"), "new");
+}
+
 TEST(SafeWrite, OnlyUnlockedRegularLeftoversOfOursForThisTargetAreRemoved) {
     test::TempDir dir("safe-stale");
     test::WriteTextFile(dir / "m.stl", "old");

@@ -50,6 +50,7 @@
 #include "ui/framework/Commands.h"
 #include "ui/framework/DocView.h"
 #include "testing/Shapes.h"
+#include "tests/program/AnsweringHost.h"
 #include "tests/ui/app/ShellFixture.h"
 #include "tests/support/StlFiles.h"
 #include "tests/support/TestImages.h"
@@ -61,20 +62,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr int kGlibLevelCritical = 1 << 3;
-constexpr int kGlibLevelWarning = 1 << 4;
-
-// GLib's own switch, found in the toolkit's GLib (its headers are not
-// installed): from now on a warning or a critical from any domain ends the
-// process. False when it is not there.
-bool MakeToolkitWarningsFatal() {
-    using SetAlwaysFatal = int (*)(int);
-    auto* set = reinterpret_cast<SetAlwaysFatal>(dlsym(RTLD_DEFAULT, "g_log_set_always_fatal"));
-    if (set == nullptr) return false;
-    set(kGlibLevelCritical | kGlibLevelWarning);
-    return true;
-}
 
 // Seeds that once found a fault; they run in every CI run.
 struct SessionSeed {
@@ -162,45 +149,6 @@ private:
     std::string step_ = "start";
     Clock::time_point started_ = Clock::now();
     std::thread thread_;
-};
-
-// The program's own host, except for the toolkit's message boxes and file
-// pickers, which the person answers here (a native box cannot be ended from
-// a timer).
-class PersonHost : public DocumentHost {
-public:
-    DocumentHost* inner = nullptr;
-    std::function<QuestionAnswer(const CString&, QuestionButtons)> answer;
-    std::function<std::optional<CString>(const FileDialogRequest&, bool save)> pick;
-
-    void AddLogLine(const CString& text, LogKind kind) override { inner->AddLogLine(text, kind); }
-    void ClearLog() override { inner->ClearLog(); }
-    void ShowOutputPane() override { inner->ShowOutputPane(); }
-    void ShowInformation(const CString& text, InfoKind kind) override { inner->ShowInformation(text, kind); }
-    void BeginWaitCursor() override { inner->BeginWaitCursor(); }
-    void EndWaitCursor() override { inner->EndWaitCursor(); }
-    QuestionAnswer AskQuestion(const CString& text, QuestionButtons buttons, QuestionIcon) override {
-        return answer(text, buttons);
-    }
-    std::optional<CString> ChooseFileToOpen(const FileDialogRequest& request) override { return pick(request, false); }
-    std::optional<CString> ChooseFileToSave(const FileDialogRequest& request) override { return pick(request, true); }
-    bool RunExportDialog(const ExportDialogRequest& request, ExportDialogResult& result) override {
-        return inner->RunExportDialog(request, result);
-    }
-    bool RunRemeshInputDialog(const mesh::RemeshSettings& start, const mesh::TriangleMesh& part,
-                              std::uint64_t triangleLimit, mesh::RemeshSettings& chosen) override {
-        return inner->RunRemeshInputDialog(start, part, triangleLimit, chosen);
-    }
-    bool RunProceduralTextureDialog(mesh::procedural::ProceduralTexture& texture) override {
-        return inner->RunProceduralTextureDialog(texture);
-    }
-    bool DetailedLog() const override { return inner->DetailedLog(); }
-    bool OpenDocumentFile(const CString& path) override { return inner->OpenDocumentFile(path); }
-    void AddToRecentFiles(const CString& path) override { inner->AddToRecentFiles(path); }
-    void WaitForJob(const std::function<bool()>& finished, const std::function<void()>& tick,
-                    std::atomic<bool>& stop) override {
-        inner->WaitForJob(finished, tick, stop);
-    }
 };
 
 // Ends every modal dialog of the program the way a person does: after a
@@ -563,7 +511,7 @@ protected:
         return fine;
     }
 
-    PersonHost host_;
+    AnsweringHost host_;
     std::mt19937_64 random_;
     fs::path parts_;
     fs::path out_;
