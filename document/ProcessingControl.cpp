@@ -294,7 +294,7 @@ const mesh::TextureCoverage& CRidgeforgeDoc::ShownTextureCoverageSoFar() {
 }
 
 void CRidgeforgeDoc::StartShownCoverage() {
-    coverageJob.Discard();
+    coverageJob.Supersede();
     const mesh::TriangleMesh& shown = ShownMesh();
     // Only the working part's own coverage is made off this thread: a
     // result's comes with it, and only this thread changes the working part.
