@@ -127,17 +127,13 @@ bool CRidgeforgeDoc::ReadPartOffThread(const CString& path, PartRead& read) {
                 // made before the old part goes, a stop or a lack of memory
                 // for it leaves the document as it was.
                 context.stageName = "Checking the mesh";
-                read.validation = mesh::ValidateMesh(read.result.mesh, PartValidationOptions(), &context);
-                // The copies and the print check's grid take seconds of a
-                // part of millions of triangles too. A part just read is not
-                // turned yet.
+                read.made.validation = mesh::ValidateMesh(read.result.mesh, PartValidationOptions(), &context);
+                // The copies, the print check's grid and the outward faces
+                // take seconds of a part of millions of triangles too: made
+                // here, a stop during them still leaves the document as it
+                // was. A part just read is not turned yet.
                 context.stageName = "Taking the part over";
-                mesh::ThrowIfStopped(&context);
-                read.working = read.result.mesh;
-                mesh::ApplyTransform(read.working, mesh::Transform::Identity());
-                mesh::ThrowIfStopped(&context);
-                read.forPipeline = read.working;
-                if (!read.occupancy.Build(read.working, cells, progress)) mesh::ThrowIfStopped(&context);
+                MakeHandOver(read, cells, context);
             },
             [&](const std::atomic<bool>&) {
                 const std::string now = step.Get();
@@ -157,6 +153,24 @@ bool CRidgeforgeDoc::ReadPartOffThread(const CString& path, PartRead& read) {
     Log(HasPart() ? L"Import STL: stopped. The part is as it was." : L"Import STL: stopped. No part was opened.",
         LogKind::Warning);
     return false;
+}
+
+void CRidgeforgeDoc::MakeHandOver(PartRead& read, std::int32_t cells, mesh::CancelContext& context) {
+    mesh::ThrowIfStopped(&context);
+    read.working = read.result.mesh;
+    mesh::ApplyTransform(read.working, mesh::Transform::Identity());
+    mesh::ThrowIfStopped(&context);
+    PartHandOver& made = read.made;
+    made.forPipeline = read.working;
+    mesh::ThrowIfStopped(&context);
+    made.pipelineCopy = read.working;
+    if (!made.occupancy.Build(read.working, cells, *context.callback)) mesh::ThrowIfStopped(&context);
+    if (made.occupancy.IsEmpty()) return;
+    context.stageName = "Finding the outward faces";
+    made.outward.outwardFlags =
+        mesh::ClassifyOutwardFaces(made.occupancy, read.working, &made.outward.counts, &context);
+    made.outward.occupancyCells = cells;
+    made.outward.valid = true;
 }
 
 bool CRidgeforgeDoc::ReadAndAdoptPart(const CString& path, bool& committed) {
@@ -185,30 +199,31 @@ bool CRidgeforgeDoc::ReadAndAdoptPart(const CString& path, bool& committed) {
     partFileStamp = stamp;
     LogText(mesh::FormatImportReport(importReport));
     if (DetailedLog()) Log(FormatText("Imported in %.0f ms.", read.milliseconds), LogKind::Auto);
-    AdoptImportedMesh(std::move(read.validation), std::move(read.forPipeline), std::move(read.occupancy));
+    AdoptImportedMesh(std::move(read.made));
     return true;
 }
 
 void CRidgeforgeDoc::AdoptImportedMesh() {
     workingPart = partAsLoaded;
     mesh::ApplyTransform(workingPart, orientation);
-    mesh::ValidationReport validation = mesh::ValidateMesh(workingPart, PartValidationOptions());
-    mesh::OccupancyGrid occupancy;
-    occupancy.Build(workingPart, occupancyCells);
-    AdoptImportedMesh(std::move(validation), workingPart, std::move(occupancy));
+    PartHandOver made;
+    made.validation = mesh::ValidateMesh(workingPart, PartValidationOptions());
+    made.occupancy.Build(workingPart, occupancyCells);
+    made.forPipeline = workingPart;
+    AdoptImportedMesh(std::move(made));
 }
 
-void CRidgeforgeDoc::AdoptImportedMesh(mesh::ValidationReport validation, mesh::TriangleMesh forPipeline,
-                                       mesh::OccupancyGrid occupancy) {
-    pipeline.SetSourceMesh(std::move(forPipeline), document_internal::CountsFromCheck(validation));
+void CRidgeforgeDoc::AdoptImportedMesh(PartHandOver made) {
+    const mesh::KnownCounts counts = document_internal::CountsFromCheck(made.validation);
+    pipeline.SetSourceMesh(std::move(made.forPipeline), counts, std::move(made.pipelineCopy));
     printability = mesh::PrintabilityReport{};
     lastShownMesh = nullptr;
     ClearInformationPane();
-    // As RecomputePrintCheck, with the grid made already.
-    occupancyGrid = std::move(occupancy);
-    printCheckCache.valid = false;
+    // As RecomputePrintCheck, with the grid (and perhaps its outward faces) made already.
+    occupancyGrid = std::move(made.occupancy);
+    printCheckCache = std::move(made.outward);
     if (!occupancyGrid.IsEmpty() && DetailedLog()) LogText(mesh::FormatOccupancyGridReport(occupancyGrid));
-    partValidation = std::move(validation);
+    partValidation = std::move(made.validation);
     LogText(mesh::FormatValidationReport(partValidation));
     FitPlacementToPart();
     // The face on the bed receives no texture.

@@ -243,21 +243,85 @@ mesh::TextureCoverage CRidgeforgeDoc::ComputeTextureCoverage(const mesh::Triangl
     return mesh::ComputeTextureWeights(mesh, projection, nullptr, displacementSettings, frame, nullptr);
 }
 
-const mesh::TextureCoverage& CRidgeforgeDoc::ShownTextureCoverage() {
-    static const mesh::TextureCoverage kNone;
-    if (!HasPart()) return kNone;
-    const mesh::TriangleMesh& shown = ShownMesh();
+namespace {
+
+const mesh::TextureCoverage kNoCoverage;
+
+// Below this many triangles the weights take well under a tenth of a second
+// and are made at once, without a thread.
+constexpr std::size_t kCoverageOffThreadTriangles = 100'000;
+
+}  // namespace
+
+bool CRidgeforgeDoc::ShownCoverageCurrent(const mesh::TriangleMesh& shown) const {
+    const ShownCoverageCache& cache = shownCoverage;
+    return cache.valid && cache.mesh == &shown && cache.triangleCount == shown.TriangleCount() &&
+           cache.meshSerial == meshSerial;
+}
+
+void CRidgeforgeDoc::KeepShownCoverage(const mesh::TriangleMesh& shown, mesh::TextureCoverage coverage) {
     ShownCoverageCache& cache = shownCoverage;
-    if (cache.valid && cache.mesh == &shown && cache.triangleCount == shown.TriangleCount() &&
-        cache.meshSerial == meshSerial) {
-        return cache.coverage;
-    }
-    cache.coverage = ComputeTextureCoverage(shown);
+    cache.coverage = std::move(coverage);
     cache.mesh = &shown;
     cache.triangleCount = shown.TriangleCount();
     cache.meshSerial = meshSerial;
     cache.valid = true;
-    return cache.coverage;
+}
+
+const mesh::TextureCoverage& CRidgeforgeDoc::ShownTextureCoverage() {
+    if (!HasPart()) return kNoCoverage;
+    const mesh::TriangleMesh& shown = ShownMesh();
+    if (ShownCoverageCurrent(shown)) return shownCoverage.coverage;
+    if (coverageJob.Mesh() == &shown) {
+        std::optional<mesh::TextureCoverage> made = coverageJob.Take();
+        if (made) {
+            KeepShownCoverage(shown, std::move(*made));
+            return shownCoverage.coverage;
+        }
+    }
+    KeepShownCoverage(shown, ComputeTextureCoverage(shown));
+    return shownCoverage.coverage;
+}
+
+const mesh::TextureCoverage& CRidgeforgeDoc::ShownTextureCoverageSoFar() {
+    if (!HasPart()) return kNoCoverage;
+    const mesh::TriangleMesh& shown = ShownMesh();
+    if (ShownCoverageCurrent(shown) || coverageJob.Mesh() != &shown) return ShownTextureCoverage();
+    const ShownCoverageCache& cache = shownCoverage;
+    const bool sameMesh = cache.mesh == &shown && cache.triangleCount == shown.TriangleCount() &&
+                          cache.meshSerial == meshSerial;
+    return sameMesh ? cache.coverage : kNoCoverage;
+}
+
+void CRidgeforgeDoc::StartShownCoverage() {
+    coverageJob.Supersede();
+    const mesh::TriangleMesh& shown = ShownMesh();
+    // Only the working part's own coverage is made off this thread: a
+    // result's comes with it, and only this thread changes the working part.
+    if (&shown != &workingPart || shown.TriangleCount() < kCoverageOffThreadTriangles) {
+        ShownTextureCoverage();
+        return;
+    }
+    CoverageInputs inputs;
+    inputs.mesh = &workingPart;
+    inputs.projection = projection;
+    if (!occupancyGrid.IsEmpty() && occupancyGrid.surfaceCells > 0)
+        inputs.faceMask = mesh::FlagsToMask(OutwardFaceFlags());
+    inputs.settings = displacementSettings;
+    inputs.frame = BuildTileFrame();
+    if (!coverageJob.Start(std::move(inputs))) ShownTextureCoverage();
+}
+
+bool CRidgeforgeDoc::PollCoverage() {
+    if (!coverageJob.Pending() || !coverageJob.Finished()) return false;
+    const mesh::TriangleMesh* mesh = coverageJob.Mesh();
+    std::optional<mesh::TextureCoverage> made = coverageJob.Take();
+    // The working part changes only after the job is discarded; the shown
+    // mesh may have become a result since.
+    if (!made || !HasPart() || mesh != &ShownMesh()) return false;
+    KeepShownCoverage(*mesh, std::move(*made));
+    UpdateAllViews(nullptr, ViewUpdateHint::PlacementChanged);
+    return true;
 }
 
 void CRidgeforgeDoc::SettingsChangedTail() {
@@ -271,7 +335,7 @@ void CRidgeforgeDoc::SettingsChangedTail() {
     SettleMessages();
     const mesh::TriangleMesh& shown = ShownMesh();
     shownCoverage.valid = false;
-    ShownTextureCoverage();
+    StartShownCoverage();
     PushUndoSnapshot();
     UpdateAllViews(nullptr, &shown == lastShownMesh ? ViewUpdateHint::PlacementChanged : ViewUpdateHint::FullRefresh);
     lastShownMesh = &shown;
@@ -350,7 +414,10 @@ bool CRidgeforgeDoc::PollPipeline() {
     // Runs on idle passes, outside any command: it guards itself.
     bool applied = false;
     GuardMemory(L"show the result of Process", L"Some of its reports may be missing.", [&] {
-        if (!pipeline.PollFinished()) return false;
+        if (!pipeline.PollFinished()) {
+            applied = PollCoverage();
+            return applied;
+        }
         applied = true;
         ApplyPipelineResult();
         return true;

@@ -20,6 +20,7 @@ CRidgeforgeDoc::~CRidgeforgeDoc() {
     // The worker may read nothing of ours, but stop it before the members
     // it was handed copies of go.
     pipeline.Reset();
+    coverageJob.Discard();
 }
 
 bool CRidgeforgeDoc::BaseOnNewDocument() { return DocumentBase::OnNewDocument(); }
@@ -60,6 +61,7 @@ void CRidgeforgeDoc::DeleteContents() {
     if (HasPart() || informationSource != InformationSource::None) ClearInformationPane();
     partChanged = false;
     pipeline.Reset();
+    coverageJob.Discard();
     partAsLoaded = mesh::TriangleMesh{};
     workingPart = mesh::TriangleMesh{};
     orientation = mesh::Transform::Identity();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "document/CommandState.h"
+#include "document/CoverageJob.h"
 #include "document/DocumentBase.h"
 #include "document/DocumentEdit.h"
 #include "document/FlowStep.h"
@@ -156,7 +157,21 @@ public:
     bool CanProcess() const;
     CString ProcessStatusText() const;
     mesh::TextureCoverage ComputeTextureCoverage(const mesh::TriangleMesh& mesh);
+    // The coverage of the shown mesh for the settings as they are; waits for
+    // one being made off the window's thread.
     const mesh::TextureCoverage& ShownTextureCoverage();
+    // For painting: never waits. While the coverage of a large part is made
+    // off the window's thread, the one made before it (of the same mesh,
+    // else none).
+    const mesh::TextureCoverage& ShownTextureCoverageSoFar();
+    // Starts the shown coverage for the settings as they are: off the
+    // window's thread for a large working part, else at once.
+    void StartShownCoverage();
+    // A coverage is being made off the window's thread.
+    bool CoveragePending() const { return coverageJob.Pending(); }
+    // The idle poll's part: takes in a coverage made off the window's thread
+    // once it is finished and still of the shown mesh; true when one was.
+    bool PollCoverage();
     // The settings-changed tail on its own: an edit whose fields were
     // written already. Inside an Edit it waits for the edit's end.
     void OnSettingsChanged();
@@ -182,7 +197,8 @@ public:
     void Process();
     void OnProcess();
     void OnUpdateProcess(CommandState& state) const;
-    // The idle poll; true when a result was applied.
+    // The idle poll; true when a result, or a coverage made off the
+    // window's thread, was taken in.
     bool PollPipeline();
     // Finishes what the pipeline has to do now and applies a result that
     // came of it; nothing is applied when no run ended.
@@ -218,12 +234,20 @@ public:
     // ---- Parts, test shapes and projects
     bool ImportPart(const CString& path);
     void AdoptImportedMesh();
-    // The rest of AdoptImportedMesh once the working part is in place, with
-    // what is made of it already made: its validation, the pipeline's copy
-    // and the print check's grid (for a part read from a file, off the
-    // window's thread and before the document let go of its old part).
-    void AdoptImportedMesh(mesh::ValidationReport validation, mesh::TriangleMesh forPipeline,
-                           mesh::OccupancyGrid occupancy);
+    // What is made of a part before it is taken over: its validation, the
+    // pipeline's two copies and the print check's grid and outward faces
+    // (for a part read from a file, off the window's thread and before the
+    // document let go of its old part). A second copy or outward faces
+    // left empty are made at the hand-over.
+    struct PartHandOver {
+        mesh::ValidationReport validation;
+        mesh::TriangleMesh forPipeline;
+        mesh::TriangleMesh pipelineCopy;
+        mesh::OccupancyGrid occupancy;
+        PrintCheckCache outward;
+    };
+    // The rest of AdoptImportedMesh once the working part is in place.
+    void AdoptImportedMesh(PartHandOver made);
     void OnTestCube();
     void OnTestCylinder();
     void OnTestSphere();
@@ -353,6 +377,11 @@ public:
     std::int32_t activeMask = -1;
     std::uint32_t meshSerial = 0;
     ShownCoverageCache shownCoverage;
+    bool ShownCoverageCurrent(const mesh::TriangleMesh& shown) const;
+    void KeepShownCoverage(const mesh::TriangleMesh& shown, mesh::TextureCoverage coverage);
+    // Makes the shown coverage of a large working part; discarded whenever
+    // the working part changes, or a newer change asks for another.
+    CoverageJob coverageJob;
     MeshInfoCache meshInfoCache;
     const mesh::TriangleMesh* lastShownMesh = nullptr;
     std::vector<mesh::Surface> components;
@@ -441,16 +470,17 @@ private:
     // window's thread only moves them in.
     struct PartRead {
         mesh::StlImportResult result;
-        mesh::ValidationReport validation;
         mesh::TriangleMesh working;
-        mesh::TriangleMesh forPipeline;
-        mesh::OccupancyGrid occupancy;
+        PartHandOver made;
         double milliseconds = 0.0;  // the read alone
     };
     // Reads the file, checks the part and makes the rest on a thread of its
     // own, the step shown in the Information pane; false after a stop, which
     // the log tells and which leaves the document and the pane as they were.
     bool ReadPartOffThread(const CString& path, PartRead& read);
+    // The copies, the grid and the outward faces of a part just read, asking
+    // the context between them.
+    void MakeHandOver(PartRead& read, std::int32_t cells, mesh::CancelContext& context);
     // LoadHeightMap without its guard.
     bool LoadHeightMapFile(const CString& path);
     // The input-mesh and check commands without their guards.

@@ -51,6 +51,7 @@ void CRidgeforgeDoc::BuildComponents() {
 }
 
 void CRidgeforgeDoc::ReplaceInputMesh() {
+    coverageJob.Discard();
     workingPart = partAsLoaded;
     mesh::ApplyTransform(workingPart, orientation);
     const bool dropsRun = processRequested && pipeline.IsRunning();

@@ -41,10 +41,11 @@ void AsyncPipeline::StartPending() {
     StartLocked(next, quality);
 }
 
-void AsyncPipeline::SetSourceMesh(TriangleMesh mesh, KnownCounts counts) {
+void AsyncPipeline::SetSourceMesh(TriangleMesh mesh, KnownCounts counts, TriangleMesh copy) {
     CancelAndJoin();
-    cache_.TakeSource(std::move(mesh), counts);
-    publishedMesh_ = cache_.finalMesh;
+    publishedMesh_ = {};
+    cache_.TakeSource(std::move(mesh), counts, std::move(copy));
+    sourcePublished_ = true;
     ForgetResults();
 }
 
@@ -69,6 +70,7 @@ void AsyncPipeline::Reset() {
     CancelAndJoin();
     cache_.ClearCache();
     publishedMesh_ = {};
+    sourcePublished_ = false;
     ForgetResults();
 }
 
@@ -108,12 +110,17 @@ void AsyncPipeline::StartLocked(const PipelineSettings& settings, PipelineQualit
         hasFraction_ = false;
     }
     errorText_.clear();
+    // The part stays published while the run goes (a stop or a failure keeps
+    // it): the worker takes that copy before its stages change the cache.
+    const bool keepSource = sourcePublished_;
+    sourcePublished_ = false;
     try {
-        worker_ = std::thread([this] { WorkerMain(); });
+        worker_ = std::thread([this, keepSource] { WorkerMain(keepSource); });
     } catch (const std::system_error&) {
         // No memory for the thread's stack (or no thread left): the run ends
         // before it began, as one that ran out of memory.
         running_ = false;
+        sourcePublished_ = keepSource;
         finished_.store(true);
         succeeded_.store(false);
         errorText_ = kOutOfMemoryMessage;
@@ -132,12 +139,13 @@ bool AsyncPipeline::OnProgress(const std::string& text, float fraction) {
     return !cancel_.load();
 }
 
-void AsyncPipeline::WorkerMain() {
+void AsyncPipeline::WorkerMain(bool keepSource) {
     const ProgressCallback callback = [this](const std::string& text, float fraction) {
         return OnProgress(text, fraction);
     };
     bool ok = false;
     try {
+        if (keepSource) publishedMesh_ = cache_.finalMesh;
         ok = runner_(cache_, callback);
     } catch (const std::bad_alloc&) {
         errorText_ = kOutOfMemoryMessage;
@@ -191,6 +199,7 @@ bool AsyncPipeline::PublishCopies() {
     // result, not two; when even that is missing nothing half-copied stays.
     publishedMesh_ = {};
     publishedCoverage_ = {};
+    sourcePublished_ = false;
     try {
         publishedMesh_ = cache_.finalMesh;
         publishedCoverage_ = cache_.runState.coverage;

@@ -56,8 +56,10 @@ public:
 
     // A new part: stops any run, clears the cache and the published result;
     // the part itself becomes the published mesh. `counts` are what the
-    // part's check counted of its index list (KnownCounts.h).
-    void SetSourceMesh(TriangleMesh mesh, KnownCounts counts = {});
+    // part's check counted of its index list (KnownCounts.h). `copy`, when
+    // given, is a second copy of the part made by the caller: the cache
+    // needs one it may change beside the source it keeps.
+    void SetSourceMesh(TriangleMesh mesh, KnownCounts counts = {}, TriangleMesh copy = {});
     // A new texture: stops any run; Displacement and Simplify become due
     // (which faces receive texture does not depend on it). A texture with
     // the heights and settings of the one last handed in is no change: a run
@@ -102,7 +104,9 @@ public:
     // Only while no worker runs.
     PipelineStageCache& Cache() { return cache_; }
     const PipelineStageCache& Cache() const { return cache_; }
-    const TriangleMesh& PublishedMesh() const { return publishedMesh_; }
+    // Only while no worker runs: until a run starts on a new part, the
+    // published mesh is the cache's own copy of it, not a third one.
+    const TriangleMesh& PublishedMesh() const { return sourcePublished_ ? cache_.finalMesh : publishedMesh_; }
     const TextureCoverage& PublishedCoverage() const { return publishedCoverage_; }
     const PipelineRunState& PublishedRunState() const { return publishedRunState_; }
     // The settings of the newest request.
@@ -117,7 +121,8 @@ private:
     // Starts the queued request and drops it from the queue.
     void StartPending();
     void JoinWorker();
-    void WorkerMain();
+    // `keepSource`: copies the part, the published mesh so far, first.
+    void WorkerMain(bool keepSource);
     // Copies the finished run's mesh, coverage and run state into the
     // published fields; false, with the mesh and coverage emptied, when
     // memory runs out on the way.
@@ -126,6 +131,8 @@ private:
 
     PipelineStageCache cache_;
     TriangleMesh publishedMesh_;
+    // The part just handed in is the published mesh, held in the cache.
+    bool sourcePublished_ = false;
     TextureCoverage publishedCoverage_;
     PipelineRunState publishedRunState_;
     bool previewResult_ = false;

@@ -143,14 +143,22 @@ void PipelineStageCache::ClearCache() {
     textureDiffers = !SameTexture(handedTexture, reliefTexture);
 }
 
-void PipelineStageCache::TakeSource(TriangleMesh mesh, KnownCounts counts) {
+void PipelineStageCache::TakeSource(TriangleMesh mesh, KnownCounts counts, TriangleMesh copy) {
     ClearCache();
     sourceMesh = std::move(mesh);
     sourceCounts = counts;
-    if (HoldsTriangles(sourceMesh)) {
-        sourceMesh.RecomputeBounds();
+    if (!HoldsTriangles(sourceMesh)) return;
+    sourceMesh.RecomputeBounds();
+    const bool copied =
+        copy.vertices.size() == sourceMesh.vertices.size() && copy.indices.size() == sourceMesh.indices.size();
+    if (!copied) {
         finalMesh = sourceMesh;
+        return;
     }
+    finalMesh = std::move(copy);
+    finalMesh.boundsMin = sourceMesh.boundsMin;
+    finalMesh.boundsMax = sourceMesh.boundsMax;
+    finalMesh.boundsValid = sourceMesh.boundsValid;
 }
 
 }  // namespace ridgeforge::mesh

@@ -95,7 +95,9 @@ struct PipelineStageCache {
     void ClearCache();
     // A new part: ClearCache, then the part becomes the source and, when it
     // holds triangles, also the final mesh; `counts` are those of its index list.
-    void TakeSource(TriangleMesh mesh, KnownCounts counts = {});
+    // `copy`, when it holds the part's triangles, is a copy of `mesh` made
+    // by the caller (off the window's thread) and becomes the final mesh.
+    void TakeSource(TriangleMesh mesh, KnownCounts counts = {}, TriangleMesh copy = {});
 
     // A texture other than the relief's makes the relief and what follows due.
     bool IsDirty(PipelineStage stage) const {

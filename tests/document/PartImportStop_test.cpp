@@ -91,12 +91,15 @@ TEST(PartImportStop, EscapeDuringTheReadOrTheCheckLeavesTheDocumentAsItWas) {
     const DocumentState before(doc);
     ASSERT_GE(before.undo, 1u);
 
-    // At the first look, in the mesh check, and after the read's last look.
+    // At the first look, in the mesh check, while the part is handed over
+    // (its outward faces, seconds at millions of triangles), and after the
+    // read's last look.
     struct Case {
         CString stopAt;
         bool afterLastLook;
     };
-    for (const Case& c : {Case{L"", false}, Case{L"Checking the mesh", false}, Case{L"", true}}) {
+    for (const Case& c : {Case{L"", false}, Case{L"Checking the mesh", false}, Case{L"Finding the outward faces", false},
+                          Case{L"", true}}) {
         const std::string when = "stop at '" + CStringToUtf8(c.stopAt) + "'" + (c.afterLastLook ? " late" : "");
         host.stopAt = c.stopAt;
         host.armed = !c.afterLastLook;
@@ -146,8 +149,15 @@ TEST(PartImportStop, EscapeDuringTheReadOrTheCheckLeavesTheDocumentAsItWas) {
     for (std::size_t i = infoBefore; i < host.info.size(); ++i)
         checkShown = checkShown || host.info[i].text == L"Opening large.stl\nChecking the mesh. Esc stops it.";
     EXPECT_TRUE(checkShown);
-    EXPECT_EQ(host.CountLogged(L"Import STL: stopped."), 5);
+    EXPECT_EQ(host.CountLogged(L"Import STL: stopped."), 6);
     EXPECT_FALSE(doc.openStopped);
+    // The hand-over left no seconds of work to the window's thread: the
+    // outward faces came made, and the part published until a run is the
+    // pipeline's own copy, not one more.
+    EXPECT_TRUE(doc.printCheckCache.valid);
+    EXPECT_EQ(doc.printCheckCache.outwardFlags.size(), doc.workingPart.TriangleCount());
+    EXPECT_EQ(doc.pipeline.PublishedMesh().vertices.data(), doc.pipeline.Cache().finalMesh.vertices.data());
+    EXPECT_TRUE(SameBytes(doc.pipeline.PublishedMesh(), doc.workingPart));
 }
 
 }  // namespace

@@ -182,7 +182,8 @@ bool CRidgeforgeApp::OnIdle(long) {
     if (document_->PollPipeline()) return true;
     if (!document_->PipelineRunning()) {
         frame_->HideJobProgress();
-        return false;
+        // More idle passes take the coverage in as soon as it is made.
+        return document_->BackgroundPending();
     }
     // While a run goes, more idle passes keep the poll going until it ends.
     frame_->ShowJobProgress(document_->PipelineStatus());

@@ -13,6 +13,7 @@ public:
 
     DocumentBase& Base() override { return document_; }
     bool PollPipeline() override { return document_.PollPipeline(); }
+    bool BackgroundPending() const override { return document_.CoveragePending(); }
     bool PipelineRunning() const override { return document_.pipeline.IsRunning(); }
     mesh::PipelineStatus PipelineStatus() const override { return document_.pipeline.GetStatus(); }
     bool LoadHeightMap(const CString& path) override { return document_.LoadHeightMap(path); }

@@ -27,6 +27,8 @@ public:
     virtual bool PollPipeline() = 0;
     // From the start of a run until PollPipeline has joined it.
     virtual bool PipelineRunning() const = 0;
+    // Work PollPipeline is yet to take in besides a run.
+    virtual bool BackgroundPending() const { return false; }
     virtual mesh::PipelineStatus PipelineStatus() const = 0;
     // Loads an image file as the texture (the document logs the outcome).
     virtual bool LoadHeightMap(const CString& path) = 0;

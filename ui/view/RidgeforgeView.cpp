@@ -210,7 +210,7 @@ void CRidgeforgeView::RefreshProjectionOnly() {
     cornerTextureCoordinates = ComputeTextureCoordinates(shown, WholeTileProjection());
     gl::ProjectedCoordinates record;
     record.cornerUv = cornerTextureCoordinates;
-    const mesh::TextureCoverage& coverage = doc->ShownTextureCoverage();
+    const mesh::TextureCoverage& coverage = doc->ShownTextureCoverageSoFar();
     if (coverage.cornerWeights.size() == shown.indices.size()) record.cornerMask = coverage.cornerWeights;
     const bool updated = renderer_->UpdateVertexProjection(shown, record);
     renderer_->Repaint();
@@ -273,7 +273,7 @@ void CRidgeforgeView::UploadMesh(bool newPart) {
     }
     const gl::SurfaceMode surface = renderer_->SurfaceMode();
     if (surface == gl::SurfaceMode::ProjectorColours) {
-        const mesh::TextureCoverage& coverage = doc->ShownTextureCoverage();
+        const mesh::TextureCoverage& coverage = doc->ShownTextureCoverageSoFar();
         const bool faceBytesFit = &m == &shown && coverage.faceMask.size() == triangles;
         record.triangleColours =
             ProjectorColours(m, WholeTileProjection(), faceBytesFit ? coverage.faceMask : std::vector<std::uint8_t>{});
@@ -282,7 +282,7 @@ void CRidgeforgeView::UploadMesh(bool newPart) {
     }
     cornerTextureCoordinates = ComputeTextureCoordinates(m, WholeTileProjection());
     record.cornerUv = cornerTextureCoordinates;
-    const mesh::TextureCoverage& coverage = doc->ShownTextureCoverage();
+    const mesh::TextureCoverage& coverage = doc->ShownTextureCoverageSoFar();
     if (coverage.cornerWeights.size() == m.indices.size()) record.cornerMask = coverage.cornerWeights;
 
     const bool reducedBefore = reducedTriangles != 0;

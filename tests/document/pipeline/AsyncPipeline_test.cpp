@@ -134,6 +134,39 @@ TEST(AsyncPipeline, RequestStopEndsARunAtItsNextPollWithoutWaitingAndIsIgnoredWh
     EXPECT_FALSE(pipeline.GetStatus().failed);
 }
 
+TEST(AsyncPipeline, ANewPartIsPublishedAsTheCachesOwnCopyAndStaysPublishedThroughARunThatChangesTheCache) {
+    const TriangleMesh cube = MakeTestCube(12.0f);
+    // The run moves every vertex of the cache's final mesh, then fails.
+    AsyncPipeline pipeline([](PipelineStageCache& cache, const ProgressCallback&) {
+        for (Vertex& v : cache.finalMesh.vertices) v.position.x += 1.0f;
+        if (!cache.finalMesh.vertices.empty()) throw std::bad_alloc();
+        return false;
+    });
+    TriangleMesh copy = cube;
+    const Vertex* copied = copy.vertices.data();
+    pipeline.SetSourceMesh(cube, {}, std::move(copy));
+    // The caller's copy is the cache's final mesh, and the published mesh is
+    // that one, not a third copy.
+    EXPECT_EQ(pipeline.Cache().finalMesh.vertices.data(), copied);
+    EXPECT_EQ(pipeline.PublishedMesh().vertices.data(), copied);
+    EXPECT_TRUE(pipeline.Cache().finalMesh.boundsValid);
+    EXPECT_EQ(pipeline.Cache().finalMesh.boundsMax.x, 6.0f);
+
+    pipeline.Request(CubeSettings(cube));
+    ASSERT_TRUE(PollUntilDone(pipeline));
+    EXPECT_TRUE(pipeline.GetStatus().failed);
+    EXPECT_EQ(pipeline.Cache().finalMesh.vertices[0].position.x, cube.vertices[0].position.x + 1.0f);
+    ASSERT_EQ(pipeline.PublishedMesh().vertices.size(), cube.vertices.size());
+    EXPECT_EQ(pipeline.PublishedMesh().vertices[0].position.x, cube.vertices[0].position.x);
+    EXPECT_EQ(pipeline.PublishedMesh().indices, cube.indices);
+
+    // A copy that is not of the part (another size) is not taken.
+    TriangleMesh other = MakeTestCube(3.0f);
+    other.indices.resize(3);
+    pipeline.SetSourceMesh(cube, {}, other);
+    EXPECT_EQ(pipeline.Cache().finalMesh.indices, cube.indices);
+}
+
 TEST(AsyncPipeline, OutOfMemoryFailsAndKeepsThePreviousResult) {
     const TriangleMesh cube = MakeTestCube(12.0f);
     std::atomic<bool> throwNext{false};
