@@ -270,7 +270,13 @@ bool StageRun::Finish(const bool (&dirtyAtStart)[kPipelineStageCount]) {
         JudgeShells(cache_, relief);
         state.checkMilliseconds = MillisecondsSince(start);
     } else if (state.unchangedPart) {
+        // The part as it is: an earlier run's join or split is not this one's.
         state.shellsLost = false;
+        state.join = {};
+        state.joinByRelief = false;
+        state.reliefBodiesBefore = state.reliefBodiesAfter = 0;
+        state.runBodiesBefore = state.runBodiesAfter = 0;
+        state.runSplitByRemesh = false;
     }
     const bool wallsDue = relief && settings.displacement.method == DisplacementMethod::Mesh &&
                           settings.displacement.checkThinWalls && HoldsTriangles(cache_.reliefInputMesh) &&
