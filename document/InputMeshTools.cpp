@@ -113,11 +113,11 @@ CString ShellChangeLine(const CString& tool, const mesh::ShellCount& before, con
 // pieces. An open sheet closed into a body is no split.
 CString BodiesChangeLines(const CString& tool, const mesh::ShellCount& before, std::uint64_t piecesBefore,
                           const mesh::ShellCount& after, std::uint64_t piecesJoined = 0) {
-    CString lines = ShellChangeLine(tool, before, after, piecesJoined);
+    // A cavity left outside the body is told as the shells it changed.
+    const CString lines = ShellChangeLine(tool, before, after, piecesJoined);
     const std::uint64_t had = mesh::BodiesOf(before), has = mesh::BodiesOf(after);
-    if (had == 0 || has <= had || before.closedShells < piecesBefore) return lines;
-    if (!lines.empty()) lines += L"\n";
-    return lines + tool + L" split the part: " + FormatCountOfWide(had, "body", "bodies") + L" went into it and " +
+    if (!lines.empty() || had == 0 || has <= had || before.closedShells < piecesBefore) return lines;
+    return tool + L" split the part: " + FormatCountOfWide(had, "body", "bodies") + L" went into it and " +
            FormatCountOfWide(has, "body", "bodies") +
            L" came out; a piece left loose prints apart from the rest or not at all.";
 }
