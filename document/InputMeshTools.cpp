@@ -19,6 +19,8 @@
 #include "document/RidgeforgeDoc.h"
 #include "document/internal/DocumentInternals.h"
 #include "document/pipeline/PartFrame.h"
+#include "mesh/Connectivity.h"
+#include "mesh/shells/JoinOutcome.h"
 #include "mesh/shells/ShellCount.h"
 #include "mesh/remesh/Remesh.h"
 #include "mesh/remesh/RemeshSizeChange.h"
@@ -103,6 +105,21 @@ CString ShellChangeLine(const CString& tool, const mesh::ShellCount& before, con
                         std::uint64_t piecesJoined = 0) {
     if (!mesh::ShellsLost(before, after, piecesJoined) && before.cavities == after.cavities) return {};
     return tool + L" changed the part's closed shells: " + Utf8ToCString(mesh::FormatShellChange(before, after)) + L".";
+}
+
+// The shell change and, where the tool left more bodies than a part of
+// closed bodies alone had (`piecesBefore` pieces through edges), the split:
+// a neck finer than the triangles comes apart and then prints as loose
+// pieces. An open sheet closed into a body is no split.
+CString BodiesChangeLines(const CString& tool, const mesh::ShellCount& before, std::uint64_t piecesBefore,
+                          const mesh::ShellCount& after, std::uint64_t piecesJoined = 0) {
+    // A cavity left outside the body is told as the shells it changed.
+    const CString lines = ShellChangeLine(tool, before, after, piecesJoined);
+    const std::uint64_t had = mesh::BodiesOf(before), has = mesh::BodiesOf(after);
+    if (!lines.empty() || had == 0 || has <= had || before.closedShells < piecesBefore) return lines;
+    return tool + L" split the part: " + FormatCountOfWide(had, "body", "bodies") + L" went into it and " +
+           FormatCountOfWide(has, "body", "bodies") +
+           L" came out; a piece left loose prints apart from the rest or not at all.";
 }
 
 }  // namespace
@@ -492,11 +509,13 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
     mesh::SimplifyReport report;
     mesh::ValidationReport result;
     mesh::ShellCount shellsBefore, shellsAfter;
+    std::uint64_t piecesBefore = 0;
     bool stopAsked = false;
     const bool ran = RunToolJob(
         L"Simplify Input Mesh",
-        [&copy, &report, &result, &options, &shellsBefore, &shellsAfter](const std::atomic<bool>& stop) {
+        [&copy, &report, &result, &options, &shellsBefore, &shellsAfter, &piecesBefore](const std::atomic<bool>& stop) {
             shellsBefore = mesh::CountShells(copy);
+            piecesBefore = mesh::CountEdgesAndPieces(copy).edgePieces;
             // At the part's middle, near the origin: the same part anywhere
             // gives the same result, and the damage is judged as it will lie.
             copy.RecomputeBounds();
@@ -525,7 +544,7 @@ bool CRidgeforgeDoc::SimplifyInputMesh() {
     }
     // A result with triangles of no area or crossing others is no success.
     const bool damaged = result.degenerateTriangles > 0 || result.selfIntersectingTriangles > 0;
-    const CString shells = ShellChangeLine(L"Simplify Input Mesh", shellsBefore, shellsAfter);
+    const CString shells = BodiesChangeLines(L"Simplify Input Mesh", shellsBefore, piecesBefore, shellsAfter);
     // The level is a squared distance: its root is how far the surface may
     // move. A result that moved further (an open part folded over its
     // border, say) lost part of the surface, and is not applied.
@@ -614,13 +633,15 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     mesh::ValidationReport result;
     mesh::SurfaceFigures partFigures, resultFigures;
     mesh::ShellCount shellsBefore, shellsAfter;
+    std::uint64_t piecesBefore = 0;
     bool stopAsked = false;
     const bool ran = RunToolJob(
         L"Remesh Input Mesh",
-        [&copy, &report, &result, &settings, &partFigures, &resultFigures, &shellsBefore,
-         &shellsAfter](const std::atomic<bool>& stop) {
+        [&copy, &report, &result, &settings, &partFigures, &resultFigures, &shellsBefore, &shellsAfter,
+         &piecesBefore](const std::atomic<bool>& stop) {
             partFigures = mesh::MeasureSurfaceFigures(copy);
             shellsBefore = mesh::CountShells(copy);
+            piecesBefore = mesh::CountEdgesAndPieces(copy).edgePieces;
             // The contour joins bodies that touch or cross, and with them
             // their faces inside one another: judged against what they hold
             // together.
@@ -671,8 +692,8 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     const mesh::RemeshSizeChange size = mesh::JudgeRemeshSize(partFigures, resultFigures);
     const bool damaged = result.degenerateTriangles > 0 || result.selfIntersectingTriangles > 0;
     const bool resized = size.verdict != mesh::RemeshSizeVerdict::kKept;
-    const CString shells = ShellChangeLine(L"Remesh Input Mesh", shellsBefore, shellsAfter,
-                                           report.join.Joined() ? report.piecesJoined : 0);
+    const CString shells = BodiesChangeLines(L"Remesh Input Mesh", shellsBefore, piecesBefore, shellsAfter,
+                                             report.join.Joined() ? report.piecesJoined : 0);
     LogLines(*this, L"Remesh Input Mesh: ", mesh::FormatRemeshReport(report),
              damaged || resized || !shells.empty() ? LogKind::Warning : LogKind::Good);
     const CString figures = Utf8ToCString(mesh::FormatRemeshSizeChange(size));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cwctype>
 #include <mutex>
 #include <new>
 #include <string>
@@ -24,6 +25,18 @@
 namespace ridgeforge {
 
 namespace {
+
+// The reader's reason under the pane's own first line, which says already
+// that the file could not be opened: "it is a pipe (FIFO), not a regular
+// file" rather than those words a second time before it.
+CString OpenFailureReason(const CString& error) {
+    const CString lead = L"The file could not be opened: ";
+    if (error.rfind(lead, 0) != 0 || error.size() == lead.size()) return error;
+    CString reason = error.substr(lead.size());
+    reason[0] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(reason[0])));
+    if (reason.back() != L'.') reason += L'.';
+    return reason;
+}
 
 mesh::ValidationOptions PartValidationOptions() { return mesh::ValidationOptions{0.001f, true, false, 40'000'000}; }
 
@@ -184,7 +197,7 @@ bool CRidgeforgeDoc::ReadAndAdoptPart(const CString& path, bool& committed) {
     if (!read.result.ok) {
         const CString error = Utf8ToCString(read.result.error);
         Log(L"Import failed: " + error, LogKind::Error);
-        ShowOpenFailure(L"This file could not be opened.\n" + error);
+        ShowOpenFailure(L"This file could not be opened.\n" + OpenFailureReason(error));
         return false;
     }
     // Right after an import the shown mesh is the part as read, which the

@@ -548,7 +548,14 @@ void CRidgeforgeDoc::ApplyPipelineResult() {
         ClearInformationPane();
         resultMessage.clear();
         reliefCautions.clear();
-        if (lastRunSettings.displacementEnabled) ReliefWarningsText(runState);
+        if (lastRunSettings.displacementEnabled) {
+            ReliefWarningsText(runState);
+        } else {
+            // A remesh or a simplify alone changes the part as much.
+            CString warnings;
+            PartChangedWarnings(runState, warnings);
+            if (!warnings.empty()) ShowResultMessage(warnings, InfoKind::Caution);
+        }
         shownCoverage.coverage = pipeline.PublishedCoverage();
         shownCoverage.mesh = showsResult ? &ShownMesh() : nullptr;
         shownCoverage.triangleCount = showsResult ? ShownMesh().TriangleCount() : 0;
@@ -635,7 +642,8 @@ bool CRidgeforgeDoc::ShowsReliefResult() const {
 }
 
 void CRidgeforgeDoc::AddReliefCautions(mesh::ValidationReport& verdict) const {
-    if (reliefCautions.empty() || !ShowsReliefResult()) return;
+    // Worked out for the result of the run applied last, relief or not.
+    if (reliefCautions.empty() || !HasPart() || &ShownMesh() == &workingPart) return;
     // The report text pairs each problem with the advice at its place; the
     // relief's warnings carry theirs in the Information pane's message.
     verdict.advice.resize(std::min(verdict.advice.size(), verdict.problems.size()));
@@ -644,6 +652,54 @@ void CRidgeforgeDoc::AddReliefCautions(mesh::ValidationReport& verdict) const {
             verdict.verdict = mesh::ValidationVerdict::UsableWithCare;
         }
         verdict.problems.push_back(caution);
+    }
+}
+
+void CRidgeforgeDoc::PartChangedWarnings(const mesh::PipelineRunState& state, CString& warnings) {
+    // A change to the part itself: logged, shown and named to the verdict.
+    const auto partChangedWarning = [&](const std::string& line, const char* caution) {
+        Log(Utf8ToCString(line), LogKind::Warning);
+        if (!warnings.empty()) warnings += L"\n";
+        warnings += Utf8ToCString(line);
+        reliefCautions.push_back(caution);
+    };
+    if (state.remeshed && state.remeshSize.verdict != mesh::RemeshSizeVerdict::kKept) {
+        // The result stands on the remeshed part; a remesh that closed an
+        // open part or changed its size is no plain success, as Remesh Input
+        // Mesh says of the same result.
+        partChangedWarning(
+            "The remesh changed the part's size: " + mesh::FormatRemeshSizeChange(state.remeshSize) + ".",
+            "The remesh changed the part's size.");
+    }
+    if (state.shellsLost) {
+        // A cavity filled, shells run together or a shell dropped is the part
+        // changed under an ordinary result; the size figures may not show it.
+        partChangedWarning("The run did not keep the part's closed shells: " +
+                               mesh::FormatShellChange(state.partShells, state.resultShells) + ".",
+                           "The run did not keep the part's closed shells.");
+    }
+    if (const CString joined = JoinedPiecesLine(state); !joined.empty() && !state.join.whole) {
+        // Logged with the run's outcome; the pane gives it as the outcome too.
+        if (!warnings.empty()) warnings += L"\n";
+        warnings += joined;
+        reliefCautions.push_back(state.join.bodiesMeant == 1 ? kPiecesApartCaution : kPiecesApartInBodiesCaution);
+    }
+    if (state.runBodiesAfter > state.runBodiesBefore) {
+        // Told before the relief's line, which counts what the remesh left.
+        const std::string who = state.runSplitByRemesh ? "The remesh" : "The run";
+        partChangedWarning(who + " split the part: " + FormatCountOf(state.runBodiesBefore, "body", "bodies") +
+                               " went into it and " + FormatCountOf(state.runBodiesAfter, "body", "bodies") +
+                               " came out; a piece left loose prints apart from the rest or not at all.",
+                           state.runSplitByRemesh ? "The remesh split the part into more bodies."
+                                                  : "The run split the part into more bodies.");
+    }
+    if (state.reliefBodiesAfter > state.reliefBodiesBefore) {
+        // A leg thinner than the relief is deep comes off it: in print a
+        // loose piece falls over or prints apart, which no size shows.
+        partChangedWarning("The relief split the part: " + FormatCountOf(state.reliefBodiesBefore, "body", "bodies") +
+                               " went into it and " + FormatCountOf(state.reliefBodiesAfter, "body", "bodies") +
+                               " came out; a piece left loose prints apart from the rest or not at all.",
+                           kReliefSplitCaution);
     }
 }
 
@@ -669,48 +725,7 @@ void CRidgeforgeDoc::ReliefWarningsText(const mesh::PipelineRunState& state) {
         Log(warnings, LogKind::Warning);
         reliefCautions.push_back("The texture reaches no surface.");
     }
-    // A change to the part itself: logged, shown and named to the verdict.
-    const auto partChangedWarning = [&](const std::string& line, const char* caution) {
-        Log(Utf8ToCString(line), LogKind::Warning);
-        if (!warnings.empty()) warnings += L"\n";
-        warnings += Utf8ToCString(line);
-        reliefCautions.push_back(caution);
-    };
-    if (state.remeshed && state.remeshSize.verdict != mesh::RemeshSizeVerdict::kKept) {
-        // The relief stands on the remeshed part; a remesh that closed an
-        // open part or changed its size is no plain success, as Remesh Input
-        // Mesh says of the same result.
-        partChangedWarning(
-            "The remesh changed the part's size: " + mesh::FormatRemeshSizeChange(state.remeshSize) + ".",
-            "The remesh changed the part's size.");
-    }
-    if (state.shellsLost) {
-        // A cavity filled, shells run together or a shell dropped is the part
-        // changed under an ordinary result; the size figures may not show it.
-        partChangedWarning("The run did not keep the part's closed shells: " +
-                               mesh::FormatShellChange(state.partShells, state.resultShells) + ".",
-                           "The run did not keep the part's closed shells.");
-    }
-    if (const CString joined = JoinedPiecesLine(state); !joined.empty() && !state.join.whole) {
-        // Logged with the run's outcome; the pane gives it as the outcome too.
-        if (!warnings.empty()) warnings += L"\n";
-        warnings += joined;
-        reliefCautions.push_back(state.join.bodiesMeant == 1 ? kPiecesApartCaution : kPiecesApartInBodiesCaution);
-    }
-    if (state.reliefBodiesAfter > state.reliefBodiesBefore) {
-        // A leg thinner than the relief is deep comes off it: in print a
-        // loose piece falls over or prints apart, which no size shows.
-        partChangedWarning("The relief split the part: " + FormatCountOf(state.reliefBodiesBefore, "body", "bodies") +
-                               " went into it and " + FormatCountOf(state.reliefBodiesAfter, "body", "bodies") +
-                               " came out; a piece left loose prints apart from the rest or not at all.",
-                           kReliefSplitCaution);
-    }
-    if (state.runBodiesAfter > state.runBodiesBefore) {
-        partChangedWarning("The run split the part: " + FormatCountOf(state.runBodiesBefore, "body", "bodies") +
-                               " went into it and " + FormatCountOf(state.runBodiesAfter, "body", "bodies") +
-                               " came out; a piece left loose prints apart from the rest or not at all.",
-                           "The run split the part into more bodies.");
-    }
+    PartChangedWarnings(state, warnings);
     if (state.walls.measured && state.walls.placesThinned > 0) {
         const std::string summary = "The relief thinned a wall: " + mesh::FormatWallSummary(state.walls) + ".";
         if (!warnings.empty()) warnings += L"\n";

@@ -211,6 +211,10 @@ public:
     CString OutOfDateReasons() const;
     void LogResultOutOfDate();
     void ReliefWarningsText(const mesh::PipelineRunState& state);
+    // The lines of what the run did to the part itself (its size, its
+    // shells, pieces joined, bodies split), added to `warnings` and named to
+    // the verdict; said of every run, with the relief or without.
+    void PartChangedWarnings(const mesh::PipelineRunState& state, CString& warnings);
     // Whether there are a part and a texture, and the texture as placed and
     // sized gives every point of the part the same height (masks and sides
     // aside).
@@ -221,8 +225,9 @@ public:
     // The mesh shown is the applied run's result with the relief on: the
     // relief's warnings speak of it.
     bool ShowsReliefResult() const;
-    // Adds those warnings to a verdict of the mesh shown, so that no verdict
-    // says "no problems" beside them.
+    // Adds those warnings, and those of a run without the relief, to a
+    // verdict of the run's result shown, so that no verdict says "no
+    // problems" beside them.
     void AddReliefCautions(mesh::ValidationReport& verdict) const;
     // The caution for pieces a join meant as one that came out apart; Save
     // STL's check counts those on the file instead.

@@ -85,6 +85,9 @@ struct PipelineRunState {
     // where the run split nothing.
     std::uint64_t runBodiesBefore = 0;
     std::uint64_t runBodiesAfter = 0;
+    // The run's split came before a relief that split the part further: the
+    // remesh made it, and the relief's line tells the rest.
+    bool runSplitByRemesh = false;
     DisplacementReport displacementReport;
     bool hasDisplacementReport = false;
     // The solid relief's heights.

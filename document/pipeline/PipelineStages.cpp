@@ -54,23 +54,34 @@ void JudgeShells(PipelineStageCache& cache, bool relief) {
                        state.resultShells.cavities != state.partShells.cavities;
     state.reliefBodiesBefore = state.reliefBodiesAfter = 0;
     state.runBodiesBefore = state.runBodiesAfter = 0;
-    if (!relief) return;
-    state.reliefBodiesAfter = BodiesOf(state.resultShells);
-    state.reliefBodiesBefore =
-        state.remeshedShellsCounted ? BodiesOf(state.remeshedShells) : BodiesOf(state.partShells);
-    // A remesh that meant no join keeps the part's bodies; only where the
-    // result has more is the relief's own input counted, to tell which did it.
-    if (state.remeshed && !state.remeshedShellsCounted && state.reliefBodiesAfter > state.reliefBodiesBefore) {
-        state.reliefBodiesBefore = BodiesOf(CountShells(cache.reliefInputMesh));
+    state.runSplitByRemesh = false;
+    const std::uint64_t resultBodies = BodiesOf(state.resultShells);
+    if (relief) {
+        state.reliefBodiesAfter = resultBodies;
+        state.reliefBodiesBefore =
+            state.remeshedShellsCounted ? BodiesOf(state.remeshedShells) : BodiesOf(state.partShells);
+        // A remesh that meant no join keeps the part's bodies; only where the
+        // result has more is the relief's own input counted, to tell which
+        // did it. The input may be a remesh of an earlier run, which this
+        // run took from the cache.
+        if (!state.remeshedShellsCounted && resultBodies > state.reliefBodiesBefore &&
+            (state.remeshed || cache.settings.remeshEnabled) && HoldsTriangles(cache.reliefInputMesh)) {
+            state.reliefBodiesBefore = BodiesOf(CountShells(cache.reliefInputMesh));
+        }
     }
     // A part of open sheets may come out as closed bodies: only a part whose
     // every piece was a closed shell is counted as split.
     const std::uint64_t partBodies = BodiesOf(state.partShells);
     const bool closedPart = cache.sourceCounts.pieces == 0 || state.partShells.closedShells >= cache.sourceCounts.pieces;
-    if (planned == 0 && closedPart && partBodies != 0 && state.reliefBodiesAfter > partBodies &&
-        state.reliefBodiesAfter <= state.reliefBodiesBefore) {
+    if (planned != 0 || !closedPart || partBodies == 0) return;
+    // What came apart where the relief's own line does not tell it: the whole
+    // run's split without a relief or where the relief split nothing, and
+    // where the relief split further, the remesh's split before it.
+    const std::uint64_t apart = relief ? std::min(state.reliefBodiesBefore, resultBodies) : resultBodies;
+    if (apart > partBodies) {
         state.runBodiesBefore = partBodies;
-        state.runBodiesAfter = state.reliefBodiesAfter;
+        state.runBodiesAfter = apart;
+        state.runSplitByRemesh = relief && resultBodies > state.reliefBodiesBefore;
     }
 }
 
@@ -259,7 +270,13 @@ bool StageRun::Finish(const bool (&dirtyAtStart)[kPipelineStageCount]) {
         JudgeShells(cache_, relief);
         state.checkMilliseconds = MillisecondsSince(start);
     } else if (state.unchangedPart) {
+        // The part as it is: an earlier run's join or split is not this one's.
         state.shellsLost = false;
+        state.join = {};
+        state.joinByRelief = false;
+        state.reliefBodiesBefore = state.reliefBodiesAfter = 0;
+        state.runBodiesBefore = state.runBodiesAfter = 0;
+        state.runSplitByRemesh = false;
     }
     const bool wallsDue = relief && settings.displacement.method == DisplacementMethod::Mesh &&
                           settings.displacement.checkThinWalls && HoldsTriangles(cache_.reliefInputMesh) &&

@@ -59,6 +59,7 @@ struct Inputs {
     float edge = 0.0f, strength = 0.0f;
     std::string textureName;
     std::vector<float> pixels;
+    std::vector<mesh::MaskVolume> masks;
 };
 
 Inputs Read(const CRidgeforgeDoc& doc) {
@@ -73,12 +74,21 @@ Inputs Read(const CRidgeforgeDoc& doc) {
         in.textureName = doc.texture.name;
         in.pixels = doc.texture.pixels;
     }
+    in.masks = doc.maskVolumes;
     return in;
 }
 
 bool Same(const Inputs& a, const Inputs& b) {
     return test::SameMesh(a.part, b.part) && a.remesh == b.remesh && a.relief == b.relief && a.simplify == b.simplify &&
-           a.edge == b.edge && a.strength == b.strength && a.textureName == b.textureName && a.pixels == b.pixels;
+           a.edge == b.edge && a.strength == b.strength && a.textureName == b.textureName && a.pixels == b.pixels &&
+           a.masks == b.masks;
+}
+
+// The same inputs as far as a result goes: without the relief, the texture,
+// its depth and the masks make no difference to it.
+bool SameForResult(const Inputs& a, const Inputs& b) {
+    if (a.relief || b.relief) return Same(a, b);
+    return test::SameMesh(a.part, b.part) && a.remesh == b.remesh && a.simplify == b.simplify && a.edge == b.edge;
 }
 
 std::string Differences(const Inputs& a, const Inputs& b) {
@@ -89,6 +99,7 @@ std::string Differences(const Inputs& a, const Inputs& b) {
     if (a.strength != b.strength) text += " strength";
     if (a.textureName != b.textureName) text += " texture name";
     if (a.pixels != b.pixels) text += " texture pixels";
+    if (a.masks != b.masks) text += " masks";
     return text.empty() ? " none" : text;
 }
 
@@ -138,9 +149,10 @@ std::vector<Part> JoinParts() {
     return {{L"Cubes", test::MakeCubePair(0.05f)}, {L"Necked", std::move(necked)}};
 }
 
-// The commands of the join's walk: the stress walk's and the switches of the
-// relief's method and of the remesh.
-constexpr int kJoinCommands = 18;
+// The commands of the join's walk: the stress walk's, the switches of the
+// relief's method, of the remesh and of the relief, and a mask added,
+// changed or removed.
+constexpr int kJoinCommands = 22;
 
 class Battery {
 public:
@@ -209,12 +221,17 @@ private:
             case 11:
                 if (random_() % 2 == 0) {
                     r_.doc.OnSimplifyInputMesh();
+                    HoldToolBodies(L"Simplify Input Mesh");
                     return "Simplify Input Mesh";
                 }
                 r_.host.remeshChoice = r_.doc.remeshSettings;
-                r_.host.remeshChoice->targetEdgeMillimetres = 2.0f;
+                // The join's walk also remeshes finer than the necked part's
+                // bar keeps.
+                r_.host.remeshChoice->targetEdgeMillimetres =
+                    commands_ == kJoinCommands && random_() % 2 == 0 ? 1.5f : 2.0f;
                 r_.doc.OnRemeshInputMesh();
-                return "Remesh Input Mesh";
+                HoldToolBodies(L"Remesh Input Mesh");
+                return "Remesh Input Mesh at " + std::to_string(r_.host.remeshChoice->targetEdgeMillimetres);
             case 12:
                 r_.doc.OnValidate();
                 return "Validate";
@@ -232,6 +249,22 @@ private:
             case 17:
                 r_.doc.Edit([](DocumentEdit& e) { e.remeshEnabled = !e.remeshEnabled; });
                 return "remesh switched";
+            case 18:
+                r_.doc.Edit([](DocumentEdit& e) { e.displacementEnabled = !e.displacementEnabled; });
+                return "relief switched";
+            case 19: {
+                const auto shape = static_cast<std::uint32_t>(random_() % 3);
+                return "mask added: " + std::to_string(r_.doc.AddMaskVolume(shape)) + " of shape " +
+                       std::to_string(shape);
+            }
+            case 20:
+                return ChangeMask();
+            case 21: {
+                if (r_.doc.maskVolumes.empty()) return "mask removed: none";
+                const auto index = static_cast<std::int32_t>(random_() % r_.doc.maskVolumes.size());
+                r_.doc.DeleteMaskVolume(index);
+                return "mask removed: " + std::to_string(index);
+            }
             default: {
                 r_.doc.BuildComponents();
                 if (r_.doc.components.empty()) return "Lay on Face: no face";
@@ -240,6 +273,40 @@ private:
                 return "Lay on Face " + std::to_string(face);
             }
         }
+    }
+
+    // A mask moved over the neck or over a cube, grown over the whole part,
+    // or switched off or on.
+    std::string ChangeMask() {
+        if (r_.doc.maskVolumes.empty()) return "mask changed: none";
+        const auto index = static_cast<std::int32_t>(random_() % r_.doc.maskVolumes.size());
+        mesh::MaskVolume volume = r_.doc.maskVolumes[static_cast<std::size_t>(index)];
+        const mesh::TriangleMesh& part = r_.doc.workingPart;
+        const mesh::Vec3f middle = (part.boundsMin + part.boundsMax) * 0.5f;
+        std::string what;
+        switch (random_() % 4) {
+            case 0:
+                volume.center = middle;
+                volume.size = {3.0f, 3.0f, 3.0f};
+                what = "over the middle";
+                break;
+            case 1:
+                volume.center = part.boundsMin + mesh::Vec3f{3.0f, 3.0f, 3.0f};
+                volume.size = {7.0f, 7.0f, 7.0f};
+                what = "over a corner's cube";
+                break;
+            case 2:
+                volume.center = middle;
+                volume.size = (part.boundsMax - part.boundsMin) + mesh::Vec3f{2.0f, 2.0f, 2.0f};
+                what = "over the whole part";
+                break;
+            default:
+                volume.enabled = !volume.enabled;
+                what = volume.enabled ? "switched on" : "switched off";
+                break;
+        }
+        r_.doc.UpdateMaskVolume(index, volume);
+        return "mask changed: " + std::to_string(index) + " " + what;
     }
 
     std::string Open(std::size_t which) {
@@ -346,6 +413,7 @@ private:
         EXPECT_EQ(now.edge, savedInputs_.edge);
         EXPECT_EQ(now.strength, savedInputs_.strength);
         EXPECT_EQ(now.textureName, savedInputs_.textureName);
+        EXPECT_TRUE(now.masks == savedInputs_.masks) << "the project's masks";
         EXPECT_FALSE(r_.doc.IsModified()) << "the project was just opened, yet the title marks changes";
         // The part read back from the project's file is what a save now keeps.
         savedInputs_ = now;
@@ -362,7 +430,7 @@ private:
         const CString footer = doc.ProcessStatusText();
         if (footer == L"Up to date") {
             bool ran = false;
-            for (const Inputs& run : runs_) ran = ran || Same(run, Read(doc));
+            for (const Inputs& run : runs_) ran = ran || SameForResult(run, Read(doc));
             EXPECT_TRUE(ran) << "up to date with inputs no finished run took in; against the last run: "
                              << (runs_.empty() ? "no run" : Differences(runs_.back(), Read(doc))) << "\n"
                              << test::Transcript(r_);
@@ -396,6 +464,32 @@ private:
             if (!logged.empty()) {
                 EXPECT_EQ(CStringToUtf8(logged), FormatCount(doc.workingPart.TriangleCount()));
             }
+        }
+    }
+
+    // A tool that left more bodies than a part of closed bodies alone had
+    // says so with the counts; one that left fewer tells a join or the
+    // shells it lost.
+    void HoldToolBodies(const CString& tool) {
+        if (commands_ != kJoinCommands) return;
+        const std::size_t before = test::BodyCount(before_), after = test::BodyCount(r_.doc.workingPart);
+        if (after == before) return;
+        CString split, fewer;
+        for (const test::LogLine& line : r_.Said()) {
+            if (line.text.find(tool + L" split the part: ") != CString::npos) split = line.text;
+            if (line.text.find(L"pieces joined") != CString::npos || line.text.find(L" joined into ") != CString::npos ||
+                line.text.find(tool + L" changed the part's closed shells") != CString::npos) {
+                fewer = line.text;
+            }
+        }
+        if (after > before) {
+            EXPECT_EQ(test::CountAfter(split, L"split the part: "), static_cast<long long>(before))
+                << "a split by the tool untold\n" << test::Transcript(r_);
+            EXPECT_EQ(test::CountAfter(split, L"went into it and "), static_cast<long long>(after))
+                << test::Transcript(r_);
+        } else {
+            EXPECT_FALSE(fewer.empty()) << "bodies the tool ran together untold\n" << test::Transcript(r_);
+            EXPECT_TRUE(split.empty()) << test::Transcript(r_);
         }
     }
 
@@ -530,6 +624,130 @@ INSTANTIATE_TEST_SUITE_P(Starts, ClaimsRandom, ::testing::Values(11u, 23u, 37u, 
                          [](const ::testing::TestParamInfo<std::uint32_t>& param) {
                              return "Start" + std::to_string(param.param);
                          });
+
+// How many of the log's lines hold `text`.
+std::size_t LinesHolding(const test::Row& r, const CString& text) {
+    std::size_t told = 0;
+    for (const test::LogLine& line : r.host.log) told += line.text.find(text) != CString::npos ? 1 : 0;
+    return told;
+}
+
+// A part of boxes held by bars made one body by Remesh Input Mesh at 2 mm,
+// whose cells keep a 0.3 mm bar; finer cells lose it. By default the
+// necked part.
+void OpenNeckedAsOneBody(test::Row& r, const TriangleMesh& part = JoinParts()[1].mesh) {
+    r.doc.LoadTestShape(part, L"Necked", L"Necked", L"Necked");
+    r.host.defaultAnswer = QuestionAnswer::Yes;
+    test::SetUpReliefSettings(r, false);
+    r.host.remeshChoice = r.doc.remeshSettings;
+    r.host.remeshChoice->targetEdgeMillimetres = 2.0f;
+    r.doc.OnRemeshInputMesh();
+    ASSERT_EQ(test::BodyCount(r.doc.workingPart), 1u);
+}
+
+// Without the relief the run's cautions were never worked out: a remesh alone
+// that lost the bar left 2 bodies beside a verdict with nothing to say. At
+// 2 mm the same run keeps the one body, and says nothing of a split.
+TEST(ClaimsJoinSequence, ARemeshWithoutTheReliefThatSplitsThePartIsToldInTheLogThePaneAndTheVerdict) {
+    for (const float edge : {2.0f, 1.5f}) {
+        SCOPED_TRACE("edge " + std::to_string(edge));
+        test::Row r;
+        OpenNeckedAsOneBody(r);
+        if (::testing::Test::HasFatalFailure()) return;
+        r.doc.Edit([edge](DocumentEdit& e) {
+            e.displacementEnabled = false;
+            e.remeshSettings.targetEdgeMillimetres = edge;
+        });
+        ASSERT_TRUE(r.ProcessToEnd());
+        const std::size_t bodies = test::BodyCount(r.doc.ShownMesh());
+        ASSERT_EQ(bodies, edge == 2.0f ? 1u : 2u);
+        const CString line = L"The run split the part: 1 body went into it and 2 bodies came out";
+        EXPECT_EQ(LinesHolding(r, line), bodies == 2 ? 1u : 0u) << test::Transcript(r);
+        EXPECT_EQ(LinesHolding(r, L"split"), bodies == 2 ? 1u : 0u) << test::Transcript(r);
+        const test::InfoMessage* shown = r.Shown();
+        EXPECT_EQ(shown != nullptr && shown->text.find(line) != CString::npos, bodies == 2) << test::Transcript(r);
+        const CString verdict = test::Section(r.doc.MeshInformationReport(), L"Verdict");
+        EXPECT_EQ(verdict.find(L"The run split the part into more bodies.") != CString::npos, bodies == 2)
+            << CStringToUtf8(verdict);
+        EXPECT_EQ(verdict.find(L"no problems") == CString::npos, bodies == 2) << CStringToUtf8(verdict);
+    }
+}
+
+// Three cubes in a row: the remesh loses the 0.3 mm bar between the first
+// two, and the relief cuts the 1.5 mm bar between the last two, which the
+// remesh keeps. Each split is told with the bodies that went into the stage
+// and came out of it, the remesh's first: only the relief's was told, as
+// if it had made both.
+TEST(ClaimsJoinSequence, WhereTheRemeshAndTheReliefBothSplitThePartEachIsToldWithItsOwnCounts) {
+    TriangleMesh part = test::stress::Joined(JoinParts()[1].mesh, test::MakeGridBox({18, 0, 0}, {24, 6, 6}, 2));
+    part = test::stress::Joined(part, test::MakeGridBox({15, 2.25f, 2.25f}, {18, 3.75f, 3.75f}, 1));
+    test::Row r;
+    OpenNeckedAsOneBody(r, part);
+    if (::testing::Test::HasFatalFailure()) return;
+    r.doc.Edit([](DocumentEdit& e) { e.remeshSettings.targetEdgeMillimetres = 1.5f; });
+    ASSERT_TRUE(r.ProcessToEnd());
+    ASSERT_EQ(test::BodyCount(r.doc.ShownMesh()), 3u);
+    const CString remesh = L"The remesh split the part: 1 body went into it and 2 bodies came out";
+    const CString relief = L"The relief split the part: 2 bodies went into it and 3 bodies came out";
+    EXPECT_EQ(LinesHolding(r, remesh), 1u) << test::Transcript(r);
+    EXPECT_EQ(LinesHolding(r, relief), 1u) << test::Transcript(r);
+    EXPECT_EQ(LinesHolding(r, L"split the part"), 2u) << test::Transcript(r);
+    const test::InfoMessage* shown = r.Shown();
+    ASSERT_NE(shown, nullptr) << test::Transcript(r);
+    EXPECT_LT(shown->text.find(remesh), shown->text.find(relief)) << test::Transcript(r);
+    EXPECT_NE(shown->text.find(relief), CString::npos) << test::Transcript(r);
+    const CString verdict = test::Section(r.doc.MeshInformationReport(), L"Verdict");
+    EXPECT_NE(verdict.find(L"The remesh split the part into more bodies."), CString::npos) << CStringToUtf8(verdict);
+    EXPECT_NE(verdict.find(L"The relief split the part"), CString::npos) << CStringToUtf8(verdict);
+}
+
+// Remesh Input Mesh told a body lost but not one gained: the part of one
+// body remeshed at 1.5 mm came apart in silence. The three pieces the 2 mm
+// remesh joined into one are a join, told as one, and no split.
+TEST(ClaimsJoinSequence, RemeshInputMeshTellsTheBodiesItSplitThePartInto) {
+    test::Row r;
+    OpenNeckedAsOneBody(r);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(LinesHolding(r, L"split"), 0u) << test::Transcript(r);
+    EXPECT_EQ(LinesHolding(r, L"3 pieces joined"), 1u) << test::Transcript(r);
+    r.host.log.clear();
+    r.host.remeshChoice->targetEdgeMillimetres = 1.5f;
+    r.doc.OnRemeshInputMesh();
+    ASSERT_EQ(test::BodyCount(r.doc.workingPart), 2u);
+    const CString line = L"Remesh Input Mesh split the part: 1 body went into it and 2 bodies came out";
+    EXPECT_EQ(LinesHolding(r, line), 1u) << test::Transcript(r);
+    const test::InfoMessage* shown = r.Shown();
+    ASSERT_NE(shown, nullptr) << test::Transcript(r);
+    EXPECT_NE(shown->text.find(line), CString::npos) << test::Transcript(r);
+    EXPECT_EQ(shown->kind, InfoKind::Caution);
+}
+
+// Found by the walk: the necked part processed with the remesh at 1.5 mm
+// (its three pieces joined, and the bar lost: 3 bodies became 2), then with
+// the remesh and the relief off. That run leaves the part as it is, 3
+// bodies, yet told the earlier run's join again in the log and the pane.
+TEST(ClaimsJoinSequence, ARunThatLeavesThePartAsItIsTellsNoJoinOfAnEarlierRun) {
+    test::Row r;
+    r.doc.LoadTestShape(JoinParts()[1].mesh, L"Necked", L"Necked", L"Necked");
+    r.host.defaultAnswer = QuestionAnswer::Yes;
+    test::SetUpReliefSettings(r, false);
+    r.doc.Edit([](DocumentEdit& e) { e.remeshSettings.targetEdgeMillimetres = 1.5f; });
+    ASSERT_TRUE(r.ProcessToEnd());
+    ASSERT_EQ(LinesHolding(r, L"3 bodies became 2"), 1u) << test::Transcript(r);
+    r.doc.Edit([](DocumentEdit& e) {
+        e.remeshEnabled = false;
+        e.displacementEnabled = false;
+    });
+    r.host.log.clear();
+    ASSERT_TRUE(r.ProcessToEnd());
+    ASSERT_EQ(test::BodyCount(r.doc.ShownMesh()), 3u);
+    EXPECT_EQ(LinesHolding(r, L"oined"), 0u) << test::Transcript(r);
+    EXPECT_EQ(LinesHolding(r, L"split"), 0u) << test::Transcript(r);
+    const test::InfoMessage* shown = r.Shown();
+    EXPECT_TRUE(shown == nullptr || shown->text.find(L"oined") == CString::npos) << test::Transcript(r);
+    const CString verdict = test::Section(r.doc.MeshInformationReport(), L"Verdict");
+    EXPECT_EQ(verdict.find(L"apart"), CString::npos) << CStringToUtf8(verdict);
+}
 
 }  // namespace
 }  // namespace ridgeforge

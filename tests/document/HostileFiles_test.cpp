@@ -57,6 +57,10 @@ TEST(HostileFiles, AFifoAsPartOrTextureIsRefusedWithoutWaiting) {
     EXPECT_FALSE(imported);
     EXPECT_EQ(d.doc.testShape, "cube");
     EXPECT_TRUE(d.host.Logged(L"Import failed: The file could not be opened: it is a pipe (FIFO), not a regular file"));
+    // The pane's first line says the file could not be opened; the reason
+    // under it does not say so again.
+    ASSERT_NE(d.host.LastInfo(), nullptr);
+    EXPECT_EQ(d.host.LastInfo()->text, L"This file could not be opened.\nIt is a pipe (FIFO), not a regular file.");
     // A device that never ends, named by a project as its part, is refused
     // for what it is, and the project with it.
     test::WriteTextFile(dir / "zero.rgproj",
