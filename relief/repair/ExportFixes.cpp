@@ -1,8 +1,9 @@
 // The export fixes, stage by stage. Relaxation (bounded Laplacian steps over
 // rings of vertices that grow every 10 rounds) parts folds and crossings
 // without moving any vertex more than the maximum from where it started; the
-// fold stage undoes itself when it put more surface through itself, and the
-// resolving stage keeps the best state it saw. What relaxing leaves is
+// fold stage undoes itself when it put more surface through itself or folded
+// more of it over, and the resolving stage keeps the best state it saw with
+// no more crossing pairs and folds than it began with. What relaxing leaves is
 // collapsed by the quadric simplifier restricted to the region around it, on a
 // copy that is kept only when it helps and never with a crossing or fold the
 // mesh did not have before.
@@ -61,18 +62,63 @@ std::vector<std::uint32_t> Crossings(const TriangleMesh& mesh, const std::vector
 // so searching the pairs that hold a moved or an earlier crossing triangle
 // finds exactly what a search of everything would. The answer is remembered
 // as the whole mesh's for a later search of this very mesh.
+// `pairs` becomes the number of crossing pairs: each holds a searched triangle.
 std::vector<std::uint32_t> CrossingsAfterMoves(const TriangleMesh& mesh, const std::vector<std::uint8_t>& moved,
-                                               const std::vector<std::uint32_t>& before, CancelContext* cancel) {
+                                               const std::vector<std::uint32_t>& before, CancelContext* cancel,
+                                               std::uint64_t& pairs) {
     std::vector<std::uint8_t> mask(mesh.TriangleCount(), 0);
     for (const std::uint32_t t : before) mask[t] = 1;
     for (std::size_t t = 0; t < mask.size(); ++t) {
         const std::uint32_t* corner = &mesh.indices[3 * t];
         if (moved[corner[0]] || moved[corner[1]] || moved[corner[2]]) mask[t] = 1;
     }
-    std::vector<std::uint32_t> after = Crossings(mesh, &mask, cancel);
+    std::vector<std::uint32_t> after = SelfIntersectingTriangles(mesh, &mask, nullptr, cancel);
+    pairs = after.size() / 2;
+    SortUnique(after);
     RememberCrossings(mesh, after);
     return after;
 }
+
+// The mesh's folded triangles by the rule the check before saving counts
+// them with, kept up to date as vertices move. A triangle's verdict reads
+// the normals of the triangles at its corners, so only the triangles at a
+// moved vertex or at one of its neighbours can change: a count costs the
+// region that moved, not the mesh.
+class FoldTally {
+public:
+    FoldTally(const TriangleMesh& mesh, const VertexAdjacency& adjacency)
+        : folded_(mesh.TriangleCount(), 0), judge_(mesh.vertices.size()) {
+        const std::vector<Vec3d> sums = CornerNormalSums(mesh, adjacency);
+        ForEachChunk(folded_.size(), kParallelChunk, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t t = begin; t < end; ++t)
+                folded_[t] = IsFoldedTriangle(mesh, sums, static_cast<std::uint32_t>(t)) ? 1 : 0;
+        });
+        for (const std::uint8_t f : folded_) total_ += f;
+    }
+
+    // The folded triangles now, every vertex with a moved flag taken as moved.
+    std::uint64_t Now(const TriangleMesh& mesh, const VertexAdjacency& adjacency,
+                      const std::vector<std::uint8_t>& moved) {
+        std::vector<std::uint32_t> movedVertices;
+        for (std::size_t v = 0; v < moved.size(); ++v) {
+            if (moved[v]) movedVertices.push_back(static_cast<std::uint32_t>(v));
+        }
+        if (movedVertices.empty()) return total_;
+        const std::vector<std::uint32_t> changed = TrianglesAtVertices(
+            adjacency, CollectVerticesAround(mesh, adjacency, TrianglesAtVertices(adjacency, movedVertices), 0));
+        std::uint64_t count = total_;
+        for (const std::uint32_t t : changed) count -= folded_[t];
+        return count + judge_.Folded(mesh, adjacency, changed).size();
+    }
+
+    // As the mesh stood when the tally was made.
+    std::uint64_t AtStart() const { return total_; }
+
+private:
+    std::vector<std::uint8_t> folded_;
+    std::uint64_t total_ = 0;
+    FoldJudge judge_;
+};
 
 // The relaxation state one call shares between its stages.
 struct Relaxing {
@@ -117,6 +163,9 @@ public:
     // The crossing triangles, ascending, after a round that relaxed the
     // corners of `touched` (which holds every triangle crossing before it)
     // and moved those of `shifted`. `searched` gains the triangles searched.
+    // The crossing pairs after the last call.
+    std::uint64_t Count() const { return pairs_.size() / 2; }
+
     std::vector<std::uint32_t> After(const TriangleMesh& mesh, const std::vector<std::uint32_t>& touched,
                                      const std::vector<std::uint32_t>& shifted, CancelContext* cancel,
                                      std::uint64_t& searched) {
@@ -178,8 +227,9 @@ void TurnAwayNoArea(TriangleMesh& mesh, const FixStageCallback& stage, ExportFix
     if (report.noAreaTurned > 0) report.noAreaLeft = CountZeroAreaTriangles(mesh);
 }
 
-void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossings, const FixStageCallback& stage,
-            ExportFixReport& report) {
+// `pairs` holds the crossing pairs of `crossings` and follows it.
+void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossings, std::uint64_t& pairs,
+            FoldTally& tally, const FixStageCallback& stage, ExportFixReport& report) {
     Say(stage, "Unfolding folded-over triangles");
     report.foldsRan = true;
     std::vector<std::uint8_t> near(mesh.TriangleCount(), 0);
@@ -223,9 +273,12 @@ void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossin
     }
     report.foldedLeft = folds.size();
     if (report.foldRounds == 0) return;
-    std::vector<std::uint32_t> after = CrossingsAfterMoves(mesh, r.moved, crossings, r.cancel);
-    if (after.size() <= crossings.size()) {
+    std::uint64_t pairsAfter = 0;
+    std::vector<std::uint32_t> after = CrossingsAfterMoves(mesh, r.moved, crossings, r.cancel, pairsAfter);
+    const bool moreCrossing = after.size() > crossings.size() || pairsAfter > pairs;
+    if (!moreCrossing && tally.Now(mesh, r.adjacency, r.moved) <= tally.AtStart()) {
         crossings = std::move(after);
+        pairs = pairsAfter;
         return;
     }
     for (std::size_t v = 0; v < r.moved.size(); ++v) {
@@ -235,10 +288,17 @@ void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossin
     }
     report.foldedLeft = report.foldedFound;
     report.foldsLeftAsTheyAre = true;
+    report.foldsLeftForMoreFolds = !moreCrossing;
+    // The crossings are those the stage began with again: known, not searched.
+    RememberCrossings(mesh, crossings);
 }
 
-void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossings, const FixStageCallback& stage,
-             ExportFixReport& report) {
+// A round's state is kept as the best only with fewer crossing triangles than
+// the best before it and no more crossing pairs or folded triangles than the
+// stage began with: fewer crossing triangles bought with more pairs or folds
+// is not a better part.
+void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossings, std::uint64_t& pairs,
+             FoldTally& tally, const FixStageCallback& stage, ExportFixReport& report) {
     Say(stage, "Resolving self-intersections");
     report.selfIntersectionsRan = true;
     report.selfIntersectingFound = crossings.size();
@@ -252,16 +312,23 @@ void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossi
         bestPositions = SnapshotPositions(mesh);
         bestMoved = r.moved;
     }
-    CrossingPairs pairs;
+    const std::uint64_t pairsBefore = pairs;
+    const std::uint64_t foldsBefore = crossings.empty() ? 0 : tally.Now(mesh, r.adjacency, r.moved);
+    std::uint64_t bestPairs = pairs;
+    CrossingPairs search;
     int stall = 0;
+    bool atBest = true;
     while (!crossings.empty() && report.resolveRounds < r.rounds && stall < kStallRounds) {
         ThrowIfStopped(r.cancel);
         ++report.resolveRounds;
         std::vector<std::uint32_t> shifted;
         const std::vector<std::uint32_t> touched = r.Step(mesh, crossings, report.resolveRounds / 10 + 1, &shifted);
-        crossings = pairs.After(mesh, touched, shifted, r.cancel, report.trianglesSearched);
-        if (crossings.size() < bestList.size()) {
+        crossings = search.After(mesh, touched, shifted, r.cancel, report.trianglesSearched);
+        atBest = crossings.size() < bestList.size() && search.Count() <= pairsBefore &&
+                 tally.Now(mesh, r.adjacency, r.moved) <= foldsBefore;
+        if (atBest) {
             bestList = crossings;
+            bestPairs = search.Count();
             bestPositions = SnapshotPositions(mesh);
             bestMoved = r.moved;
             stall = 0;
@@ -269,12 +336,12 @@ void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossi
             ++stall;
         }
     }
-    if (crossings.size() > bestList.size() ||
-        (crossings.size() == bestList.size() && !crossings.empty() && stall > 0)) {
+    if (!atBest) {
         for (std::size_t v = 0; v < bestPositions.size(); ++v) mesh.vertices[v].position = bestPositions[v];
         r.moved = bestMoved;
         crossings = bestList;
     }
+    pairs = bestPairs;
     report.selfIntersectingLeft = crossings.size();
 }
 
@@ -427,13 +494,15 @@ ExportFixReport FixMeshForExport(TriangleMesh& mesh, const ExportFixOptions& opt
         ThrowIfStopped(cancel);
         Say(stage, "Looking for self-intersections");
         std::vector<std::uint32_t> crossings = CrossingTriangles(mesh, nullptr, cancel, &report.crossingPairsFound);
+        std::uint64_t pairs = report.crossingPairsFound;
+        FoldTally folds(mesh, r.adjacency);
         report.crossingsTooMany =
             report.crossingPairsFound > kFewestRefusedCrossingPairs &&
             report.crossingPairsFound > kMostCrossingPairsPerTriangle * std::uint64_t{mesh.TriangleCount()};
-        if (options.unfoldTriangles) Unfold(mesh, r, crossings, stage, report);
+        if (options.unfoldTriangles) Unfold(mesh, r, crossings, pairs, folds, stage, report);
         ThrowIfStopped(cancel);
         if (options.resolveSelfIntersections) {
-            Resolve(mesh, r, crossings, stage, report);
+            Resolve(mesh, r, crossings, pairs, folds, stage, report);
             // Each round searched every triangle that moved, and the rest kept
             // the crossings they had, so the list is that of the whole mesh; a
             // later search of this very mesh need not run again.
