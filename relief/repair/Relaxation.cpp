@@ -41,9 +41,13 @@ void RelaxVertices(TriangleMesh& mesh, const VertexAdjacency& adjacency, const s
         const double length = Length(offset);
         if (length > maximumMove && length > 0.0) offset = offset * (static_cast<double>(maximumMove) / length);
         Vec3f placed = ToFloat(ToDouble(start[v]) + offset);
-        // Rounding to float may land a hair beyond the limit; step back onto it.
-        if (Length(ToDouble(placed) - ToDouble(start[v])) > maximumMove) {
-            placed = maximumMove > 0.0f ? ToFloat(ToDouble(start[v]) + offset * (1.0 - 1e-6)) : start[v];
+        // Rounding to float may land beyond the limit: a hair near the origin,
+        // up to half a float step far from it (0.03 mm at 1 km). Draw back
+        // along the offset until it lands within, the start at the last.
+        double scale = 1.0 - 1e-6;
+        while (Length(ToDouble(placed) - ToDouble(start[v])) > maximumMove) {
+            placed = maximumMove > 0.0f && scale > 1e-3 ? ToFloat(ToDouble(start[v]) + offset * scale) : start[v];
+            scale *= 0.75;
         }
         mesh.vertices[v].position = placed;
     }
