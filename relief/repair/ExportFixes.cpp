@@ -1,12 +1,14 @@
 // The export fixes, stage by stage. Relaxation (bounded Laplacian steps over
 // rings of vertices that grow every 10 rounds) parts folds and crossings
 // without moving any vertex more than the maximum from where it started; the
-// fold stage undoes itself when it put more surface through itself or folded
-// more of it over, and the resolving stage keeps the best state it saw with
-// no more crossing pairs and folds than it began with. What relaxing leaves is
-// collapsed by the quadric simplifier restricted to the region around it, on a
-// copy that is kept only when it helps and never with a crossing or fold the
-// mesh did not have before.
+// fold stage undoes itself when it put more surface through itself, or folded
+// more of it over without parting any crossing, and the resolving stage keeps
+// the best state it saw with no more crossing pairs than it began with. A
+// crossing is what a slicer fails on; a fold harms only where it also crosses,
+// so more folds are taken for fewer crossings, never for nothing. What
+// relaxing leaves is collapsed by the quadric simplifier restricted to the
+// region around it, on a copy that is kept only when it helps and never with
+// a crossing or fold the mesh did not have before.
 #include "relief/repair/ExportFixes.h"
 
 #include <algorithm>
@@ -86,14 +88,10 @@ std::vector<std::uint32_t> CrossingsAfterMoves(const TriangleMesh& mesh, const s
 // region that moved, not the mesh.
 class FoldTally {
 public:
-    FoldTally(const TriangleMesh& mesh, const VertexAdjacency& adjacency)
-        : folded_(mesh.TriangleCount(), 0), judge_(mesh.vertices.size()) {
-        const std::vector<Vec3d> sums = CornerNormalSums(mesh, adjacency);
-        ForEachChunk(folded_.size(), kParallelChunk, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t t = begin; t < end; ++t)
-                folded_[t] = IsFoldedTriangle(mesh, sums, static_cast<std::uint32_t>(t)) ? 1 : 0;
-        });
-        for (const std::uint8_t f : folded_) total_ += f;
+    // `folded`: one byte a triangle, non-zero where it is folded now.
+    FoldTally(std::vector<std::uint8_t> folded, std::size_t vertices)
+        : folded_(std::move(folded)), judge_(vertices) {
+        for (const std::uint8_t f : folded_) total_ += f != 0 ? 1 : 0;
     }
 
     // The folded triangles now, every vertex with a moved flag taken as moved.
@@ -107,7 +105,7 @@ public:
         const std::vector<std::uint32_t> changed = TrianglesAtVertices(
             adjacency, CollectVerticesAround(mesh, adjacency, TrianglesAtVertices(adjacency, movedVertices), 0));
         std::uint64_t count = total_;
-        for (const std::uint32_t t : changed) count -= folded_[t];
+        for (const std::uint32_t t : changed) count -= folded_[t] != 0 ? 1 : 0;
         return count + judge_.Folded(mesh, adjacency, changed).size();
     }
 
@@ -229,7 +227,7 @@ void TurnAwayNoArea(TriangleMesh& mesh, const FixStageCallback& stage, ExportFix
 
 // `pairs` holds the crossing pairs of `crossings` and follows it.
 void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossings, std::uint64_t& pairs,
-            FoldTally& tally, const FixStageCallback& stage, ExportFixReport& report) {
+            const FixStageCallback& stage, ExportFixReport& report) {
     Say(stage, "Unfolding folded-over triangles");
     report.foldsRan = true;
     std::vector<std::uint8_t> near(mesh.TriangleCount(), 0);
@@ -261,6 +259,7 @@ void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossin
         folds.push_back(t);
     }
     report.foldedFound = folds.size();
+    FoldTally tally(std::move(kind), mesh.vertices.size());
     FoldJudge judge(mesh.vertices.size());
     while (!folds.empty() && report.foldRounds < r.rounds) {
         ThrowIfStopped(r.cancel);
@@ -276,7 +275,8 @@ void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossin
     std::uint64_t pairsAfter = 0;
     std::vector<std::uint32_t> after = CrossingsAfterMoves(mesh, r.moved, crossings, r.cancel, pairsAfter);
     const bool moreCrossing = after.size() > crossings.size() || pairsAfter > pairs;
-    if (!moreCrossing && tally.Now(mesh, r.adjacency, r.moved) <= tally.AtStart()) {
+    const bool fewerCrossing = after.size() < crossings.size();
+    if (!moreCrossing && (fewerCrossing || tally.Now(mesh, r.adjacency, r.moved) <= tally.AtStart())) {
         crossings = std::move(after);
         pairs = pairsAfter;
         return;
@@ -294,11 +294,10 @@ void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossin
 }
 
 // A round's state is kept as the best only with fewer crossing triangles than
-// the best before it and no more crossing pairs or folded triangles than the
-// stage began with: fewer crossing triangles bought with more pairs or folds
-// is not a better part.
+// the best before it and no more crossing pairs than the stage began with:
+// fewer crossing triangles bought with more pairs of them is not a better part.
 void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossings, std::uint64_t& pairs,
-             FoldTally& tally, const FixStageCallback& stage, ExportFixReport& report) {
+             const FixStageCallback& stage, ExportFixReport& report) {
     Say(stage, "Resolving self-intersections");
     report.selfIntersectionsRan = true;
     report.selfIntersectingFound = crossings.size();
@@ -313,7 +312,6 @@ void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossi
         bestMoved = r.moved;
     }
     const std::uint64_t pairsBefore = pairs;
-    const std::uint64_t foldsBefore = crossings.empty() ? 0 : tally.Now(mesh, r.adjacency, r.moved);
     std::uint64_t bestPairs = pairs;
     CrossingPairs search;
     int stall = 0;
@@ -324,8 +322,7 @@ void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossi
         std::vector<std::uint32_t> shifted;
         const std::vector<std::uint32_t> touched = r.Step(mesh, crossings, report.resolveRounds / 10 + 1, &shifted);
         crossings = search.After(mesh, touched, shifted, r.cancel, report.trianglesSearched);
-        atBest = crossings.size() < bestList.size() && search.Count() <= pairsBefore &&
-                 tally.Now(mesh, r.adjacency, r.moved) <= foldsBefore;
+        atBest = crossings.size() < bestList.size() && search.Count() <= pairsBefore;
         if (atBest) {
             bestList = crossings;
             bestPairs = search.Count();
@@ -495,14 +492,13 @@ ExportFixReport FixMeshForExport(TriangleMesh& mesh, const ExportFixOptions& opt
         Say(stage, "Looking for self-intersections");
         std::vector<std::uint32_t> crossings = CrossingTriangles(mesh, nullptr, cancel, &report.crossingPairsFound);
         std::uint64_t pairs = report.crossingPairsFound;
-        FoldTally folds(mesh, r.adjacency);
         report.crossingsTooMany =
             report.crossingPairsFound > kFewestRefusedCrossingPairs &&
             report.crossingPairsFound > kMostCrossingPairsPerTriangle * std::uint64_t{mesh.TriangleCount()};
-        if (options.unfoldTriangles) Unfold(mesh, r, crossings, pairs, folds, stage, report);
+        if (options.unfoldTriangles) Unfold(mesh, r, crossings, pairs, stage, report);
         ThrowIfStopped(cancel);
         if (options.resolveSelfIntersections) {
-            Resolve(mesh, r, crossings, pairs, folds, stage, report);
+            Resolve(mesh, r, crossings, pairs, stage, report);
             // Each round searched every triangle that moved, and the rest kept
             // the crossings they had, so the list is that of the whole mesh; a
             // later search of this very mesh need not run again.
