@@ -3,9 +3,9 @@
 // without moving any vertex more than the maximum from where it started; the
 // fold stage undoes itself when it put more surface through itself, or folded
 // more of it over without parting any crossing, and the resolving stage keeps
-// the best state it saw with no more crossing pairs than it began with. A
-// crossing is what a slicer fails on; a fold harms only where it also crosses,
-// so more folds are taken for fewer crossings, never for nothing. What
+// the best state it saw. A crossing is what a slicer fails on; a fold harms
+// only where it also crosses, so the fold stage's folds are taken for fewer
+// crossings, never for nothing. What
 // relaxing leaves is collapsed by the quadric simplifier restricted to the
 // region around it, on a copy that is kept only when it helps and never with
 // a crossing or fold the mesh did not have before.
@@ -161,9 +161,6 @@ public:
     // The crossing triangles, ascending, after a round that relaxed the
     // corners of `touched` (which holds every triangle crossing before it)
     // and moved those of `shifted`. `searched` gains the triangles searched.
-    // The crossing pairs after the last call.
-    std::uint64_t Count() const { return pairs_.size() / 2; }
-
     std::vector<std::uint32_t> After(const TriangleMesh& mesh, const std::vector<std::uint32_t>& touched,
                                      const std::vector<std::uint32_t>& shifted, CancelContext* cancel,
                                      std::uint64_t& searched) {
@@ -293,11 +290,8 @@ void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossin
     RememberCrossings(mesh, crossings);
 }
 
-// A round's state is kept as the best only with fewer crossing triangles than
-// the best before it and no more crossing pairs than the stage began with:
-// fewer crossing triangles bought with more pairs of them is not a better part.
-void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossings, std::uint64_t& pairs,
-             const FixStageCallback& stage, ExportFixReport& report) {
+void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossings, const FixStageCallback& stage,
+             ExportFixReport& report) {
     Say(stage, "Resolving self-intersections");
     report.selfIntersectionsRan = true;
     report.selfIntersectingFound = crossings.size();
@@ -311,21 +305,16 @@ void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossi
         bestPositions = SnapshotPositions(mesh);
         bestMoved = r.moved;
     }
-    const std::uint64_t pairsBefore = pairs;
-    std::uint64_t bestPairs = pairs;
-    CrossingPairs search;
+    CrossingPairs pairs;
     int stall = 0;
-    bool atBest = true;
     while (!crossings.empty() && report.resolveRounds < r.rounds && stall < kStallRounds) {
         ThrowIfStopped(r.cancel);
         ++report.resolveRounds;
         std::vector<std::uint32_t> shifted;
         const std::vector<std::uint32_t> touched = r.Step(mesh, crossings, report.resolveRounds / 10 + 1, &shifted);
-        crossings = search.After(mesh, touched, shifted, r.cancel, report.trianglesSearched);
-        atBest = crossings.size() < bestList.size() && search.Count() <= pairsBefore;
-        if (atBest) {
+        crossings = pairs.After(mesh, touched, shifted, r.cancel, report.trianglesSearched);
+        if (crossings.size() < bestList.size()) {
             bestList = crossings;
-            bestPairs = search.Count();
             bestPositions = SnapshotPositions(mesh);
             bestMoved = r.moved;
             stall = 0;
@@ -333,12 +322,12 @@ void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossi
             ++stall;
         }
     }
-    if (!atBest) {
+    if (crossings.size() > bestList.size() ||
+        (crossings.size() == bestList.size() && !crossings.empty() && stall > 0)) {
         for (std::size_t v = 0; v < bestPositions.size(); ++v) mesh.vertices[v].position = bestPositions[v];
         r.moved = bestMoved;
         crossings = bestList;
     }
-    pairs = bestPairs;
     report.selfIntersectingLeft = crossings.size();
 }
 
@@ -498,7 +487,7 @@ ExportFixReport FixMeshForExport(TriangleMesh& mesh, const ExportFixOptions& opt
         if (options.unfoldTriangles) Unfold(mesh, r, crossings, pairs, stage, report);
         ThrowIfStopped(cancel);
         if (options.resolveSelfIntersections) {
-            Resolve(mesh, r, crossings, pairs, stage, report);
+            Resolve(mesh, r, crossings, stage, report);
             // Each round searched every triangle that moved, and the rest kept
             // the crossings they had, so the list is that of the whole mesh; a
             // later search of this very mesh need not run again.

@@ -10,6 +10,8 @@
 #include "mesh/ParallelChunks.h"
 #include "relief/repair/FixBuildingBlocks.h"
 
+#include <cmath>
+
 namespace ridgeforge::mesh::fixes {
 
 void RelaxVertices(TriangleMesh& mesh, const VertexAdjacency& adjacency, const std::vector<std::uint32_t>& vertices,
@@ -42,13 +44,18 @@ void RelaxVertices(TriangleMesh& mesh, const VertexAdjacency& adjacency, const s
         if (length > maximumMove && length > 0.0) offset = offset * (static_cast<double>(maximumMove) / length);
         Vec3f placed = ToFloat(ToDouble(start[v]) + offset);
         // Rounding to float may land beyond the limit: a hair near the origin,
-        // up to half a float step far from it (0.03 mm at 1 km). Draw back
-        // along the offset until it lands within, the start at the last.
-        double scale = 1.0 - 1e-6;
-        while (Length(ToDouble(placed) - ToDouble(start[v])) > maximumMove) {
-            placed = maximumMove > 0.0f && scale > 1e-3 ? ToFloat(ToDouble(start[v]) + offset * scale) : start[v];
-            scale *= 0.75;
+        // up to half a float step far from it (0.03 mm at 1 km). Step back
+        // onto it; what is still beyond by more than a hair goes a float
+        // step at a time towards the start.
+        if (Length(ToDouble(placed) - ToDouble(start[v])) > maximumMove) {
+            placed = maximumMove > 0.0f ? ToFloat(ToDouble(start[v]) + offset * (1.0 - 1e-6)) : start[v];
         }
+        const double hair = static_cast<double>(maximumMove) * (1.0 + 1e-5);
+        for (int step = 0; step < 64 && Length(ToDouble(placed) - ToDouble(start[v])) > hair; ++step) {
+            placed = {std::nextafter(placed.x, start[v].x), std::nextafter(placed.y, start[v].y),
+                      std::nextafter(placed.z, start[v].z)};
+        }
+        if (Length(ToDouble(placed) - ToDouble(start[v])) > hair) placed = start[v];
         mesh.vertices[v].position = placed;
     }
 }

@@ -6,9 +6,7 @@
 // through each other and five times as many triangles folded over.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <string>
-#include <thread>
+#include <cstdint>
 
 #include "document/RidgeforgeDoc.h"
 #include "mesh/Connectivity.h"
@@ -28,16 +26,6 @@ std::uint64_t FoldedTriangles(const mesh::TriangleMesh& m) {
     return folded;
 }
 
-bool ProcessToTheEnd(CRidgeforgeDoc& doc) {
-    doc.Process();
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::minutes(5)) {
-        if (doc.PollPipeline()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
 TEST(FixesLeaveNoWorse, TwoBoxesSharingAFaceFarOutThroughTheSolidRelief) {
     test::ToolDocument d;
     d.host.defaultAnswer = QuestionAnswer::Yes;
@@ -47,7 +35,8 @@ TEST(FixesLeaveNoWorse, TwoBoxesSharingAFaceFarOutThroughTheSolidRelief) {
     d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
     d.doc.displacementSettings.method = mesh::DisplacementMethod::Solid;
     d.doc.OnSettingsChanged();
-    ASSERT_TRUE(ProcessToTheEnd(d.doc));
+    d.doc.Process();
+    ASSERT_TRUE(test::PollUntilApplied(d.doc));
     const mesh::TriangleMesh processed = d.doc.ShownMesh();
     const test::SelfIntersectionCount found = test::CountSelfIntersections(processed);
     const std::uint64_t foldedFound = FoldedTriangles(processed);
