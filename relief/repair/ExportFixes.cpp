@@ -1,12 +1,15 @@
 // The export fixes, stage by stage. Relaxation (bounded Laplacian steps over
 // rings of vertices that grow every 10 rounds) parts folds and crossings
 // without moving any vertex more than the maximum from where it started; the
-// fold stage undoes itself when it put more surface through itself, and the
-// resolving stage keeps the best state it saw. What relaxing leaves is
-// collapsed by the quadric simplifier restricted to the region around it, on a
-// copy that is kept only when it helps and never with a crossing or fold the
-// mesh did not have before; an attempt on the very input of one that did not
-// help is answered by its outcome (FruitlessCollapses.h).
+// fold stage undoes itself when it put more surface through itself, or folded
+// more of it over without parting any crossing, and the resolving stage keeps
+// the best state it saw. A crossing is what a slicer fails on; a fold harms
+// only where it also crosses, so the fold stage's folds are taken for fewer
+// crossings, never for nothing. What relaxing leaves is collapsed by the
+// quadric simplifier restricted to the region around it, on a copy that is
+// kept only when it helps and never with a crossing or fold the mesh did not
+// have before; an attempt on the very input of one that did not help is
+// answered by its outcome (FruitlessCollapses.h).
 #include "relief/repair/ExportFixes.h"
 
 #include <algorithm>
@@ -64,18 +67,59 @@ std::vector<std::uint32_t> Crossings(const TriangleMesh& mesh, const std::vector
 // so searching the pairs that hold a moved or an earlier crossing triangle
 // finds exactly what a search of everything would. The answer is remembered
 // as the whole mesh's for a later search of this very mesh.
+// `pairs` becomes the number of crossing pairs: each holds a searched triangle.
 std::vector<std::uint32_t> CrossingsAfterMoves(const TriangleMesh& mesh, const std::vector<std::uint8_t>& moved,
-                                               const std::vector<std::uint32_t>& before, CancelContext* cancel) {
+                                               const std::vector<std::uint32_t>& before, CancelContext* cancel,
+                                               std::uint64_t& pairs) {
     std::vector<std::uint8_t> mask(mesh.TriangleCount(), 0);
     for (const std::uint32_t t : before) mask[t] = 1;
     for (std::size_t t = 0; t < mask.size(); ++t) {
         const std::uint32_t* corner = &mesh.indices[3 * t];
         if (moved[corner[0]] || moved[corner[1]] || moved[corner[2]]) mask[t] = 1;
     }
-    std::vector<std::uint32_t> after = Crossings(mesh, &mask, cancel);
+    std::vector<std::uint32_t> after = SelfIntersectingTriangles(mesh, &mask, nullptr, cancel);
+    pairs = after.size() / 2;
+    SortUnique(after);
     RememberCrossings(mesh, after);
     return after;
 }
+
+// The mesh's folded triangles by the rule the check before saving counts
+// them with, kept up to date as vertices move. A triangle's verdict reads
+// the normals of the triangles at its corners, so only the triangles at a
+// moved vertex or at one of its neighbours can change: a count costs the
+// region that moved, not the mesh.
+class FoldTally {
+public:
+    // `folded`: one byte a triangle, non-zero where it is folded now.
+    FoldTally(std::vector<std::uint8_t> folded, std::size_t vertices)
+        : folded_(std::move(folded)), judge_(vertices) {
+        for (const std::uint8_t f : folded_) total_ += f != 0 ? 1 : 0;
+    }
+
+    // The folded triangles now, every vertex with a moved flag taken as moved.
+    std::uint64_t Now(const TriangleMesh& mesh, const VertexAdjacency& adjacency,
+                      const std::vector<std::uint8_t>& moved) {
+        std::vector<std::uint32_t> movedVertices;
+        for (std::size_t v = 0; v < moved.size(); ++v) {
+            if (moved[v]) movedVertices.push_back(static_cast<std::uint32_t>(v));
+        }
+        if (movedVertices.empty()) return total_;
+        const std::vector<std::uint32_t> changed = TrianglesAtVertices(
+            adjacency, CollectVerticesAround(mesh, adjacency, TrianglesAtVertices(adjacency, movedVertices), 0));
+        std::uint64_t count = total_;
+        for (const std::uint32_t t : changed) count -= folded_[t] != 0 ? 1 : 0;
+        return count + judge_.Folded(mesh, adjacency, changed).size();
+    }
+
+    // As the mesh stood when the tally was made.
+    std::uint64_t AtStart() const { return total_; }
+
+private:
+    std::vector<std::uint8_t> folded_;
+    std::uint64_t total_ = 0;
+    FoldJudge judge_;
+};
 
 // The relaxation state one call shares between its stages.
 struct Relaxing {
@@ -181,8 +225,9 @@ void TurnAwayNoArea(TriangleMesh& mesh, const FixStageCallback& stage, ExportFix
     if (report.noAreaTurned > 0) report.noAreaLeft = CountZeroAreaTriangles(mesh);
 }
 
-void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossings, const FixStageCallback& stage,
-            ExportFixReport& report) {
+// `pairs` holds the crossing pairs of `crossings` and follows it.
+void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossings, std::uint64_t& pairs,
+            const FixStageCallback& stage, ExportFixReport& report) {
     Say(stage, "Unfolding folded-over triangles");
     report.foldsRan = true;
     std::vector<std::uint8_t> near(mesh.TriangleCount(), 0);
@@ -214,6 +259,7 @@ void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossin
         folds.push_back(t);
     }
     report.foldedFound = folds.size();
+    FoldTally tally(std::move(kind), mesh.vertices.size());
     FoldJudge judge(mesh.vertices.size());
     while (!folds.empty() && report.foldRounds < r.rounds) {
         ThrowIfStopped(r.cancel);
@@ -226,9 +272,13 @@ void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossin
     }
     report.foldedLeft = folds.size();
     if (report.foldRounds == 0) return;
-    std::vector<std::uint32_t> after = CrossingsAfterMoves(mesh, r.moved, crossings, r.cancel);
-    if (after.size() <= crossings.size()) {
+    std::uint64_t pairsAfter = 0;
+    std::vector<std::uint32_t> after = CrossingsAfterMoves(mesh, r.moved, crossings, r.cancel, pairsAfter);
+    const bool moreCrossing = after.size() > crossings.size() || pairsAfter > pairs;
+    const bool fewerCrossing = after.size() < crossings.size();
+    if (!moreCrossing && (fewerCrossing || tally.Now(mesh, r.adjacency, r.moved) <= tally.AtStart())) {
         crossings = std::move(after);
+        pairs = pairsAfter;
         return;
     }
     for (std::size_t v = 0; v < r.moved.size(); ++v) {
@@ -238,6 +288,9 @@ void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossin
     }
     report.foldedLeft = report.foldedFound;
     report.foldsLeftAsTheyAre = true;
+    report.foldsLeftForMoreFolds = !moreCrossing;
+    // The crossings are those the stage began with again: known, not searched.
+    RememberCrossings(mesh, crossings);
 }
 
 void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossings, const FixStageCallback& stage,
@@ -444,10 +497,11 @@ ExportFixReport FixMeshForExport(TriangleMesh& mesh, const ExportFixOptions& opt
         ThrowIfStopped(cancel);
         Say(stage, "Looking for self-intersections");
         std::vector<std::uint32_t> crossings = CrossingTriangles(mesh, nullptr, cancel, &report.crossingPairsFound);
+        std::uint64_t pairs = report.crossingPairsFound;
         report.crossingsTooMany =
             report.crossingPairsFound > kFewestRefusedCrossingPairs &&
             report.crossingPairsFound > kMostCrossingPairsPerTriangle * std::uint64_t{mesh.TriangleCount()};
-        if (options.unfoldTriangles) Unfold(mesh, r, crossings, stage, report);
+        if (options.unfoldTriangles) Unfold(mesh, r, crossings, pairs, stage, report);
         ThrowIfStopped(cancel);
         if (options.resolveSelfIntersections) {
             Resolve(mesh, r, crossings, stage, report);

@@ -52,6 +52,9 @@ struct ExportFixReport {
     std::uint64_t foldedLeft = 0;
     std::uint64_t sharpPlacesKept = 0;
     bool foldsLeftAsTheyAre = false;
+    // Left as they were because relaxing them folded more triangles over
+    // and parted no crossing, though it put no more surface through itself.
+    bool foldsLeftForMoreFolds = false;
     std::int32_t foldRounds = 0;
     bool selfIntersectionsRan = false;
     std::uint64_t selfIntersectingFound = 0;

@@ -51,7 +51,8 @@ void SharpPlacesClause(std::ostringstream& out, const ExportFixReport& r) {
 void FoldLine(std::ostringstream& out, const ExportFixReport& r) {
     if (r.foldedFound > 0 && r.foldsLeftAsTheyAre) {
         out << "  folded triangles: " << r.foldedFound
-            << " left as they are (relaxing them put more of the surface through itself)";
+            << (r.foldsLeftForMoreFolds ? " left as they are (relaxing them folded more of the surface over)"
+                                        : " left as they are (relaxing them put more of the surface through itself)");
         SharpPlacesClause(out, r);
         out << "\n";
     } else if (r.foldedFound > 0) {

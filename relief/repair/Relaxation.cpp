@@ -10,6 +10,8 @@
 #include "mesh/ParallelChunks.h"
 #include "relief/repair/FixBuildingBlocks.h"
 
+#include <cmath>
+
 namespace ridgeforge::mesh::fixes {
 
 void RelaxVertices(TriangleMesh& mesh, const VertexAdjacency& adjacency, const std::vector<std::uint32_t>& vertices,
@@ -41,10 +43,19 @@ void RelaxVertices(TriangleMesh& mesh, const VertexAdjacency& adjacency, const s
         const double length = Length(offset);
         if (length > maximumMove && length > 0.0) offset = offset * (static_cast<double>(maximumMove) / length);
         Vec3f placed = ToFloat(ToDouble(start[v]) + offset);
-        // Rounding to float may land a hair beyond the limit; step back onto it.
+        // Rounding to float may land beyond the limit: a hair near the origin,
+        // up to half a float step far from it (0.03 mm at 1 km). Step back
+        // onto it; what is still beyond by more than a hair goes a float
+        // step at a time towards the start.
         if (Length(ToDouble(placed) - ToDouble(start[v])) > maximumMove) {
             placed = maximumMove > 0.0f ? ToFloat(ToDouble(start[v]) + offset * (1.0 - 1e-6)) : start[v];
         }
+        const double hair = static_cast<double>(maximumMove) * (1.0 + 1e-5);
+        for (int step = 0; step < 64 && Length(ToDouble(placed) - ToDouble(start[v])) > hair; ++step) {
+            placed = {std::nextafter(placed.x, start[v].x), std::nextafter(placed.y, start[v].y),
+                      std::nextafter(placed.z, start[v].z)};
+        }
+        if (Length(ToDouble(placed) - ToDouble(start[v])) > hair) placed = start[v];
         mesh.vertices[v].position = placed;
     }
 }

@@ -92,6 +92,23 @@ TEST(FixBuildingBlocks, RelaxationNeverMovesAVertexFurtherThanTheMaximum) {
     RelaxVertices(still, stillAdjacency, {12, 7}, stillStart, stillMoved, none, 0.0f);
     EXPECT_EQ(SnapshotPositions(still), stillBefore);
     EXPECT_EQ(stillMoved[12] + stillMoved[7], 2);
+
+    // 1 km out positions are held in steps of 0.0625 mm along x: a move of
+    // 0.1 mm there rounds to 0.125 mm, past the maximum, or to 0.0625 mm.
+    TriangleMesh far = MakeGridPlate(10.0f, 10);
+    for (Vertex& vertex : far.vertices) vertex.position.x += 1e6f;
+    far.vertices[pushed].position.x += 2.5f;
+    const std::vector<Vec3f> farBefore = SnapshotPositions(far);
+    const VertexAdjacency farAdjacency = BuildVertexAdjacency(far);
+    std::vector<Vec3f> farStart(far.vertices.size());
+    std::vector<std::uint8_t> farMoved(far.vertices.size(), 0);
+    const std::vector<std::uint8_t> farPinned(far.vertices.size(), 0);
+    for (int step = 0; step < 5; ++step) RelaxVertices(far, farAdjacency, all, farStart, farMoved, farPinned, 0.1f);
+    for (std::size_t v = 0; v < all.size(); ++v) {
+        EXPECT_LE(Length(ToDouble(far.vertices[v].position) - ToDouble(farBefore[v])), 0.1) << v;
+    }
+    // The pushed vertex still goes back by the largest step within the maximum.
+    EXPECT_EQ(far.vertices[pushed].position.x - farBefore[pushed].x, -0.0625f);
 }
 
 TEST(FixBuildingBlocks, FoldTestThreshold) {
