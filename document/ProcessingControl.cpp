@@ -288,8 +288,8 @@ const mesh::TextureCoverage& CRidgeforgeDoc::ShownTextureCoverageSoFar() {
     const mesh::TriangleMesh& shown = ShownMesh();
     if (ShownCoverageCurrent(shown) || coverageJob.Mesh() != &shown) return ShownTextureCoverage();
     const ShownCoverageCache& cache = shownCoverage;
-    const bool sameMesh = cache.mesh == &shown && cache.triangleCount == shown.TriangleCount() &&
-                          cache.meshSerial == meshSerial;
+    const bool sameMesh =
+        cache.mesh == &shown && cache.triangleCount == shown.TriangleCount() && cache.meshSerial == meshSerial;
     return sameMesh ? cache.coverage : kNoCoverage;
 }
 

@@ -430,7 +430,8 @@ EdgeCounts CountRows(const VertexRows<EdgeSide>& rows, std::size_t vertexCount, 
             Block& block = blocks[first / kBlockVertices];
             const EdgeSide* const entries = rows.entries.data();
             for (std::size_t v = first; v < last; ++v) {
-                block.joined += CountRow(entries + rows.offsets[v], entries + rows.offsets[v + 1], block.counts, joinRun);
+                block.joined +=
+                    CountRow(entries + rows.offsets[v], entries + rows.offsets[v + 1], block.counts, joinRun);
             }
         },
         cancel);
@@ -485,8 +486,8 @@ void VisitSides(const CornersOf& cornersOf, const Uses& uses, std::size_t first,
 
 // The sides whose smaller end lies in [low, high), counted and joined.
 template <typename JoinRun>
-RangeCount CountRange(const TriangleCorners& corners, const StretchEnds& ends, std::uint32_t low,
-                      std::uint32_t high, const JoinRun& joinRun) {
+RangeCount CountRange(const TriangleCorners& corners, const StretchEnds& ends, std::uint32_t low, std::uint32_t high,
+                      const JoinRun& joinRun) {
     const std::size_t triangles = corners.TriangleCount();
     RangeCount range;
     std::vector<std::uint32_t> offsets(std::size_t{high} - low + 1, 0);

@@ -190,7 +190,8 @@ StlExportResult Export(const std::filesystem::path& target, const TriangleMesh& 
         checkFailure = VerifyByReimport(written, mesh, before, report);
         return checkFailure.empty();
     };
-    const platform::SafeWriteResult saved = platform::WriteFileSafely(target, data, size, readBack, options.linkAtTarget);
+    const platform::SafeWriteResult saved =
+        platform::WriteFileSafely(target, data, size, readBack, options.linkAtTarget);
     switch (saved.failedStep) {
         case platform::SafeWriteStep::None:
             break;

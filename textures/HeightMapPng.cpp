@@ -26,8 +26,7 @@ bool AllEightBitLevels(const std::vector<float>& heights) {
 }  // namespace
 
 bool SaveHeightsAsPng(const std::filesystem::path& path, std::int32_t width, std::int32_t height,
-                      const std::vector<float>& heights, std::string& reason,
-                      platform::LinkAtTarget links) {
+                      const std::vector<float>& heights, std::string& reason, platform::LinkAtTarget links) {
     const bool eightBits = AllEightBitLevels(heights);
     const double top = eightBits ? 255.0 : 65535.0;
     std::vector<std::uint16_t> samples;

@@ -130,10 +130,10 @@ void BM_SaveCheckFarCone(benchmark::State& state) {
 // A sphere of the cone's triangle count at the origin, through the same
 // road: the measure the far cone is held to.
 void BM_SaveCheckSphere(benchmark::State& state) {
-    const CString path = Utf8ToCString(
-        bench::PartFileOnce("ridgeforge_far_cone_sphere.stl", [] {
-            return mesh::EncodeBinaryStl(test::MakeRingSphereOf(kConeTriangles, 12.5f), "bench");
-        }).string());
+    const CString path =
+        Utf8ToCString(bench::PartFileOnce("ridgeforge_far_cone_sphere.stl", [] {
+                          return mesh::EncodeBinaryStl(test::MakeRingSphereOf(kConeTriangles, 12.5f), "bench");
+                      }).string());
     CheckingHost host;
     for (auto _ : state) {
         state.PauseTiming();

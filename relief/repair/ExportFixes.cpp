@@ -92,8 +92,7 @@ std::vector<std::uint32_t> CrossingsAfterMoves(const TriangleMesh& mesh, const s
 class FoldTally {
 public:
     // `folded`: one byte a triangle, non-zero where it is folded now.
-    FoldTally(std::vector<std::uint8_t> folded, std::size_t vertices)
-        : folded_(std::move(folded)), judge_(vertices) {
+    FoldTally(std::vector<std::uint8_t> folded, std::size_t vertices) : folded_(std::move(folded)), judge_(vertices) {
         for (const std::uint8_t f : folded_) total_ += f != 0 ? 1 : 0;
     }
 

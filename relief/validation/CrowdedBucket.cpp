@@ -532,9 +532,8 @@ bool ArcMayEnter(const ArcEnds& arc, const Vec3d (&u)[3]) {
 // arcs; the two halves hold all its directions (each ends on the side's
 // middle, which lies on the side's arc). At most 128 pieces, each piece's
 // arcs kept once. Each arc a piece's box catches is compared with it.
-void ArcsAlongDirections(const BoxTree& tree, const ScratchVector<ArcEnds>& ends, const Vec3d (&u)[3],
-                         const Box& box, const Box& world, ScratchVector<std::uint32_t>& arcs,
-                         std::uint64_t& compared) {
+void ArcsAlongDirections(const BoxTree& tree, const ScratchVector<ArcEnds>& ends, const Vec3d (&u)[3], const Box& box,
+                         const Box& world, ScratchVector<std::uint32_t>& arcs, std::uint64_t& compared) {
     constexpr std::size_t kFewArcs = 8;
     constexpr std::size_t kMostPieces = 128;
     struct Piece {
@@ -1066,7 +1065,8 @@ private:
             ScratchVector<std::uint32_t> arcs;
             for (int k = 0; k < 3; ++k) {
                 const std::uint32_t v = mesh.indices[3 * std::size_t{t} + k];
-                auto at = std::lower_bound(byVertex.begin(), byVertex.end(), std::pair<std::uint32_t, std::uint32_t>{v, 0});
+                auto at =
+                    std::lower_bound(byVertex.begin(), byVertex.end(), std::pair<std::uint32_t, std::uint32_t>{v, 0});
                 for (; at != byVertex.end() && at->first == v; ++at) arcs.push_back(at->second);
             }
             compared += arcs.size();
@@ -1156,8 +1156,7 @@ private:
         // the arcs of the members at its corners, where one passing within
         // a float step of the hub (fanned from a copy of it) would catch in
         // the tree the arcs of the whole turn it sweeps about the hub.
-        const FanCorners fanCorners =
-            group.across >= 0 ? CornersOf(treeClass[0], classStart, members) : FanCorners{};
+        const FanCorners fanCorners = group.across >= 0 ? CornersOf(treeClass[0], classStart, members) : FanCorners{};
         // The other triangles are independent of each other: they go in
         // parallel chunks, each with its own list of what it found.
         const ScratchVector<std::uint32_t> near = Around(members, count);

@@ -477,14 +477,16 @@ private:
         CString split, fewer;
         for (const test::LogLine& line : r_.Said()) {
             if (line.text.find(tool + L" split the part: ") != CString::npos) split = line.text;
-            if (line.text.find(L"pieces joined") != CString::npos || line.text.find(L" joined into ") != CString::npos ||
+            if (line.text.find(L"pieces joined") != CString::npos ||
+                line.text.find(L" joined into ") != CString::npos ||
                 line.text.find(tool + L" changed the part's closed shells") != CString::npos) {
                 fewer = line.text;
             }
         }
         if (after > before) {
             EXPECT_EQ(test::CountAfter(split, L"split the part: "), static_cast<long long>(before))
-                << "a split by the tool untold\n" << test::Transcript(r_);
+                << "a split by the tool untold\n"
+                << test::Transcript(r_);
             EXPECT_EQ(test::CountAfter(split, L"went into it and "), static_cast<long long>(after))
                 << test::Transcript(r_);
         } else {

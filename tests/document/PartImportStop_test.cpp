@@ -98,8 +98,8 @@ TEST(PartImportStop, EscapeDuringTheReadOrTheCheckLeavesTheDocumentAsItWas) {
         CString stopAt;
         bool afterLastLook;
     };
-    for (const Case& c : {Case{L"", false}, Case{L"Checking the mesh", false}, Case{L"Finding the outward faces", false},
-                          Case{L"", true}}) {
+    for (const Case& c : {Case{L"", false}, Case{L"Checking the mesh", false},
+                          Case{L"Finding the outward faces", false}, Case{L"", true}}) {
         const std::string when = "stop at '" + CStringToUtf8(c.stopAt) + "'" + (c.afterLastLook ? " late" : "");
         host.stopAt = c.stopAt;
         host.armed = !c.afterLastLook;

@@ -713,7 +713,7 @@ TEST_F(ChangedPart, ARenameThatFailsAtTheLastStepIsAFailedSaveThatLeavesNothing)
         EXPECT_EQ(d.host.log.back().text,
                   L"Project not saved: " + W(project) +
                       L": the changed part could not be written beside it: The file could not be put in "
-                  L"place: " +
+                      L"place: " +
                       reason);
         EXPECT_NE(d.host.LastInfo()->text.find(reason), CString::npos);
         EXPECT_EQ(ReadBytes(project), projectBytes);
