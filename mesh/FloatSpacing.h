@@ -7,7 +7,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "mesh/Vec3.h"
@@ -26,6 +28,14 @@ inline float FloatSpacing(float magnitude) {
 inline float LargestAbsoluteCoordinate(const Vec3f& low, const Vec3f& high) {
     return std::max({std::fabs(low.x), std::fabs(low.y), std::fabs(low.z), std::fabs(high.x), std::fabs(high.y),
                      std::fabs(high.z)});
+}
+
+// Equal bit for bit, so that -0 and +0, or two NaNs, never pass for each
+// other: what a memory of an earlier mesh compares positions by.
+inline bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+inline bool SameBits(const Vec3f& a, const Vec3f& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
 }
 
 }  // namespace ridgeforge::mesh

@@ -4,7 +4,7 @@
 // not kept, as no step of an attempt reads them.
 #include "relief/repair/FruitlessCollapses.h"
 
-#include <bit>
+#include "mesh/FloatSpacing.h"
 
 namespace ridgeforge::mesh {
 
@@ -24,10 +24,6 @@ struct FruitlessCollapsesScope::Memory {
 namespace {
 
 thread_local FruitlessCollapsesScope* innermost = nullptr;
-
-bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-
-bool SameBits(const Vec3f& a, const Vec3f& b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
 
 bool SameInput(const FruitlessCollapsesScope::Memory& known, const CollapseInput& input) {
     const TriangleMesh& mesh = input.mesh;

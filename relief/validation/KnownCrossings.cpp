@@ -5,9 +5,9 @@
 // corner that does not fit.
 #include "relief/validation/KnownCrossings.h"
 
-#include <bit>
 #include <limits>
 
+#include "mesh/FloatSpacing.h"
 #include "mesh/SortUnique.h"
 #include "relief/validation/SelfIntersections.h"
 
@@ -29,13 +29,6 @@ namespace {
 thread_local KnownCrossingsScope* innermost = nullptr;
 
 constexpr std::uint32_t kUnmapped = std::numeric_limits<std::uint32_t>::max();
-
-// Bit for bit, so that -0 and +0, or two NaNs, never pass for each other.
-bool SameBits(const Vec3f& a, const Vec3f& b) {
-    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
-           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
-           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
-}
 
 bool SameToTheSearch(const KnownCrossingsScope::Memory& known, const TriangleMesh& mesh) {
     if (known.indices.size() != mesh.indices.size() || !IsValidMesh(mesh)) return false;
