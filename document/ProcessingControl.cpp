@@ -415,8 +415,10 @@ bool CRidgeforgeDoc::PollPipeline() {
     bool applied = false;
     GuardMemory(L"show the result of Process", L"Some of its reports may be missing.", [&] {
         if (!pipeline.PollFinished()) {
-            applied = PollCoverage();
-            return applied;
+            // A coverage taken in repaints the views itself; it is no run's
+            // result, which callers wait on this answer for.
+            PollCoverage();
+            return false;
         }
         applied = true;
         ApplyPipelineResult();

@@ -197,8 +197,8 @@ public:
     void Process();
     void OnProcess();
     void OnUpdateProcess(CommandState& state) const;
-    // The idle poll; true when a result, or a coverage made off the
-    // window's thread, was taken in.
+    // The idle poll; true when a run's result was taken in. A coverage made
+    // off the window's thread is taken in here too, without a true answer.
     bool PollPipeline();
     // Finishes what the pipeline has to do now and applies a result that
     // came of it; nothing is applied when no run ended.

@@ -24,8 +24,9 @@ bool SameCoverage(const mesh::TextureCoverage& a, const mesh::TextureCoverage& b
 // Idle passes until one takes a coverage in; false when none did.
 bool IdleUntilTaken(CRidgeforgeDoc& doc) {
     for (int pass = 0; pass < 60'000; ++pass) {
-        if (doc.PollPipeline()) return true;
-        if (!doc.CoveragePending()) return false;
+        // No run goes: the poll must not answer as if one ended.
+        EXPECT_FALSE(doc.PollPipeline());
+        if (!doc.CoveragePending()) return doc.shownCoverage.valid;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
