@@ -251,12 +251,16 @@ const mesh::TextureCoverage kNoCoverage;
 // and are made at once, without a thread.
 constexpr std::size_t kCoverageOffThreadTriangles = 100'000;
 
+// The cache was made for this very mesh, whether still valid for the
+// settings or not.
+bool CacheIsOf(const ShownCoverageCache& cache, const mesh::TriangleMesh& shown, std::uint32_t meshSerial) {
+    return cache.mesh == &shown && cache.triangleCount == shown.TriangleCount() && cache.meshSerial == meshSerial;
+}
+
 }  // namespace
 
 bool CRidgeforgeDoc::ShownCoverageCurrent(const mesh::TriangleMesh& shown) const {
-    const ShownCoverageCache& cache = shownCoverage;
-    return cache.valid && cache.mesh == &shown && cache.triangleCount == shown.TriangleCount() &&
-           cache.meshSerial == meshSerial;
+    return shownCoverage.valid && CacheIsOf(shownCoverage, shown, meshSerial);
 }
 
 void CRidgeforgeDoc::KeepShownCoverage(const mesh::TriangleMesh& shown, mesh::TextureCoverage coverage) {
@@ -287,10 +291,7 @@ const mesh::TextureCoverage& CRidgeforgeDoc::ShownTextureCoverageSoFar() {
     if (!HasPart()) return kNoCoverage;
     const mesh::TriangleMesh& shown = ShownMesh();
     if (ShownCoverageCurrent(shown) || coverageJob.Mesh() != &shown) return ShownTextureCoverage();
-    const ShownCoverageCache& cache = shownCoverage;
-    const bool sameMesh =
-        cache.mesh == &shown && cache.triangleCount == shown.TriangleCount() && cache.meshSerial == meshSerial;
-    return sameMesh ? cache.coverage : kNoCoverage;
+    return CacheIsOf(shownCoverage, shown, meshSerial) ? shownCoverage.coverage : kNoCoverage;
 }
 
 void CRidgeforgeDoc::StartShownCoverage() {
