@@ -70,6 +70,9 @@ struct PipelineRunState {
     // edges, where the remesh handed no counts of its result (none after a
     // contour remesh that dropped no crumb).
     std::uint64_t remeshedSidesCounted = 0;
+    // Triangles of the part whose bricks the solid relief's judgement before
+    // the remesh marked: none where every brick of the field's box fits.
+    std::uint64_t trianglesMarkedBeforeRemesh = 0;
     // What the run's join (the remesh's, or else the solid relief's) made of
     // the pieces it meant to join, counted on the stage's result, and whether
     // it was counted after the solid relief, whose field may join further.

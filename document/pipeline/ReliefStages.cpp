@@ -90,7 +90,8 @@ bool RemeshGivesBackTheSurface(const PipelineStageCache& cache, double cell) {
 
 // The solid relief that follows the remesh, judged on the part before it at
 // the cell the remesh will give it: a field over what is safe is refused
-// before the remesh's minutes of work. Without a tree the bricks near the
+// before the remesh's minutes of work. Where even every brick of the field's
+// box fits, no brick is counted; else without a tree the bricks near the
 // triangles are counted, an upper bound; only when that bound is over is the
 // part's tree built to count them as the field build will.
 bool SolidReliefFits(PipelineStageCache& cache, const RemeshSettings& settings) {
@@ -99,7 +100,10 @@ bool SolidReliefFits(PipelineStageCache& cache, const RemeshSettings& settings) 
     const double cell = ContourCellSize(MeshBounds(part), settings);
     const float largest = LargestHeightBound(cache, cell);
     const float cut = cache.settings.displacement.base.enabled ? part.boundsMin.z : part.boundsMin.z - 1000000.0f;
-    SolidReliefEstimate estimate = EstimateSolidRelief(part, nullptr, cell, largest, cut, 1);
+    SolidReliefEstimate estimate;
+    if (BoundSolidRelief(part, cell, largest, cut, 1, estimate) && !OverBy(estimate, kWholeSurfaceMargin)) return true;
+    cache.runState.trianglesMarkedBeforeRemesh += part.TriangleCount();
+    estimate = EstimateSolidRelief(part, nullptr, cell, largest, cut, 1);
     if (!OverBy(estimate, kWholeSurfaceMargin)) return true;
     if (estimate.latticeBytes <= kSparseGridByteLimit) {
         AabbTree tree;
@@ -207,6 +211,7 @@ StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& p
     state.remeshSize = {};
     state.remeshedShellsCounted = false;
     state.remeshedSidesCounted = 0;
+    state.trianglesMarkedBeforeRemesh = 0;
     RemeshSettings settings = EffectiveRemeshSettings(cache.settings);
     // Refused before any work, where the part is to be made again at the
     // triangle size: with the remesh off and the moved relief its own

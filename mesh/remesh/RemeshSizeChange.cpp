@@ -48,6 +48,12 @@ std::string ShareText(double before, double after) {
 // as the text rounds it.
 bool ShowsAsAPercent(double ratio) { return std::llround(std::fabs(ratio - 1.0) * 100.0) != 0; }
 
+// std::fmin and std::fmax as the library gives them (a NaN gives way to the
+// other value; of two equal values, the second), written out: the compiler
+// leaves those two as calls, and the box takes six a corner.
+double Lower(double a, double b) { return a < b || std::isnan(b) ? a : b; }
+double Higher(double a, double b) { return a > b || std::isnan(b) ? a : b; }
+
 bool VolumeJudged(const RemeshSizeChange& c) {
     return c.part.closed && c.result.closed && c.part.volumeCubicMillimetres > 0.0;
 }
@@ -74,14 +80,14 @@ SurfaceFigures MeasureSurfaceFigures(const TriangleMesh& mesh, const KnownCounts
         for (std::size_t i = 3 * begin; i < 3 * end; ++i) {
             const Vec3d p = at(i);
             for (int a = 0; a < 3; ++a) {
-                part.low[a] = std::fmin(part.low[a], p[a]);
-                part.high[a] = std::fmax(part.high[a], p[a]);
+                part.low[a] = Lower(part.low[a], p[a]);
+                part.high[a] = Higher(part.high[a], p[a]);
             }
         }
     });
     Vec3d low = parts.front().low, high = parts.front().high;
     for (const Part& part : parts) {
-        for (int a = 0; a < 3; ++a) low[a] = std::fmin(low[a], part.low[a]), high[a] = std::fmax(high[a], part.high[a]);
+        for (int a = 0; a < 3; ++a) low[a] = Lower(low[a], part.low[a]), high[a] = Higher(high[a], part.high[a]);
     }
     const Vec3d centre = (low + high) * 0.5;
     ForEachChunk(triangles, kChunk, [&](std::size_t begin, std::size_t end) {

@@ -84,4 +84,27 @@ SolidReliefEstimate EstimateSolidRelief(const TriangleMesh& part, const AabbTree
     return estimate;
 }
 
+bool BoundSolidRelief(const TriangleMesh& part, double cell, double largestHeight, float cutPlaneZ, std::int32_t mode,
+                      SolidReliefEstimate& bound) {
+    bound = {};
+    bound.cell = cell;
+    bound.limitBytes = sparse::StoredBrickLimit();
+    if (!IsValidMesh(part) || part.indices.empty() || !(cell > 0.0)) return false;
+    SparseDistanceGrid grid;
+    if (!sparse::PlaceGrid(part, std::fabs(largestHeight), cutPlaneZ, cell, ~std::uint64_t{0}, grid,
+                           bound.latticeBytes)) {
+        return false;
+    }
+    bound.fieldSize[0] = grid.nx;
+    bound.fieldSize[1] = grid.ny;
+    bound.fieldSize[2] = grid.nz;
+    // The candidates are slots of this lattice, and the bricks kept are some
+    // of them; the stored bytes grow with the bricks.
+    bound.bricks =
+        static_cast<std::uint64_t>(grid.bx) * static_cast<std::uint64_t>(grid.by) * static_cast<std::uint64_t>(grid.bz);
+    bound.fieldBytes = sparse::StoredBrickBytes(bound.bricks, mode);
+    bound.fits = sparse::StoredBricksFit(bound.bricks, mode);
+    return true;
+}
+
 }  // namespace ridgeforge::mesh

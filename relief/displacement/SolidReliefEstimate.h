@@ -40,4 +40,12 @@ struct SolidReliefEstimate {
 SolidReliefEstimate EstimateSolidRelief(const TriangleMesh& part, const AabbTree* tree, double cell,
                                         double largestHeight, float cutPlaneZ, std::int32_t mode);
 
+// The most EstimateSolidRelief can give for the same arguments: its lattice,
+// with every brick of it stored, from one pass over the part's corners and
+// none over its triangles. Sets the cell, the field size, latticeBytes,
+// bricks, fieldBytes, limitBytes and fits; false, with nothing bounded,
+// where the lattice cannot be placed.
+bool BoundSolidRelief(const TriangleMesh& part, double cell, double largestHeight, float cutPlaneZ, std::int32_t mode,
+                      SolidReliefEstimate& bound);
+
 }  // namespace ridgeforge::mesh

@@ -555,6 +555,9 @@ TEST(PipelineStages, ASolidReliefTooLargeForMemoryIsRefusedBeforeTheRemesh) {
         SCOPED_TRACE(side);
         const TriangleMesh plate = ridgeforge::test::MakeBox({0, 0, 0}, {side, side, 4});
         const PipelineRunState state = RunTowardTheRemesh(plate, 0.2f, side == 360.0f);
+        // Only the plate whose whole field box is over the limit has its
+        // bricks counted around its 12 triangles.
+        EXPECT_EQ(state.trianglesMarkedBeforeRemesh, side == 360.0f ? 12u : 0u);
         if (side == 60.0f) continue;
         const std::string report = FormatPipelineReport(state);
         EXPECT_NE(report.find("  Solid displacement refused before the work: at a field cell of 0.200 mm the field "
@@ -563,6 +566,40 @@ TEST(PipelineStages, ASolidReliefTooLargeForMemoryIsRefusedBeforeTheRemesh) {
             << report;
         EXPECT_NE(report.find(" MB to build where 1,500 MB is safe; the relief would need about "), std::string::npos)
             << report;
+    }
+}
+
+// The solid relief's judgement before the remesh marks no brick around the
+// triangles of a part whose whole field box fits, and the remesh of a welded
+// part whose check handed its counts welds, hashes and joins nothing and
+// counts the remeshed part's sides once: tori of 2,880 and 11,520 triangles
+// at a cell of 0.5 mm.
+TEST(PipelineStages, AWeldedPartWhoseReliefBoxFitsIsCountedOnceAndMarksNoBrick) {
+    for (const std::uint32_t around : {60u, 120u}) {
+        SCOPED_TRACE(around);
+        const TriangleMesh torus = ridgeforge::test::MakeTorus(10.0f, 3.0f, around, around * 2 / 5);
+        const KnownCounts counts =
+            document_internal::CountsFromCheck(ValidateMesh(torus, ValidationOptions{0.001f, true, false, 40'000'000}));
+        PipelineSettings s = test::ReliefSettings(torus, DisplacementMethod::Solid);
+        s.remeshEnabled = true;
+        s.remesh.method = kRemeshContour;
+        s.remesh.targetEdgeMillimetres = 0.5f;
+        PipelineStageCache cache;
+        cache.texture = test::ProceduralMap("Bricks", 64, 8.0f);
+        cache.TakeSource(torus, counts);
+        cache.MarkDirty(s);
+        ASSERT_EQ(RunRemeshStage(cache, {}), StageOutcome::Done) << cache.runState.message;
+        const PipelineRunState& state = cache.runState;
+        EXPECT_EQ(state.trianglesMarkedBeforeRemesh, 0u);
+        EXPECT_EQ(state.remeshReport.positionsHashed, 0u);
+        EXPECT_EQ(state.remeshReport.cornersWelded, 0u);
+        EXPECT_EQ(state.remeshReport.sidesCounted, 0u);
+        EXPECT_EQ(state.remeshReport.cornersJoined, 0u);
+        EXPECT_EQ(state.remeshReport.resultCornersJoined, 0u);
+        EXPECT_EQ(state.remeshReport.resultSidesCounted, 3 * state.remeshedTriangles);
+        EXPECT_EQ(state.remeshedSidesCounted, 0u);
+        EXPECT_TRUE(cache.reliefInputCounts.oneClosedShell);
+        EXPECT_EQ(state.remeshSize.verdict, RemeshSizeVerdict::kKept);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <tuple>
 
 #include "mesh/AabbTree.h"
 #include "mesh/TestShapes.h"
@@ -135,6 +136,48 @@ TEST(SolidReliefEstimate, HoldsAgainstWhatTheReliefReallyNeeds) {
         EXPECT_GE(report.peakBytesEstimate, real / 1.6);
         EXPECT_LE(report.peakBytesEstimate, real * 1.6);
     }
+}
+
+// The bound is the estimate's own lattice with every brick stored, worked
+// out by hand for a cube 8 mm a side at a cell of 0.5 mm and no height: a
+// band of 1 mm and a margin of 2 mm make 12 / 0.5 + 1 = 25 voxels along
+// each axis, 4 bricks of 8, so 64 bricks of 2,560 + 8,192 bytes and a
+// lattice of 64 x 5 + 25 x 25 x 4 bytes. The estimate, with and without
+// the tree, places the same lattice and keeps no more bricks; a rod 60 mm
+// long along the diagonal, whose bricks are few in a box of many, and a
+// cut plane through the cube hold it too. A broken part bounds nothing.
+TEST(SolidReliefEstimate, TheBoundIsTheLatticeWithEveryBrickStored) {
+    SolidReliefEstimate bound;
+    const TriangleMesh cube = test::MakeBox({0, 0, 0}, {8, 8, 8});
+    ASSERT_TRUE(BoundSolidRelief(cube, 0.5, 0.0, -1.0e6f, 1, bound));
+    EXPECT_EQ(bound.fieldSize[0], 25);
+    EXPECT_EQ(bound.fieldSize[2], 25);
+    EXPECT_EQ(bound.bricks, 64u);
+    EXPECT_DOUBLE_EQ(bound.latticeBytes, 64.0 * 5.0 + 25.0 * 25.0 * 4.0);
+    EXPECT_DOUBLE_EQ(bound.fieldBytes, 64.0 * (2560.0 + 8192.0));
+    EXPECT_TRUE(bound.fits);
+    const TriangleMesh rod = test::MakeFanCappedRod(0.5f, 60.0f, 16, {1, 1, 1});
+    for (const auto& [part, cell, height, cut] :
+         {std::tuple{&cube, 0.5, 0.0, -1.0e6f}, std::tuple{&cube, 0.25, -0.7, 3.1f},
+          std::tuple{&rod, 0.3, 0.4, -1.0e6f}}) {
+        SCOPED_TRACE(cell);
+        ASSERT_TRUE(BoundSolidRelief(*part, cell, height, cut, 1, bound));
+        AabbTree tree;
+        tree.Build(*part);
+        for (const AabbTree* with : {static_cast<const AabbTree*>(nullptr), static_cast<const AabbTree*>(&tree)}) {
+            const SolidReliefEstimate estimate = EstimateSolidRelief(*part, with, cell, height, cut, 1);
+            EXPECT_EQ(bound.latticeBytes, estimate.latticeBytes);
+            for (int a = 0; a < 3; ++a) EXPECT_EQ(bound.fieldSize[a], estimate.fieldSize[a]);
+            EXPECT_GE(bound.bricks, estimate.bricks);
+            EXPECT_GE(bound.fieldBytes, estimate.fieldBytes);
+        }
+    }
+    ASSERT_TRUE(BoundSolidRelief(rod, 0.3, 0.4, -1.0e6f, 1, bound));
+    EXPECT_GT(bound.bricks, 4 * EstimateSolidRelief(rod, nullptr, 0.3, 0.4, -1.0e6f, 1).bricks);
+    TriangleMesh broken = cube;
+    broken.indices.push_back(0);
+    EXPECT_FALSE(BoundSolidRelief(broken, 0.5, 0.0, 0.0f, 1, bound));
+    EXPECT_EQ(bound.bricks, 0u);
 }
 
 }  // namespace
