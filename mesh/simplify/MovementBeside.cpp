@@ -21,8 +21,7 @@ bool MovementMeasureBeside::Finish(const ProgressCallback& progress, SimplifyRep
     const auto start = std::chrono::steady_clock::now();
     // Asked once before any wait, as a measure run in place asks as it
     // begins: a stop given then is taken whether or not the figures are in.
-    const bool whole =
-        ReportProgress(progress, kMeasuringMovementStage, 1.0f) && measure_->Finish(progress, report);
+    const bool whole = ReportProgress(progress, kMeasuringMovementStage, 1.0f) && measure_->Finish(progress, report);
     report.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return whole;
 }
