@@ -44,7 +44,8 @@ void KeepDisplaced(PipelineStageCache& cache) {
 
 }  // namespace
 
-StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback& progress) {
+StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback& progress,
+                              std::unique_ptr<MovementMeasureBeside>* movement) {
     PipelineRunState& state = cache.runState;
     const PipelineSettings& settings = cache.settings;
     state.flatAreaReport = {};
@@ -119,7 +120,8 @@ StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback&
                                           protect ? &textured : nullptr,
                                           0.0f};
         state.simplifyRan = true;
-        state.simplifyReport = SimplifyMeshWithoutNewDamage(cache.finalMesh, options, progress, cache.writtenShift);
+        state.simplifyReport =
+            SimplifyMeshWithoutNewDamage(cache.finalMesh, options, progress, cache.writtenShift, movement);
         if (state.simplifyReport.stopped) {
             KeepDisplaced(cache);
             return StageOutcome::Stopped;

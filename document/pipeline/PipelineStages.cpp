@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -199,9 +200,14 @@ bool StageRun::Run() {
         cache_.SetDirty(PipelineStage::Displacement, false);
         cache_.ReliefMadeWithHandedTexture();
     }
+    // How far the simplification moved the surface is measured beside the
+    // cleanup and the checks, which leave most processors idle, and only
+    // the figure's wait after them counts to the stage; any early return
+    // lets the measure go.
+    std::unique_ptr<MovementMeasureBeside> movement;
     if (cache_.IsDirty(PipelineStage::Simplify)) {
         const StageOutcome outcome =
-            Timed(PipelineStage::Simplify, [&] { return RunSimplifyStage(cache_, progress_); });
+            Timed(PipelineStage::Simplify, [&] { return RunSimplifyStage(cache_, progress_, &movement); });
         if (outcome != StageOutcome::Done) {
             // The stage put the displaced mesh back; Simplify stays due.
             state.stopped = true;
@@ -218,6 +224,10 @@ bool StageRun::Run() {
     // checks are through, so that a run ended by an error in them repeats
     // them rather than publishing the unchecked mesh at once.
     if (!Finish(dirtyAtStart)) return false;
+    if (movement != nullptr &&
+        !Timed(PipelineStage::Simplify, [&] { return movement->Finish(progress_, state.simplifyReport); })) {
+        return StopChecks();
+    }
     cache_.SetDirty(PipelineStage::Simplify, false);
     cache_.runUnfinished = false;
     return true;

@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "mesh/Progress.h"
+#include "mesh/simplify/MovementBeside.h"
 #include "document/pipeline/PipelineStageCache.h"
 #include "relief/mapping/OccupancyGridAhead.h"
 
@@ -40,7 +42,12 @@ StageOutcome RunMaskStage(PipelineStageCache& cache, const ProgressCallback& pro
 // mask reads no grid.
 std::int32_t MaskGridCells(const PipelineSettings& settings);
 StageOutcome RunDisplacementStage(PipelineStageCache& cache, const ProgressCallback& progress);
-StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback& progress);
+// With `movement`, how far the whole-mesh simplification moved the surface
+// is left measuring there for the caller to finish into the run state's
+// simplify report once the cleanup and the checks are done; without it the
+// report holds the figures when the stage ends.
+StageOutcome RunSimplifyStage(PipelineStageCache& cache, const ProgressCallback& progress,
+                              std::unique_ptr<MovementMeasureBeside>* movement = nullptr);
 void RunCleanupStage(PipelineStageCache& cache);
 
 // The part's closed shells, counted on its first run and kept in the run

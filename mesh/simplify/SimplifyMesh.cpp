@@ -23,7 +23,7 @@
 namespace ridgeforge::mesh {
 namespace {
 
-constexpr char kMeasuring[] = "Measuring how far the surface moved";
+constexpr const char* kMeasuring = kMeasuringMovementStage;
 
 // The distance from p to the nearest triangle of surface, trying `previous`
 // first and leaving the nearest in it; adds the work done to `work`.

@@ -75,6 +75,9 @@ struct SimplifyReport {
 
 class MovementTreeAhead;
 
+// The text the measure of how far the surface moved asks the callback under.
+inline constexpr char kMeasuringMovementStage[] = "Measuring how far the surface moved";
+
 // With `treeAhead`, its build is started once the set-up is done and the
 // collapses begin (see MovementTreeAhead); with the measure asked for, a
 // tree of its own is.

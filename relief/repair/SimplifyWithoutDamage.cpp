@@ -5,9 +5,9 @@
 // run changes less than the one before, and the last one changes nothing.
 #include "relief/repair/SimplifyWithoutDamage.h"
 
-#include <chrono>
 #include <iterator>
-#include <optional>
+#include <memory>
+#include <utility>
 
 #include "mesh/CancellableLoop.h"
 #include "mesh/Transform.h"
@@ -88,40 +88,49 @@ bool SimplifyWithoutNewDamage(const TriangleMesh& input, const SimplifyPass& pas
 }
 
 SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimplifyOptions& options,
-                                            const ProgressCallback& progress, const Vec3f& writtenShift) {
+                                            const ProgressCallback& progress, const Vec3f& writtenShift,
+                                            std::unique_ptr<MovementMeasureBeside>* beside) {
     const std::vector<std::uint8_t>* own = options.heldTriangles;
     std::vector<std::uint8_t> held;
     SimplifyReport report;
-    std::optional<MovementTreeAhead> ahead;
-    if (options.measureMovement) ahead.emplace(mesh);
+    // The measure reads the input until its figures are taken, which may be
+    // after this returns: it holds the input, and hands it back on a stop.
+    std::unique_ptr<MovementMeasureBeside> measure;
+    if (options.measureMovement) measure = std::make_unique<MovementMeasureBeside>(std::move(mesh));
+    const TriangleMesh& input = measure ? measure->Input() : mesh;
+    const auto putBack = [&] {
+        if (measure) mesh = measure->Release();
+        measure.reset();
+    };
     SimplifyPassResult result;
     // The first run is mostly the one kept: it is measured on a thread of
     // its own while its damage is looked for, and let go if it is run again.
-    std::optional<MovementMeasureAhead> first;
     const SimplifyPass pass = [&](const std::vector<std::uint8_t>* hold, SimplifyPassResult& out) {
-        first.reset();
+        if (measure) measure->Drop();
         MeshSimplifyOptions run = options;
         run.measureMovement = false;
         if (hold) {
             held = CombineHeld(*hold, own);
             run.heldTriangles = &held;
         }
-        out.mesh = mesh;
-        report = SimplifyMesh(out.mesh, run, progress, ahead ? &*ahead : nullptr);
+        out.mesh = input;
+        report = SimplifyMesh(out.mesh, run, progress, measure ? measure->Tree() : nullptr);
         out.stopped = report.stopped;
         out.vertexMap = report.sourceVertex;
         out.faceMap = report.sourceTriangle;
-        if (!hold && !out.stopped && options.measureMovement) first.emplace(mesh, out.mesh, report, &*ahead);
+        if (!hold && !out.stopped && measure) measure->Start(out.mesh, report);
     };
-    const auto measured = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        const bool whole = first ? first->Finish(progress, report)
-                                 : MeasureSimplifyMovement(mesh, result.mesh, report, progress, &*ahead);
-        report.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return whole;
-    };
-    if (!SimplifyWithoutNewDamage(mesh, pass, progress, "Simplifying the mesh", result, writtenShift) ||
-        (options.measureMovement && !measured())) {
+    bool whole = false;
+    try {
+        whole = SimplifyWithoutNewDamage(input, pass, progress, "Simplifying the mesh", result, writtenShift);
+        if (whole && measure && !measure->Started()) measure->Start(result.mesh, report);
+        if (whole && measure && beside == nullptr) whole = measure->Finish(progress, report);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    if (!whole) {
+        putBack();
         // Stopped after a finished run: as a stop inside it would have left it.
         report.stopped = true;
         report.trianglesAfter = report.trianglesBefore;
@@ -132,8 +141,8 @@ SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimpli
         report.sourceTriangle.clear();
         return report;
     }
-    first.reset();
-    ahead.reset();
+    if (beside != nullptr) *beside = std::move(measure);
+    measure.reset();
     mesh = std::move(result.mesh);
     return report;
 }

@@ -16,10 +16,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "mesh/Progress.h"
 #include "mesh/TriangleMesh.h"
+#include "mesh/simplify/MovementBeside.h"
 #include "mesh/simplify/SimplifyMesh.h"
 
 namespace ridgeforge::mesh {
@@ -49,8 +51,12 @@ std::vector<std::uint8_t> CombineHeld(const std::vector<std::uint8_t>& held, con
 
 // SimplifyMesh with the guarantee: `options.heldTriangles` stays held in every
 // run. The mesh changes only when the run was not stopped; the report is that
-// of the run whose result it holds, with its maps back to the input.
+// of the run whose result it holds, with its maps back to the input. With
+// `beside`, how far the surface moved is left measuring there, beside what
+// the caller does next, for the caller to finish into the report
+// (MovementMeasureBeside::Finish); without it the report holds the figures.
 SimplifyReport SimplifyMeshWithoutNewDamage(TriangleMesh& mesh, const MeshSimplifyOptions& options,
-                                            const ProgressCallback& progress, const Vec3f& writtenShift = {});
+                                            const ProgressCallback& progress, const Vec3f& writtenShift = {},
+                                            std::unique_ptr<MovementMeasureBeside>* beside = nullptr);
 
 }  // namespace ridgeforge::mesh
