@@ -22,8 +22,8 @@ void CRidgeforgeDoc::Validate() {
         partValidation = mesh::ValidationReport{};
         return;
     }
+    FinishRunBeforeValidating();
     document_internal::WaitCursor wait(Host());
-    ProcessNow();
     if (!placementToolActive && !printCheckShown && IsResultCurrent()) {
         resultValidation = mesh::ValidateMesh(ShownMesh(), CheckValidation(true));
         resultValidationMesh = &ShownMesh();

@@ -446,45 +446,68 @@ void CRidgeforgeDoc::ProcessNow() {
     if (pipeline.PollFinished()) ApplyPipelineResult();
 }
 
-void CRidgeforgeDoc::ProcessPendingWork() {
+bool CRidgeforgeDoc::WaitForRunShown(const CString& before, const CString& afterStop, bool& waited) {
     // The run has its own worker; the job only waits for it. The pipeline is
-    // touched on this thread alone: the tick passes a stop on. True when
-    // Escape stopped it.
+    // touched on this thread alone: the tick passes a stop on.
     std::string shownProgress;
+    bool stopped = false;
+    while (pipeline.IsRunning() && !stopped) {
+        waited = true;
+        stopped = RunWithProgress(
+            [this](const std::atomic<bool>&) {
+                while (!pipeline.WorkerFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            },
+            [this, &shownProgress, &before, &afterStop](const std::atomic<bool>& stop) {
+                if (stop.load()) pipeline.RequestStop();
+                const std::string progress = pipeline.GetStatus().progressText;
+                if (progress == shownProgress) return;
+                shownProgress = progress;
+                ShowInformation(before + Utf8ToCString(progress) + L"\nEscape stops it; " + afterStop, InfoKind::Good);
+            });
+        // Takes the result in, and starts a run queued behind it.
+        PollPipeline();
+    }
+    return stopped;
+}
+
+void CRidgeforgeDoc::ProcessPendingWork() {
+    const CString before = L"Processing before saving: ";
+    const CString afterStop = L"the part as shown is then saved.";
     bool waited = false;
-    const auto waitForTheRun = [this, &shownProgress, &waited] {
-        bool stopped = false;
-        while (pipeline.IsRunning() && !stopped) {
-            waited = true;
-            stopped = RunWithProgress(
-                [this](const std::atomic<bool>&) {
-                    while (!pipeline.WorkerFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                },
-                [this, &shownProgress](const std::atomic<bool>& stop) {
-                    if (stop.load()) pipeline.RequestStop();
-                    const std::string progress = pipeline.GetStatus().progressText;
-                    if (progress == shownProgress) return;
-                    shownProgress = progress;
-                    ShowInformation(L"Processing before saving: " + Utf8ToCString(progress) +
-                                        L"\nEscape stops it; the part as shown is then saved.",
-                                    InfoKind::Good);
-                });
-            // Takes the result in, and starts a run queued behind it.
-            PollPipeline();
-        }
-        return stopped;
-    };
     // A run still going, or one that was stopped, is run to its end under
     // the progress, where Escape stops it: finishing a stopped run in one
     // wait held the window for the whole run with no way to stop it.
-    const bool stopped = waitForTheRun();
+    const bool stopped = WaitForRunShown(before, afterStop, waited);
     if (!stopped && !pipeline.GetStatus().stopped) ProcessNow();
     if (!stopped && CanProcess()) {
         Process();
-        waitForTheRun();
+        WaitForRunShown(before, afterStop, waited);
     }
     // The progress line goes with the run; a refusal shows its own words.
     if (waited) ClearInformationPane();
+    PollPipeline();
+}
+
+void CRidgeforgeDoc::FinishRunBeforeValidating() {
+    const CString before = L"Processing before validating: ";
+    const CString afterStop = L"the part as shown is then validated.";
+    bool waited = false;
+    // As ProcessNow, a stopped run is run to its end and a new setting
+    // starts nothing; but the window keeps answering meanwhile, and Escape
+    // stops the run: waiting in one join held it for the whole run.
+    bool stopped = WaitForRunShown(before, afterStop, waited);
+    if (!stopped && pipeline.RestartStopped()) {
+        if (!processRequested) {
+            // Taken in as that Process's result, with its report, as
+            // ProcessNow takes it.
+            processRequested = true;
+            lastRunSettings = pipeline.LastRequested();
+            handOversAtRequest = textureHandOvers;
+        }
+        stopped = WaitForRunShown(before, afterStop, waited);
+    }
+    if (waited) ClearInformationPane();
+    // A restart with nothing stale published at once, for the poll to take.
     PollPipeline();
 }
 

@@ -207,6 +207,11 @@ public:
     // the current settings still need, showing its progress while the windows
     // keep painting; Escape stops it, and then the part as shown stays.
     void ProcessPendingWork();
+    // Before Validate: finishes a run as ProcessNow does (a stopped one is
+    // run again to its end, a changed setting starts nothing), showing its
+    // progress while the windows keep painting; Escape stops it, and then
+    // the part as shown stays.
+    void FinishRunBeforeValidating();
     void ApplyPipelineResult();
     CString OutOfDateReasons() const;
     void LogResultOutOfDate();
@@ -527,6 +532,11 @@ private:
     bool RunToolJob(const CString& name, const std::function<void(const std::atomic<bool>&)>& job,
                     bool* stopAsked = nullptr);
     mesh::PipelinePlan CurrentPlan() const;
+    // Waits for the run that goes, and the runs queued behind it, taking
+    // each result in; the pane says `before` + the run's step, then that
+    // Escape stops it and `afterStop`. `waited` is set when there was a run
+    // to wait for; true when Escape stopped it.
+    bool WaitForRunShown(const CString& before, const CString& afterStop, bool& waited);
     // A started run that an input change stopped on its way: no result comes
     // of it, so the log says so in its place.
     void ReportDroppedRun(const CString& line);

@@ -221,14 +221,19 @@ bool AsyncPipeline::WaitAndRestart() {
         if (!pending_) break;
         StartPending();
     }
-    if (!hasRequest_ || failed_) return false;
-    if (!stopped_ && !previewResult_) return false;
-    cancel_.store(false);
-    StartLocked(lastRequested_, PipelineQuality::Full);
+    if (!RestartStopped()) return false;
     if (running_) {
         JoinWorker();
         PublishResultLocked();
     }
+    return true;
+}
+
+bool AsyncPipeline::RestartStopped() {
+    if (running_ || pending_ || !hasRequest_ || failed_) return false;
+    if (!stopped_ && !previewResult_) return false;
+    cancel_.store(false);
+    StartLocked(lastRequested_, PipelineQuality::Full);
     return true;
 }
 

@@ -75,6 +75,10 @@ public:
     // and runs the newest request again when its run was stopped; true when
     // it ran that request again.
     bool WaitAndRestart();
+    // With no run going and nothing queued: starts the newest request again
+    // when its run was stopped, without waiting for it; true when it did
+    // (the run may have published at once, with nothing stale).
+    bool RestartStopped();
     // The idle poll: joins a finished worker and publishes its result, starts
     // a queued request, and says whether a result is due to be taken.
     bool PollFinished();

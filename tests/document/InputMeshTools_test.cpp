@@ -12,6 +12,7 @@
 #include "mesh/TestShapes.h"
 #include "mesh/remesh/Remesh.h"
 #include "relief/validation/SelfIntersections.h"
+#include "tests/document/RunHold.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/SelfIntersections.h"
 #include "testing/ReliefStressParts.h"
@@ -697,6 +698,59 @@ TEST(InputMeshTools, ValidateTakesTheCurrentResultOrElseThePart) {
     // With a placement tool in use the part is what is shown and validated.
     d.doc.placementToolActive = true;
     d.doc.Validate();
+    EXPECT_EQ(d.doc.partValidation.triangleCount, 12u);
+    EXPECT_TRUE(d.doc.partValidation.selfIntersectionsSearched);
+}
+
+// Validate after a stopped run runs that run to its end first, but under its
+// progress while the window paints, not in one wait that held the window for
+// the whole run; Escape then stops it, and the part as shown is validated.
+TEST(InputMeshTools, ValidateAfterAStopRunsTheRestUnderItsProgressWhereEscapeStopsIt) {
+    ToolDocument d;
+    test::TextureTheTestCube(d.doc);
+    const auto processAndStop = [&d] {
+        test::RunHold hold;
+        hold.Install(d.doc.pipeline, "Checking the mesh");
+        d.doc.Process();
+        const bool reached = hold.WaitReached();
+        d.doc.StopProcessing();
+        hold.Release();
+        const bool taken = test::PollUntilApplied(d.doc);
+        d.doc.pipeline.SetProgressWatcher({});
+        return reached && taken && d.host.Logged(L"Stopped. The part is as it was");
+    };
+    const auto paneSaid = [&d](const CString& start) {
+        for (const test::InfoMessage& message : d.host.info)
+            if (message.text.rfind(start, 0) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(processAndStop());
+    ASSERT_TRUE(d.doc.NeedsProcessing());
+    d.host.info.clear();
+    d.host.paintPumps = 0;
+    d.doc.OnValidate();
+    EXPECT_GT(d.host.paintPumps.load(), 0);
+    EXPECT_TRUE(paneSaid(L"Processing before validating: ")) << d.host.info.size();
+    ASSERT_NE(d.host.LastInfo(), nullptr);
+    EXPECT_TRUE(d.host.LastInfo()->text.empty()) << CStringToUtf8(d.host.LastInfo()->text);
+    EXPECT_TRUE(d.host.Logged(L"Processed: "));
+    EXPECT_TRUE(d.doc.IsResultCurrent());
+    EXPECT_EQ(d.doc.resultValidationMesh, &d.doc.ShownMesh());
+    EXPECT_GT(d.doc.resultValidation.triangleCount, 100u);
+
+    // Stopped again, and Escape held in Validate's wait: the run stays
+    // stopped, and the part as shown, the cube, is validated.
+    d.doc.displacementSettings.strengthMillimetres = 0.7f;
+    d.doc.OnSettingsChanged();
+    ASSERT_TRUE(processAndStop());
+    d.doc.partValidation = mesh::ValidationReport{};
+    d.host.escapeDown = true;
+    d.doc.OnValidate();
+    d.host.escapeDown = false;
+    EXPECT_TRUE(d.host.Logged(L"Stopped. The part is as it was; Process runs the rest when asked."));
+    EXPECT_FALSE(d.host.Logged(L"Processed: "));
+    EXPECT_TRUE(d.doc.NeedsProcessing());
+    EXPECT_EQ(&d.doc.ShownMesh(), &d.doc.workingPart);
     EXPECT_EQ(d.doc.partValidation.triangleCount, 12u);
     EXPECT_TRUE(d.doc.partValidation.selfIntersectionsSearched);
 }
