@@ -63,15 +63,22 @@ bool Exists(const fs::path& path) {
 constexpr int kMostBesideNames = 9999;
 
 // "P part.stl", "P part 2.stl", ... for the project "P.rgproj", the word
-// " part" and the extension ".stl".
+// " part" and the extension ".stl". A project's name may take every byte a
+// file name may have, and its own extension is shorter than what follows
+// here: the project's part of the name is cut (at a whole letter) to fit,
+// and a name so taken is passed over for the next, as any taken name is.
 fs::path BesideCandidate(const fs::path& project, const char* word, const char* extension, int number) {
     // Here and in ClaimBesideFile's message the text is built in a string of
     // its own by appending: GCC 12 at -O3 takes a literal written into a
     // string it cannot see whole for an overlapping copy (-Wrestrict).
+    std::string tail = word;
+    if (number != 1) tail.append(" ").append(std::to_string(number));
+    tail.append(extension);
+    const std::size_t longest = platform::LongestFileName(project.parent_path());
     std::string name = project.stem().string();
-    name.append(word);
-    if (number != 1) name.append(" ").append(std::to_string(number));
-    name.append(extension);
+    if (name.size() + tail.size() > longest)
+        name = platform::FirstWholeCharacters(name, longest > tail.size() ? longest - tail.size() : 0);
+    name.append(tail);
     return project.parent_path() / name;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <cerrno>
+#include <climits>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -299,6 +300,17 @@ bool SyncParentFolder(const std::filesystem::path& path) {
 }
 
 bool RemoveFile(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+std::size_t LongestFileName(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : std::size_t{NAME_MAX};
+}
+
+std::string FirstWholeCharacters(const std::string& name, std::size_t bytes) {
+    if (bytes >= name.size()) return name;
+    while (bytes > 0 && (static_cast<unsigned char>(name[bytes]) & 0xC0) == 0x80) --bytes;
+    return name.substr(0, bytes);
+}
 
 std::filesystem::path AbsolutePath(const std::filesystem::path& path) {
     std::error_code ec;

@@ -151,6 +151,13 @@ bool RemoveFile(const std::filesystem::path& path);
 // The path made absolute against the current folder, or the path as given when that fails.
 std::filesystem::path AbsolutePath(const std::filesystem::path& path);
 
+// The most bytes a file name may take in `folder` (255 on most file systems).
+std::size_t LongestFileName(const std::filesystem::path& folder);
+
+// The first bytes of `name`, at most `bytes` of them, ending before a byte
+// that continues a UTF-8 character, so that no letter is cut in two.
+std::string FirstWholeCharacters(const std::string& name, std::size_t bytes);
+
 // ---- Test hook ------------------------------------------------------------
 // Every open for reading of the file `path` names now (links followed), by
 // any of its names, fails with `errorNumber`, as for a file whose read

@@ -22,11 +22,21 @@ bool MoveEntry(const std::filesystem::path& from, const std::filesystem::path& t
 
 bool CopyEntryRecursively(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::error_code ec;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(to, ec));
     std::filesystem::copy(from, to,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks |
                               std::filesystem::copy_options::overwrite_existing,
                           ec);
-    return !ec;
+    if (!ec) return true;
+    // A copy cut short (a full disk, a file size limit) leaves the bytes it
+    // wrote under the final names, where they would be taken for the user's
+    // files and never copied again. What it made is removed; what was there
+    // before it is left.
+    if (!existed) {
+        std::error_code ignored;
+        std::filesystem::remove_all(to, ignored);
+    }
+    return false;
 }
 
 bool ListFolderEntries(const std::filesystem::path& folder, std::vector<std::filesystem::path>& entries) {

@@ -17,7 +17,8 @@ namespace ridgeforge::platform {
 bool MoveEntry(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Copies the file, link or whole folder `from` to `to` (links as links,
-// existing files overwritten). True when everything was copied.
+// existing files overwritten). True when everything was copied; a copy that
+// fails to a `to` that was not there before leaves nothing there.
 bool CopyEntryRecursively(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Every entry of the folder, read before the caller changes anything; false

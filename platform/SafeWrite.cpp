@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <functional>
 #include <cstdio>
 #include <mutex>
@@ -90,11 +89,6 @@ public:
 private:
     int fd_;
 };
-
-std::size_t NameMaxOf(const std::filesystem::path& folder) {
-    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    return limit > 0 ? static_cast<std::size_t>(limit) : std::size_t{NAME_MAX};
-}
 
 bool IsHexName(const std::string& text, std::size_t at) {
     for (std::size_t i = at; i < at + 8; ++i) {
@@ -287,12 +281,9 @@ std::string TemporaryNameStem(const std::string& fileName, std::size_t nameMax) 
     std::uint32_t hash = 2166136261u;
     for (const char c : fileName) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     const std::size_t room = nameMax > kNumberSuffixBytes + kHashBytes ? nameMax - kNumberSuffixBytes - kHashBytes : 0;
-    std::size_t keep = std::min(room, fileName.size());
-    // Back up to the start of a UTF-8 character.
-    while (keep > 0 && keep < fileName.size() && (static_cast<unsigned char>(fileName[keep]) & 0xC0) == 0x80) --keep;
     char tail[kHashBytes + 1];
     std::snprintf(tail, sizeof tail, "~%08x", hash);
-    return fileName.substr(0, keep) + tail;
+    return FirstWholeCharacters(fileName, room) + tail;
 }
 
 SafeWriteResult WriteFileSafely(const std::filesystem::path& target, const void* data, std::size_t size,
@@ -305,7 +296,7 @@ SafeWriteResult WriteFileSafely(const std::filesystem::path& target, const void*
     if (!ExamineTarget(file, links, existing, reason)) return Failure(SafeWriteStep::Create, reason);
 
     const std::filesystem::path folder = file.parent_path();
-    const std::string stem = TemporaryNameStem(file.filename().string(), NameMaxOf(folder));
+    const std::string stem = TemporaryNameStem(file.filename().string(), LongestFileName(folder));
     RemoveStaleTemporaries(folder, stem);
     // Over an old file it is made private, then takes the old file's owner and
     // bits before a byte is written: never more open than what it replaces.

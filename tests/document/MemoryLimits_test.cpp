@@ -292,6 +292,73 @@ TEST(MemoryLimits, SaveWithoutMemorySavesNothing) {
     EXPECT_EQ(failure, "");
 }
 
+// Simplify Input Mesh and Save STL on a part of half a million triangles,
+// each under caps from far too low to enough: each cap ends in the whole
+// command or in a refusal that says memory ran out, with the part, the
+// document and the folder as they were (no file, no temporary beside it).
+TEST(MemoryLimits, SimplifyAndSaveStlWithoutMemoryKeepThePartAndLeaveNoFile) {
+    SKIP_UNDER_SANITIZERS();
+    test::TempDir dir("limits-tools");
+    const std::string failure = InChild([&]() -> std::string {
+        mallopt(M_ARENA_MAX, 1);
+        if (!WriteSheetStl(dir / "sheet.stl", 500)) return "the part was not written";
+        HostedDocument d;
+        if (!d.doc.ImportPart(WideFromPath(dir / "sheet.stl"))) return "the part did not open";
+        if (!WarmThePool()) return "the pool's threads did not all start";
+        std::string problems;
+        bool refused = false;
+        for (const std::uint64_t headroom : {8 * kMiB, 32 * kMiB, 96 * kMiB}) {
+            const std::string at = "simplify at " + std::to_string(headroom / kMiB) + " MiB: ";
+            d.host.answers.push_back(QuestionAnswer::Yes);
+            if (!CapAddressSpace(headroom)) return "no cap";
+            try {
+                d.doc.OnSimplifyInputMesh();
+            } catch (const std::exception& error) {
+                Uncap();
+                return at + "the command threw: " + error.what();
+            }
+            Uncap();
+            if (d.doc.partChanged) break;
+            refused = true;
+            if (const std::string said = SaysNotEnoughMemory(d.host); !said.empty()) problems += at + said;
+            if (d.doc.partAsLoaded.TriangleCount() != 500000) problems += at + "the part changed. ";
+        }
+        if (!refused) problems += "no cap refused the simplify. ";
+        const std::uint64_t triangles = d.doc.partAsLoaded.TriangleCount();
+        const mesh::TriangleMesh& shown = d.doc.ShownMesh();
+        CRidgeforgeDoc::ExportPlan plan;
+        plan.mesh = shown;
+        refused = false;
+        for (const std::uint64_t headroom : {4 * kMiB, 16 * kMiB, 64 * kMiB}) {
+            const std::string at = "save at " + std::to_string(headroom / kMiB) + " MiB: ";
+            const std::filesystem::path target = dir / "saved.stl";
+            if (!CapAddressSpace(headroom)) return "no cap";
+            bool saved = false;
+            try {
+                saved = d.doc.ExportStl(WideFromPath(target), false, plan);
+            } catch (const std::exception& error) {
+                Uncap();
+                return at + "the save threw: " + error.what();
+            }
+            Uncap();
+            if (saved) {
+                if (std::filesystem::file_size(target) != 84 + 50 * plan.mesh.TriangleCount())
+                    problems += at + "the file is not whole. ";
+                break;
+            }
+            refused = true;
+            if (const std::string said = SaysNotEnoughMemory(d.host); !said.empty()) problems += at + said;
+            std::size_t entries = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) entries += entry.exists() ? 1 : 0;
+            if (entries != 1) problems += at + "a file was left beside the part. ";
+            if (d.doc.partAsLoaded.TriangleCount() != triangles) problems += at + "the part changed. ";
+        }
+        if (!refused) problems += "no cap refused the save. ";
+        return problems;
+    });
+    EXPECT_EQ(failure, "");
+}
+
 // With no room for another thread's stack, work that would run on a thread
 // of its own runs where it was asked for: a part's box tree large enough to
 // build its halves side by side comes out as it does without the limit.

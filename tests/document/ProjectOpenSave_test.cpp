@@ -1329,6 +1329,48 @@ TEST(ProjectSave, APartAndAnImageWhoseFilesAreGoneAreSavedUnderFreeNamesInAnyScr
     }
 }
 
+// A project whose name takes every byte a file name may have (here 248
+// two-byte letters' worth and ".rgproj"), whose part and image files are
+// gone: the names beside it are cut at a whole letter to fit, a second
+// project cut alike takes the next ones, and each reopens with its own.
+TEST(ProjectSave, AProjectOfTheLongestNameKeepsItsPartAndImageBesideIt) {
+    test::TempDir dir("longest");
+    std::string stem;
+    for (int i = 0; i < 124; ++i) stem += "\xc3\xa4";
+    ASSERT_EQ(stem.size() + 7, 255u);
+    // " part.stl" (9 bytes) leaves room for 246 bytes: 123 letters;
+    // " part 2.stl" (11) for 244: 122; " texture 2.png" (14) for 241: 120
+    // letters and not half of one.
+    const auto letters = [&](std::size_t count) { return stem.substr(0, 2 * count); };
+    const fs::path projects[2] = {dir / (stem + ".rgproj"), dir / (letters(123) + "x.rgproj")};
+    std::vector<mesh::Vec3f> corners[2];
+    std::vector<float> pixels[2];
+    for (int k = 0; k < 2; ++k) {
+        HostedDocument d;
+        d.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+        WriteStl(dir / "p.stl", k == 0 ? test::MakeBox({0, 0, 0}, {10, 20, 30}) : test::MakeTorus(8.0f, 2.0f, 24, 12));
+        WriteGreyImage(dir / "t.png", 5, 3 + k, k);
+        ASSERT_TRUE(d.doc.ImportPart(W(dir / "p.stl")));
+        ASSERT_TRUE(d.doc.LoadHeightMap(W(dir / "t.png")));
+        corners[k] = Corners(d.doc.partAsLoaded);
+        pixels[k] = d.doc.texture.sourcePixels.Values();
+        fs::remove(dir / "p.stl");
+        fs::remove(dir / "t.png");
+        ASSERT_TRUE(d.doc.SaveProject(W(projects[k]))) << k;
+    }
+    EXPECT_EQ(NamedPart(projects[0]), (dir / (letters(123) + " part.stl")).lexically_normal());
+    EXPECT_EQ(NamedImage(projects[0]), (dir / (letters(121) + " texture.png")).lexically_normal());
+    EXPECT_EQ(NamedPart(projects[1]), (dir / (letters(122) + " part 2.stl")).lexically_normal());
+    EXPECT_EQ(NamedImage(projects[1]), (dir / (letters(120) + " texture 2.png")).lexically_normal());
+    for (int k = 0; k < 2; ++k) {
+        HostedDocument e;
+        e.doc.SetUserDataRoots({LibraryRoot{dir / "user", true}});
+        EXPECT_TRUE(e.doc.OpenProject(W(projects[k]))) << k;
+        EXPECT_EQ(Corners(e.doc.partAsLoaded), corners[k]) << k;
+        EXPECT_EQ(e.doc.texture.sourcePixels.Values(), pixels[k]) << k;
+    }
+}
+
 // Run in a process of its own, as an ordinary user (the administrator reads
 // any file): a part whose read permission is taken away after it was opened
 // is saved beside the project, which reopens with it; the file itself is left

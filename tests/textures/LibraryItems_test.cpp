@@ -12,6 +12,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/SafeWrite.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/textures/LibraryTestSupport.h"
 #include "textures/DeletedIndex.h"
@@ -295,4 +296,44 @@ TEST(UserFolderMigration, FailuresAreCountedNotThrown) {
         EXPECT_TRUE(fs::exists(documents / "Ruvolta/locked/y.txt"));
     }
     EXPECT_TRUE(fs::exists(documents / "Ruvolta/a.txt"));
+}
+
+// The new folder on a file system of its own, with less room than the old
+// one holds: each move is a copy, and a copy the disk cannot take must leave
+// nothing under the new names (it would be taken for the user's file and
+// never copied again), while the old folder keeps every byte. What fits is
+// moved whole, a loose file and a folder alike.
+TEST(UserFolderMigration, ACopyTheDiskCannotTakeLeavesNothingInTheNewFolder) {
+    test::TempDir dir;
+    const fs::path documents = dir.Path();
+    const test::SmallDisk disk(documents / "Ruvolta", 256);
+    if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    const std::string filler(200 * 1024, 'F');
+    test::WriteTextFile(documents / "Ruvolta/filler", filler);
+    const std::string large(300 * 1024, 'L');
+    const std::string picture(100 * 1024, 'P');
+    test::WriteTextFile(documents / "Ridgeforge/large.png", large);
+    test::WriteTextFile(documents / "Ridgeforge/small.txt", "small");
+    // The folder's first file fits; its second does not.
+    test::WriteTextFile(documents / "Ridgeforge/textures/Stone/a.png", "a");
+    test::WriteTextFile(documents / "Ridgeforge/textures/Stone/b.png", picture);
+    test::WriteTextFile(documents / "Ridgeforge/presets/p.rgpreset", "preset");
+
+    const std::string message = MigrateUserFolder(documents);
+    EXPECT_NE(message.find("(2 could not be moved)"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(documents / "Ruvolta/large.png"));
+    EXPECT_FALSE(fs::exists(documents / "Ruvolta/textures"));
+    EXPECT_EQ(test::ReadTextFile(documents / "Ruvolta/small.txt"), "small");
+    EXPECT_EQ(test::ReadTextFile(documents / "Ruvolta/presets/p.rgpreset"), "preset");
+    EXPECT_TRUE(test::ReadTextFile(documents / "Ridgeforge/large.png") == large);
+    EXPECT_EQ(test::ReadTextFile(documents / "Ridgeforge/textures/Stone/a.png"), "a");
+    EXPECT_TRUE(test::ReadTextFile(documents / "Ridgeforge/textures/Stone/b.png") == picture);
+
+    // Once there is room, the next start copies the folder whole.
+    fs::remove(documents / "Ruvolta/filler");
+    fs::remove(documents / "Ridgeforge/large.png");
+    const std::string again = MigrateUserFolder(documents);
+    EXPECT_EQ(again.find("could not be moved"), std::string::npos) << again;
+    EXPECT_EQ(test::ReadTextFile(documents / "Ruvolta/textures/Stone/a.png"), "a");
+    EXPECT_TRUE(test::ReadTextFile(documents / "Ruvolta/textures/Stone/b.png") == picture);
 }

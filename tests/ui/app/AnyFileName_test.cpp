@@ -197,7 +197,9 @@ TEST_F(AnyFileNameTest, PresetsOfAnyNameSaveAndLoad) {
         dialog->Open();
         float rows = 2.0f;
         for (const std::string& stem : test::NamesAbroad()) {
-            if (WideFromUtf8(stem) != WideFromPath(stem)) continue;  // not text a person types
+            // Not text a person types, or a line break, which a name typed in
+            // one line cannot hold.
+            if (WideFromUtf8(stem) != WideFromPath(stem) || stem.find('\n') != std::string::npos) continue;
             typed = wxString(WideFromUtf8(stem));
             texture->SetValue("rows", rows += 1.0f);
             dialog->OnSavePreset();
@@ -245,7 +247,7 @@ TEST_F(AnyFileNameTest, TheManualsOpenerAndMessagesTakeAnyFolder) {
             EXPECT_EQ(ui::OpenWithDefaultApplication(manual, {}), ui::OpenOutcome::Opened);
             EXPECT_TRUE(PumpUntil([&] { return test::ReadTextFile(handed) == manual.string(); }, 5000));
             const CString message = ManualNotOpenedMessage(ui::OpenOutcome::NoProgramForType, manual);
-            EXPECT_NE(message.find(WideFromPath(manual)), CString::npos);
+            EXPECT_NE(message.find(NameInText(WideFromPath(manual))), CString::npos);
         }
     }
 }

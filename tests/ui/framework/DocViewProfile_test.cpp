@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/filehistory.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -207,8 +208,10 @@ TEST(Profile, RecentFilesOfAnyNameComeBackUnderEitherLocale) {
         EXPECT_TRUE(std::filesystem::is_regular_file(home / ".config" / "Ruvolta" / "Ruvolta.conf"));
         ui::Profile profile("Fernwhistle", "Ruvolta", 9, 24848);
         wxFileHistory& recent = profile.RecentFiles();
-        ASSERT_EQ(recent.GetCount(), names.size()) << locale;
-        for (std::size_t index = 0; index < names.size(); ++index) {
+        // The list keeps the newest nine.
+        const std::size_t kept = std::min<std::size_t>(names.size(), 9);
+        ASSERT_EQ(recent.GetCount(), kept) << locale;
+        for (std::size_t index = 0; index < kept; ++index) {
             const std::filesystem::path expected = home / (names[names.size() - 1 - index] + ".stl");
             EXPECT_EQ(PathFromWide(recent.GetHistoryFile(index).ToStdWstring()).native(), expected.native())
                 << locale << " " << index;
