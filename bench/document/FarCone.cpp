@@ -43,11 +43,11 @@ float Offset(std::int64_t placement) {
 }
 
 // The facets as written: each facet's own three corners.
-mesh::TriangleMesh ConeFacets(std::int64_t placement, std::int64_t split) {
+mesh::TriangleMesh ConeFacets(std::int64_t placement, std::int64_t split, std::uint32_t triangles = kConeTriangles) {
     const float far = Offset(placement);
     const bool allOut = placement == kAll100m || placement == kAll1km;
     mesh::TriangleMesh part;
-    test::sliver::AddFanCone(part, (kConeTriangles - 12) / 2, 0.0f);
+    test::sliver::AddFanCone(part, (triangles - 12) / 2, 0.0f);
     if (allOut) {
         for (mesh::Vertex& v : part.vertices) v.position.x += far;
     }
@@ -77,12 +77,12 @@ mesh::TriangleMesh ConeFacets(std::int64_t placement, std::int64_t split) {
     return soup;
 }
 
-CString ConePath(std::int64_t placement, std::int64_t split) {
-    const std::string name =
-        "ridgeforge_far_cone_" + std::to_string(placement) + "_" + std::to_string(split) + ".stl";
-    return Utf8ToCString(
-        bench::PartFileOnce(name, [&] { return mesh::EncodeBinaryStl(ConeFacets(placement, split), "bench"); })
-            .string());
+CString ConePath(std::int64_t placement, std::int64_t split, std::uint32_t triangles = kConeTriangles) {
+    const std::string name = "ridgeforge_far_cone_" + std::to_string(placement) + "_" + std::to_string(split) +
+                             (triangles == kConeTriangles ? "" : "_" + std::to_string(triangles)) + ".stl";
+    return Utf8ToCString(bench::PartFileOnce(name, [&] {
+                             return mesh::EncodeBinaryStl(ConeFacets(placement, split, triangles), "bench");
+                         }).string());
 }
 
 // Runs the Save STL dialog's worker on its request and keeps what it found.
@@ -108,8 +108,7 @@ public:
     }
 };
 
-void BM_SaveCheckFarCone(benchmark::State& state) {
-    const CString path = ConePath(state.range(0), state.range(1));
+void SaveCheck(benchmark::State& state, const CString& path) {
     CheckingHost host;
     std::uint64_t triangles = 0;
     for (auto _ : state) {
@@ -125,7 +124,46 @@ void BM_SaveCheckFarCone(benchmark::State& state) {
     state.counters["check_s"] = host.checkSeconds;
     state.counters["passed"] = host.check.checksPassed ? 1 : 0;
     state.counters["crossingFound"] = static_cast<double>(host.check.fixes.selfIntersectingFound);
+    state.counters["resolveRounds"] = host.check.fixes.resolveRounds;
+    state.counters["searched"] = static_cast<double>(host.check.fixes.trianglesSearched);
 }
+
+void BM_SaveCheckFarCone(benchmark::State& state) { SaveCheck(state, ConePath(state.range(0), state.range(1))); }
+
+// The cone 100 m out with its facets' corners a float step apart, and a
+// sphere of as many triangles, at sizes 4 times apart: the far cone's time
+// should grow as the sphere's does.
+void BM_SaveCheckSteppedFarConeOf(benchmark::State& state) {
+    SaveCheck(state, ConePath(kAll100m, kSteppedFacets, static_cast<std::uint32_t>(state.range(0))));
+}
+BENCHMARK(BM_SaveCheckSteppedFarConeOf)
+    ->ArgName("triangles")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(9000)
+    ->Arg(36000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
+
+void BM_SaveCheckSphereOf(benchmark::State& state) {
+    const auto triangles = static_cast<std::uint32_t>(state.range(0));
+    SaveCheck(state, Utf8ToCString(
+                         bench::PartFileOnce("ridgeforge_far_cone_sphere_" + std::to_string(triangles) + ".stl", [&] {
+                             return mesh::EncodeBinaryStl(test::MakeRingSphereOf(triangles, 12.5f), "bench");
+                         }).string()));
+}
+BENCHMARK(BM_SaveCheckSphereOf)
+    ->ArgName("triangles")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(9000)
+    ->Arg(36000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
 
 // A sphere of the cone's triangle count at the origin, through the same
 // road: the measure the far cone is held to.

@@ -3,7 +3,7 @@
 // without moving any vertex more than the maximum from where it started; the
 // fold stage undoes itself when it put more surface through itself, or folded
 // more of it over without parting any crossing, and the resolving stage keeps
-// the best state it saw. A crossing is what a slicer fails on; a fold harms
+// the best state it saw, ending once a round leaves the relaxation settled. A crossing is what a slicer fails on; a fold harms
 // only where it also crosses, so the fold stage's folds are taken for fewer
 // crossings, never for nothing. What relaxing leaves is collapsed by the
 // quadric simplifier restricted to the region around it, on a copy that is
@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 #include "mesh/Crumbs.h"
@@ -41,6 +43,9 @@ constexpr float kCrumbVolume = 0.07408799f;
 constexpr float kCrumbSpan = 2.0f;
 // Rounds of the resolving stage without a better state before it gives up.
 constexpr int kStallRounds = 12;
+// A round that moves no vertex further than this share of the maximum move
+// (beyond the rounding) has let the relaxation settle.
+constexpr double kSettledShareOfMaximum = 1e-3;
 // Crossing pairs per triangle of the part beyond which the crossings are
 // whole bodies passing through each other, not damage a bounded move can
 // part: every relaxing round and every collapse searches them all again,
@@ -132,9 +137,10 @@ struct Relaxing {
 
     // Relaxes the region of `rings` rings around the triangles; returns the
     // triangles it touched and, with `shifted`, those of them with a corner
-    // that now stands elsewhere.
+    // that now stands elsewhere, and with `furthest` as well, how far the
+    // vertex that moved furthest went.
     std::vector<std::uint32_t> Step(TriangleMesh& mesh, const std::vector<std::uint32_t>& triangles, int rings,
-                                    std::vector<std::uint32_t>* shifted = nullptr) {
+                                    std::vector<std::uint32_t>* shifted = nullptr, double* furthest = nullptr) {
         const std::vector<std::uint32_t> region = CollectVerticesAround(mesh, adjacency, triangles, rings);
         std::vector<Vec3f> before;
         if (shifted != nullptr) {
@@ -143,10 +149,15 @@ struct Relaxing {
         RelaxVertices(mesh, adjacency, region, start, moved, pinned, maximumMove);
         if (shifted != nullptr) {
             std::vector<std::uint32_t> corners;
+            double most = 0.0;
             for (std::size_t i = 0; i < region.size(); ++i) {
-                if (!(mesh.vertices[region[i]].position == before[i])) corners.push_back(region[i]);
+                const Vec3f& now = mesh.vertices[region[i]].position;
+                if (now == before[i]) continue;
+                corners.push_back(region[i]);
+                most = std::max(most, Length(ToDouble(now) - ToDouble(before[i])));
             }
             *shifted = TrianglesAtVertices(adjacency, corners);
+            if (furthest != nullptr) *furthest = most;
         }
         return TrianglesAtVertices(adjacency, region);
     }
@@ -292,6 +303,36 @@ void Unfold(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossin
     RememberCrossings(mesh, crossings);
 }
 
+// The longest move of a relaxing round that leaves the crossings settled:
+// the float step at the part's largest coordinate (far out a relaxed vertex
+// lands a float step from where the round before put it, whatever its
+// target) and a thousandth of the maximum move. Each step moves a vertex
+// halfway to the mean of its neighbours, then back within its reach of its
+// start: neither moves it further than its inputs moved, so while the region
+// stays the same, no later round moves any vertex further than the round
+// before did (but for the rounding).
+double SettledMove(const TriangleMesh& mesh, float maximumMove) {
+    float largest = 0.0f;
+    for (const Vertex& v : mesh.vertices) {
+        for (int axis = 0; axis < 3; ++axis) largest = std::max(largest, std::fabs(v.position[axis]));
+    }
+    const double step = std::isfinite(largest)
+                            ? static_cast<double>(std::nextafter(largest, std::numeric_limits<float>::infinity())) -
+                                  static_cast<double>(largest)
+                            : 0.0;
+    return step + kSettledShareOfMaximum * static_cast<double>(maximumMove);
+}
+
+// Whether the rounds the stall leaves (after `round`, with `stall` rounds
+// stalled) relax the region this round relaxed (around `before`): the
+// crossings it added, and the rings grown meanwhile, take in no vertex.
+bool RegionStaysAsItIs(const TriangleMesh& mesh, const Relaxing& r, const std::vector<std::uint32_t>& before,
+                       const std::vector<std::uint32_t>& crossings, int round, int stall) {
+    const int last = std::min(r.rounds, round + kStallRounds - stall);
+    return CollectVerticesAround(mesh, r.adjacency, crossings, last / 10 + 1).size() ==
+           CollectVerticesAround(mesh, r.adjacency, before, round / 10 + 1).size();
+}
+
 void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossings, const FixStageCallback& stage,
              ExportFixReport& report) {
     Say(stage, "Resolving self-intersections");
@@ -308,12 +349,16 @@ void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossi
         bestMoved = r.moved;
     }
     CrossingPairs pairs;
+    const double settledMove = SettledMove(mesh, r.maximumMove);
     int stall = 0;
     while (!crossings.empty() && report.resolveRounds < r.rounds && stall < kStallRounds) {
         ThrowIfStopped(r.cancel);
         ++report.resolveRounds;
         std::vector<std::uint32_t> shifted;
-        const std::vector<std::uint32_t> touched = r.Step(mesh, crossings, report.resolveRounds / 10 + 1, &shifted);
+        double furthest = 0.0;
+        const std::vector<std::uint32_t> previous = crossings;
+        const std::vector<std::uint32_t> touched =
+            r.Step(mesh, crossings, report.resolveRounds / 10 + 1, &shifted, &furthest);
         crossings = pairs.After(mesh, touched, shifted, r.cancel, report.trianglesSearched);
         if (crossings.size() < bestList.size()) {
             bestList = crossings;
@@ -322,6 +367,14 @@ void Resolve(TriangleMesh& mesh, Relaxing& r, std::vector<std::uint32_t>& crossi
             stall = 0;
         } else {
             ++stall;
+        }
+        // A round that parted nothing and moved nothing further than the
+        // settled move leaves rounds that can do no more than jiggle the
+        // region within that: the stage ends as a stall ends, on its best state.
+        if (furthest <= settledMove &&
+            std::includes(crossings.begin(), crossings.end(), previous.begin(), previous.end()) &&
+            RegionStaysAsItIs(mesh, r, previous, crossings, report.resolveRounds, stall)) {
+            break;
         }
     }
     if (crossings.size() > bestList.size() ||

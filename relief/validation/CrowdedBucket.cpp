@@ -311,11 +311,19 @@ public:
     // False from visit stops. Adds the nodes and items compared to `compared`.
     template <typename Visit>
     bool Query(const Box* query, const Box* secondQuery, const Visit& visit, std::uint64_t& compared) const {
+        return Query(query, secondQuery, visit, compared, [](const Box&) { return true; });
+    }
+
+    // The same, passing over every node and item whose box `mayHold` rules
+    // out: a test that holds for a box holds for every box within it.
+    template <typename Visit, typename MayHold>
+    bool Query(const Box* query, const Box* secondQuery, const Visit& visit, std::uint64_t& compared,
+               const MayHold& mayHold) const {
         if (nodes_.empty()) return true;
         if (second_ == nullptr) secondQuery = nullptr;
         const auto overlaps = [&](const Box& box, const Box& secondBox) {
             return (query == nullptr || Overlap(box, *query)) &&
-                   (secondQuery == nullptr || Overlap(secondBox, *secondQuery));
+                   (secondQuery == nullptr || Overlap(secondBox, *secondQuery)) && mayHold(box);
         };
         ScratchVector<std::uint32_t> stack{0};
         while (!stack.empty()) {
@@ -485,29 +493,20 @@ bool AnyDirectionBox(const Vec3d (&u)[3], Box& box) {
 // The unit ends of a member's arc of directions about the hub.
 using ArcEnds = std::array<Vec3d, 2>;
 
-// Whether the great-circle arc between the unit ends may enter the
-// spherical triangle of unit u (the directions of the positive sums of its
-// corners), false only where a plane through the centre parts the two: the
-// arc's own plane with every corner beyond it on one side, or a side's plane
-// with both ends beyond it on the side away from the third corner. The
-// planes are taken only where they are well set (their normal far longer
-// than its rounding, the third corner clearly off a side), and the parting
-// must clear the same slack the boxes keep. A triangle's plane through the
-// hub touches its fan's arcs along a single direction where the fan's sides
-// are tangent to it (a cone's side seen from a copy of its apex a float
-// step away): the boxes of such a band hold many arcs all along it, which
-// these planes part from it.
-bool ArcMayEnter(const ArcEnds& arc, const Vec3d (&u)[3]) {
-    constexpr double kWellSet = 1e-6;
-    const auto beyond = [](const Vec3d& normal, const Vec3d& p) { return Dot(normal, p) < -kArcSlack; };
-    const Vec3d n = Cross(arc[0], arc[1]);
-    const double ln = Length(n);
-    if (ln > kWellSet && std::isfinite(ln)) {
-        const Vec3d unit = n * (1.0 / ln);
-        if ((beyond(unit, u[0]) && beyond(unit, u[1]) && beyond(unit, u[2])) ||
-            (beyond(unit * -1.0, u[0]) && beyond(unit * -1.0, u[1]) && beyond(unit * -1.0, u[2])))
-            return false;
-    }
+// The planes through the centre along the sides of the spherical triangle
+// of unit u, each turned towards its third corner: those well set (a normal
+// far longer than its rounding, the third corner clearly off the side).
+struct SidePlanes {
+    std::array<Vec3d, 3> inward;
+    int count = 0;
+};
+
+constexpr double kWellSet = 1e-6;
+
+bool Beyond(const Vec3d& normal, const Vec3d& p) { return Dot(normal, p) < -kArcSlack; }
+
+SidePlanes SidePlanesOf(const Vec3d (&u)[3]) {
+    SidePlanes planes;
     for (int k = 0; k < 3; ++k) {
         const Vec3d side = Cross(u[k], u[(k + 1) % 3]);
         const double ls = Length(side);
@@ -516,7 +515,47 @@ bool ArcMayEnter(const ArcEnds& arc, const Vec3d (&u)[3]) {
         const double third = Dot(inward, u[(k + 2) % 3]);
         if (std::fabs(third) <= kArcSlack) continue;
         if (third < 0.0) inward = inward * -1.0;
-        if (beyond(inward, arc[0]) && beyond(inward, arc[1])) return false;
+        planes.inward[planes.count++] = inward;
+    }
+    return planes;
+}
+
+// Whether a box lies wholly beyond one of the side planes, clear of the
+// slack by far more than the rounding of a dot product: then both ends of
+// every arc within it lie beyond that plane as well.
+bool BoxBeyondASide(const SidePlanes& planes, const Box& box) {
+    constexpr double kClear = kArcSlack + 1e-12;
+    for (int k = 0; k < planes.count; ++k) {
+        const Vec3d& n = planes.inward[k];
+        double most = 0.0;
+        for (int axis = 0; axis < 3; ++axis) most += n[axis] * (n[axis] >= 0.0 ? box.high[axis] : box.low[axis]);
+        if (most < -kClear) return true;
+    }
+    return false;
+}
+
+// Whether the great-circle arc between the unit ends may enter the
+// spherical triangle of unit u (the directions of the positive sums of its
+// corners), false only where a plane through the centre parts the two: the
+// arc's own plane with every corner beyond it on one side, or a side's plane
+// (`sides`, SidePlanesOf(u)) with both ends beyond it on the side away from
+// the third corner. The planes are taken only where they are well set, and
+// the parting must clear the same slack the boxes keep. A triangle's plane
+// through the hub touches its fan's arcs along a single direction where the
+// fan's sides are tangent to it (a cone's side seen from a copy of its apex
+// a float step away): the boxes of such a band hold many arcs all along it,
+// which these planes part from it.
+bool ArcMayEnter(const ArcEnds& arc, const Vec3d (&u)[3], const SidePlanes& sides) {
+    const Vec3d n = Cross(arc[0], arc[1]);
+    const double ln = Length(n);
+    if (ln > kWellSet && std::isfinite(ln)) {
+        const Vec3d unit = n * (1.0 / ln);
+        if ((Beyond(unit, u[0]) && Beyond(unit, u[1]) && Beyond(unit, u[2])) ||
+            (Beyond(unit * -1.0, u[0]) && Beyond(unit * -1.0, u[1]) && Beyond(unit * -1.0, u[2])))
+            return false;
+    }
+    for (int k = 0; k < sides.count; ++k) {
+        if (Beyond(sides.inward[k], arc[0]) && Beyond(sides.inward[k], arc[1])) return false;
     }
     return true;
 }
@@ -547,14 +586,17 @@ void ArcsAlongDirections(const BoxTree& tree, const ScratchVector<ArcEnds>& ends
         const Piece piece = pieces.back();
         pieces.pop_back();
         caught.clear();
+        // A node wholly beyond a side holds no arc that may enter: the
+        // query then costs what lies near the band, not all its box holds.
+        const SidePlanes sides = SidePlanesOf(piece.u);
         tree.Query(
             &piece.box, &world,
             [&](std::uint32_t i) {
                 ++compared;
-                if (ArcMayEnter(ends[i], piece.u)) caught.push_back(i);
+                if (ArcMayEnter(ends[i], piece.u, sides)) caught.push_back(i);
                 return true;
             },
-            compared);
+            compared, [&](const Box& held) { return !BoxBeyondASide(sides, held); });
         ++looked;
         // The longest side, and whether the band is thin across it: its
         // width there is about the turn (twice its area) over the side.

@@ -293,17 +293,19 @@ TEST(ExportFixes, CrossingsAfterUnfoldingAreThoseOfTheWholeMesh) {
 }
 
 TEST(ExportFixes, ResolvingThatStallsEndsOnItsBestState) {
-    // No move allowed: no round can do better, so the stage gives up after 12.
+    // No move allowed: no round moves anything or parts anything, so once
+    // the rings have grown as far as the rounds left would take them (round
+    // 10) no later round could do better, and the stage ends there.
     TriangleMesh stuck = InterpenetratingBoxes();
     const std::size_t crossing = DistinctCrossings(stuck);
     ASSERT_GT(crossing, 0u);
     const ExportFixReport r = FixMeshForExport(stuck, Options(false, false, true, false, 40, 0.0f), {}, 0);
     EXPECT_EQ(r.selfIntersectingFound, crossing);
-    EXPECT_EQ(r.resolveRounds, 12);
+    EXPECT_EQ(r.resolveRounds, 10);
     EXPECT_GT(r.collapseAttempts, 0);
     EXPECT_EQ(r.selfIntersectingLeft, DistinctCrossings(stuck));
     EXPECT_NE(FormatExportFixReport(r).find("  self-intersecting triangles: " + std::to_string(crossing) +
-                                            " relaxed in 12 rounds, then "),
+                                            " relaxed in 10 rounds, then "),
               std::string::npos)
         << FormatExportFixReport(r);
 
@@ -392,7 +394,7 @@ TEST(ExportFixes, ACollapseAttemptIsAnsweredOnlyOnTheVeryInputItWasMadeOn) {
 
 // A round of relaxing searches only the triangles whose corners it moved:
 // rods crossing in pairs, which no bounded move parts, settle within a few
-// rounds, and from then on their rounds search little; at two sizes 4 times
+// rounds, and the stage ends there, before the stall would end it; at two sizes 4 times
 // apart the searches cover the part at most 4 times over, where searching
 // round all the crossings every round covered it 15 and 16 times. With no move
 // allowed, nothing is searched after the first round. Either way what the
@@ -404,14 +406,14 @@ TEST(ExportFixes, RelaxingRoundsSearchOnlyTheTrianglesThatMoved) {
         const ExportFixReport r = FixMeshForExport(rods, Options(false, false, true, false), {}, 0);
         ASSERT_GT(r.selfIntersectingFound, triangles / 2) << pairs;
         EXPECT_FALSE(r.crossingsTooMany);
-        EXPECT_GE(r.resolveRounds, 12);
+        EXPECT_LT(r.resolveRounds, 12) << pairs;
         EXPECT_LE(r.trianglesSearched, 4 * triangles) << pairs;
         EXPECT_EQ(r.selfIntersectingLeft, DistinctCrossings(rods)) << pairs;
     }
     TriangleMesh stuck = InterpenetratingBoxes();
     const std::uint64_t triangles = stuck.TriangleCount();
     const ExportFixReport s = FixMeshForExport(stuck, Options(false, false, true, false, 40, 0.0f), {}, 0);
-    EXPECT_EQ(s.resolveRounds, 12);
+    EXPECT_EQ(s.resolveRounds, 10);
     EXPECT_GT(s.trianglesSearched, 0u);
     EXPECT_LE(s.trianglesSearched, triangles);
     EXPECT_EQ(s.selfIntersectingLeft, DistinctCrossings(stuck));
@@ -419,6 +421,40 @@ TEST(ExportFixes, RelaxingRoundsSearchOnlyTheTrianglesThatMoved) {
     TriangleMesh moving = InterpenetratingBoxes();
     const ExportFixReport m = FixMeshForExport(moving, Options(false, false, true, false), {}, 0);
     EXPECT_EQ(m.selfIntersectingLeft, DistinctCrossings(moving));
+}
+
+// A round that parts no crossing and moves no vertex further than a
+// thousandth of the maximum move (and the float step far out) ends the
+// stage, once the rings grow no further within the rounds left: each later
+// round could move no vertex further than it did. Boxes pushed into each
+// other with no move allowed, at two sizes 4 times apart, end at round 10,
+// where the rings have grown (12 rounds before), searching no more than
+// the part; the stepped
+// far cone at 9,000 triangles, whose base fans from copies of the centre a
+// float step apart lie folded over one another where rim corners have gone
+// their whole maximum move, settled after its second round but ran 13,
+// searching both fans whole in each. Either way the result is the best
+// state, whose crossings a fresh search finds.
+TEST(ExportFixes, ResolvingEndsOnceARoundLeavesTheRelaxationSettled) {
+    for (const int cells : {4, 8}) {
+        TriangleMesh boxes = MakeGridBox({0, 0, 0}, {10, 10, 10}, cells);
+        AppendMesh(boxes, MakeGridBox({7, 2, 2}, {17, 8, 8}, cells));
+        boxes.RecomputeBounds();
+        const std::uint64_t triangles = boxes.TriangleCount();
+        const ExportFixReport r = FixMeshForExport(boxes, Options(false, false, true, false, 40, 0.0f), {}, 0);
+        ASSERT_GT(r.selfIntersectingFound, 0u) << cells;
+        EXPECT_EQ(r.resolveRounds, 10) << cells;
+        EXPECT_GT(r.trianglesSearched, 0u) << cells;
+        EXPECT_LE(r.trianglesSearched, triangles) << cells;
+        EXPECT_EQ(r.selfIntersectingLeft, DistinctCrossings(boxes)) << cells;
+    }
+    TriangleMesh cone = ridgeforge::test::sliver::SteppedFarCone(4494);
+    const std::uint64_t triangles = cone.TriangleCount();
+    const ExportFixReport r = FixMeshForExport(cone, Options(true, true, true, true), {}, 0);
+    ASSERT_GT(r.selfIntersectingFound, 0u);
+    EXPECT_LE(r.resolveRounds, 3);
+    EXPECT_LE(r.trianglesSearched, 2 * triangles);
+    EXPECT_EQ(r.selfIntersectingLeft, DistinctCrossings(cone));
 }
 
 TEST(ExportFixes, MostlyNoAreaMeshesStillGetACollapseTarget) {

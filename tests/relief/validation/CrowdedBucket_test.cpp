@@ -175,17 +175,20 @@ TEST(CrowdedBucket, NestedSheetsHandOnOnlyNeighboursInTheStack) {
 // the band runs beside the ring of the fan's arcs for a long way, its boxes
 // holding many arcs it never enters. The base's triangles fanned from one
 // copy of the centre sweep, seen from another a float step away, nearly a
-// half turn in the base's plane. Under 120 boxes compared a triangle at both
-// sizes and under ten times as many at four times the triangles (cutting the
-// bands by their boxes alone, and looking up every base triangle's half
-// turn, compared 110 and 382 a triangle, 14 times as many), under 10 pairs
+// half turn in the base's plane. A band's piece passes over every node of
+// the fan's tree that lies wholly beyond one of its sides, so its query
+// costs the arcs near it, not all its box holds. Under 40 boxes compared a
+// triangle at both sizes and under five times as many at four times the
+// triangles (comparing every arc the box of the whole band held, 42 and 84
+// a triangle, 8 times as many; cutting the bands by their boxes alone, and
+// looking up every base triangle's half turn, 110 and 382), under 10 pairs
 // handed on a triangle.
 TEST(CrowdedBucket, ABandTangentToAFansRingComparesOnlyTheArcsItMayEnter) {
     const TriangleMesh small = ridgeforge::test::sliver::SteppedFarCone(494);
     const TriangleMesh large = ridgeforge::test::sliver::SteppedFarCone(1994);
     const CellWork smallWork = SearchAsOneCell(small), largeWork = SearchAsOneCell(large);
-    EXPECT_LT(static_cast<double>(smallWork.compared), 120.0 * static_cast<double>(small.TriangleCount()));
-    EXPECT_LT(static_cast<double>(largeWork.compared), 120.0 * static_cast<double>(large.TriangleCount()));
-    EXPECT_LT(static_cast<double>(largeWork.compared), 10.0 * static_cast<double>(smallWork.compared));
+    EXPECT_LT(static_cast<double>(smallWork.compared), 40.0 * static_cast<double>(small.TriangleCount()));
+    EXPECT_LT(static_cast<double>(largeWork.compared), 40.0 * static_cast<double>(large.TriangleCount()));
+    EXPECT_LT(static_cast<double>(largeWork.compared), 5.0 * static_cast<double>(smallWork.compared));
     EXPECT_LT(static_cast<double>(largeWork.handed), 10.0 * static_cast<double>(large.TriangleCount()));
 }
