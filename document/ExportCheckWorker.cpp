@@ -3,14 +3,13 @@
 // later round cleans and fixes exactly what would be written.
 #include "document/ExportCheckWorker.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <optional>
 
 #include "mesh/CancellableLoop.h"
+#include "mesh/KeptMesh.h"
 #include "relief/repair/FruitlessCollapses.h"
 #include "relief/repair/Repair.h"
 #include "relief/validation/KnownCrossings.h"
@@ -45,23 +44,15 @@ std::wstring ReadBackLine(const mesh::SlicerReadBackReport& r, bool fixedAgain, 
                         (fixedAgain ? " - fixed again." : ".") + "\r\n");
 }
 
-// Bit for bit, corner numbering included: all the real steps of a round read.
-bool SameBits(const mesh::TriangleMesh& a, const mesh::TriangleMesh& b) {
-    const auto sameVertex = [](const mesh::Vertex& p, const mesh::Vertex& q) {
-        return std::memcmp(&p, &q, sizeof(mesh::Vertex)) == 0;
-    };
-    return a.indices == b.indices && a.vertices.size() == b.vertices.size() &&
-           std::equal(a.vertices.begin(), a.vertices.end(), b.vertices.begin(), sameVertex);
-}
-
 // What a round of the real steps found, kept with the mesh it began with: a
 // later round beginning with that very mesh would do the same work to the
 // same ends (the steps read nothing but the mesh and the inputs), leaving the
 // mesh as it stands, so it takes these findings instead. A part the fixes
 // cannot change (crossings no bounded move parts, open edges no fill closes)
-// then pays for one round, not three.
+// then pays for one round, not three. The mesh is compared bit for bit,
+// corner numbering and normals included: all the real steps of a round read.
 struct RoundFindings {
-    mesh::TriangleMesh began;
+    mesh::KeptMesh began;
     bool crossingRan = false;
     std::uint64_t crossingLeft = 0;
     mesh::SlicerReadBackReport readBack;
@@ -143,7 +134,7 @@ ExportCheckResult RunExportCheck(mesh::TriangleMesh mesh, const ExportCheckInput
     for (int round = 1; round <= kExportCheckRounds; ++round) {
         if (stop.load()) return Stopped();
         Say(stage, round == 1 ? L"Cleaning up the mesh..." : L"Fixing what the reading found...");
-        if (last && SameBits(last->began, mesh)) {
+        if (last && last->began.SameAs(mesh)) {
             report += ReadBackLine(last->readBack, fixesOn && round < kExportCheckRounds, mesh.indices.empty());
             if (!NextRound(last->readBack, last->crossingRan, last->crossingLeft, round, previousCrossing, report))
                 break;
@@ -151,7 +142,7 @@ ExportCheckResult RunExportCheck(mesh::TriangleMesh mesh, const ExportCheckInput
         }
         if (realSteps && fixesOn && round < kExportCheckRounds) {
             last.emplace();
-            last->began = mesh;
+            last->began.Keep(mesh, mesh::KeptMesh::kNormals);
         } else {
             last.reset();
         }

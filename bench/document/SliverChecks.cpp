@@ -129,19 +129,24 @@ BENCHMARK(BM_RepairSlivers)
 void BM_SaveCheckSlivers(benchmark::State& state) {
     const mesh::TriangleMesh part = Read(state.range(0), state.range(1));
     bool passed = false;
+    mesh::ExportFixReport fixes;
     for (auto _ : state) {
         ExportCheckInputs inputs;
         inputs.weldToleranceMillimetres = mesh::AutomaticWeldToleranceKeepingGaps(part);
         std::atomic<bool> stop{false};
         const ExportCheckResult result = RunExportCheck(part, inputs, [](const std::wstring&) {}, {}, stop);
         passed = result.checksPassed;
+        fixes = result.fixes;
     }
     state.counters["triangles"] = static_cast<double>(part.TriangleCount());
     state.counters["passed"] = passed ? 1 : 0;
+    // The first round's collapse attempts and the triangles they handed the simplifier.
+    state.counters["attempts"] = fixes.collapseAttempts;
+    state.counters["simplified"] = static_cast<double>(fixes.trianglesSimplified);
 }
 BENCHMARK(BM_SaveCheckSlivers)
     ->ArgNames({"family", "triangles"})
-    ->ArgsProduct({{kCrossingRods, kRodsThroughEachOther, kSphere}, {1500, 3000, 6000}})
+    ->ArgsProduct({{kCrossingRods, kRodsThroughEachOther, kSphere}, {1500, 3000, 6000, 24000}})
     ->Args({kFarThread, 15000})
     ->Args({kNearThread, 15000})
     ->Unit(benchmark::kMillisecond)

@@ -53,6 +53,16 @@ constexpr double kSettledShareOfMaximum = 1e-3;
 // the rounds cost little whatever the part.
 constexpr std::uint64_t kMostCrossingPairsPerTriangle = 8;
 constexpr std::uint64_t kFewestRefusedCrossingPairs = 20000;
+// A collapse attempt is a mend of the few places relaxing left, yet it
+// simplifies and searches the part whole in every attempt and every round of
+// Save STL's check. A region that holds all of the part but a sliver
+// (crossings spread over all of it, as bodies passing through each other
+// leave) is no such place, and its attempts would cost the part over and over
+// however little they part. Below the floor an attempt costs little whatever
+// the part; parts whose crossings cover most of them, but not all, still
+// collapse as before.
+constexpr std::uint64_t kFewestUncollapsedRegionTriangles = 10000;
+constexpr std::uint64_t kUncollapsedRegionPercent = 99;
 
 void Say(const FixStageCallback& stage, const char* text) {
     if (stage) stage(text);
@@ -446,6 +456,12 @@ void CollapseCrossings(TriangleMesh& mesh, std::vector<std::uint32_t>& crossings
         ThrowIfStopped(cancel);
         const std::vector<std::uint32_t> region = RegionTriangles(mesh, crossings, attempt);
         if (region.empty()) break;
+        if (region.size() >= kFewestUncollapsedRegionTriangles &&
+            100 * std::uint64_t{region.size()} > kUncollapsedRegionPercent * mesh.TriangleCount()) {
+            report.collapseRegionLeft = region.size();
+            report.collapsePartTriangles = mesh.TriangleCount();
+            break;
+        }
         // The bed (lowest z) is held: collapsing there would lift the part off it.
         const CollapseInput input{mesh, region, std::max<std::uint64_t>(region.size() / 2, 2), 2, edgeLength};
         ++report.collapseAttempts;

@@ -74,6 +74,11 @@ struct ExportFixReport {
     // The triangles handed to the simplifier by the collapses that ran, all
     // together: the work of their runs.
     std::uint64_t trianglesSimplified = 0;
+    // When the attempts ended because an attempt's region held all of the
+    // part but a sliver: the triangles of that region, and of the part
+    // then; else 0.
+    std::uint64_t collapseRegionLeft = 0;
+    std::uint64_t collapsePartTriangles = 0;
     std::uint64_t trianglesCollapsed = 0;
     std::uint64_t noAreaFound = 0;
     std::uint64_t noAreaLeft = 0;

@@ -88,7 +88,16 @@ void SelfIntersectionLine(std::ostringstream& out, const ExportFixReport& r) {
         out << ", then " << r.trianglesCollapsed << OneOrMany(r.trianglesCollapsed, " tiny triangle", " tiny triangles")
             << " collapsed where relaxing could not part them";
     }
-    out << ", " << r.selfIntersectingLeft << " left\n";
+    out << ", " << r.selfIntersectingLeft << " left";
+    if (r.collapseRegionLeft > 0) {
+        out << (r.collapseAttempts > 0 ? "; not collapsed further, as they" : "; not collapsed, as they")
+            << " and the triangles around them are " << r.collapseRegionLeft << " of the part's "
+            << r.collapsePartTriangles
+            << " triangles: crossings spread over all of the part are bodies passing through each other, which"
+               " collapsing a few triangles cannot part. Remesh Input Mesh by dual contouring joins them into one"
+               " surface";
+    }
+    out << "\n";
 }
 
 void NoAreaLine(std::ostringstream& out, const ExportFixReport& r) {

@@ -1,19 +1,16 @@
-// The memory is one attempt: its mesh's positions and corners, its bounds,
+// The memory is one attempt: its mesh's positions, corners and bounds, its
 // region and settings, and what it left. Floats are compared by their bits,
 // so that -0 and +0, or two NaNs, never pass for each other; the normals are
 // not kept, as no step of an attempt reads them.
 #include "relief/repair/FruitlessCollapses.h"
 
 #include "mesh/FloatSpacing.h"
+#include "mesh/KeptMesh.h"
 
 namespace ridgeforge::mesh {
 
 struct FruitlessCollapsesScope::Memory {
-    std::vector<Vec3f> positions;
-    std::vector<std::uint32_t> indices;
-    Vec3f boundsMin;
-    Vec3f boundsMax;
-    bool boundsValid = false;
+    KeptMesh mesh;
     std::vector<std::uint32_t> region;
     std::uint64_t removeAtLeast = 0;
     std::int32_t bedAxis = 0;
@@ -26,18 +23,9 @@ namespace {
 thread_local FruitlessCollapsesScope* innermost = nullptr;
 
 bool SameInput(const FruitlessCollapsesScope::Memory& known, const CollapseInput& input) {
-    const TriangleMesh& mesh = input.mesh;
-    if (known.removeAtLeast != input.removeAtLeast || known.bedAxis != input.bedAxis ||
-        !SameBits(known.edgeLength, input.edgeLength) || known.boundsValid != mesh.boundsValid ||
-        !SameBits(known.boundsMin, mesh.boundsMin) || !SameBits(known.boundsMax, mesh.boundsMax) ||
-        known.positions.size() != mesh.vertices.size() || known.region != input.region ||
-        known.indices != mesh.indices) {
-        return false;
-    }
-    for (std::size_t v = 0; v < known.positions.size(); ++v) {
-        if (!SameBits(known.positions[v], mesh.vertices[v].position)) return false;
-    }
-    return true;
+    return known.removeAtLeast == input.removeAtLeast && known.bedAxis == input.bedAxis &&
+           SameBits(known.edgeLength, input.edgeLength) && known.region == input.region &&
+           known.mesh.SameAs(input.mesh);
 }
 
 }  // namespace
@@ -60,13 +48,7 @@ void RememberFruitlessCollapse(const CollapseInput& input, const CollapseOutcome
     if (scope == nullptr) return;
     if (!scope->memory_) scope->memory_ = std::make_unique<FruitlessCollapsesScope::Memory>();
     FruitlessCollapsesScope::Memory& known = *scope->memory_;
-    const TriangleMesh& mesh = input.mesh;
-    known.positions.resize(mesh.vertices.size());
-    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) known.positions[v] = mesh.vertices[v].position;
-    known.indices = mesh.indices;
-    known.boundsMin = mesh.boundsMin;
-    known.boundsMax = mesh.boundsMax;
-    known.boundsValid = mesh.boundsValid;
+    known.mesh.Keep(input.mesh, KeptMesh::kBounds);
     known.region = input.region;
     known.removeAtLeast = input.removeAtLeast;
     known.bedAxis = input.bedAxis;

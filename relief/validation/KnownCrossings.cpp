@@ -1,13 +1,12 @@
 // The memory is one mesh and its list. Two meshes are the same to the search
 // when a one-to-one map between their vertex numbers carries every corner of
-// the first onto the same corner of the second at the same position: one
-// pass over the corners that builds the map both ways and stops at the first
-// corner that does not fit.
+// the first onto the same corner of the second at the same position
+// (KeptMesh::SameUpToRenumbering).
 #include "relief/validation/KnownCrossings.h"
 
 #include <limits>
 
-#include "mesh/FloatSpacing.h"
+#include "mesh/KeptMesh.h"
 #include "mesh/SortUnique.h"
 #include "relief/validation/SelfIntersections.h"
 
@@ -18,8 +17,7 @@ constexpr std::uint64_t kPairsUncounted = std::numeric_limits<std::uint64_t>::ma
 }  // namespace
 
 struct KnownCrossingsScope::Memory {
-    std::vector<std::uint32_t> indices;
-    std::vector<Vec3f> positions;
+    KeptMesh mesh;
     std::vector<std::uint32_t> crossings;
     std::uint64_t pairs = kPairsUncounted;  // the crossing pairs, when a whole search counted them
 };
@@ -27,24 +25,6 @@ struct KnownCrossingsScope::Memory {
 namespace {
 
 thread_local KnownCrossingsScope* innermost = nullptr;
-
-constexpr std::uint32_t kUnmapped = std::numeric_limits<std::uint32_t>::max();
-
-bool SameToTheSearch(const KnownCrossingsScope::Memory& known, const TriangleMesh& mesh) {
-    if (known.indices.size() != mesh.indices.size() || !IsValidMesh(mesh)) return false;
-    std::vector<std::uint32_t> toMesh(known.positions.size(), kUnmapped);
-    std::vector<std::uint32_t> toKnown(mesh.vertices.size(), kUnmapped);
-    for (std::size_t k = 0; k < mesh.indices.size(); ++k) {
-        const std::uint32_t a = known.indices[k];
-        const std::uint32_t b = mesh.indices[k];
-        if (toMesh[a] == b && toKnown[b] == a) continue;
-        if (toMesh[a] != kUnmapped || toKnown[b] != kUnmapped) return false;
-        if (!SameBits(known.positions[a], mesh.vertices[b].position)) return false;
-        toMesh[a] = b;
-        toKnown[b] = a;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -56,7 +36,7 @@ std::vector<std::uint32_t> CrossingTriangles(const TriangleMesh& mesh, bool* sto
                                              std::uint64_t* pairs) {
     KnownCrossingsScope* scope = innermost;
     if (scope != nullptr && scope->memory_ && (pairs == nullptr || scope->memory_->pairs != kPairsUncounted) &&
-        SameToTheSearch(*scope->memory_, mesh)) {
+        scope->memory_->mesh.SameUpToRenumbering(mesh)) {
         ++scope->recalled_;
         if (stoppedEarly != nullptr) *stoppedEarly = false;
         if (pairs != nullptr) *pairs = scope->memory_->pairs;
@@ -81,9 +61,7 @@ void RememberCrossings(const TriangleMesh& mesh, const std::vector<std::uint32_t
     scope->memory_.reset();
     if (!IsValidMesh(mesh)) return;
     auto memory = std::make_unique<KnownCrossingsScope::Memory>();
-    memory->indices = mesh.indices;
-    memory->positions.resize(mesh.vertices.size());
-    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) memory->positions[v] = mesh.vertices[v].position;
+    memory->mesh.Keep(mesh);
     memory->crossings = crossings;
     scope->memory_ = std::move(memory);
 }

@@ -457,6 +457,49 @@ TEST(ExportFixes, ResolvingEndsOnceARoundLeavesTheRelaxationSettled) {
     EXPECT_EQ(r.selfIntersectingLeft, DistinctCrossings(cone));
 }
 
+// Rods crossing in pairs at 10,080 and 40,320 triangles: every triangle
+// crosses or touches a crossing one, so a collapse attempt's region is the
+// whole part, which every attempt would simplify and search whole. The
+// attempts end before the first: nothing goes to the simplifier at either
+// size, the mesh is as relaxing left it, and the report gives the region and
+// the part. The same rods beside a sphere of a twentieth of their triangles
+// are a region of 95 % of the part, and collapse as before.
+TEST(ExportFixes, ACollapseRegionOfMostOfThePartIsLeftWithItsFigures) {
+    const ExportFixOptions once = Options(false, false, true, false, 1, 0.0f);
+    for (const std::uint32_t pairs : {420u, 1680u}) {
+        TriangleMesh rods = ridgeforge::test::MakeCrossingRods(pairs);
+        const std::uint64_t triangles = rods.TriangleCount();
+        ASSERT_EQ(triangles, 24u * pairs);
+        const TriangleMesh before = rods;
+        const ExportFixReport r = FixMeshForExport(rods, once, {}, 0);
+        ASSERT_FALSE(r.crossingsTooMany) << pairs;
+        ASSERT_GT(r.selfIntersectingLeft, triangles / 2) << pairs;
+        EXPECT_EQ(r.collapseAttempts, 0) << pairs;
+        EXPECT_EQ(r.trianglesSimplified, 0u) << pairs;
+        EXPECT_EQ(r.trianglesCollapsed, 0u) << pairs;
+        EXPECT_EQ(r.collapseRegionLeft, triangles) << pairs;
+        EXPECT_EQ(r.collapsePartTriangles, triangles) << pairs;
+        EXPECT_EQ(rods.indices, before.indices) << pairs;
+        EXPECT_EQ(r.selfIntersectingLeft, DistinctCrossings(rods)) << pairs;
+        const std::string text = FormatExportFixReport(r);
+        EXPECT_NE(text.find(" left; not collapsed, as they and the triangles around them are " +
+                            std::to_string(triangles) + " of the part's " + std::to_string(triangles) + " triangles"),
+                  std::string::npos)
+            << text;
+    }
+    TriangleMesh beside = ridgeforge::test::MakeCrossingRods(420u);
+    TriangleMesh sphere = ridgeforge::test::MakeRingSphereOf(beside.TriangleCount() / 20, 5.0f);
+    for (Vertex& v : sphere.vertices) v.position += Vec3f{200.0f, 0.0f, 0.0f};
+    AppendMesh(beside, sphere);
+    beside.RecomputeBounds();
+    ASSERT_GT(100 * 10080u, 94 * beside.TriangleCount());
+    const ExportFixReport r = FixMeshForExport(beside, once, {}, 0);
+    EXPECT_GT(r.collapseAttempts, 0);
+    EXPECT_GT(r.trianglesSimplified, 0u);
+    EXPECT_EQ(r.collapseRegionLeft, 0u);
+    EXPECT_EQ(r.selfIntersectingLeft, DistinctCrossings(beside));
+}
+
 TEST(ExportFixes, MostlyNoAreaMeshesStillGetACollapseTarget) {
     // A plate with four interior vertices split in place, each split leaving a
     // pair of no-area triangles that one zero-length collapse removes ...
@@ -580,6 +623,27 @@ TEST(ExportFixes, ReportText) {
     r.sharpPlacesKept = 1;
     EXPECT_NE(FormatExportFixReport(r).find("  folded triangles: 9 relaxed in 4 rounds, 2 left, and 1 sharp place that "
                                             "crosses nothing left exactly as it is\n"),
+              std::string::npos)
+        << FormatExportFixReport(r);
+
+    // Attempts that ended at a region of most of the part: before any
+    // attempt, and after some.
+    r.collapseRegionLeft = 25;
+    r.collapsePartTriangles = 36;
+    const std::string why =
+        " and the triangles around them are 25 of the part's 36 triangles: crossings spread over all of the part "
+        "are bodies passing through each other, which collapsing a few triangles cannot part. Remesh Input Mesh by "
+        "dual contouring joins them into one surface\n";
+    EXPECT_NE(FormatExportFixReport(r).find("  self-intersecting triangles: 30 relaxed in 12 rounds, 6 left; not "
+                                            "collapsed, as they" +
+                                            why),
+              std::string::npos)
+        << FormatExportFixReport(r);
+    r.collapseAttempts = 1;
+    EXPECT_NE(FormatExportFixReport(r).find("  self-intersecting triangles: 30 relaxed in 12 rounds, then 40 tiny "
+                                            "triangles collapsed where relaxing could not part them, 6 left; not "
+                                            "collapsed further, as they" +
+                                            why),
               std::string::npos)
         << FormatExportFixReport(r);
 }
