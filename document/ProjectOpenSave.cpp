@@ -449,6 +449,7 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
     }
     Log(L"Opening project " + NameInText(path), LogKind::Auto);
     std::vector<HeldValue> held = HoldProjectToRanges(record);
+    bool partFoundElsewhere = false;
 
     if (record.testShape == "cube") {
         OnTestCube();
@@ -484,6 +485,7 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
             const std::optional<CString> chosen = Host()->ChooseFileToOpen(request);
             if (!chosen) return false;
             partPath = *chosen;
+            partFoundElsewhere = true;
         }
         if (!ImportPart(partPath)) return false;
     }
@@ -564,8 +566,19 @@ bool CRidgeforgeDoc::OpenProject(const CString& path) {
     StartPlacementHistory();
     projectPath = path;
     MarkSavedState();
+    if (partFoundElsewhere) {
+        // The file still names the old place: unsaved, the place found is
+        // lost on closing, and the next open asks for the part again.
+        changedBeyondHistory = true;
+        SetModifiedFlag(true);
+    }
     UpdateAllViews(nullptr, ViewUpdateHint::FullRefresh);
 
+    if (partFoundElsewhere) {
+        Log(L"The project's part was found at " + NameInText(partName) +
+                L"; save the project to keep that place, as its file still names " + NameInText(record.partPath) + L".",
+            LogKind::Warning);
+    }
     if (textureMissing) {
         Log(L"The project's texture is not at " + NameInText(record.textureImagePath) + L"; its settings are kept",
             LogKind::Warning);

@@ -136,6 +136,43 @@ mesh::TriangleMesh StressShape(const std::string& name, std::uint64_t triangles)
         mesh::TriangleMesh ball = test::Moved(test::MakeRingSphereOf(triangles / 2, 10.0f), {16.0f, 0.0f, 50.0f});
         return test::stress::Joined(rod, ball);
     }
+    // Two rods through each other at right angles.
+    if (name == "rods") {
+        const auto sides = static_cast<std::uint32_t>(std::max<std::uint64_t>(3, triangles / 8));
+        return test::stress::Joined(
+            test::MakeFanCappedRod(5.0f, 100.0f, sides, {0, 0, 1}),
+            test::Moved(test::MakeFanCappedRod(5.0f, 100.0f, sides, {1, 0, 0}), {-50.0f, 0.0f, 50.0f}));
+    }
+    // A box with every 50th triangle gone: small holes all over.
+    if (name == "openbox") {
+        mesh::TriangleMesh box = test::MakeGridBox({0, 0, 0}, {30, 20, 15}, grid(triangles, 12));
+        std::vector<std::uint32_t> kept;
+        for (std::size_t t = 0; t < box.indices.size(); t += 3) {
+            if (t / 3 % 50 != 7) kept.insert(kept.end(), box.indices.begin() + t, box.indices.begin() + t + 3);
+        }
+        box.indices = std::move(kept);
+        return box;
+    }
+    // A box with every 7th triangle turned over.
+    if (name == "flipped") {
+        mesh::TriangleMesh box = test::MakeGridBox({0, 0, 0}, {30, 20, 15}, grid(triangles, 12));
+        for (std::size_t t = 0; t < box.indices.size(); t += 21) std::swap(box.indices[t + 1], box.indices[t + 2]);
+        return box;
+    }
+    // A box with every 9th triangle written twice and a triangle on a
+    // repeated corner after every 11th.
+    if (name == "dupes") {
+        const mesh::TriangleMesh box = test::MakeGridBox({0, 0, 0}, {30, 20, 15}, grid(triangles, 12));
+        mesh::TriangleMesh m = box;
+        m.indices.clear();
+        for (std::size_t t = 0; t < box.indices.size(); t += 3) {
+            m.indices.insert(m.indices.end(), box.indices.begin() + t, box.indices.begin() + t + 3);
+            if (t / 3 % 9 == 0) m.indices.insert(m.indices.end(), box.indices.begin() + t, box.indices.begin() + t + 3);
+            if (t / 3 % 11 == 0)
+                m.indices.insert(m.indices.end(), {box.indices[t], box.indices[t], box.indices[t + 1]});
+        }
+        return m;
+    }
     if (name == "crossing") {
         const std::uint32_t n = grid(triangles, 24);
         return test::stress::Joined(test::MakeGridBox({0, 0, 0}, {20, 20, 20}, n),
