@@ -33,7 +33,7 @@ void BM_MeasureJoinedFigures(benchmark::State& state) {
     state.counters["moved"] = static_cast<double>(count.moved);
 }
 BENCHMARK(BM_MeasureJoinedFigures)
-    ->ArgsProduct({{kStackedPlates, kSphere}, {3000, 12000, 48000}})
+    ->ArgsProduct({{kStackedPlates, kSphere}, {3000, 6000, 12000, 48000}})
     ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -51,9 +51,9 @@ BENCHMARK(BM_CountShells)
     ->MeasureProcessCPUTime();
 
 // Cubes nested deep, wound in turn (every other one a cavity), beside a
-// sphere: 12,000 to 192,000 triangles.
+// sphere: 12,000 to 192,000 triangles (96,000 as Repair meets it).
 BENCHMARK(BM_CountShells)
-    ->ArgsProduct({{kNestedCubes, kSphere}, {12000, 48000, 192000}})
+    ->ArgsProduct({{kNestedCubes, kSphere}, {12000, 48000, 96000, 192000}})
     ->ArgNames({"part", "triangles"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

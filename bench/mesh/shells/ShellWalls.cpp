@@ -4,7 +4,7 @@
 // cavities 0.5 mm apart, and rods that all cross at one place (1,000 to
 // 64,000 triangles); and on parts of long faces or sheets that never face
 // across (4,000 to 64,000); beside each two spheres of as many triangles 5
-// mm apart, where nothing is near.
+// mm apart, where nothing is near. The CPU column is the whole process's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -104,34 +104,40 @@ void BM_MeasureThinnestShellWall(benchmark::State& state) {
 BENCHMARK(BM_MeasureThinnestShellWall)
     ->ArgsProduct({{kApartSpheres, kNestedSpheres, kHollowSphere, kCavities}, {20'000, 80'000, 320'000}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 // Every rod crosses every other at one place: the pairs within the gap grow
 // as the square of the rods, the pairs measured as the rods.
 BENCHMARK(BM_MeasureThinnestShellWall)
     ->ArgsProduct({{kApartSpheres, kCrossingRods}, {1'000, 4'000, 16'000, 64'000}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // Long faces and sheets that never face across: two prisms of needle sides
 // 1 mm apart, a log-pile lattice of bars that all touch, a sphere 0.3 mm
 // round another (both wound outwards), and crossing rods beside a far
 // speck; a face's reach once held nearly every face of the other pieces.
 BENCHMARK(BM_MeasureThinnestShellWall)
-    ->ArgsProduct({{kApartSpheres, kNeedlePrisms, kLogPile, kSphereRoundSphere, kRodsWithSpeck}, {4'000, 16'000, 64'000}})
+    ->ArgsProduct({{kApartSpheres, kNeedlePrisms, kLogPile, kSphereRoundSphere, kRodsWithSpeck},
+                   {4'000, 16'000, 64'000}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 // A hollow cube of 0.3 mm faces with 0.6 mm walls: the leaves of a tree
 // over both walls hold faces of each, where a walk once met its own wall's
 // faces, about 30 a triangle.
 BENCHMARK(BM_MeasureThinnestShellWall)
     ->ArgsProduct({{kApartSpheres, kTiledHollowBox}, {64'000, 256'000}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 // The sphere round a sphere and the log-pile at the sizes of a fine remesh,
 // where the faces within the 2 mm reach of a face grow with the part.
 BENCHMARK(BM_MeasureThinnestShellWall)
     ->ArgsProduct({{kApartSpheres, kSphereRoundSphere, kLogPile}, {256'000, 1'024'000}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
