@@ -132,10 +132,11 @@ BENCHMARK(BM_MeasureThinnestShellWall)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
-// The sphere round a sphere and the log-pile at the sizes of a fine remesh,
-// where the faces within the 2 mm reach of a face grow with the part.
+// The sphere round a sphere, the log-pile and the needle prisms at the sizes
+// of a fine remesh, where the faces within the 2 mm reach of a face grow
+// with the part.
 BENCHMARK(BM_MeasureThinnestShellWall)
-    ->ArgsProduct({{kApartSpheres, kSphereRoundSphere, kLogPile}, {256'000, 1'024'000}})
+    ->ArgsProduct({{kApartSpheres, kSphereRoundSphere, kLogPile, kNeedlePrisms}, {256'000, 1'024'000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
