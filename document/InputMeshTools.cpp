@@ -22,6 +22,7 @@
 #include "mesh/Connectivity.h"
 #include "mesh/shells/JoinOutcome.h"
 #include "mesh/shells/ShellCount.h"
+#include "mesh/shells/ShellWalls.h"
 #include "mesh/remesh/Remesh.h"
 #include "mesh/remesh/RemeshSizeChange.h"
 #include "relief/repair/Repair.h"
@@ -120,6 +121,37 @@ CString BodiesChangeLines(const CString& tool, const mesh::ShellCount& before, s
     return tool + L" split the part: " + FormatCountOfWide(had, "body", "bodies") + L" went into it and " +
            FormatCountOfWide(has, "body", "bodies") +
            L" came out; a piece left loose prints apart from the rest or not at all.";
+}
+
+// The contour makes the union of the part's bodies, and a face two bodies
+// share, or one inside another, is no surface of it: where the join was
+// told, and where the plan saw no pieces to join (the opening welds bodies
+// that share corners into one piece) yet some of the part's area lies off
+// the union's outside, the union's figures are the size the result keeps.
+// They take most of the run to measure, so only where the part's own would
+// not keep the result. Returns whether they stood and the result shed at
+// least half the area off the outside: bodies joined however they were
+// welded.
+bool JudgedAsUnion(const mesh::TriangleMesh& input, const mesh::RemeshReport& report, mesh::SurfaceFigures& part,
+                   const mesh::SurfaceFigures& result) {
+    const bool told = report.join.Joined();
+    if (!told &&
+        (report.piecesJoined != 0 || mesh::JudgeRemeshSize(part, result).verdict == mesh::RemeshSizeVerdict::kKept))
+        return false;
+    const mesh::JoinedFigures joined = mesh::MeasureJoinedFigures(input);
+    if (!told && !(joined.outsideShare < 1.0)) return false;
+    mesh::JoinFigures(part, joined);
+    const double within = part.areaSquareMillimetres - part.outsideAreaSquareMillimetres;
+    return within > 0.0 && result.areaSquareMillimetres <= part.areaSquareMillimetres - 0.5 * within;
+}
+
+// Bodies the plan could not count apart, joined: told from the result's bodies.
+CString WeldedBodiesJoinedLine(const mesh::ShellCount& after) {
+    const std::uint64_t bodies = mesh::BodiesOf(after);
+    return L"Remesh Input Mesh: joined the part's bodies that cross, touch or lie under " +
+           Utf8ToCString(FormatMillimetres(static_cast<float>(mesh::kThinnestPrintableGap))) +
+           L" mm apart: they print as " +
+           (bodies == 1 ? CString(L"one body") : FormatCountOfWide(bodies, "body", "bodies")) + L".";
 }
 
 }  // namespace
@@ -634,19 +666,20 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     mesh::SurfaceFigures partFigures, resultFigures;
     mesh::ShellCount shellsBefore, shellsAfter;
     std::uint64_t piecesBefore = 0;
+    bool weldedJoined = false;
     bool stopAsked = false;
     const bool ran = RunToolJob(
         L"Remesh Input Mesh",
-        [&copy, &report, &result, &settings, &partFigures, &resultFigures, &shellsBefore, &shellsAfter,
-         &piecesBefore](const std::atomic<bool>& stop) {
+        [&copy, &report, &result, &settings, &partFigures, &resultFigures, &shellsBefore, &shellsAfter, &piecesBefore,
+         &weldedJoined](const std::atomic<bool>& stop) {
             partFigures = mesh::MeasureSurfaceFigures(copy);
             shellsBefore = mesh::CountShells(copy);
             piecesBefore = mesh::CountEdgesAndPieces(copy).edgePieces;
             // The contour joins bodies that touch or cross, and with them
-            // their faces inside one another: judged against what they hold
-            // together.
-            const mesh::JoinedFigures joined =
-                settings.method == mesh::kRemeshIsotropic ? mesh::JoinedFigures{} : mesh::MeasureJoinedFigures(copy);
+            // their faces inside one another: what they hold together is
+            // measured on the part as it was.
+            const bool contour = settings.method != mesh::kRemeshIsotropic;
+            const mesh::TriangleMesh input = contour ? copy : mesh::TriangleMesh{};
             // Isotropically near the origin, as Process remeshes. The contour's
             // grid stands on the part's box and keeps its vertices clear of
             // what rounding moves them by where the part lies: it works there.
@@ -665,7 +698,8 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
                 shellsAfter = mesh::CountShells(copy);
                 report.join =
                     mesh::JudgeJoin(shellsBefore, shellsAfter, report.piecesJoined, report.piecesAfterJoin);
-                if (report.join.Joined()) mesh::JoinFigures(partFigures, joined);
+                weldedJoined =
+                    contour && JudgedAsUnion(input, report, partFigures, resultFigures) && !report.join.Joined();
                 // A result that is not kept needs no search for crossings.
                 if (mesh::JudgeRemeshSize(partFigures, resultFigures).verdict != mesh::RemeshSizeVerdict::kRefused) {
                     result = mesh::ValidateMesh(copy, ToolValidation());
@@ -709,6 +743,7 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
     const bool damageShown = ReportDamagedResult(L"Remesh Input Mesh", result);
     if (resized)
         Log(L"Remesh Input Mesh: the result's size differs from the part's: " + figures + L".", LogKind::Warning);
+    if (weldedJoined) Log(WeldedBodiesJoinedLine(shellsAfter), LogKind::Good);
     if (!shells.empty()) Log(shells, LogKind::Warning);
     // The pane keeps the damage where there is any; the log has all.
     if (!damageShown && (resized || !shells.empty())) {

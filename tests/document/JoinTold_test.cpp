@@ -19,7 +19,9 @@
 #include "tests/document/ClaimsSequence.h"
 #include "tests/document/HollowParts.h"
 #include "tests/document/ToolHost.h"
+#include "tests/support/StlFiles.h"
 #include "tests/support/TestSupport.h"
+#include "text/PathText.h"
 
 namespace ridgeforge {
 namespace {
@@ -122,6 +124,87 @@ TEST(JoinTold, RemeshInputMeshTellsAJoinOnlyWhereTheCubesBecameOne) {
             EXPECT_EQ(LinesHolding(d, L"changed the part's closed shells"), 0u);
             EXPECT_NEAR(after.volume, joined ? 2000.0 + 100.0 * gap : 2000.0, 0.01 * 2000.0);
         }
+    }
+}
+
+// The part written to a file and opened as the user opens it, which welds
+// bodies that share corners into one piece.
+void OpenFromFile(test::ToolDocument& d, const test::TempDir& dir, const TriangleMesh& part) {
+    test::WriteBinaryStl(dir / "part.stl", part);
+    ASSERT_TRUE(d.doc.ImportPart(WideFromPath(dir / "part.stl")));
+}
+
+bool RemeshByContour(test::ToolDocument& d, float triangle) {
+    mesh::RemeshSettings settings = d.doc.remeshSettings;
+    settings.method = mesh::kRemeshContour;
+    settings.targetEdgeMillimetres = triangle;
+    return d.doc.RemeshInputMesh(settings);
+}
+
+// 250 plates 40 x 40 x 0.128 mm stacked into a 32 mm block, opened from a
+// file, which welds them into one piece with the faces between plates
+// shared: remeshed by contour at 2 mm, the result is the block, 51,200
+// cubic mm and 8,320 square mm where the plates' faces add up to 805,120,
+// kept and told as joined; Process with the same remesh keeps it too.
+// Beside four sheets 0.01 mm thick, which a 2 mm
+// cell cannot hold, the same remesh loses 4 x 3,200 square mm of the
+// 21,120 on the outside of what the bodies make together, and is refused.
+TEST(JoinTold, StackedPlatesOpenedFromAFileAreRemeshedAsJoinedAndALossIsStillRefused) {
+    const TriangleMesh plates = test::MakeStackedPlates(250);
+    {
+        test::TempDir dir("plates");
+        test::ToolDocument d;
+        OpenFromFile(d, dir, plates);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(RemeshByContour(d, 2.0f));
+        const Measure after = TakeAboutMiddle(d.doc.workingPart);
+        const Bodies count = CountBodies(after);
+        EXPECT_EQ(count.bodies, 1u);
+        EXPECT_EQ(count.cavities, 0u);
+        EXPECT_NEAR(after.volume, 51200.0, 0.01 * 51200.0);
+        EXPECT_NEAR(after.area, 8320.0, 0.01 * 8320.0);
+        EXPECT_EQ(LinesHolding(d, L"refused"), 0u);
+        EXPECT_EQ(LinesHolding(d,
+                               L"Remesh Input Mesh: joined the part's bodies that cross, touch or lie under 0.10 "
+                               L"mm apart: they print as one body."),
+                  1u);
+        EXPECT_EQ(LinesHolding(d, L"changed the part's size"), 0u);
+        EXPECT_EQ(LinesHolding(d, L"size differs from the part's"), 0u);
+    }
+    {
+        test::TempDir dir("plates-process");
+        test::ToolDocument d;
+        OpenFromFile(d, dir, plates);
+        if (HasFatalFailure()) return;
+        d.doc.remeshEnabled = true;
+        d.doc.remeshSettings.method = mesh::kRemeshContour;
+        d.doc.remeshSettings.targetEdgeMillimetres = 2.0f;
+        d.doc.simplifyEnabled = false;
+        d.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
+        d.doc.displacementSettings.strengthMillimetres = 0.2f;
+        d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
+        d.doc.OnSettingsChanged();
+        d.doc.Process();
+        ASSERT_TRUE(test::PollUntilApplied(d.doc));
+        ExpectNoRefusal(d);
+        const Measure after = TakeAboutMiddle(d.doc.ShownMesh());
+        EXPECT_EQ(CountBodies(after).bodies, 1u);
+        EXPECT_NEAR(after.volume, 51200.0, 0.2 * after.area);
+    }
+    {
+        TriangleMesh part = plates;
+        for (int k = 0; k < 4; ++k) {
+            const float z = 1.3f + 8.0f * static_cast<float>(k);
+            part = test::stress::Joined(part, test::MakeBox({50, 0, z}, {90, 40, z + 0.01f}));
+        }
+        test::TempDir dir("plates-sheets");
+        test::ToolDocument d;
+        OpenFromFile(d, dir, part);
+        if (HasFatalFailure()) return;
+        const std::uint64_t triangles = d.doc.partAsLoaded.TriangleCount();
+        EXPECT_FALSE(RemeshByContour(d, 2.0f));
+        EXPECT_EQ(d.doc.partAsLoaded.TriangleCount(), triangles);
+        EXPECT_EQ(LinesHolding(d, L"refused; the result would have changed the part's size too much"), 1u);
     }
 }
 
