@@ -226,6 +226,102 @@ TEST_F(CommandSequences, StopMidRunThenSaveStl) {
     EXPECT_FALSE(PaneIsProblem()) << Pane();
 }
 
+// The step the pane names in its line "<doing>: <step>\nEscape stops it; ...",
+// or "" when it shows no such line.
+std::string PaneStep(const std::string& pane, const std::string& doing) {
+    if (pane.rfind(doing, 0) != 0) return {};
+    const std::size_t end = pane.find('\n');
+    return pane.substr(doing.size(), end == std::string::npos ? std::string::npos : end - doing.size());
+}
+
+// Save STL while a run goes: the save waits for it under the pane's line,
+// and the footer and the status bar tell the step the pane tells, all
+// through the run, though their own refreshes wait for the job's end.
+TEST_F(CommandSequences, SaveWhileARunGoesTellsOneStepEverywhere) {
+    Open("torus.stl");
+    Command(ID_PROCEDURAL_PATTERN_FIRST);
+    Command(ID_PROCESS);
+    ASSERT_TRUE(App().Document()->PipelineRunning()) << "the run ended before the save";
+    struct Seen {
+        std::string pane, footer, status;
+    };
+    std::vector<Seen> seen;
+    host_.duringWait = [&](std::atomic<bool>&) {
+        Seen now;
+        now.pane = PaneStep(Pane(), "Processing before saving: ");
+        if (now.pane.empty()) return;
+        const FooterValues& footer = Frame().LeftPane().Footer().Values();
+        now.footer = footer.state == FooterState::Running ? Utf8FromWide(footer.stage) : "(not running)";
+        now.status = std::string(Frame().JobText().utf8_str());
+        seen.push_back(now);
+    };
+    const fs::path saved = Scratch().Path() / "waited.stl";
+    picks_ = {WideFromPath(saved)};
+    Command(ID_FILE_SAVE_STL);
+    host_.duringWait = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(saved); }, 120000)) << Utf8FromWide(LogLines().back());
+    std::vector<std::string> steps;
+    for (const Seen& each : seen)
+        if (steps.empty() || steps.back() != each.pane) steps.push_back(each.pane);
+    ASSERT_GE(steps.size(), 2u) << "the run did not change its step while the save waited";
+    // Each look comes after the pane, the footer and the status bar were all
+    // set at the previous tick; a step that changed between their reads is
+    // told everywhere at the next, so a step the pane kept over two looks
+    // is the one the others tell.
+    std::size_t held = 0;
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        if (seen[i].pane != seen[i - 1].pane) continue;
+        ++held;
+        EXPECT_EQ(seen[i].footer, seen[i].pane) << "look " << i;
+        EXPECT_EQ(seen[i].status.rfind(seen[i].pane + "...", 0), 0u) << seen[i].status << " / " << seen[i].pane;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(held, 0u);
+    EXPECT_TRUE(LoggedPart(L"Wrote: "));
+}
+
+// Validate after a Stop runs the stopped run to its end first: under the
+// pane's progress line, the footer telling the same step, the window
+// painting, and Escape, pressed as a person presses it, stopping it; the
+// part as shown is then validated.
+TEST_F(CommandSequences, ValidateAfterAStopWaitsUnderItsProgressWhereEscapeStopsIt) {
+    Open("torus.stl");
+    Command(ID_PROCEDURAL_PATTERN_FIRST);
+    const Shape part = ShapeOf(Doc().ShownMesh());
+    Command(ID_PROCESS);
+    ASSERT_TRUE(App().Document()->PipelineRunning()) << "the run ended before Stop";
+    Command(ID_STOP_PROCESSING);
+    ASSERT_TRUE(PumpUntil([this] { return !App().Document()->PipelineRunning(); }, 5000));
+    ASSERT_TRUE(LoggedPart(L"Stopped. "));
+
+    const Clock::time_point validating = Clock::now();
+    int looks = 0;
+    std::string footerStep;
+    std::optional<Clock::time_point> pressed;
+    host_.duringWait = [&](std::atomic<bool>& stop) {
+        ++looks;
+        const std::string step = PaneStep(Pane(), "Processing before validating: ");
+        const FooterValues& footer = Frame().LeftPane().Footer().Values();
+        if (!step.empty() && footer.state == FooterState::Running) footerStep = Utf8FromWide(footer.stage);
+        if (pressed || Clock::now() - validating < std::chrono::milliseconds(1500)) return;
+        pressed = Clock::now();
+        stop = true;
+    };
+    Command(ID_MESH_VALIDATE);
+    host_.duringWait = nullptr;
+    PumpEvents(300);
+    ASSERT_TRUE(pressed.has_value()) << "Validate did not wait for the run under its progress (" << looks << ")";
+    EXPECT_FALSE(footerStep.empty());
+    EXPECT_FALSE(App().Document()->PipelineRunning());
+    EXPECT_TRUE(LoggedPart(L"Stopped. The part is as it was; Process runs the rest when asked."));
+    EXPECT_FALSE(LoggedPart(L"Processed: "));
+    EXPECT_TRUE(LoggedPart(L"Verdict: "));
+    EXPECT_EQ(ShapeOf(Doc().ShownMesh()), part);
+    EXPECT_EQ(Doc().partValidation.triangleCount, part.triangles);
+    EXPECT_EQ(PaneStep(Pane(), "Processing before validating: "), "") << Pane();
+    EXPECT_NE(Footer(), "Up to date");
+}
+
 // Repair, then Process: the run takes in the repaired part (the footer says
 // up to date with it), and neither the pane nor the log speaks of an open
 // edge the result does not have.

@@ -135,6 +135,15 @@ void CLeftPane::RefreshSteps() {
     footer_->SetValues(ComputeFooterValues(document));
 }
 
+void CLeftPane::RefreshRunStatus() {
+    const FlowDocument* document = GetActiveFlowDocument();
+    for (int index = 0; index < kFlowStepCount; ++index) {
+        const FlowStep step = StepAt(index);
+        flow_->GetSection(step).header->SetStatus(ComputeStepView(document, step).status);
+    }
+    footer_->SetValues(ComputeFooterValues(document));
+}
+
 void CLeftPane::OnFlowEvent(FlowStep step, FlowEvent event) {
     switch (event) {
         case FlowEvent::Collapsed:

@@ -46,6 +46,10 @@ public:
     // Sets switches, dots, bodies and footer from the active document;
     // repaints only what changed.
     void RefreshSteps();
+    // Sets the dots and the footer alone: while the window waits for a run
+    // its timer is not served, and the footer must tell the step the run is
+    // in, as the pane does.
+    void RefreshRunStatus();
     void SetDpi(unsigned dpi) override;
 
     CFlowWnd& Flow() const { return *flow_; }

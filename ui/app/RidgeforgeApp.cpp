@@ -10,6 +10,7 @@
 
 #include "document/RidgeforgeDoc.h"
 #include "ui/app/AboutDialog.h"
+#include "ui/app/LeftPane.h"
 #include "ui/app/MainFrame.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/view/RidgeforgeView.h"
@@ -188,6 +189,15 @@ bool CRidgeforgeApp::OnIdle(long) {
     // While a run goes, more idle passes keep the poll going until it ends.
     frame_->ShowJobProgress(document_->PipelineStatus());
     return true;
+}
+
+void CRidgeforgeApp::ShowRunProgress() {
+    if (frame_ == nullptr || !document_) return;
+    if (document_->PipelineRunning())
+        frame_->ShowJobProgress(document_->PipelineStatus());
+    else
+        frame_->HideJobProgress();
+    frame_->LeftPane().RefreshRunStatus();
 }
 
 void CRidgeforgeApp::OnOutOfMemory() {

@@ -49,6 +49,10 @@ public:
     bool OnIdle(long count) override;
     int ExitInstance() override;
     void OnOutOfMemory() override;
+    // The run's step and progress in the status bar, the footer and the
+    // section dots, as the idle passes and the left pane's timer show them;
+    // for waits that serve neither.
+    void ShowRunProgress();
 
     // The running application object, or null.
     static CRidgeforgeApp* Get();

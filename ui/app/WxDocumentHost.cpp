@@ -140,7 +140,14 @@ void WxDocumentHost::AddToRecentFiles(const CString& path) { app_.Profile().AddR
 
 void WxDocumentHost::WaitForJob(const std::function<bool()>& finished, const std::function<void()>& tick,
                                 std::atomic<bool>& stop) {
-    ui::WaitPaintingOnly(finished, stop, app_.Frame(), tick);
+    // A run waited for under another command (a save, a validation) goes on
+    // changing its step; the status bar and the footer say which, as the
+    // pane does, though their own refreshes wait for the job's end.
+    const auto shown = [this, &tick] {
+        if (tick) tick();
+        app_.ShowRunProgress();
+    };
+    ui::WaitPaintingOnly(finished, stop, app_.Frame(), shown);
     ui::DiscardQueuedInput();
 }
 
