@@ -3,9 +3,10 @@
 // without moving any vertex more than the maximum from where it started; the
 // fold stage undoes itself when it put more surface through itself, or folded
 // more of it over without parting any crossing, and the resolving stage keeps
-// the best state it saw, ending once a round leaves the relaxation settled. A crossing is what a slicer fails on; a fold harms
-// only where it also crosses, so the fold stage's folds are taken for fewer
-// crossings, never for nothing. What relaxing leaves is collapsed by the
+// the best state it saw, ending once a round leaves the relaxation settled.
+// A crossing is what a slicer fails on; a fold harms only where it also
+// crosses, so the fold stage's folds are taken for fewer crossings, never for
+// nothing. What relaxing leaves is collapsed by the
 // quadric simplifier restricted to the region around it, on a copy that is
 // kept only when it helps and never with a crossing or fold the mesh did not
 // have before; an attempt on the very input of one that did not help is
