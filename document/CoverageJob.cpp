@@ -5,6 +5,7 @@
 #include "document/CoverageJob.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <string>
 #include <system_error>
@@ -14,19 +15,33 @@
 
 namespace ridgeforge {
 
+std::optional<mesh::TextureCoverage> GuardedCoverage(const std::function<mesh::TextureCoverage()>& make,
+                                                     std::string& failure) {
+    failure.clear();
+    try {
+        return make();
+    } catch (const mesh::Stopped&) {
+    } catch (const std::bad_alloc&) {
+        failure = "The texture coverage needs more memory than is free; it was not worked out.";
+    } catch (const std::exception& error) {
+        failure = std::string("The texture coverage could not be worked out: ") + error.what();
+    } catch (...) {
+        failure = "The texture coverage could not be worked out.";
+    }
+    return std::nullopt;
+}
+
 void CoverageJob::Work(Run& run) {
     const mesh::ProgressCallback ask = [&run](const std::string&, float) { return !run.stop.load(); };
     mesh::CancelContext context;
     context.callback = &ask;
-    try {
-        const std::vector<std::uint8_t>* mask = run.inputs.faceMask.empty() ? nullptr : &run.inputs.faceMask;
-        run.result = mesh::ComputeTextureWeights(*run.inputs.mesh, run.inputs.projection, mask, run.inputs.settings,
-                                                 run.inputs.frame, nullptr, &context);
-    } catch (const mesh::Stopped&) {
-        run.result.reset();
-    } catch (const std::bad_alloc&) {
-        run.result.reset();
-    }
+    run.result = GuardedCoverage(
+        [&run, &context] {
+            const std::vector<std::uint8_t>* mask = run.inputs.faceMask.empty() ? nullptr : &run.inputs.faceMask;
+            return mesh::ComputeTextureWeights(*run.inputs.mesh, run.inputs.projection, mask, run.inputs.settings,
+                                               run.inputs.frame, nullptr, &context);
+        },
+        run.failure);
     run.finished.store(true);
 }
 
@@ -65,9 +80,11 @@ void CoverageJob::Discard() {
 
 std::optional<mesh::TextureCoverage> CoverageJob::Take() {
     JoinEnded();
+    takenFailure_.clear();
     if (current_ == nullptr) return std::nullopt;
     current_->worker.join();
     std::optional<mesh::TextureCoverage> taken = std::move(current_->result);
+    takenFailure_ = std::move(current_->failure);
     current_.reset();
     return taken;
 }

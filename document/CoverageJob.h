@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,12 @@ struct CoverageInputs {
     mesh::DisplacementSettings settings;
     mesh::TileFrame frame;
 };
+
+// Runs `make` on the calling thread. Returns its coverage; nothing when it was
+// stopped or threw, and then `failure` says why (empty after a stop), so a
+// job's thread never ends the program with what it throws.
+std::optional<mesh::TextureCoverage> GuardedCoverage(const std::function<mesh::TextureCoverage()>& make,
+                                                     std::string& failure);
 
 class CoverageJob {
 public:
@@ -52,8 +60,10 @@ public:
     // The mesh the pending job works on, or null.
     const mesh::TriangleMesh* Mesh() const { return Pending() ? current_->inputs.mesh : nullptr; }
     // Waits for the pending job and hands over its coverage; nothing when it
-    // failed for lack of memory or none was pending.
+    // failed or none was pending.
     std::optional<mesh::TextureCoverage> Take();
+    // Why the job last taken gave nothing; empty when it did not fail.
+    const std::string& TakenFailure() const { return takenFailure_; }
 
 private:
     struct Run {
@@ -62,6 +72,7 @@ private:
         std::atomic<bool> stop{false};
         std::atomic<bool> finished{false};
         std::optional<mesh::TextureCoverage> result;
+        std::string failure;
     };
     static void Work(Run& run);
     // Joins the superseded jobs that have ended.
@@ -69,6 +80,7 @@ private:
 
     std::unique_ptr<Run> current_;
     std::vector<std::unique_ptr<Run>> superseded_;
+    std::string takenFailure_;
 };
 
 }  // namespace ridgeforge

@@ -87,6 +87,9 @@ std::int32_t CRidgeforgeDoc::AddMaskVolume(std::uint32_t shape) {
 
 void CRidgeforgeDoc::UpdateMaskVolume(std::int32_t index, const mesh::MaskVolume& volume) {
     if (index < 0 || static_cast<std::size_t>(index) >= maskVolumes.size()) return;
+    // A drag begun on the handles and not yet moved leaves a step that
+    // changes nothing; it goes before this edit records its own.
+    DropUnchangedSnapshot();
     mesh::MaskVolume& stored = maskVolumes[static_cast<std::size_t>(index)];
     if (stored == volume) return;
     stored = volume;
@@ -254,7 +257,11 @@ void CRidgeforgeDoc::BeginPlacementEdit() {
 void CRidgeforgeDoc::DropUnchangedSnapshot() {
     if (!snapshotPending) return;
     snapshotPending = false;
-    if (!undoStack.empty() && SnapshotUnchanged(undoStack.back(), currentSnapshot)) undoStack.pop_back();
+    if (undoStack.empty() || !SnapshotUnchanged(undoStack.back(), currentSnapshot)) return;
+    undoStack.pop_back();
+    // The step's start marked the project changed; without the step it is
+    // changed only if it differs from what was saved.
+    SetModifiedFlag(changedBeyondHistory || !SnapshotUnchanged(currentSnapshot, savedSnapshot));
 }
 
 void CRidgeforgeDoc::StartPlacementHistory() {

@@ -317,6 +317,7 @@ bool CRidgeforgeDoc::PollCoverage() {
     if (!coverageJob.Pending() || !coverageJob.Finished()) return false;
     const mesh::TriangleMesh* mesh = coverageJob.Mesh();
     std::optional<mesh::TextureCoverage> made = coverageJob.Take();
+    if (!coverageJob.TakenFailure().empty()) LogText(coverageJob.TakenFailure());
     // The working part changes only after the job is discarded; the shown
     // mesh may have become a result since.
     if (!made || !HasPart() || mesh != &ShownMesh()) return false;

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
+#include "document/CoverageJob.h"
 #include "document/RidgeforgeDoc.h"
+#include "mesh/CancellableLoop.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/StlFiles.h"
 #include "tests/support/TestSupport.h"
@@ -84,6 +89,26 @@ TEST(CoverageOffThread, AChangeReturnsFirstAndOnlyTheNewestCoverageOfTheShownPar
     EXPECT_FALSE(doc.PollPipeline());
     EXPECT_TRUE(doc.ShownTextureCoverage().MatchesMesh(doc.workingPart));
     EXPECT_TRUE(SameCoverage(doc.ShownTextureCoverage(), MadeHere(doc)));
+}
+
+TEST(CoverageOffThread, WhatTheWorkThrowsIsAFailureLineNotTheProgramsEnd) {
+    std::string failure = "left from before";
+    const mesh::TextureCoverage none;
+    EXPECT_TRUE(GuardedCoverage([&none] { return none; }, failure).has_value());
+    EXPECT_TRUE(failure.empty());
+
+    EXPECT_FALSE(GuardedCoverage([]() -> mesh::TextureCoverage { throw mesh::Stopped(); }, failure));
+    EXPECT_TRUE(failure.empty()) << "a stop is no failure";
+
+    EXPECT_FALSE(GuardedCoverage([]() -> mesh::TextureCoverage { throw std::bad_alloc(); }, failure));
+    EXPECT_NE(failure.find("memory"), std::string::npos);
+
+    EXPECT_FALSE(
+        GuardedCoverage([]() -> mesh::TextureCoverage { throw std::length_error("vector too long"); }, failure));
+    EXPECT_NE(failure.find("vector too long"), std::string::npos);
+
+    EXPECT_FALSE(GuardedCoverage([]() -> mesh::TextureCoverage { throw 7; }, failure));
+    EXPECT_FALSE(failure.empty());
 }
 
 }  // namespace

@@ -334,6 +334,34 @@ TEST_F(DraggedCube, ADragThatEndsWhereItBeganLeavesNoEntry) {
     EXPECT_EQ(d.doc.maskVolumes.size(), 1u);
 }
 
+TEST_F(DraggedCube, AMaskEditAfterADragThatDidNotMoveLeavesOneStepAndTheSavedMarkTrue) {
+    d.doc.AddMaskVolume(0);
+    const mesh::MaskVolume original = d.doc.maskVolumes[0];
+    d.doc.MarkSavedState();
+    const std::size_t depth = d.doc.undoStack.size();
+
+    // Pressed on a handle, let go where it was: nothing happened.
+    d.doc.BeginPlacementEdit();
+    d.doc.UpdateMaskVolume(0, original);
+    EXPECT_EQ(d.doc.undoStack.size(), depth);
+    EXPECT_FALSE(d.doc.IsModified());
+
+    // Pressed, then moved: one step, which takes the mask back and the mark off.
+    d.doc.BeginPlacementEdit();
+    mesh::MaskVolume moved = original;
+    moved.center.x += 3.0f;
+    d.doc.UpdateMaskVolume(0, moved);
+    EXPECT_EQ(d.doc.undoStack.size(), depth + 1);
+    EXPECT_TRUE(d.doc.IsModified());
+    d.doc.OnEditUndo();
+    EXPECT_TRUE(d.doc.maskVolumes[0] == original);
+    EXPECT_EQ(d.doc.undoStack.size(), depth);
+    EXPECT_FALSE(d.doc.IsModified());
+    d.doc.OnEditRedo();
+    EXPECT_FLOAT_EQ(d.doc.maskVolumes[0].center.x, original.center.x + 3.0f);
+    EXPECT_TRUE(d.doc.IsModified());
+}
+
 TEST_F(DraggedCube, ZoomStopsAtItsLimitsAndAnActiveLayerMovesAlone) {
     d.doc.DragTextureLayers(1, {0.0f, 0.0f, 0.0f, 100.0f});
     EXPECT_FLOAT_EQ(d.doc.projection.layer[0].zoom, 20.0f);
