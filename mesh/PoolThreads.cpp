@@ -43,4 +43,11 @@ unsigned StartPoolThreads(std::chrono::milliseconds wait) {
     return joined.load();
 }
 
+bool RunBehindOtherWork(const std::function<bool()>& work) {
+    // An arena of low priority: the pool serves the arenas of higher
+    // priority first, and lends this one the threads they leave idle.
+    tbb::task_arena behind(tbb::task_arena::automatic, 1, tbb::task_arena::priority::low);
+    return behind.execute([&work] { return work(); });
+}
+
 }  // namespace ridgeforge::mesh

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace ridgeforge::mesh {
 
@@ -25,5 +26,10 @@ unsigned PoolConcurrency();
 // Holds each task of a parallel loop until every thread of the pool has
 // taken one, or until `wait` has passed.
 unsigned StartPoolThreads(std::chrono::milliseconds wait = std::chrono::seconds(5));
+
+// Runs `work` on the calling thread with the parallel loops it starts taking
+// the pool's threads only where work started elsewhere leaves them idle: for
+// a measure run beside the stages that follow it, which should yield to them.
+bool RunBehindOtherWork(const std::function<bool()>& work);
 
 }  // namespace ridgeforge::mesh

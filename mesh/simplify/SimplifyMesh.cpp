@@ -15,6 +15,7 @@
 #include "mesh/AabbTree.h"
 #include "mesh/CancellableLoop.h"
 #include "mesh/ParallelChunks.h"
+#include "mesh/PoolThreads.h"
 #include "mesh/RayTests.h"
 #include "mesh/simplify/SurfaceDistance.h"
 #include "mesh/simplify/internal/MeshSimplifier.h"
@@ -383,7 +384,10 @@ MovementMeasureAhead::MovementMeasureAhead(const TriangleMesh& input, const Tria
     done_ = StartOrDefer([this] {
         const ProgressCallback asked = [this](const std::string&, float) { return !stop_.load(); };
         try {
-            return MeasureSimplifyMovement(input_, result_, measured_, asked, ahead_);
+            // Behind the work the caller goes on with meanwhile (the damage
+            // search, the cleanup and the checks), which waits on its result.
+            return RunBehindOtherWork(
+                [&] { return MeasureSimplifyMovement(input_, result_, measured_, asked, ahead_); });
         } catch (...) {
             // Short of memory: measured again where it is finished.
             return false;
