@@ -33,12 +33,6 @@ using test::HostedDocument;
 
 CString W(const fs::path& path) { return WideFromPath(path); }
 
-void WriteStl(const fs::path& path, const mesh::TriangleMesh& mesh) {
-    const std::vector<std::uint8_t> bytes = test::BinaryStl(test::FacetsOf(mesh), "part");
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 bool SameBits(const mesh::TriangleMesh& a, const mesh::TriangleMesh& b) {
     if (a.indices != b.indices || a.vertices.size() != b.vertices.size()) return false;
     for (std::size_t v = 0; v < a.vertices.size(); ++v) {
@@ -191,7 +185,7 @@ TEST(ProjectEverySetting, APartFarOutWithEverySettingOpensAgainToTheBit) {
         const fs::path folder = dir.Path() / fs::path(name);
         fs::create_directories(folder);
         const fs::path part = folder / fs::path(name.substr(0, 4) + " ρ部品.stl");
-        WriteStl(part, test::MakeBox({kFar + 0.0625f, -kFar, 0}, {kFar + 40.125f, -kFar + 30.25f, 20}));
+        test::WriteBinaryStl(part, test::MakeBox({kFar + 0.0625f, -kFar, 0}, {kFar + 40.125f, -kFar + 30.25f, 20}));
         const fs::path image = folder / fs::path("υφή テクスチャ.png");
         ASSERT_TRUE(test::WriteGreyPattern(image, 16, 12, 3));
         for (const mesh::ProjectionType type : types) {
@@ -263,7 +257,7 @@ TEST(ProjectEverySetting, AProjectWhosePartWasMovedSaysSoAndLosesNothing) {
         fs::create_directories(folder / "new");
         const fs::path oldPart = folder / "old" / fs::path("部品.stl");
         const fs::path newPart = folder / "new" / fs::path("部品.stl");
-        WriteStl(oldPart, test::MakeBox({kFar, 0, 0}, {kFar + 40.125f, 30.25f, 20}));
+        test::WriteBinaryStl(oldPart, test::MakeBox({kFar, 0, 0}, {kFar + 40.125f, 30.25f, 20}));
         HostedDocument d;
         ASSERT_TRUE(d.doc.ImportPart(W(oldPart)));
         d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames()[1]), L"");
