@@ -78,8 +78,14 @@ mesh::TriangleMesh ConeFacets(std::int64_t placement, std::int64_t split, std::u
 }
 
 CString ConePath(std::int64_t placement, std::int64_t split, std::uint32_t triangles = kConeTriangles) {
-    const std::string name = "ridgeforge_far_cone_" + std::to_string(placement) + "_" + std::to_string(split) +
-                             (triangles == kConeTriangles ? "" : "_" + std::to_string(triangles)) + ".stl";
+    // Appended piece by piece: GCC 12 takes "_" + a number inside the
+    // concatenation for an overlapping copy (-Wrestrict) in Release.
+    std::string name = "ridgeforge_far_cone_" + std::to_string(placement) + "_" + std::to_string(split);
+    if (triangles != kConeTriangles) {
+        name += '_';
+        name += std::to_string(triangles);
+    }
+    name += ".stl";
     return Utf8ToCString(bench::PartFileOnce(name, [&] {
                              return mesh::EncodeBinaryStl(ConeFacets(placement, split, triangles), "bench");
                          }).string());
