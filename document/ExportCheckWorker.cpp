@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "mesh/CancellableLoop.h"
-#include "mesh/KeptMesh.h"
+#include "relief/validation/KeptMesh.h"
 #include "relief/repair/FruitlessCollapses.h"
 #include "relief/repair/Repair.h"
 #include "relief/validation/KnownCrossings.h"

@@ -5,7 +5,7 @@
 #include "relief/repair/FruitlessCollapses.h"
 
 #include "mesh/FloatSpacing.h"
-#include "mesh/KeptMesh.h"
+#include "relief/validation/KeptMesh.h"
 
 namespace ridgeforge::mesh {
 

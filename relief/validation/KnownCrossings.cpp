@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "mesh/KeptMesh.h"
+#include "relief/validation/KeptMesh.h"
 #include "mesh/SortUnique.h"
 #include "relief/validation/SelfIntersections.h"
 

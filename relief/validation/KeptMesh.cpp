@@ -2,7 +2,7 @@
 // both ways in one pass over the corners, and stops at the first corner that
 // does not fit: a vertex met again must map where it mapped before, and a
 // vertex met first must land on one not yet taken, at the same position.
-#include "mesh/KeptMesh.h"
+#include "relief/validation/KeptMesh.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 // A kept mesh answers for the very mesh it holds and nothing else: in place
 // (numbering included, normals and bounds when kept) or up to a renumbering
 // of the vertices (corners, positions and their sharing only).
-#include "mesh/KeptMesh.h"
+#include "relief/validation/KeptMesh.h"
 
 #include <gtest/gtest.h>
 
