@@ -57,7 +57,7 @@ void PlaceBesideSizer(wxDialog& dialog, wxSizer& old, CMarkdownTextCtrl& viewer,
 }  // namespace
 
 CMarkdownTextCtrl* AddDialogHelpPane(wxDialog& dialog, const std::wstring& markdown) {
-    const wxSize units = dialog.ConvertDialogToPixels(wxSize(190, 8));
+    const wxSize units = dialog.ConvertDialogToPixels(wxSize(kHelpPaneColumnUnits, kHelpPaneMarginUnits));
     const int width = units.x;
     const int margin = units.y;
     wxSizer* sizer = dialog.GetSizer();

@@ -17,6 +17,12 @@ namespace ridgeforge {
 
 inline constexpr int kHelpPaneId = 32528;
 
+// How much wider, in dialog units, the help column and its margin make a
+// dialog.
+inline constexpr int kHelpPaneColumnUnits = 190;
+inline constexpr int kHelpPaneMarginUnits = 8;
+inline constexpr int kHelpPaneAddedUnits = kHelpPaneColumnUnits + kHelpPaneMarginUnits;
+
 // The page "<name>.md" as text, or a short page saying it was not found
 // (missing, hidden by the user, unreadable or empty). A name starting with
 // "/" is a file path used as it stands. The file is read afresh every time.

@@ -1,7 +1,6 @@
 #include "ui/app/MainFrame.h"
 
 #include <wx/dcclient.h>
-#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
@@ -25,6 +24,7 @@
 #include "ui/framework/ProgressGauge.h"
 #include "ui/framework/Profile.h"
 #include "ui/framework/StartupMarks.h"
+#include "ui/framework/WindowPlacement.h"
 #include "ui/view/RidgeforgeView.h"
 #include "text/PathText.h"
 #include "text/TextCase.h"
@@ -94,8 +94,7 @@ CMainFrame::CMainFrame(CRidgeforgeApp& app, ui::View& view)
     // The design size is in 96-DPI units too; on a small monitor it is cut
     // to the monitor's work area. A place kept from the last run replaces it.
     wxSize size(ui::ScaleDip(kDesignWidth, dpi_), ui::ScaleDip(kDesignHeight, dpi_));
-    const int display = wxDisplay::GetFromWindow(this);
-    size.DecTo(wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().GetSize());
+    size.DecTo(ui::WorkAreaOf(this).GetSize());
     SetSize(size);
 
     wxMenu* recent = nullptr;
@@ -222,8 +221,7 @@ void CMainFrame::ApplyLeastSize() {
     const int toolbar = toolbar_ != nullptr ? toolbar_->GetMinSize().y : 0;
     wxSize least(left_->GetMinSize().x + right_->GetMinSize().x + ui::ScaleDip(kLeastViewWidth, dpi_),
                  toolbar + output_->GetMinSize().y + ui::ScaleDip(kLeastViewHeight, dpi_));
-    const int display = wxDisplay::GetFromWindow(this);
-    least.DecTo(wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().GetSize());
+    least.DecTo(ui::WorkAreaOf(this).GetSize());
     SetMinClientSize(least);
 }
 

@@ -7,12 +7,36 @@
 
 #include <algorithm>
 
+#include "ui/framework/WindowPlacement.h"
+
 namespace ridgeforge {
 
 wxRect DialogRect(const wxWindow& window, int x, int y, int width, int height) {
     const wxPoint origin = window.ConvertDialogToPixels(wxPoint(x, y));
     const wxSize size = window.ConvertDialogToPixels(wxSize(width, height));
     return wxRect(origin, size);
+}
+
+void FitDialogUnitsToDisplay(wxWindow& dialog, int width, int height) {
+    const wxRect area = ui::WorkAreaOf(dialog.GetParent());
+    // The frame is not known before the dialog is shown: a title bar and
+    // borders take about two lines of the desktop's text.
+    const int frame = 2 * dialog.GetCharHeight();
+    const wxSize room(area.width - frame / 2, area.height - frame);
+    wxFont font = dialog.GetFont();
+    if (!font.IsOk() || room.x <= 0 || room.y <= 0) return;
+    const double least = font.GetFractionalPointSize() * kLeastFontShare;
+    // The letters' size does not follow the point size exactly, so a few
+    // steps close in on it.
+    for (int step = 0; step < 8; ++step) {
+        const wxSize need = dialog.ConvertDialogToPixels(wxSize(width, height));
+        if (need.x <= room.x && need.y <= room.y) return;
+        const double share = std::min(static_cast<double>(room.x) / need.x, static_cast<double>(room.y) / need.y);
+        const double points = std::max(least, font.GetFractionalPointSize() * std::min(share, 0.97));
+        if (points >= font.GetFractionalPointSize()) return;
+        font.SetFractionalPointSize(points);
+        dialog.SetFont(font);
+    }
 }
 
 void SetWrappedText(wxStaticText& control, const wxString& text) {

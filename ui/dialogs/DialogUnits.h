@@ -18,6 +18,17 @@ namespace ridgeforge {
 // The dialog-unit rectangle in the window's pixels.
 wxRect DialogRect(const wxWindow& window, int x, int y, int width, int height);
 
+// Dialog units follow the dialog's font, so a template drawn for one desktop
+// font comes out taller with another (Noto Sans stands a tenth taller than
+// DejaVu Sans) and on a small laptop screen its buttons would lie beyond the
+// screen's edge. When `width` x `height` units and the window's frame do not
+// fit the work area of the monitor the dialog's parent is on, the dialog
+// takes a smaller font, just small enough for them to fit, and never smaller
+// than kLeastFontShare of the font it had. Call before the first control is
+// made: the controls take the dialog's font.
+inline constexpr double kLeastFontShare = 0.6;
+void FitDialogUnitsToDisplay(wxWindow& dialog, int width, int height);
+
 // Sets the text and breaks it into lines at the control's width; the
 // control keeps its size.
 void SetWrappedText(wxStaticText& control, const wxString& text);

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "ui/app/DialogHelpPane.h"
+#include "ui/dialogs/DialogUnits.h"
 #include "ui/dialogs/ExportDialogText.h"
 #include "ui/framework/BackgroundJobs.h"
 #include "ui/framework/DialogFloat.h"
@@ -81,6 +82,7 @@ CExportDialog::~CExportDialog() {
 wxWindow* CExportDialog::Control(int id) const { return FindWindow(id); }
 
 void CExportDialog::CreateControls() {
+    FitDialogUnitsToDisplay(*this, 330 + kHelpPaneAddedUnits, 308);
     const auto at = [this](int x, int y) { return ConvertDialogToPixels(wxPoint(x, y)); };
     const auto size = [this](int w, int h) { return ConvertDialogToPixels(wxSize(w, h)); };
     const auto checkBox = [&](int id, const char* label, int y) {

@@ -15,6 +15,7 @@
 namespace ridgeforge {
 
 CMappingSettingsDialog::CMappingSettingsDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Mapping Settings") {
+    FitDialogUnitsToDisplay(*this, 244 + kHelpPaneAddedUnits, 173);
     auto at = [this](int x, int y, int w, int h) { return DialogRect(*this, x, y, w, h); };
     auto group = [this](const wxString& label, const wxRect& r) {
         new wxStaticBox(this, wxID_ANY, label, r.GetPosition(), r.GetSize());

@@ -89,6 +89,7 @@ CProceduralTextureDialog::~CProceduralTextureDialog() {
 }
 
 void CProceduralTextureDialog::CreateControls() {
+    FitDialogUnitsToDisplay(*this, 380 + kHelpPaneAddedUnits, 340);
     auto at = [this](int x, int y, int w, int h) { return DialogRect(*this, x, y, w, h); };
     auto text = [this](int id, const wxString& label, const wxRect& rect) {
         return new wxStaticText(this, id, label, rect.GetPosition(), rect.GetSize(), wxST_NO_AUTORESIZE);

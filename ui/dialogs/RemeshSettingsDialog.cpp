@@ -37,6 +37,9 @@ CRemeshSettingsDialog::CRemeshSettingsDialog(wxWindow* parent)
 }
 
 void CRemeshSettingsDialog::CreateControls() {
+    // Only one band shows at a time, the relief's the taller, with the
+    // buttons below it.
+    FitDialogUnitsToDisplay(*this, kWidth + kHelpPaneAddedUnits, kReliefBand[1] - kReliefBand[0] + 26);
     auto at = [this](int x, int y, int w, int h) { return DialogRect(*this, x, y, w, h); };
     Text(this, wxID_ANY, "Relief", at(8, 6, 200, 10))->SetFont(GetFont().Bold());
     Text(this, wxID_ANY, "Triangle size (mm)", at(8, 22, 110, 10));

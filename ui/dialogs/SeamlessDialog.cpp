@@ -40,6 +40,7 @@ CSeamlessDialog::~CSeamlessDialog() {
 }
 
 void CSeamlessDialog::CreateControls() {
+    FitDialogUnitsToDisplay(*this, 400 + kHelpPaneAddedUnits, 364);
     auto at = [this](int x, int y, int w, int h) { return DialogRect(*this, x, y, w, h); };
     auto text = [this](int id, const wxString& label, const wxRect& rect) {
         return new wxStaticText(this, id, label, rect.GetPosition(), rect.GetSize(), wxST_NO_AUTORESIZE);

@@ -24,6 +24,7 @@ wxCheckBox* Check(const wxWindow& dialog, int id) { return static_cast<wxCheckBo
 }  // namespace
 
 CTextureSettingsDialog::CTextureSettingsDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Texture Settings") {
+    FitDialogUnitsToDisplay(*this, 264 + kHelpPaneAddedUnits, 267);
     auto at = [this](int x, int y, int w, int h) { return DialogRect(*this, x, y, w, h); };
     auto label = [this](int id, const wxString& text, const wxRect& r) {
         return new wxStaticText(this, id, text, r.GetPosition(), r.GetSize(), wxST_NO_AUTORESIZE);

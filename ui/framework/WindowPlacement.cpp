@@ -196,6 +196,11 @@ std::vector<wxRect> MonitorWorkAreas() {
     return areas;
 }
 
+wxRect WorkAreaOf(const wxWindow* window) {
+    const int display = window != nullptr ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
+
 void RememberWindowPlacement(wxTopLevelWindow& window, Profile& profile) {
     const std::shared_ptr<NormalPlace> place = FollowNormalPlace(window);
     window.Bind(wxEVT_CLOSE_WINDOW, [&window, &profile, place](wxCloseEvent& event) {

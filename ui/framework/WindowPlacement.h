@@ -12,6 +12,7 @@
 #include <wx/gdicmn.h>
 
 class wxTopLevelWindow;
+class wxWindow;
 
 namespace ridgeforge::ui {
 
@@ -32,6 +33,10 @@ wxRect KeepOnMonitors(const wxRect& rect, const std::vector<wxRect>& workAreas);
 
 // The work areas of the monitors there are now, the primary one first.
 std::vector<wxRect> MonitorWorkAreas();
+
+// The work area of the monitor `window` is on; the first monitor's when it is
+// on none (or not yet placed, or null).
+wxRect WorkAreaOf(const wxWindow* window);
 
 // Keeps track of `window`'s normal rectangle while it moves and resizes,
 // stores its place in `profile` when it closes, and puts it back now from

@@ -55,9 +55,11 @@ TEST_F(RemeshDialogTest, SimplifyPageShowsOnlyItsBandWithTheButtonsBelow) {
                    D::kEstimateText, D::kTriangleLimitField})
         EXPECT_FALSE(dialog->FindWindow(id)->IsShown()) << id;
 
-    // The planar tolerance field stood at 198 dialog units, 18 into the band.
+    // The planar tolerance field stood at 198 dialog units, 18 into the band
+    // that begins at 180 (each turned into pixels on its own, so the sum may
+    // round a pixel away from 18 units).
     EXPECT_EQ(dialog->FindWindow(D::kPlanarToleranceField)->GetPosition().y,
-              dialog->ConvertDialogToPixels(wxPoint(0, 18)).y);
+              dialog->ConvertDialogToPixels(wxPoint(0, 198)).y - dialog->ConvertDialogToPixels(wxPoint(0, 180)).y);
     // The band is 124 units high; the buttons stand 4 below it and the
     // dialog ends 8 below them.
     wxWindow* ok = dialog->FindWindow(wxID_OK);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "ui/dialogs/PreviewPicture.h"
+#include "ui/framework/WindowPlacement.h"
 #include "tests/support/ui/DialogFixture.h"
 #include "tests/support/ui/WxTest.h"
 
@@ -113,6 +114,10 @@ TEST_F(SeamlessDialogTest, MirrorFlipsEveryOtherTileOnScreen) {
     EXPECT_EQ(grey(after, 75, 10), 0);
     EXPECT_NE(dialog.ReportLine().Find("Seamless: Mirror"), wxNOT_FOUND) << dialog.ReportLine();
     EXPECT_NE(dialog.ReportLine().Find("(measured on the 40 x 40 preview"), wxNOT_FOUND);
+
+    // The whole dialog is on the screen, whatever the desktop's font.
+    const wxRect area = ui::WorkAreaOf(owner_);
+    EXPECT_TRUE(area.Contains(dialog.GetScreenRect())) << dialog.GetScreenRect().y << " " << dialog.GetSize().y;
 
     // On screen: a row through the middle of each square, in quarters. Before:
     // dark, light, dark, light; after: dark, light, light, dark.
