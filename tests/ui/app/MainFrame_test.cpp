@@ -145,9 +145,11 @@ TEST_F(MainFrameTest, JobProgressShowsStagePercentAndMarquee) {
     Frame().ShowJobProgress(job);
     EXPECT_EQ(status->GetStatusText(kStatusMessage), "Remesh...   -  Mesh > Stop, or Escape, to cancel");
     EXPECT_TRUE(Frame().Gauge()->IsMarquee());
+    // It keeps moving (every 30 ms when the machine has time for it; a
+    // loaded machine serves the timer later, so only the moving is held).
     const long pulses = Frame().Gauge()->PulseCount();
-    PumpEvents(200);
-    EXPECT_GE(Frame().Gauge()->PulseCount(), pulses + 3);  // every 30 ms
+    EXPECT_TRUE(PumpUntil([&] { return Frame().Gauge()->PulseCount() >= pulses + 3; }, 5000))
+        << Frame().Gauge()->PulseCount() - pulses << " pulses";
 
     job.progressText.clear();  // no stage text: no fraction either
     job.hasFraction = true;

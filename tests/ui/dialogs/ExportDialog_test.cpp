@@ -397,9 +397,10 @@ TEST_F(ExportDialogTest, ClosingMidCheckReturnsAtOnceAndHearsNothingMore) {
             ASSERT_TRUE(PumpUntil([&] { return StageLabel(d) == L"Cleaning up the mesh..."; }));
             auto& bar = Get<ui::ProgressGauge>(d, CExportDialog::kProgressId);
             EXPECT_TRUE(bar.IsShown());
+            // The marquee moves while the worker waits (as soon as a loaded
+            // machine serves its timer).
             const long pulses = bar.PulseCount();
-            PumpEvents(200);
-            EXPECT_GE(bar.PulseCount() - pulses, 2);  // the marquee moves while the worker waits
+            EXPECT_TRUE(PumpUntil([&] { return bar.PulseCount() - pulses >= 2; }, 5000));
             EXPECT_FALSE(Get<wxButton>(d, wxID_OK).IsEnabled());
             EXPECT_EQ(ui::BackgroundJobCount().load(), 1);
             Click(d, wxID_CANCEL);
