@@ -429,8 +429,9 @@ TEST(JoinTold, PiecesMeantAsOneThatStayApartAreToldByProcessAndSaveCheck) {
 // them into one piece that no plan counts apart: where Process makes one
 // body of them (the contour, or the solid relief's field) the join is told
 // once with the bodies they were, 250 and 2, in the log and in the detailed
-// log; with the remesh off, the moved-vertex relief keeps the boxes welded
-// as they were and no join is told.
+// log, and again after a run that changed only the relief; with the remesh
+// off, the moved-vertex relief keeps the boxes welded as they were and no
+// join is told.
 TEST(JoinTold, ProcessTellsTheJoinOfBodiesWeldedWhereTheyTouch) {
     struct Case {
         const char* name;
@@ -495,6 +496,17 @@ TEST(JoinTold, ProcessTellsTheJoinOfBodiesWeldedWhereTheyTouch) {
             EXPECT_EQ(LinesHolding(d, L"closed shells"), 0u);
             // Save STL's check finds no pieces apart in a file of the bodies the join made.
             EXPECT_EQ(SaveCheck(d).find(L"lie apart"), std::wstring::npos);
+            if (detailed) continue;
+            // Processed again with a deeper relief on the same remesh: the
+            // result still holds the bodies joined, and says so again.
+            d.doc.displacementSettings.strengthMillimetres = 0.3f;
+            d.doc.OnSettingsChanged();
+            d.doc.Process();
+            ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            EXPECT_EQ(LinesHolding(d, L"Joined"), c.line.empty() ? 0u : 1u);
+            if (!c.line.empty()) {
+                EXPECT_EQ(LinesHolding(d, c.line), 1u);
+            }
         }
     }
 }
