@@ -127,6 +127,9 @@ ShellCount CountWeldedBodies(const TriangleMesh& mesh, WeldedBodiesWork* work) {
         }
     }
     if (work != nullptr) *work = done;
+    // No edge of more than two sides: nothing was welded, and the part's
+    // own shells are its bodies (an open part's too).
+    if (done.sidesPaired == 0) return CountShells(mesh);
     return CountShells(TakenApart(mesh, groups));
 }
 
