@@ -25,6 +25,7 @@
 #include "textures/procedural/ProceduralTexture.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "tests/document/HollowParts.h"
+#include "tests/document/RunHold.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/SelfIntersections.h"
 #include "tests/support/ThinParts.h"
@@ -207,7 +208,8 @@ TEST(HollowAndOpenParts, AProcessThatClosesAnOpenPartSaysSo) {
 // the detailed log: the result shown still stands on that remesh, and each
 // run tells its size change again, in the log, the pane and the verdict,
 // and the detailed log gives its remesh lines with the remesh's own
-// figures. With the remesh turned off nothing of a remesh is told.
+// figures; so does the run that ends one stopped after its remesh. With the
+// remesh turned off nothing of a remesh is told.
 TEST(HollowAndOpenParts, ARunOnAKeptRemeshTellsItAgain) {
     const CString words = L"The remesh changed the part's size: ";
     const TriangleMesh part = test::MakeOpenTray();
@@ -258,7 +260,28 @@ TEST(HollowAndOpenParts, ARunOnAKeptRemeshTellsItAgain) {
         EXPECT_NE(report.find(lines), std::string::npos) << report;
     }
 
+    // Stopped as it displaces, after its remesh, and processed again: the run
+    // that ends it takes that remesh from the cache and tells it.
     d.host.detailedLog = false;
+    d.doc.displacementSettings.strengthMillimetres += 0.1f;
+    d.doc.remeshSettings.targetEdgeMillimetres = 1.5f;
+    d.doc.OnSettingsChanged();
+    {
+        test::RunHold hold;
+        hold.Install(d.doc.pipeline, "Displacing");
+        d.doc.Process();
+        ASSERT_TRUE(hold.WaitReached());
+        d.doc.StopProcessing();
+        hold.Release();
+        test::PollUntilApplied(d.doc);
+        d.doc.pipeline.SetProgressWatcher({});
+    }
+    ASSERT_FALSE(d.doc.pipeline.IsRunning());
+    d.doc.Process();
+    ASSERT_TRUE(test::PollUntilApplied(d.doc));
+    EXPECT_FALSE(d.doc.runState.remeshed);
+    EXPECT_TRUE(told(false));
+
     d.doc.remeshEnabled = false;
     d.doc.OnSettingsChanged();
     d.doc.Process();
