@@ -23,6 +23,7 @@
 #include "mesh/shells/JoinOutcome.h"
 #include "mesh/shells/ShellCount.h"
 #include "mesh/shells/ShellWalls.h"
+#include "mesh/shells/WeldedBodies.h"
 #include "mesh/remesh/Remesh.h"
 #include "mesh/remesh/RemeshSizeChange.h"
 #include "relief/repair/Repair.h"
@@ -129,20 +130,27 @@ CString BodiesChangeLines(const CString& tool, const mesh::ShellCount& before, s
 // that share corners into one piece) yet some of the part's area lies off
 // the union's outside, the union's figures are the size the result keeps.
 // They take most of the run to measure, so only where the part's own would
-// not keep the result. Returns whether they stood and the result shed at
-// least half the area off the outside: bodies joined however they were
-// welded.
-bool JudgedAsUnion(const mesh::TriangleMesh& input, const mesh::RemeshReport& report, mesh::SurfaceFigures& part,
-                   const mesh::SurfaceFigures& result) {
+// not keep the result.
+void JudgeAsUnion(const mesh::TriangleMesh& input, const mesh::RemeshReport& report, mesh::SurfaceFigures& part,
+                  const mesh::SurfaceFigures& result) {
     const bool told = report.join.Joined();
     if (!told &&
         (report.piecesJoined != 0 || mesh::JudgeRemeshSize(part, result).verdict == mesh::RemeshSizeVerdict::kKept))
-        return false;
+        return;
     const mesh::JoinedFigures joined = mesh::MeasureJoinedFigures(input);
-    if (!told && !(joined.outsideShare < 1.0)) return false;
+    if (!told && !(joined.outsideShare < 1.0)) return;
     mesh::JoinFigures(part, joined);
-    const double within = part.areaSquareMillimetres - part.outsideAreaSquareMillimetres;
-    return within > 0.0 && result.areaSquareMillimetres <= part.areaSquareMillimetres - 0.5 * within;
+}
+
+// Bodies the opening welded where they touch, which no plan counts apart,
+// run together: the part's bodies counted with their shared faces taken
+// apart, against the result's. Counted only where the result holds more
+// bodies than the part's closed shells, as a welded part has fewer.
+bool WeldedBodiesJoined(const mesh::TriangleMesh& input, const mesh::RemeshReport& report,
+                        const mesh::ShellCount& before, const mesh::ShellCount& after) {
+    const std::uint64_t bodies = mesh::BodiesOf(after);
+    return !report.join.Joined() && report.piecesJoined == 0 && bodies > mesh::BodiesOf(before) &&
+           mesh::BodiesOf(mesh::CountWeldedBodies(input)) > bodies;
 }
 
 // Bodies the plan could not count apart, joined: told from the result's bodies.
@@ -698,8 +706,10 @@ bool CRidgeforgeDoc::RemeshInputMesh(const mesh::RemeshSettings& settings) {
                 shellsAfter = mesh::CountShells(copy);
                 report.join =
                     mesh::JudgeJoin(shellsBefore, shellsAfter, report.piecesJoined, report.piecesAfterJoin);
-                weldedJoined =
-                    contour && JudgedAsUnion(input, report, partFigures, resultFigures) && !report.join.Joined();
+                if (contour) {
+                    JudgeAsUnion(input, report, partFigures, resultFigures);
+                    weldedJoined = WeldedBodiesJoined(input, report, shellsBefore, shellsAfter);
+                }
                 // A result that is not kept needs no search for crossings.
                 if (mesh::JudgeRemeshSize(partFigures, resultFigures).verdict != mesh::RemeshSizeVerdict::kRefused) {
                     result = mesh::ValidateMesh(copy, ToolValidation());

@@ -690,7 +690,7 @@ void CRidgeforgeDoc::PartChangedWarnings(const mesh::PipelineRunState& state, CS
         warnings += Utf8ToCString(line);
         reliefCautions.push_back(caution);
     };
-    if (state.remeshed && state.remeshSize.verdict != mesh::RemeshSizeVerdict::kKept) {
+    if (mesh::ResultRemeshed(state) && state.remeshSize.verdict != mesh::RemeshSizeVerdict::kKept) {
         // The result stands on the remeshed part; a remesh that closed an
         // open part or changed its size is no plain success, as Remesh Input
         // Mesh says of the same result.

@@ -42,8 +42,8 @@ std::string StageTimes(const PipelineRunState& state) {
 std::string RemeshLines(const PipelineRunState& state) {
     const RemeshReport& r = state.remeshReport;
     std::string text = "  remesh: " + std::to_string(state.sourceTriangles) + " -> " +
-                       std::to_string(state.remeshedTriangles) + " triangles in " +
-                       Whole(state.stageMilliseconds[static_cast<int>(PipelineStage::Remesh)]) + " ms\n";
+                       std::to_string(state.remeshedTriangles) + " triangles in " + Whole(state.remeshMilliseconds) +
+                       " ms\n";
     text += "    " + std::to_string(r.splits) + " splits, " + std::to_string(r.collapses) + " collapses, " +
             std::to_string(r.flips) + " flips, " + std::to_string(r.featureEdges) + " feature edges\n";
     // Where the solid relief joins further, the run's join is told after it, once.
@@ -117,7 +117,9 @@ std::string FormatPipelineReport(const PipelineRunState& state) {
         text += "  remesh REFUSED: about " + RefusedTriangleText(state) +
                 " triangles, over the limit. Nothing was changed; use a coarser target.\n";
     }
-    if (state.remeshed) text += RemeshLines(state);
+    // A remesh kept from an earlier run is told as it was: the result shown
+    // is made of it.
+    if (ResultRemeshed(state)) text += RemeshLines(state);
     if (!state.coverage.vertexWeights.empty() || !state.coverage.texturedFaces.empty()) {
         text += "  mask: " + Closed(FormatCoverageReport(state.coverage));
     }

@@ -44,6 +44,12 @@ struct PipelineRunState {
     std::uint64_t remeshedTriangles = 0;
     std::uint64_t resultTriangles = 0;
     bool remeshed = false;
+    // The result stands on a remesh an earlier run made, taken from the
+    // cache: the remesh's report, size judgement and time are that remesh's
+    // and are told again, as the result shown is still made of it.
+    bool remeshKept = false;
+    // How long the remesh the result stands on took, kept with it.
+    double remeshMilliseconds = 0.0;
     bool stopped = false;
     bool refused = false;
     std::uint64_t estimate = 0;
@@ -78,6 +84,12 @@ struct PipelineRunState {
     // it was counted after the solid relief, whose field may join further.
     JoinOutcome join;
     bool joinByRelief = false;
+    // The part's bodies taken apart where opening it welded them (bodies
+    // that touch share corners), counted once for all runs on it where the
+    // part is not all closed shells: a result of fewer bodies joined them
+    // though no plan saw them apart.
+    std::uint64_t partWeldedBodies = 0;
+    bool partWeldedCounted = false;
     // The bodies the relief was given and those the run made of them: more
     // after than before is a body split off or left loose by the relief.
     std::uint64_t reliefBodiesBefore = 0;
@@ -136,6 +148,10 @@ struct PipelineRunState {
     TextureCoverage coverage;
     double stageMilliseconds[kPipelineStageCount] = {0.0, 0.0, 0.0, 0.0};
 };
+
+// The result stands on the remesher's output, made by this run or kept
+// from an earlier one.
+inline bool ResultRemeshed(const PipelineRunState& state) { return state.remeshed || state.remeshKept; }
 
 // A print check found something: a feature in the air, an overhang laid in
 // the air, a far reach or a short bridge. Read from the finding lists, which

@@ -14,6 +14,7 @@
 
 #include "document/FarFromOrigin.h"
 #include "document/pipeline/PartFrame.h"
+#include "mesh/shells/WeldedBodies.h"
 #include "relief/displacement/DisplacementSampling.h"
 #include "relief/displacement/WallThinning.h"
 #include "relief/validation/Printability.h"
@@ -28,6 +29,29 @@ constexpr const char* kWallStage = "Measuring the walls";
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Bodies that touch are welded into one piece as the part is opened, so no
+// plan counts them apart and their shared faces leave no closed shell to
+// count: the part's bodies are counted with those faces taken apart, and a
+// result of fewer bodies is told as the join it is, by the stage that made
+// it (the solid relief's field where it ran, else the remesh). True where
+// it was one.
+bool JudgeWeldedJoin(PipelineStageCache& cache, std::uint64_t resultBodies) {
+    PipelineRunState& state = cache.runState;
+    if (!state.partWeldedCounted) {
+        state.partWeldedBodies = BodiesOf(CountWeldedBodies(cache.sourceMesh));
+        state.partWeldedCounted = true;
+    }
+    if (state.partWeldedBodies <= resultBodies) return false;
+    JoinOutcome join;
+    join.piecesPlanned = join.bodiesBefore = state.partWeldedBodies;
+    join.bodiesAfter = join.bodiesMeant = resultBodies;
+    join.whole = true;
+    state.join = join;
+    state.joinByRelief = state.solidRan;
+    if (!state.joinByRelief) state.remeshReport.join = join;
+    return true;
 }
 
 // What the run made of the part's bodies and cavities, from the shells
@@ -66,7 +90,7 @@ void JudgeShells(PipelineStageCache& cache, bool relief) {
         // did it. The input may be a remesh of an earlier run, which this
         // run took from the cache.
         if (!state.remeshedShellsCounted && resultBodies > state.reliefBodiesBefore &&
-            (state.remeshed || cache.settings.remeshEnabled) && HoldsTriangles(cache.reliefInputMesh)) {
+            (ResultRemeshed(state) || cache.settings.remeshEnabled) && HoldsTriangles(cache.reliefInputMesh)) {
             state.reliefBodiesBefore = BodiesOf(CountShells(cache.reliefInputMesh));
         }
     }
@@ -74,6 +98,9 @@ void JudgeShells(PipelineStageCache& cache, bool relief) {
     // every piece was a closed shell is counted as split.
     const std::uint64_t partBodies = BodiesOf(state.partShells);
     const bool closedPart = cache.sourceCounts.pieces == 0 || state.partShells.closedShells >= cache.sourceCounts.pieces;
+    // More bodies than the part's closed shells may be bodies the opening
+    // welded, run together, rather than any split.
+    if (planned == 0 && resultBodies > partBodies && JudgeWeldedJoin(cache, resultBodies)) return;
     if (planned != 0 || !closedPart || partBodies == 0) return;
     // What came apart where the relief's own line does not tell it: the whole
     // run's split without a relief or where the relief split nothing, and
@@ -137,6 +164,9 @@ bool StageRun::EndEarly(const TriangleMesh& first, const TriangleMesh& second) {
 
 bool StageRun::Run() {
     PipelineRunState& state = cache_.runState;
+    // A remesh the last run made stays the result's until the Remesh stage
+    // runs again, which clears it: a relief-only run still shows that remesh.
+    state.remeshKept = ResultRemeshed(state);
     state.remeshed = state.stopped = state.refused = false;
     state.estimate = 0;
     state.message.clear();
@@ -176,6 +206,7 @@ bool StageRun::Run() {
         const StageOutcome outcome =
             Timed(PipelineStage::Remesh, [&] { return RunRemeshStage(cache_, progress_, startGrid); });
         if (outcome != StageOutcome::Done) return EndEarly(cache_.remeshedMesh, cache_.sourceMesh);
+        state.remeshMilliseconds = state.stageMilliseconds[static_cast<int>(PipelineStage::Remesh)];
         cache_.SetDirty(PipelineStage::Remesh, false);
     }
     if (cache_.IsDirty(PipelineStage::Mask)) {

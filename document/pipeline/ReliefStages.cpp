@@ -204,7 +204,8 @@ bool JudgeRemeshJoin(PipelineStageCache& cache) {
 StageOutcome RunRemeshStage(PipelineStageCache& cache, const ProgressCallback& progress,
                             const std::function<void()>& workBegins) {
     PipelineRunState& state = cache.runState;
-    state.remeshed = false;
+    state.remeshed = state.remeshKept = false;
+    state.remeshMilliseconds = 0.0;
     state.estimate = 0;
     state.refused = false;
     state.remeshReport = {};

@@ -25,6 +25,7 @@
 #include "textures/procedural/ProceduralTexture.h"
 #include "textures/procedural/TextureRegistry.h"
 #include "tests/document/HollowParts.h"
+#include "tests/document/RunHold.h"
 #include "tests/document/ToolHost.h"
 #include "tests/support/SelfIntersections.h"
 #include "tests/support/ThinParts.h"
@@ -200,6 +201,94 @@ TEST(HollowAndOpenParts, AProcessThatClosesAnOpenPartSaysSo) {
             }
         }
     }
+}
+
+// The tray closed by the remesh, processed again with only the relief's
+// strength changed, so that the remesh is taken from the cache, then with
+// the detailed log: the result shown still stands on that remesh, and each
+// run tells its size change again, in the log, the pane and the verdict,
+// and the detailed log gives its remesh lines with the remesh's own
+// figures; so does the run that ends one stopped after its remesh. With the
+// remesh turned off nothing of a remesh is told.
+TEST(HollowAndOpenParts, ARunOnAKeptRemeshTellsItAgain) {
+    const CString words = L"The remesh changed the part's size: ";
+    const TriangleMesh part = test::MakeOpenTray();
+    test::ToolDocument d;
+    test::AdoptPart(d.doc, part, L"/parts/part.stl");
+    d.doc.remeshSettings.targetEdgeMillimetres = 1.0f;
+    d.doc.simplifyEnabled = false;
+    d.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
+    d.doc.displacementSettings.strengthMillimetres = 0.3f;
+    d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
+    d.doc.OnSettingsChanged();
+    const auto told = [&](bool detailed) {
+        std::size_t logged = 0;
+        for (const auto& line : d.host.log) logged += line.text.rfind(words, 0) == 0 ? 1 : 0;
+        const bool shown = d.host.LastInfo() != nullptr && d.host.LastInfo()->text.find(words) != CString::npos;
+        const bool named =
+            d.doc.MeshInformationReport().find(L"  - The remesh changed the part's size.\r\n") != CString::npos;
+        std::size_t remeshLines = 0;
+        for (const auto& line : d.host.log) remeshLines += line.text.find(L"remesh: ") != CString::npos ? 1 : 0;
+        EXPECT_EQ(remeshLines, detailed ? 1u : 0u);
+        return logged == 1 && shown && named;
+    };
+    d.doc.Process();
+    ASSERT_TRUE(test::PollUntilApplied(d.doc));
+    ASSERT_TRUE(d.doc.runState.remeshed);
+    EXPECT_TRUE(told(false));
+    const std::string first = mesh::FormatPipelineReport(d.doc.runState);
+    const std::size_t at = first.find("  remesh: ");
+    ASSERT_NE(at, std::string::npos) << first;
+    // "  remesh: 10 -> N triangles in M ms" and the remesh's counts below it.
+    const std::size_t second = first.find("\n", at) + 1;
+    const std::string lines = first.substr(at, first.find("\n", second) - at);
+
+    for (const bool detailed : {false, true}) {
+        SCOPED_TRACE(detailed ? "detailed log" : "log");
+        d.host.detailedLog = detailed;
+        d.doc.displacementSettings.strengthMillimetres += 0.1f;
+        d.doc.OnSettingsChanged();
+        d.doc.Process();
+        ASSERT_TRUE(test::PollUntilApplied(d.doc));
+        // Taken from the cache: this run ran no remesher.
+        EXPECT_FALSE(d.doc.runState.remeshed);
+        EXPECT_EQ(d.doc.runState.stageMilliseconds[0], 0.0);
+        EXPECT_NEAR(Take(d.doc.ShownMesh(), {10, 15, 7.5}).volume, 9000.0, 150.0);
+        EXPECT_TRUE(told(detailed));
+        // The remesh lines of the first run, its time and counts with them.
+        const std::string report = mesh::FormatPipelineReport(d.doc.runState);
+        EXPECT_NE(report.find(lines), std::string::npos) << report;
+    }
+
+    // Stopped as it displaces, after its remesh, and processed again: the run
+    // that ends it takes that remesh from the cache and tells it.
+    d.host.detailedLog = false;
+    d.doc.displacementSettings.strengthMillimetres += 0.1f;
+    d.doc.remeshSettings.targetEdgeMillimetres = 1.5f;
+    d.doc.OnSettingsChanged();
+    {
+        test::RunHold hold;
+        hold.Install(d.doc.pipeline, "Displacing");
+        d.doc.Process();
+        ASSERT_TRUE(hold.WaitReached());
+        d.doc.StopProcessing();
+        hold.Release();
+        test::PollUntilApplied(d.doc);
+        d.doc.pipeline.SetProgressWatcher({});
+    }
+    ASSERT_FALSE(d.doc.pipeline.IsRunning());
+    d.doc.Process();
+    ASSERT_TRUE(test::PollUntilApplied(d.doc));
+    EXPECT_FALSE(d.doc.runState.remeshed);
+    EXPECT_TRUE(told(false));
+
+    d.doc.remeshEnabled = false;
+    d.doc.OnSettingsChanged();
+    d.doc.Process();
+    ASSERT_TRUE(test::PollUntilApplied(d.doc));
+    for (const auto& line : d.host.log) EXPECT_EQ(line.text.find(L"remesh"), CString::npos) << CStringToUtf8(line.text);
+    EXPECT_EQ(d.doc.MeshInformationReport().find(L"The remesh changed"), CString::npos);
+    EXPECT_EQ(mesh::FormatPipelineReport(d.doc.runState).find("remesh:"), std::string::npos);
 }
 
 TriangleMesh InsideOut(TriangleMesh m) {

@@ -208,6 +208,49 @@ TEST(JoinTold, StackedPlatesOpenedFromAFileAreRemeshedAsJoinedAndALossIsStillRef
     }
 }
 
+// A 10 mm box with a fin 8 x 9 mm inside it, a sheet standing on a line of
+// the box's floor, opened from a file, which welds the fin to the floor:
+// one body, whose fin the contour drops. Remesh Input Mesh keeps the box as
+// one body and tells no join, as none was; two boxes sharing a face, opened
+// the same way, are told as joined.
+TEST(JoinTold, RemeshInputMeshTellsAJoinOfWeldedBodiesOnlyWhereBodiesBecameFewer) {
+    TriangleMesh fin;
+    for (int j = 0; j <= 8; ++j) {
+        test::stress::AddVertex(fin, 5, 1.0f + static_cast<float>(j), 0);
+        test::stress::AddVertex(fin, 5, 1.0f + static_cast<float>(j), 9);
+    }
+    for (std::uint32_t j = 0; j < 8; ++j) {
+        const std::uint32_t b = 2 * j, t = b + 1, b1 = b + 2, t1 = b + 3;
+        fin.indices.insert(fin.indices.end(), {b, b1, t1, b, t1, t});
+    }
+    struct Case {
+        const char* name;
+        TriangleMesh part;
+        std::size_t told;
+    };
+    const Case cases[] = {
+        {"box with a fin", test::stress::Joined(test::MakeGridBox({0, 0, 0}, {10, 10, 10}, 10), fin), 0},
+        {"boxes sharing a face",
+         test::stress::Joined(test::MakeGridBox({0, 0, 0}, {10, 10, 10}, 2),
+                              test::MakeGridBox({10, 0, 0}, {20, 10, 10}, 2)),
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir("welded-tool");
+        test::ToolDocument d;
+        OpenFromFile(d, dir, c.part);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(RemeshByContour(d, 0.5f));
+        EXPECT_EQ(CountBodies(TakeAboutMiddle(d.doc.workingPart)).bodies, 1u);
+        EXPECT_EQ(LinesHolding(d, L"oined"), c.told);
+        EXPECT_EQ(LinesHolding(d,
+                               L"Remesh Input Mesh: joined the part's bodies that cross, touch or lie under 0.10 mm "
+                               L"apart: they print as one body."),
+                  c.told);
+    }
+}
+
 // The same cubes processed by both methods with the remesh on (contour at
 // 0.4 mm) and off (the solid relief near the origin only): the join line
 // stands where the result is one body and nowhere else, where a join was
@@ -379,6 +422,92 @@ TEST(JoinTold, PiecesMeantAsOneThatStayApartAreToldByProcessAndSaveCheck) {
         std::size_t joins = 0;
         for (std::size_t at = report.find("joined"); at != std::string::npos; at = report.find("joined", at + 1)) ++joins;
         EXPECT_EQ(joins, c.joined ? 1u : 0u) << report;
+    }
+}
+
+// Plates stacked and boxes sharing a face, opened from a file, which welds
+// them into one piece that no plan counts apart: where Process makes one
+// body of them (the contour, or the solid relief's field) the join is told
+// once with the bodies they were, 250 and 2, in the log and in the detailed
+// log, and again after a run that changed only the relief; with the remesh
+// off, the moved-vertex relief keeps the boxes welded as they were and no
+// join is told.
+TEST(JoinTold, ProcessTellsTheJoinOfBodiesWeldedWhereTheyTouch) {
+    struct Case {
+        const char* name;
+        TriangleMesh part;
+        Method method;
+        bool remesh;
+        float triangle;
+        std::size_t bodies;
+        CString line;
+        std::string detail;
+    };
+    const TriangleMesh boxes = test::stress::Joined(test::MakeGridBox({0, 0, 0}, {10, 10, 10}, 2),
+                                                    test::MakeGridBox({10, 0, 0}, {20, 10, 10}, 2));
+    const CString none;
+    const Case cases[] = {
+        {"250 plates, contour", test::MakeStackedPlates(250), Method::Mesh, true, 2.0f, 1,
+         L"Joined 250 pieces of the part that cross, touch or lie under 0.10 mm apart: they print as one body.",
+         "250 pieces joined"},
+        {"boxes, contour", boxes, Method::Mesh, true, 0.5f, 1, kJoinedTwo, "2 pieces joined"},
+        {"boxes, solid relief", boxes, Method::Solid, true, 0.5f, 1, kJoinedTwo, "2 pieces joined"},
+        {"boxes, remesh off", boxes, Method::Mesh, false, 0.5f, 0, none, ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool detailed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (detailed ? ", detailed log" : ""));
+            test::TempDir dir("welded");
+            test::ToolDocument d;
+            d.host.detailedLog = detailed;
+            OpenFromFile(d, dir, c.part);
+            if (HasFatalFailure()) return;
+            d.doc.remeshEnabled = c.remesh;
+            d.doc.remeshSettings.method = mesh::kRemeshContour;
+            d.doc.remeshSettings.targetEdgeMillimetres = c.triangle;
+            d.doc.simplifyEnabled = false;
+            d.doc.displacementSettings.method =
+                c.method == Method::Solid ? mesh::DisplacementMethod::Solid : mesh::DisplacementMethod::Mesh;
+            d.doc.displacementSettings.strengthMillimetres = 0.2f;
+            d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()),
+                                         L"");
+            d.doc.OnSettingsChanged();
+            d.doc.Process();
+            ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            ExpectNoRefusal(d);
+            ASSERT_EQ(CountBodies(TakeAboutMiddle(d.doc.ShownMesh())).bodies, c.bodies);
+            const std::string report = mesh::FormatPipelineReport(d.doc.runState);
+            std::size_t joins = 0;
+            for (std::size_t at = report.find("joined"); at != std::string::npos; at = report.find("joined", at + 1))
+                ++joins;
+            EXPECT_EQ(joins, c.detail.empty() ? 0u : 1u) << report;
+            if (!c.detail.empty()) {
+                EXPECT_NE(report.find(c.detail), std::string::npos) << report;
+            }
+            if (detailed) {
+                EXPECT_EQ(LinesHolding(d, L"oined"), c.detail.empty() ? 0u : 1u);
+            } else {
+                EXPECT_EQ(LinesHolding(d, L"Joined"), c.line.empty() ? 0u : 1u);
+                if (!c.line.empty()) {
+                    EXPECT_EQ(LinesHolding(d, c.line), 1u);
+                }
+            }
+            EXPECT_EQ(LinesHolding(d, L"stayed apart"), 0u);
+            EXPECT_EQ(LinesHolding(d, L"closed shells"), 0u);
+            // Save STL's check finds no pieces apart in a file of the bodies the join made.
+            EXPECT_EQ(SaveCheck(d).find(L"lie apart"), std::wstring::npos);
+            if (detailed) continue;
+            // Processed again with a deeper relief on the same remesh: the
+            // result still holds the bodies joined, and says so again.
+            d.doc.displacementSettings.strengthMillimetres = 0.3f;
+            d.doc.OnSettingsChanged();
+            d.doc.Process();
+            ASSERT_TRUE(test::PollUntilApplied(d.doc));
+            EXPECT_EQ(LinesHolding(d, L"Joined"), c.line.empty() ? 0u : 1u);
+            if (!c.line.empty()) {
+                EXPECT_EQ(LinesHolding(d, c.line), 1u);
+            }
+        }
     }
 }
 
