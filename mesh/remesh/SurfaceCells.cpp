@@ -53,6 +53,53 @@ struct Piece {
     Vec3d p[3];
 };
 
+// Lists in `keys`, distinct and ascending, the cells that the boxes of the
+// triangle's pieces no longer than `side` meet (`cellsOfBox` adds those of
+// one box); false when they are more than `most`. A large triangle lists
+// each cell from several pieces: the list is made distinct whenever it has
+// doubled, so that it stays within twice its cells.
+template <class CellsOfBox>
+bool ListCells(const Piece& whole, double side, std::uint64_t most, const CellsOfBox& cellsOfBox,
+               std::vector<std::uint64_t>& keys, std::vector<Piece>& pieces) {
+    keys.clear();
+    pieces.assign(1, whole);
+    std::size_t compactAt = 4096;
+    while (!pieces.empty()) {
+        if (keys.size() >= compactAt) {
+            SortDistinct(keys);
+            if (keys.size() > most) return false;
+            compactAt = std::max(compactAt, 2 * keys.size());
+        }
+        const Piece piece = pieces.back();
+        pieces.pop_back();
+        int longest = 0;  // the edge from corner longest to the next
+        for (int k = 1; k < 3; ++k) {
+            if (LengthSquared(piece.p[(k + 1) % 3] - piece.p[k]) >
+                LengthSquared(piece.p[(longest + 1) % 3] - piece.p[longest]))
+                longest = k;
+        }
+        const Vec3d& a = piece.p[longest];
+        const Vec3d& b = piece.p[(longest + 1) % 3];
+        if (LengthSquared(b - a) > side * side) {
+            const Vec3d middle = (a + b) * 0.5;
+            Piece first = piece, second = piece;
+            first.p[(longest + 1) % 3] = middle;
+            second.p[longest] = middle;
+            pieces.push_back(first);
+            pieces.push_back(second);
+            continue;
+        }
+        Vec3d low, high;
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min({piece.p[0][k], piece.p[1][k], piece.p[2][k]});
+            high[k] = std::max({piece.p[0][k], piece.p[1][k], piece.p[2][k]});
+        }
+        cellsOfBox(low, high, keys);
+    }
+    SortDistinct(keys);
+    return keys.size() <= most;
+}
+
 }  // namespace
 
 std::int64_t SurfaceCells::CellOf(double x, int axis) const {
@@ -91,6 +138,18 @@ bool SurfaceCells::Build(const TriangleMesh& mesh, float side, std::uint64_t mos
         cells_[k] = static_cast<std::int64_t>(cells);
     }
     const double pad = kPadShare * side_;
+    const auto cellsOfBox = [this, pad](const Vec3d& boxLow, const Vec3d& boxHigh, std::vector<std::uint64_t>& keys) {
+        std::int64_t from[3], to[3];
+        for (int k = 0; k < 3; ++k) {
+            from[k] = CellOf(boxLow[k] - pad, k);
+            to[k] = CellOf(boxHigh[k] + pad, k);
+        }
+        for (std::int64_t z = from[2]; z <= to[2]; ++z) {
+            for (std::int64_t y = from[1]; y <= to[1]; ++y) {
+                for (std::int64_t x = from[0]; x <= to[0]; ++x) keys.push_back(KeyOf(x, y, z));
+            }
+        }
+    };
 
     const std::size_t count = mesh.TriangleCount();
     std::vector<std::vector<Entry>> found((count + kChunk - 1) / kChunk);
@@ -101,50 +160,10 @@ bool SurfaceCells::Build(const TriangleMesh& mesh, float side, std::uint64_t mos
         std::vector<std::uint64_t> keys;
         std::vector<Piece> pieces;
         for (std::size_t t = begin; t < end && !over.load(std::memory_order_relaxed); ++t) {
-            keys.clear();
-            pieces.assign(1, Piece{});
-            for (int k = 0; k < 3; ++k) pieces[0].p[k] = ToDouble(mesh.vertices[mesh.indices[3 * t + k]].position);
-            // A large triangle lists each cell from several pieces: the list
-            // is made distinct whenever it has doubled, so that it stays
-            // within twice its cells, and given up once past the most.
-            std::size_t compactAt = 4096;
-            while (!pieces.empty()) {
-                if (keys.size() >= compactAt) {
-                    SortDistinct(keys);
-                    if (keys.size() > mostEntries) break;
-                    compactAt = std::max(compactAt, 2 * keys.size());
-                }
-                const Piece piece = pieces.back();
-                pieces.pop_back();
-                int longest = 0;  // the edge from corner longest to the next
-                for (int k = 1; k < 3; ++k) {
-                    if (LengthSquared(piece.p[(k + 1) % 3] - piece.p[k]) >
-                        LengthSquared(piece.p[(longest + 1) % 3] - piece.p[longest]))
-                        longest = k;
-                }
-                const Vec3d& a = piece.p[longest];
-                const Vec3d& b = piece.p[(longest + 1) % 3];
-                if (LengthSquared(b - a) > side_ * side_) {
-                    const Vec3d middle = (a + b) * 0.5;
-                    Piece first = piece, second = piece;
-                    first.p[(longest + 1) % 3] = middle;
-                    second.p[longest] = middle;
-                    pieces.push_back(first);
-                    pieces.push_back(second);
-                    continue;
-                }
-                std::int64_t from[3], to[3];
-                for (int k = 0; k < 3; ++k) {
-                    from[k] = CellOf(std::min({piece.p[0][k], piece.p[1][k], piece.p[2][k]}) - pad, k);
-                    to[k] = CellOf(std::max({piece.p[0][k], piece.p[1][k], piece.p[2][k]}) + pad, k);
-                }
-                for (std::int64_t z = from[2]; z <= to[2]; ++z)
-                    for (std::int64_t y = from[1]; y <= to[1]; ++y)
-                        for (std::int64_t x = from[0]; x <= to[0]; ++x) keys.push_back(KeyOf(x, y, z));
-            }
-            SortDistinct(keys);
-            if (!pieces.empty() ||
-                total.fetch_add(keys.size(), std::memory_order_relaxed) + keys.size() > mostEntries) {
+            Piece whole;
+            for (int k = 0; k < 3; ++k) whole.p[k] = ToDouble(mesh.vertices[mesh.indices[3 * t + k]].position);
+            const bool listed = ListCells(whole, side_, mostEntries, cellsOfBox, keys, pieces);
+            if (!listed || total.fetch_add(keys.size(), std::memory_order_relaxed) + keys.size() > mostEntries) {
                 over.store(true, std::memory_order_relaxed);
                 break;
             }
