@@ -5,7 +5,9 @@
 // whose triangles mostly stand apart (a soup) is refused before any of it.
 // Where fans of slivers would have each vertex's search measure hundreds of
 // them, the vertices are moved onto a copy whose flat fans are merged
-// without moving the surface (ExactCoarsening.cpp).
+// without moving the surface (ExactCoarsening.cpp); where long sides at all
+// angles still would (rods crossing), the searches within two cells read
+// the triangles listed in the grid cells they reach (SurfaceCells.h).
 // A part of several pieces first has the wall or gap between them measured
 // (ShellWalls.h): one thinner than two cells can fall between grid nodes,
 // and the contour would lose the wall or join the pieces, so it sets a cell
@@ -33,6 +35,7 @@
 #include "mesh/Connectivity.h"
 #include "mesh/remesh/internal/ContourLines.h"
 #include "mesh/remesh/ContourSurface.h"
+#include "mesh/remesh/SurfaceCells.h"
 #include "mesh/Crumbs.h"
 #include "mesh/EditableMesh.h"
 #include "mesh/remesh/internal/IsotropicRemesh.h"
@@ -75,6 +78,9 @@ struct Projection {
     bool preserveVolume;
     UnsetVector<float>& positions;  // xyz per new vertex
     UnsetVector<float>& deviations;
+    // Where the tree's boxes fail (see ProjectThroughCells), the queries
+    // within its reach read these instead.
+    const SurfaceCells* cells = nullptr;
 };
 
 // A projected triangle may turn by at most this against the contoured one
@@ -244,7 +250,9 @@ void TakeBackFoldingProjections(const Projection& job) {
 std::uint64_t ProjectOntoOriginal(const Projection& job, std::size_t begin, std::size_t end) {
     std::uint64_t work = 0;
     const auto closest = [&job, &work](const Vec3f& p, const TriangleSkipPredicate& skip, float limit) {
-        const ClosestHit hit = job.tree.ClosestPoint(job.input, p, nullptr, 0, skip, limit);
+        const ClosestHit hit = job.cells != nullptr && limit <= job.cells->Reach()
+                                   ? job.cells->ClosestPoint(job.input, p, skip, limit)
+                                   : job.tree.ClosestPoint(job.input, p, nullptr, 0, skip, limit);
         work += std::uint64_t{hit.nodesVisited} + hit.trianglesMeasured;
         return hit;
     };
@@ -332,6 +340,40 @@ std::uint64_t Project(const Projection& job, Share share, CancelContext& cancel)
         spent.fetch_add(done, std::memory_order_relaxed);
     });
     return spent.load();
+}
+
+// Rods crossing at all angles leave the queries as costly on the merged
+// copy, which has no fans to merge: each long side, or piece of it, has a
+// box of mostly empty space, and a point beside the part falls into the
+// boxes of thousands of sides, most of them buried in the other rods, that
+// lie nowhere near it. So one vertex in each block is measured on the
+// merged copy too, and where its queries still do far more work than a part
+// of ordinary triangles needs, every query within two cells reads the lists
+// of the grid cells it reaches (SurfaceCells.h), whose work follows the
+// surface near the vertex. Elsewhere the rest are projected on the tree,
+// each as the whole merged projection always did. Returns the work.
+// The cells hold about three entries for each cell's square of the copy's
+// area, buried sides included, which reading the surface on the grid
+// met already; a few more per vertex and triangle leave room for slivers.
+constexpr double kCellEntriesPerSquare = 8.0;
+constexpr std::uint64_t kMoreCellEntries = 16;  // per new vertex and per triangle of the copy
+
+std::uint64_t ProjectOntoMerged(const Projection& job, std::uint64_t sampled, CancelContext& cancel) {
+    const std::size_t vertexCount = job.contour.positions.size() / 3;
+    const std::uint64_t work = Project(job, Share::kFirstOfBlock, cancel);
+    const std::uint64_t weight = vertexCount + job.input.TriangleCount();
+    const float side = 2.0f * job.cell;
+    const double squares = job.input.SurfaceArea() / (double{side} * double{side});
+    const std::uint64_t most =
+        kMoreCellEntries * weight + static_cast<std::uint64_t>(std::min(kCellEntriesPerSquare * squares, 1e18));
+    SurfaceCells cells;
+    if (work * vertexCount <= kWorkBeforeMerging * weight * sampled || StopSeen(&cancel) ||
+        !cells.Build(job.input, side, most)) {
+        return work + Project(job, Share::kRestOfBlock, cancel);
+    }
+    Projection throughCells = job;
+    throughCells.cells = &cells;
+    return work + Project(throughCells, Share::kAll, cancel);
 }
 
 // The part with its flat fans merged (see above), no triangle counted as
@@ -692,7 +734,7 @@ RemeshReport RemeshByContour(TriangleMesh& mesh, const RemeshSettings& settings,
             return stop();
         }
         report.projectionWork +=
-            Project({merged, tree, result, cell, preserve, positions, deviations}, Share::kAll, cancel);
+            ProjectOntoMerged({merged, tree, result, cell, preserve, positions, deviations}, sampled, cancel);
     }
     if (StopSeen(&cancel)) {
         report.cancelled = true;
