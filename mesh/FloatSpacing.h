@@ -24,6 +24,20 @@ inline float FloatSpacing(float magnitude) {
     return std::nextafter(m, std::numeric_limits<float>::infinity()) - m;
 }
 
+// Whether two positions can be one point written twice and rounded apart:
+// in each coordinate no more than one float step apart, the step of the
+// larger of the two values there. Each axis is judged by its own values: far
+// out along x a step of x spans several corners of a fine row that differ in
+// a coordinate nearer zero, where floats are fine, and those are corners,
+// however near.
+inline bool WithinOneFloatStep(const Vec3f& a, const Vec3f& b) {
+    for (int axis = 0; axis < 3; ++axis) {
+        const float step = FloatSpacing(std::max(std::fabs(a[axis]), std::fabs(b[axis])));
+        if (!(std::fabs(a[axis] - b[axis]) <= step)) return false;
+    }
+    return true;
+}
+
 // The largest absolute value among the six coordinates of a box.
 inline float LargestAbsoluteCoordinate(const Vec3f& low, const Vec3f& high) {
     return std::max({std::fabs(low.x), std::fabs(low.y), std::fabs(low.z), std::fabs(high.x), std::fabs(high.y),

@@ -24,9 +24,6 @@ constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
 // The share of the narrowest gap that a weld may reach.
 constexpr float kNarrowestGapShare = 0.1f;
-// A micrometre: far below any triangle a relief makes, and the millionth of
-// a part that reaches 1 m, so nearer parts keep the millionth.
-constexpr float kSmallestRoundingBoundMillimetres = 1e-3f;
 
 constexpr std::uint64_t FnvStep(std::uint64_t h, std::uint32_t word) { return (h ^ word) * kFnvPrime; }
 
@@ -119,19 +116,6 @@ std::uint64_t WeldExactVertices(TriangleMesh& mesh) {
 
 namespace {
 
-// Whether two positions can be one corner written twice and rounded apart:
-// no coordinate more than one float step apart, the step of the larger of
-// the two values. Far out a step of the largest coordinate spans several
-// corners of a fine rim, which differ in a coordinate nearer zero, where
-// floats are fine: those are corners, however near.
-bool RoundedApart(const Vec3f& a, const Vec3f& b) {
-    for (int axis = 0; axis < 3; ++axis) {
-        const float step = FloatSpacing(std::max(std::fabs(a[axis]), std::fabs(b[axis])));
-        if (!(std::fabs(a[axis] - b[axis]) <= step)) return false;
-    }
-    return true;
-}
-
 // Which vertices a weld may join: any within its reach, or only copies of
 // one corner rounded apart, both on a seam.
 enum class Joins { kWithinReach, kRoundedCopies };
@@ -219,7 +203,7 @@ WeldPlan PlanWeld(const TriangleMesh& mesh, float tolerance, Joins joins = Joins
                     if (c == kEmpty) continue;
                     for (std::uint32_t id = cells[c].head; id != kEmpty; id = next[id]) {
                         if (LengthSquared(kept[id] - p) <= t2 &&
-                            (joins == Joins::kWithinReach || RoundedApart(kept[id], p))) {
+                            (joins == Joins::kWithinReach || WithinOneFloatStep(kept[id], p))) {
                             match = id;
                             break;
                         }
@@ -255,7 +239,7 @@ float AutomaticWeldTolerance(const Vec3f& boundsMin, const Vec3f& boundsMax) {
     const float largest = LargestAbsoluteCoordinate(boundsMin, boundsMax);
     // A split of one spacing in each of the three coordinates is sqrt(3)
     // spacings long; an edge two spacings long is the part's own.
-    const float roundingSplit = std::max(kSmallestRoundingBoundMillimetres, 1.75f * FloatSpacing(largest));
+    const float roundingSplit = std::max(kWithinReachWeldMillimetres, 1.75f * FloatSpacing(largest));
     return std::max(1e-6f, std::min(1e-6f * largest, roundingSplit));
 }
 
@@ -296,7 +280,7 @@ float NormalGapWeldLimit(const TriangleMesh& mesh, float tolerance) {
     // Up to the micrometre the weld is the part's millionth, far finer than
     // any wall, and the search from every moved corner of a large relief
     // would cost minutes; only the spacing of floats far out makes it wider.
-    if (!(tolerance > kSmallestRoundingBoundMillimetres)) return tolerance;
+    if (!(tolerance > kWithinReachWeldMillimetres)) return tolerance;
     const WeldPlan plan = PlanWeld(mesh, tolerance);
     // A weld that moves no corner closes no gap.
     if (plan.Merged() == 0) return tolerance;
@@ -307,9 +291,14 @@ float AutomaticWeldToleranceKeepingGaps(const TriangleMesh& mesh) {
     return NormalGapWeldLimit(mesh, AutomaticWeldTolerance(mesh));
 }
 
+std::uint64_t WeldRoundedCopies(TriangleMesh& mesh, float tolerance) {
+    if (!(tolerance > kWithinReachWeldMillimetres)) return WeldVerticesWithinTolerance(mesh, tolerance);
+    return ApplyWeld(mesh, PlanWeld(mesh, tolerance, Joins::kRoundedCopies));
+}
+
 float WeldVerticesKeepingGaps(TriangleMesh& mesh, float tolerance) {
     if (!(tolerance > 0.0f) || !IsValidMesh(mesh)) return tolerance;
-    if (!(tolerance > kSmallestRoundingBoundMillimetres)) {
+    if (!(tolerance > kWithinReachWeldMillimetres)) {
         WeldVerticesWithinTolerance(mesh, tolerance);
         return tolerance;
     }

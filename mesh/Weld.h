@@ -88,6 +88,13 @@ std::uint64_t WeldExactVertices(TriangleMesh& mesh);
 // nothing; vertices with a coordinate that is not finite are kept as they are.
 std::uint64_t WeldVerticesWithinTolerance(TriangleMesh& mesh, float tolerance);
 
+// A micrometre: far below any triangle a relief makes, and the millionth of
+// a part that reaches 1 m, so nearer parts keep the millionth. Up to it an
+// automatic weld joins whatever lies within its reach; beyond it the reach
+// comes from the spacing of floats far from the origin, and only copies of
+// one corner that rounding wrote apart are joined.
+inline constexpr float kWithinReachWeldMillimetres = 1e-3f;
+
 // The automatic weld tolerance of a box, in mm: a millionth of the largest
 // absolute coordinate L of its corners (at least 1e-6), but never more than
 // the larger of 1e-3 and 1.75 float spacings at L. Near the origin (L up
@@ -120,6 +127,12 @@ float AutomaticWeldToleranceKeepingGaps(const TriangleMesh& mesh);
 // used by exactly two triangles, no coordinate of which lies more than one
 // float step (of its own value) from the other's.
 float WeldVerticesKeepingGaps(TriangleMesh& mesh, float tolerance);
+
+// WeldVerticesWithinTolerance up to kWithinReachWeldMillimetres; beyond it
+// joins, within `tolerance`, only vertices that both end an edge not used by
+// exactly two triangles and lie within one float step of each other in every
+// coordinate (WithinOneFloatStep). Returns the number of vertices merged away.
+std::uint64_t WeldRoundedCopies(TriangleMesh& mesh, float tolerance);
 
 // The exactly welded mesh of a triangle soup of `count` corners, built
 // straight from them: the same vertices and indices as WeldExactVertices on

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "mesh/Connectivity.h"
+#include "mesh/FloatSpacing.h"
 #include "mesh/ParallelChunks.h"
+#include "mesh/Weld.h"
 
 namespace ridgeforge::mesh {
 
@@ -15,17 +17,34 @@ namespace {
 
 Vec3d At(const TriangleMesh& mesh, std::uint32_t v) { return ToDouble(mesh.vertices[v].position); }
 
-// Whether triangle t, seen through the current roots, has zero area or (with
-// a tolerance above 0) an edge no longer than the tolerance. A triangle whose
-// roots already repeat has collapsed and is no candidate.
-bool IsWeldCandidate(const TriangleMesh& mesh, std::vector<std::uint32_t>& parent, std::size_t t, double tolerance) {
+// Which edges are short enough to collapse: no longer than the tolerance
+// and, where only rounding splits are collapsed, with ends that can be one
+// corner rounded apart.
+struct ShortEdges {
+    double tolerance = 0.0;
+    bool roundingSplitsOnly = false;
+
+    bool Holds(const TriangleMesh& mesh, std::uint32_t a, std::uint32_t b) const {
+        if (!(tolerance > 0.0) || !(Length(At(mesh, b) - At(mesh, a)) <= tolerance)) return false;
+        return !roundingSplitsOnly || WithinOneFloatStep(mesh.vertices[a].position, mesh.vertices[b].position);
+    }
+    // Zero area, or an edge that holds.
+    bool Candidate(const TriangleMesh& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c) const {
+        const Vec3d pa = At(mesh, a), pb = At(mesh, b), pc = At(mesh, c);
+        if (!(Length(Cross(pb - pa, pc - pa)) > 0.0)) return true;
+        return Holds(mesh, a, b) || Holds(mesh, b, c) || Holds(mesh, c, a);
+    }
+};
+
+// Whether triangle t, seen through the current roots, has zero area or a
+// short edge. A triangle whose roots already repeat has collapsed and is no
+// candidate.
+bool IsWeldCandidate(const TriangleMesh& mesh, std::vector<std::uint32_t>& parent, std::size_t t,
+                     const ShortEdges& edges) {
     const std::uint32_t a = FindRoot(parent, mesh.indices[3 * t]), b = FindRoot(parent, mesh.indices[3 * t + 1]),
                         c = FindRoot(parent, mesh.indices[3 * t + 2]);
     if (a == b || b == c || a == c) return false;
-    const Vec3d pa = At(mesh, a), pb = At(mesh, b), pc = At(mesh, c);
-    if (!(Length(Cross(pb - pa, pc - pa)) > 0.0)) return true;
-    if (!(tolerance > 0.0)) return false;
-    return Length(pb - pa) <= tolerance || Length(pc - pb) <= tolerance || Length(pa - pc) <= tolerance;
+    return edges.Candidate(mesh, a, b, c);
 }
 
 // The root of v without shortening the path, so that threads may share the table.
@@ -36,19 +55,14 @@ std::uint32_t RootOf(const std::vector<std::uint32_t>& parent, std::uint32_t v) 
 
 // IsWeldCandidate for any triangle, looked at in parallel. Roots are found
 // without shortening paths; the roots, all that later steps read, are the same.
-bool AnyWeldCandidate(const TriangleMesh& mesh, const std::vector<std::uint32_t>& parent, double tolerance) {
+bool AnyWeldCandidate(const TriangleMesh& mesh, const std::vector<std::uint32_t>& parent, const ShortEdges& edges) {
     std::atomic<bool> found{false};
     ForEachChunk(mesh.TriangleCount(), kParallelChunk, [&](std::size_t begin, std::size_t end) {
         for (std::size_t t = begin; t < end && !found.load(std::memory_order_relaxed); ++t) {
             const std::uint32_t a = RootOf(parent, mesh.indices[3 * t]), b = RootOf(parent, mesh.indices[3 * t + 1]),
                                 c = RootOf(parent, mesh.indices[3 * t + 2]);
             if (a == b || b == c || a == c) continue;
-            const Vec3d pa = At(mesh, a), pb = At(mesh, b), pc = At(mesh, c);
-            const bool candidate =
-                !(Length(Cross(pb - pa, pc - pa)) > 0.0) ||
-                (tolerance > 0.0 &&
-                 (Length(pb - pa) <= tolerance || Length(pc - pb) <= tolerance || Length(pa - pc) <= tolerance));
-            if (candidate) found = true;
+            if (edges.Candidate(mesh, a, b, c)) found = true;
         }
     });
     return found;
@@ -120,22 +134,34 @@ bool MayJoin(const TriangleMesh& mesh, std::vector<std::uint32_t>& parent, WeldC
     return common == apexes;
 }
 
+// The edge of a candidate triangle to collapse (e runs from corner e to the
+// next): the shortest of those that hold, or, on a triangle of no area with
+// none, the shortest. Where every short edge holds the two are one.
+int EdgeToCollapse(const TriangleMesh& mesh, const std::uint32_t (&corner)[3], const ShortEdges& edges) {
+    int shortest = -1, shortestHolding = -1;
+    double best = 0.0, bestHolding = 0.0;
+    for (int e = 0; e < 3; ++e) {
+        const std::uint32_t a = corner[e], b = corner[(e + 1) % 3];
+        const double length = Length(At(mesh, b) - At(mesh, a));
+        if (shortest < 0 || length < best) best = length, shortest = e;
+        if (edges.Holds(mesh, a, b) && (shortestHolding < 0 || length < bestHolding)) {
+            bestHolding = length, shortestHolding = e;
+        }
+    }
+    return shortestHolding >= 0 ? shortestHolding : shortest;
+}
+
 // One weld pass in triangle order; returns the joins made.
 std::uint64_t WeldPass(const TriangleMesh& mesh, std::vector<std::uint32_t>& parent, WeldClasses& classes,
-                       double tolerance, ExportCleanupReport& report) {
+                       const ShortEdges& edges, ExportCleanupReport& report) {
     std::vector<std::uint32_t> ringK, ringR;
     std::uint64_t joins = 0;
     for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) {
-        if (!IsWeldCandidate(mesh, parent, t, tolerance)) continue;
+        if (!IsWeldCandidate(mesh, parent, t, edges)) continue;
         const std::uint32_t corner[3] = {FindRoot(parent, mesh.indices[3 * t]),
                                          FindRoot(parent, mesh.indices[3 * t + 1]),
                                          FindRoot(parent, mesh.indices[3 * t + 2])};
-        int shortest = 0;
-        double best = Length(At(mesh, corner[1]) - At(mesh, corner[0]));
-        for (int e = 1; e < 3; ++e) {
-            const double length = Length(At(mesh, corner[(e + 1) % 3]) - At(mesh, corner[e]));
-            if (length < best) best = length, shortest = e;
-        }
+        const int shortest = EdgeToCollapse(mesh, corner, edges);
         const std::uint32_t k = corner[shortest], r = corner[(shortest + 1) % 3];
         if (MayJoin(mesh, parent, classes, k, r, ringK, ringR)) {
             parent[r] = k;
@@ -148,11 +174,8 @@ std::uint64_t WeldPass(const TriangleMesh& mesh, std::vector<std::uint32_t>& par
     return joins;
 }
 
-bool HasZeroAreaOrShortEdge(const TriangleMesh& mesh, std::size_t t, double tolerance) {
-    const Vec3d a = At(mesh, mesh.indices[3 * t]), b = At(mesh, mesh.indices[3 * t + 1]),
-                c = At(mesh, mesh.indices[3 * t + 2]);
-    if (!(Length(Cross(b - a, c - a)) > 0.0)) return true;
-    return tolerance > 0.0 && (Length(b - a) <= tolerance || Length(c - b) <= tolerance || Length(a - c) <= tolerance);
+bool HasZeroAreaOrShortEdge(const TriangleMesh& mesh, std::size_t t, const ShortEdges& edges) {
+    return edges.Candidate(mesh, mesh.indices[3 * t], mesh.indices[3 * t + 1], mesh.indices[3 * t + 2]);
 }
 
 // Rebuild when no vertex joined another and no triangle repeats a corner:
@@ -262,27 +285,28 @@ ExportCleanupReport CleanupForExport(TriangleMesh& mesh, float toleranceMillimet
     report.toleranceMillimetres = toleranceMillimetres;
     if (mesh.vertices.empty() || !IsValidMesh(mesh)) return report;
     const double tolerance = options.weldCollapsedTriangles ? toleranceMillimetres : 0.0;
+    const ShortEdges edges{tolerance, options.collapseRoundingSplitsOnly && tolerance > kWithinReachWeldMillimetres};
 
     std::vector<std::uint32_t> parent(mesh.vertices.size());
     for (std::uint32_t v = 0; v < parent.size(); ++v) parent[v] = v;
     std::uint64_t joined = 0;
-    if (AnyWeldCandidate(mesh, parent, tolerance)) {
+    if (AnyWeldCandidate(mesh, parent, edges)) {
         WeldClasses classes;
         classes.triangles = BuildVertexTriangles(TriangleCorners(mesh));
         classes.next = parent;
         classes.crowded.assign(parent.size(), 0);
         for (std::uint32_t pass = 1; pass <= 8; ++pass) {
-            const std::uint64_t joins = WeldPass(mesh, parent, classes, tolerance, report);
+            const std::uint64_t joins = WeldPass(mesh, parent, classes, edges, report);
             joined += joins;
             report.passes = pass;
-            if (joins == 0 || !AnyWeldCandidate(mesh, parent, tolerance)) break;
+            if (joins == 0 || !AnyWeldCandidate(mesh, parent, edges)) break;
         }
     }
     if (joined != 0 || !KeepAsItIs(mesh, report)) Rebuild(mesh, parent, report);
     std::atomic<std::uint64_t> left{0};
     ForEachChunk(mesh.TriangleCount(), kParallelChunk, [&](std::size_t begin, std::size_t end) {
         std::uint64_t found = 0;
-        for (std::size_t t = begin; t < end; ++t) found += HasZeroAreaOrShortEdge(mesh, t, tolerance) ? 1 : 0;
+        for (std::size_t t = begin; t < end; ++t) found += HasZeroAreaOrShortEdge(mesh, t, edges) ? 1 : 0;
         left += found;
     });
     report.zeroAreaTrianglesLeft = left;

@@ -29,6 +29,11 @@ struct ExportCleanupOptions {
     bool fillHoles = true;
     float maximumHoleMillimetres = 5.0f;       // a hole this size across or smaller is filled
     float maximumSlitWidthMillimetres = 0.5f;  // a hole this narrow is filled whatever its size
+    // On: a tolerance beyond kWithinReachWeldMillimetres (a part far from the
+    // origin) collapses only edges whose ends lie within one float step of
+    // each other in every coordinate, so that rows finer than the spacing of
+    // the largest coordinate, fine along another axis, stay. Not stored.
+    bool collapseRoundingSplitsOnly = false;
 
     friend bool operator==(const ExportCleanupOptions&, const ExportCleanupOptions&) = default;
 };

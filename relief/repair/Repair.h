@@ -6,8 +6,12 @@
 // rounds of welding and small-hole filling, the export fixes and a read-back,
 // stopping when a round changes nothing or the read-back finds nothing a
 // slicer would refuse. A repair that changes nothing puts the part back
-// exactly as it was. Needs: any mesh; an invalid index list gives the empty
-// report and is left alone. Runs on the caller's thread and cannot be stopped.
+// exactly as it was. Far from the origin its welds join only copies of a
+// corner that rounding wrote apart, judged per axis, and reach as far as
+// their tolerance only where that alone leaves a closed part open and the
+// whole reach closes it, keeping what it encloses. Needs: any mesh; an
+// invalid index list gives the empty report and is left alone. Runs on the
+// caller's thread and cannot be stopped.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +33,10 @@ struct RepairBasicsOptions {
     bool reorient = true;
     bool removeUnused = true;
     bool recomputeNormals = true;
+    // Off: the automatic weld joins whatever lies within its tolerance. On:
+    // beyond a micrometre (a part far from the origin) it joins only copies
+    // of one corner that rounding wrote apart (WeldRoundedCopies).
+    bool weldOnlyRoundedCopies = true;
 };
 
 struct RepairBasicsReport {

@@ -31,8 +31,12 @@ std::uint64_t Reorient(TriangleMesh& mesh) {
 }
 
 // The automatic weld joins identical corners first, as the import does, and
-// reaches further only where that leaves edges open or over-shared.
-std::uint64_t Weld(TriangleMesh& mesh, float tolerance, float& used) {
+// reaches further only where that leaves edges open or over-shared. Far out
+// that reach spans what rounding splits in the largest coordinate, finer
+// rows along the others included: there only rounded copies are joined,
+// unless the caller asks for the whole reach.
+std::uint64_t Weld(TriangleMesh& mesh, const RepairBasicsOptions& options, float& used) {
+    const float tolerance = options.weldTolerance;
     if (tolerance >= 0.0f) {
         used = tolerance;
         return tolerance > 0.0f ? WeldVerticesWithinTolerance(mesh, tolerance) : WeldExactVertices(mesh);
@@ -41,8 +45,9 @@ std::uint64_t Weld(TriangleMesh& mesh, float tolerance, float& used) {
     std::uint64_t merged = WeldExactVertices(mesh);
     if (!(used > 0.0f)) return merged;
     const EdgeCounts edges = EdgeStatistics(mesh);
-    if (edges.openBoundaryEdges > 0 || edges.nonManifoldEdges > 0) merged += WeldVerticesWithinTolerance(mesh, used);
-    return merged;
+    if (edges.openBoundaryEdges == 0 && edges.nonManifoldEdges == 0) return merged;
+    return merged +
+           (options.weldOnlyRoundedCopies ? WeldRoundedCopies(mesh, used) : WeldVerticesWithinTolerance(mesh, used));
 }
 
 }  // namespace
@@ -67,7 +72,7 @@ float RepairWeldTolerance(const TriangleMesh& mesh) {
 RepairBasicsReport RepairBasics(TriangleMesh& mesh, const RepairBasicsOptions& options) {
     RepairBasicsReport report;
     if (!IsValidMesh(mesh)) return report;
-    if (options.weld) report.verticesMerged = Weld(mesh, options.weldTolerance, report.weldToleranceUsed);
+    if (options.weld) report.verticesMerged = Weld(mesh, options, report.weldToleranceUsed);
     if (options.removeDegenerate) report.degenerateRemoved = RemoveDegenerateTriangles(mesh, false);
     if (options.removeDuplicates) report.duplicatesRemoved = RemoveDuplicateTriangles(mesh);
     if (options.reorient) report.trianglesReoriented = Reorient(mesh);

@@ -46,7 +46,7 @@ void TellDoubleSkins(const DoubleSkinReport& skins, std::string& detail) {
 // left the mesh as it measured it, else negative. False with the mesh
 // untouched when faces written in both windings cannot be settled.
 bool Tidy(TriangleMesh& mesh, const std::function<void(const char*)>& stage, RepairReport& report, std::string& detail,
-          float& weldTolerance, bool& changed, bool removeDegenerate) {
+          float& weldTolerance, bool& changed, bool removeDegenerate, bool roundedCopiesOnly) {
     Say(stage, "Tidying the part");
     const DoubleSkinReport skins = RemoveDoubleSkinnedPairs(mesh);
     if (skins.facesUndecided > 0) {
@@ -59,6 +59,7 @@ bool Tidy(TriangleMesh& mesh, const std::function<void(const char*)>& stage, Rep
     TellDoubleSkins(skins, detail);
     RepairBasicsOptions options;
     options.removeDegenerate = removeDegenerate;
+    options.weldOnlyRoundedCopies = roundedCopiesOnly;
     const RepairBasicsReport basics = RepairBasics(mesh, options);
     weldTolerance = basics.changed ? -1.0f : basics.weldToleranceUsed;
     if (basics.changed) {
@@ -191,7 +192,11 @@ bool CleanupSaysAnything(const ExportCleanupReport& c) {
            c.zeroAreaTrianglesLeft > 0 || c.holesLeftOpen > 0 || c.sheetsLeftOpen > 0;
 }
 
-RepairReport RepairOnce(TriangleMesh& mesh, const std::function<void(const char*)>& stage, bool removeDegenerate) {
+// With `roundedCopiesOnly`, a part far from the origin has only the copies
+// of a corner that rounding wrote apart joined, by the weld and by the
+// collapse of short edges alike; without, whatever lies within reach.
+RepairReport RepairOnce(TriangleMesh& mesh, const std::function<void(const char*)>& stage, bool removeDegenerate,
+                        bool roundedCopiesOnly) {
     RepairReport report;
     if (mesh.indices.size() < 3 || !IsValidMesh(mesh)) return report;
     if (!mesh.boundsValid) mesh.RecomputeBounds();
@@ -210,7 +215,7 @@ RepairReport RepairOnce(TriangleMesh& mesh, const std::function<void(const char*
     // an unchanged mesh need not pay for twice.
     float measured = -1.0f;
     bool changed = false;
-    if (!Tidy(mesh, stage, report, detail, measured, changed, removeDegenerate)) {
+    if (!Tidy(mesh, stage, report, detail, measured, changed, removeDegenerate, roundedCopiesOnly)) {
         mesh = original;
         return report;
     }
@@ -219,8 +224,10 @@ RepairReport RepairOnce(TriangleMesh& mesh, const std::function<void(const char*
         Say(stage, "Welding and filling small holes");
         const float tolerance = !mesh.boundsValid ? 0.0f : measured >= 0.0f ? measured : RepairWeldTolerance(mesh);
         measured = -1.0f;
+        // Far out the tolerance spans what rounding splits in the largest
+        // coordinate; rows finer than that along another axis are the part's.
         const ExportCleanupReport cleanup =
-            CleanupForExport(mesh, tolerance, ExportCleanupOptions{true, true, 5.0f, 0.5f});
+            CleanupForExport(mesh, tolerance, ExportCleanupOptions{true, true, 5.0f, 0.5f, roundedCopiesOnly});
         mesh.RecomputeBounds();
         const ExportFixReport fixes =
             FixMeshForExport(mesh, ExportFixOptions{true, false, false, true, 40, 1.0f}, stage, report.bodiesBefore);
@@ -289,8 +296,6 @@ RepairReport RepairOnce(TriangleMesh& mesh, const std::function<void(const char*
     return report;
 }
 
-}  // namespace
-
 // A triangle of no area whose corners lie on one line fills a crack between
 // its neighbours; taken out before the weld, it leaves that crack open where
 // the weld's link condition will not close it. Rounded far from the origin,
@@ -298,17 +303,48 @@ RepairReport RepairOnce(TriangleMesh& mesh, const std::function<void(const char*
 // along 8 edges that a weld alone collapses shut. So where taking them out
 // first opened a closed part, the repair is tried again leaving them to the
 // weld, and that result is kept where it is closed.
-RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*)>& stage) {
+RepairReport RepairKeepingClosed(TriangleMesh& mesh, const std::function<void(const char*)>& stage,
+                                 bool roundedCopiesOnly) {
     const TriangleMesh part = mesh;
-    RepairReport report = RepairOnce(mesh, stage, true);
+    RepairReport report = RepairOnce(mesh, stage, true, roundedCopiesOnly);
     if (!report.changed || report.openBefore > 0 || report.nonManifoldBefore > 0 || report.openAfter == 0) {
         return report;
     }
     TriangleMesh again = part;
-    RepairReport weldOnly = RepairOnce(again, stage, false);
+    RepairReport weldOnly = RepairOnce(again, stage, false, roundedCopiesOnly);
     if (!weldOnly.changed || weldOnly.openAfter > 0 || weldOnly.nonManifoldAfter > 0) return report;
     mesh = std::move(again);
     return weldOnly;
+}
+
+bool OpenedAClosedPart(const RepairReport& r) {
+    return r.changed && r.openBefore == 0 && r.nonManifoldBefore == 0 && (r.openAfter > 0 || r.nonManifoldAfter > 0);
+}
+
+// The share of what a closed part encloses that a repair reaching past
+// rounded copies may change.
+constexpr double kWideWeldVolumeShare = 1e-3;
+
+}  // namespace
+
+// Far out, a part moved there loses the detail finer than the spacing of its
+// largest coordinate: triangles fold flat, and corners that were apart only
+// in that coordinate become near neighbours in the others. Joining only
+// rounded copies then can leave such a part open where it came in closed;
+// the whole reach closes it, and is taken where it leaves the part closed
+// and what it encloses as it was.
+RepairReport RepairMesh(TriangleMesh& mesh, const std::function<void(const char*)>& stage) {
+    const TriangleMesh part = mesh;
+    RepairReport report = RepairKeepingClosed(mesh, stage, true);
+    if (!OpenedAClosedPart(report) || !(AutomaticWeldTolerance(part) > kWithinReachWeldMillimetres)) return report;
+    TriangleMesh again = part;
+    RepairReport wide = RepairKeepingClosed(again, stage, false);
+    if (!wide.changed || wide.openAfter > 0 || wide.nonManifoldAfter > 0 ||
+        !(std::abs(wide.volumeAfter - wide.volumeBefore) <= kWideWeldVolumeShare * std::abs(wide.volumeBefore))) {
+        return report;
+    }
+    mesh = std::move(again);
+    return wide;
 }
 
 namespace {

@@ -171,5 +171,30 @@ TEST(RepairStressParts, RepairLosesNoShellNorVolumeAndTellsThePartItLeaves) {
     }
 }
 
+// Six plates 30 x 30 x 1 mm on a 12-cell grid, each on the one below and
+// 2 mm further along x: their side rows lie 1/12 mm apart in z, closer than
+// the float spacing of x 1 km out (0.0625 mm), and fine in z near 0. Repair
+// keeps every row there as at the origin: 5,400 cubic mm in 10,368 triangles.
+TEST(RepairStressParts, FineRowsOfStackedPlatesStayOneKilometreOut) {
+    mesh::TriangleMesh plates;
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        const float x = 2.0f * static_cast<float>(i), z = static_cast<float>(i);
+        plates = test::stress::Joined(plates, test::MakeGridBox({x, 0, z}, {x + 30, 30, z + 1}, 12));
+    }
+    ASSERT_EQ(plates.TriangleCount(), 10368u);
+    for (const float far : {0.0f, 1.0e6f}) {
+        SCOPED_TRACE(far);
+        ToolDocument d;
+        AdoptPart(d.doc, test::Moved(plates, {far, 0.0f, 0.0f}), L"/parts/plates.stl");
+        const mesh::TriangleMesh before = d.doc.partAsLoaded;
+        const mesh::Vec3d middle = (mesh::ToDouble(before.boundsMin) + mesh::ToDouble(before.boundsMax)) * 0.5;
+        d.host.defaultAnswer = QuestionAnswer::Yes;
+        d.doc.OnRepair();
+        const mesh::TriangleMesh& after = d.doc.partAsLoaded;
+        EXPECT_EQ(after.TriangleCount(), 10368u);
+        EXPECT_NEAR(mesh::MeshVolume(after, middle), 5400.0, 5.4);
+    }
+}
+
 }  // namespace
 }  // namespace ridgeforge

@@ -210,6 +210,27 @@ TEST(ExportCleanup, AWeldNeverPutsAThirdTriangleOnAnEdge) {
     EXPECT_TRUE(IsClosedOrientedManifold(cone));
 }
 
+// A plate 1 km out along x whose side rows lie 1/12 mm apart in z: within a
+// tolerance of 0.1 mm, the float spacing of x there, yet fine in z near 0.
+// Collapsing only rounding splits keeps every row; the plain collapse, which
+// the other callers keep, takes the rows away.
+TEST(ExportCleanup, FarOutOnlyRoundingSplitsCollapseWhenAsked) {
+    const TriangleMesh plate = ridgeforge::test::MakeGridBox({1.0e6f, 0, 0}, {1.0e6f + 30, 30, 1}, 12);
+    ExportCleanupOptions splitsOnly;
+    splitsOnly.collapseRoundingSplitsOnly = true;
+    TriangleMesh kept = plate;
+    const ExportCleanupReport rows = CleanupForExport(kept, 0.1f, splitsOnly);
+    EXPECT_EQ(rows.verticesMerged, 0u);
+    EXPECT_EQ(rows.zeroAreaTrianglesLeft, 0u);
+    EXPECT_EQ(kept.TriangleCount(), plate.TriangleCount());
+    EXPECT_NEAR(kept.SignedVolume(), 900.0f, 0.5f);
+
+    TriangleMesh collapsed = plate;
+    const ExportCleanupReport plain = CleanupForExport(collapsed, 0.1f, ExportCleanupOptions{});
+    EXPECT_GT(plain.verticesMerged, 0u);
+    EXPECT_LT(collapsed.TriangleCount(), plate.TriangleCount());
+}
+
 TEST(ExportCleanup, RepeatedCornersAndUnusedVertices) {
     TriangleMesh box = MakeBox({0, 0, 0}, {10, 10, 10});
     box.vertices.push_back({{50, 50, 50}, {}});  // used by no triangle

@@ -144,6 +144,32 @@ TEST(Repair, BasicPassCountsAndText) {
     EXPECT_EQ(FormatBasicRepairReport(big), "Repair:\n  Vertices merged: 1,234,567\n");
 }
 
+// 1 km out along x a float step of x is 0.0625 mm, while z near 0 holds far
+// finer: a corner written one step apart in x is one corner, a corner 0.03
+// mm apart in z is another, though both lie within the automatic tolerance.
+TEST(Repair, FarOutTheWeldJoinsOnlyCornersRoundedApart) {
+    const TriangleMesh box = Soup(MakeBox({1.0e6f, 0, 0}, {1.0e6f + 10, 10, 10}));
+    TriangleMesh stepped = box;
+    Vec3f& x = stepped.vertices[0].position;
+    x.x = std::nextafter(x.x, x.x + 1.0f);
+    const RepairBasicsReport joined = RepairBasics(stepped, RepairBasicsOptions{});
+    EXPECT_EQ(joined.verticesMerged, 28u);
+    EXPECT_EQ(stepped.vertices.size(), 8u);
+    EXPECT_TRUE(IsClosedOrientedManifold(stepped));
+
+    TriangleMesh raised = box;
+    const Vec3f corner = raised.vertices[0].position;
+    const Vec3f apart{corner.x, corner.y, corner.z + 0.03f};
+    raised.vertices[0].position = apart;
+    const RepairBasicsReport kept = RepairBasics(raised, RepairBasicsOptions{});
+    EXPECT_GT(kept.weldToleranceUsed, 0.03f);  // within reach, yet not joined
+    EXPECT_EQ(kept.verticesMerged, 27u);
+    ASSERT_EQ(raised.vertices.size(), 9u);
+    int found = 0;
+    for (const Vertex& v : raised.vertices) found += (v.position == apart ? 1 : 0) + (v.position == corner ? 2 : 0);
+    EXPECT_EQ(found, 3);
+}
+
 TEST(Repair, SmallHolesAreFilledAndLargeOnesReported) {
     TriangleMesh small = BoxWithHole(10, 3);
     ASSERT_EQ(EdgeStatistics(small).openBoundaryEdges, 12u);
