@@ -657,17 +657,7 @@ ClosestHit AabbTree::ClosestPoint(const TriangleMesh& mesh, const Vec3f& point, 
             const std::uint32_t t = triangleOrder[i];
             if (skip && skip(t)) continue;
             ++result.trianglesMeasured;
-            const std::size_t base = 3 * std::size_t{t};
-            const Vec3d q = ClosestPointOnTriangle(p, ToDouble(mesh.vertices[mesh.indices[base]].position),
-                                                   ToDouble(mesh.vertices[mesh.indices[base + 1]].position),
-                                                   ToDouble(mesh.vertices[mesh.indices[base + 2]].position));
-            const double d = LengthSquared(q - p);
-            if (d < best) {
-                best = d;
-                result.found = true;
-                result.point = ToFloat(q);
-                result.triangle = static_cast<std::int32_t>(t);
-            }
+            TakeIfNearer(mesh, t, p, best, result);
         }
     }
     if (result.found) result.distance = static_cast<float>(std::sqrt(best));

@@ -50,6 +50,23 @@ struct ClosestHit {
     std::uint32_t trianglesMeasured = 0;
 };
 
+// Measures triangle `t` from `p` and takes it into `hit` where it is strictly
+// nearer than `best`, the squared distance so far (which it lowers): of
+// equally near triangles the first measured stays.
+inline void TakeIfNearer(const TriangleMesh& mesh, std::uint32_t t, const Vec3d& p, double& best, ClosestHit& hit) {
+    const std::size_t base = 3 * std::size_t{t};
+    const Vec3d q = ClosestPointOnTriangle(p, ToDouble(mesh.vertices[mesh.indices[base]].position),
+                                           ToDouble(mesh.vertices[mesh.indices[base + 1]].position),
+                                           ToDouble(mesh.vertices[mesh.indices[base + 2]].position));
+    const double d = LengthSquared(q - p);
+    if (d < best) {
+        best = d;
+        hit.found = true;
+        hit.point = ToFloat(q);
+        hit.triangle = static_cast<std::int32_t>(t);
+    }
+}
+
 struct AabbNode {
     Vec3f min;
     Vec3f max;

@@ -17,7 +17,6 @@
 #include <limits>
 
 #include "mesh/ParallelChunks.h"
-#include "mesh/RayTests.h"
 
 namespace ridgeforge::mesh {
 namespace {
@@ -243,17 +242,7 @@ ClosestHit SurfaceCells::ClosestPoint(const TriangleMesh& mesh, const Vec3f& poi
     near.erase(std::unique(near.begin(), near.end()), near.end());
     for (const std::uint32_t t : near) {
         if (skip && skip(t)) continue;
-        const std::size_t base = 3 * std::size_t{t};
-        const Vec3d q = ClosestPointOnTriangle(p, ToDouble(mesh.vertices[mesh.indices[base]].position),
-                                               ToDouble(mesh.vertices[mesh.indices[base + 1]].position),
-                                               ToDouble(mesh.vertices[mesh.indices[base + 2]].position));
-        const double d = LengthSquared(q - p);
-        if (d < best) {
-            best = d;
-            result.found = true;
-            result.point = ToFloat(q);
-            result.triangle = static_cast<std::int32_t>(t);
-        }
+        TakeIfNearer(mesh, t, p, best, result);
     }
     if (result.found) result.distance = static_cast<float>(std::sqrt(best));
     return result;
