@@ -155,6 +155,18 @@ INSTANTIATE_TEST_SUITE_P(HollowAndOpenParts, HollowAndOpenPartsOf, ::testing::Ra
                              return TestNameOf(Shapes()[param.param].name);
                          });
 
+// The part adopted, remeshed at 1 mm, a relief of 0.3 mm of the first
+// pattern by moving vertices, no simplification.
+void SetUpTrayRelief(test::ToolDocument& d, const TriangleMesh& part) {
+    test::AdoptPart(d.doc, part, L"/parts/part.stl");
+    d.doc.remeshSettings.targetEdgeMillimetres = 1.0f;
+    d.doc.simplifyEnabled = false;
+    d.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
+    d.doc.displacementSettings.strengthMillimetres = 0.3f;
+    d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
+    d.doc.OnSettingsChanged();
+}
+
 // Process remeshes by contour by default, which closes an open part: the
 // tray 20 x 30 x 15 mm becomes a block of 9,000 cubic mm. The run says so
 // in the log and the pane, in the words Remesh Input Mesh uses, and the
@@ -168,14 +180,7 @@ TEST(HollowAndOpenParts, AProcessThatClosesAnOpenPartSaysSo) {
             const TriangleMesh part =
                 test::Moved(open ? test::MakeOpenTray() : test::MakeCornerTouchingCavity(), {at, at, at});
             test::ToolDocument d;
-            test::AdoptPart(d.doc, part, L"/parts/part.stl");
-            d.doc.remeshSettings.targetEdgeMillimetres = 1.0f;
-            d.doc.simplifyEnabled = false;
-            d.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
-            d.doc.displacementSettings.strengthMillimetres = 0.3f;
-            d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()),
-                                         L"");
-            d.doc.OnSettingsChanged();
+            SetUpTrayRelief(d, part);
             d.doc.Process();
             ASSERT_TRUE(test::PollUntilApplied(d.doc));
             const Vec3d about = (mesh::ToDouble(part.boundsMin) + mesh::ToDouble(part.boundsMax)) * 0.5;
@@ -214,13 +219,7 @@ TEST(HollowAndOpenParts, ARunOnAKeptRemeshTellsItAgain) {
     const CString words = L"The remesh changed the part's size: ";
     const TriangleMesh part = test::MakeOpenTray();
     test::ToolDocument d;
-    test::AdoptPart(d.doc, part, L"/parts/part.stl");
-    d.doc.remeshSettings.targetEdgeMillimetres = 1.0f;
-    d.doc.simplifyEnabled = false;
-    d.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
-    d.doc.displacementSettings.strengthMillimetres = 0.3f;
-    d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
-    d.doc.OnSettingsChanged();
+    SetUpTrayRelief(d, part);
     const auto told = [&](bool detailed) {
         std::size_t logged = 0;
         for (const auto& line : d.host.log) logged += line.text.rfind(words, 0) == 0 ? 1 : 0;

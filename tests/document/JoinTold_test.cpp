@@ -80,11 +80,11 @@ void ExpectToldAsCounted(const test::ToolDocument& d, const Measure& after, bool
     EXPECT_EQ(LinesHolding(d, L"did not keep the part's closed shells"), count.cavities != 0 ? 1u : 0u);
 }
 
-// Process with the contour remesh at `triangle` mm (or the remesh off), a
-// relief of `strength` mm of the named texture by the method given.
-void ProcessWith(test::ToolDocument& d, const TriangleMesh& part, Method method, bool remesh, float triangle,
+// Process the part the document holds with the contour remesh at `triangle`
+// mm (or the remesh off), a relief of `strength` mm of the named texture by
+// the method given.
+void ProcessHeld(test::ToolDocument& d, Method method, bool remesh, float triangle,
                  const std::string& texture = mesh::procedural::TextureNames().front(), float strength = 0.2f) {
-    test::AdoptPart(d.doc, part, L"/parts/part.stl");
     d.doc.remeshEnabled = remesh;
     d.doc.remeshSettings.method = mesh::kRemeshContour;
     d.doc.remeshSettings.targetEdgeMillimetres = triangle;
@@ -95,6 +95,13 @@ void ProcessWith(test::ToolDocument& d, const TriangleMesh& part, Method method,
     d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(texture), L"");
     d.doc.OnSettingsChanged();
     d.doc.Process();
+}
+
+// The same, the part adopted first.
+void ProcessWith(test::ToolDocument& d, const TriangleMesh& part, Method method, bool remesh, float triangle,
+                 const std::string& texture = mesh::procedural::TextureNames().front(), float strength = 0.2f) {
+    test::AdoptPart(d.doc, part, L"/parts/part.stl");
+    ProcessHeld(d, method, remesh, triangle, texture, strength);
 }
 
 // Two 10 mm cubes 0.001, 0.05 or 0.0999 mm apart, at the origin and 1 km
@@ -176,15 +183,7 @@ TEST(JoinTold, StackedPlatesOpenedFromAFileAreRemeshedAsJoinedAndALossIsStillRef
         test::ToolDocument d;
         OpenFromFile(d, dir, plates);
         if (HasFatalFailure()) return;
-        d.doc.remeshEnabled = true;
-        d.doc.remeshSettings.method = mesh::kRemeshContour;
-        d.doc.remeshSettings.targetEdgeMillimetres = 2.0f;
-        d.doc.simplifyEnabled = false;
-        d.doc.displacementSettings.method = mesh::DisplacementMethod::Mesh;
-        d.doc.displacementSettings.strengthMillimetres = 0.2f;
-        d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()), L"");
-        d.doc.OnSettingsChanged();
-        d.doc.Process();
+        ProcessHeld(d, Method::Mesh, true, 2.0f);
         ASSERT_TRUE(test::PollUntilApplied(d.doc));
         ExpectNoRefusal(d);
         const Measure after = TakeAboutMiddle(d.doc.ShownMesh());
@@ -462,17 +461,7 @@ TEST(JoinTold, ProcessTellsTheJoinOfBodiesWeldedWhereTheyTouch) {
             d.host.detailedLog = detailed;
             OpenFromFile(d, dir, c.part);
             if (HasFatalFailure()) return;
-            d.doc.remeshEnabled = c.remesh;
-            d.doc.remeshSettings.method = mesh::kRemeshContour;
-            d.doc.remeshSettings.targetEdgeMillimetres = c.triangle;
-            d.doc.simplifyEnabled = false;
-            d.doc.displacementSettings.method =
-                c.method == Method::Solid ? mesh::DisplacementMethod::Solid : mesh::DisplacementMethod::Mesh;
-            d.doc.displacementSettings.strengthMillimetres = 0.2f;
-            d.doc.ApplyProceduralTexture(mesh::procedural::CreateTexture(mesh::procedural::TextureNames().front()),
-                                         L"");
-            d.doc.OnSettingsChanged();
-            d.doc.Process();
+            ProcessHeld(d, c.method, c.remesh, c.triangle);
             ASSERT_TRUE(test::PollUntilApplied(d.doc));
             ExpectNoRefusal(d);
             ASSERT_EQ(CountBodies(TakeAboutMiddle(d.doc.ShownMesh())).bodies, c.bodies);
